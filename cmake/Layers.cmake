@@ -1,0 +1,23 @@
+# hm_add_layer(<name> DIRS <folders...> DEPS <targets...>)
+# A static library built from every .cpp in the given folders (not recursive).
+# A layer whose folders hold no source yet is an interface library, so later
+# layers can already name it as a dependency.
+set(HM_LAYERS "" CACHE INTERNAL "")
+function(hm_add_layer name)
+  cmake_parse_arguments(L "" "" "DIRS;DEPS" ${ARGN})
+  set(srcs "")
+  foreach(d IN LISTS L_DIRS)
+    file(GLOB s CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${d}/*.cpp" "${PROJECT_SOURCE_DIR}/${d}/*.c")
+    list(APPEND srcs ${s})
+  endforeach()
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+    target_link_libraries(${name} PUBLIC ${L_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}/src")
+    target_link_libraries(${name} INTERFACE ${L_DEPS})
+  endif()
+  set(HM_LAYERS ${HM_LAYERS} ${name} CACHE INTERNAL "")
+endfunction()

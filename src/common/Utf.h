@@ -1,0 +1,18 @@
+#pragma once
+// UTF-8, UTF-16 and UTF-32 (wchar_t) conversions. Invalid input never fails:
+// a malformed sequence or an unpaired surrogate becomes U+FFFD.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+std::u16string Utf8ToUtf16(std::string_view text);
+std::string Utf16ToUtf8(std::u16string_view text);
+std::u16string WideToUtf16(std::wstring_view text);
+std::wstring Utf16ToWide(std::u16string_view text);
+
+// Length of the longest prefix of `text` that is at most `maxBytes` long and
+// does not end inside a multi-byte character.
+std::size_t Utf8PrefixLength(std::string_view text, std::size_t maxBytes);
+
+// Length of a NUL-terminated UTF-16 text; 0 for null.
+std::size_t Utf16Length(const char16_t* text);
