@@ -12,8 +12,16 @@ bool g_started = false;
 bool g_failed = false;
 }  // namespace
 
+#if defined(__SANITIZE_THREAD__)
+// GTK and glib are not instrumented: ThreadSanitizer reports their own locking
+// as errors and aborts, so toolkit tests are left to the other builds.
+constexpr bool kToolkitUnderTsan = true;
+#else
+constexpr bool kToolkitUnderTsan = false;
+#endif
+
 void WxAppTest::SetUpTestSuite() {
-  if (g_started || g_failed) return;
+  if (kToolkitUnderTsan || g_started || g_failed) return;
   wxApp::SetInstance(new wxApp());
   int argc = 1;
   char* argv[] = {const_cast<char*>(ProgramName()), nullptr};
@@ -26,6 +34,7 @@ void WxAppTest::SetUpTestSuite() {
 }
 
 void WxAppTest::SetUp() {
+  if (kToolkitUnderTsan) GTEST_SKIP() << "toolkit tests do not run under ThreadSanitizer";
   ASSERT_TRUE(g_started) << "the toolkit did not start: is a display (or xvfb-run) available?";
 }
 
