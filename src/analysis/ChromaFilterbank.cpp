@@ -28,44 +28,29 @@ constexpr double kNegligibleWindow = 1e-20;
 // Adds rows[d][n] * y[d] over d = 0..count-1 into out[n].
 void CorrelateRows(const double* rows, const double* y, int count, double out[12]) {
 #if defined(__SSE2__)
-  __m128d a0 = _mm_setzero_pd(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0;
-  __m128d b0 = a0, b1 = a0, b2 = a0, b3 = a0, b4 = a0, b5 = a0;
+  // Twelve notes are six pairs of doubles. Two samples per step go into
+  // separate sums, so the adds do not wait on each other.
+  __m128d even[6];
+  __m128d odd[6];
+  for (int j = 0; j < 6; ++j) even[j] = odd[j] = _mm_setzero_pd();
   int d = 0;
-  // Two samples per step into separate sums, so the adds do not wait on
-  // each other.
   for (; d + 1 < count; d += 2) {
     const double* r = rows + static_cast<std::size_t>(d) * kNotes;
     const __m128d x = _mm_set1_pd(y[d]);
     const __m128d z = _mm_set1_pd(y[d + 1]);
-    a0 = _mm_add_pd(a0, _mm_mul_pd(x, _mm_loadu_pd(r + 0)));
-    a1 = _mm_add_pd(a1, _mm_mul_pd(x, _mm_loadu_pd(r + 2)));
-    a2 = _mm_add_pd(a2, _mm_mul_pd(x, _mm_loadu_pd(r + 4)));
-    a3 = _mm_add_pd(a3, _mm_mul_pd(x, _mm_loadu_pd(r + 6)));
-    a4 = _mm_add_pd(a4, _mm_mul_pd(x, _mm_loadu_pd(r + 8)));
-    a5 = _mm_add_pd(a5, _mm_mul_pd(x, _mm_loadu_pd(r + 10)));
-    b0 = _mm_add_pd(b0, _mm_mul_pd(z, _mm_loadu_pd(r + 12)));
-    b1 = _mm_add_pd(b1, _mm_mul_pd(z, _mm_loadu_pd(r + 14)));
-    b2 = _mm_add_pd(b2, _mm_mul_pd(z, _mm_loadu_pd(r + 16)));
-    b3 = _mm_add_pd(b3, _mm_mul_pd(z, _mm_loadu_pd(r + 18)));
-    b4 = _mm_add_pd(b4, _mm_mul_pd(z, _mm_loadu_pd(r + 20)));
-    b5 = _mm_add_pd(b5, _mm_mul_pd(z, _mm_loadu_pd(r + 22)));
+#pragma GCC unroll 6
+    for (int j = 0; j < 6; ++j) {
+      even[j] = _mm_add_pd(even[j], _mm_mul_pd(x, _mm_loadu_pd(r + 2 * j)));
+      odd[j] = _mm_add_pd(odd[j], _mm_mul_pd(z, _mm_loadu_pd(r + kNotes + 2 * j)));
+    }
   }
   if (d < count) {
     const double* r = rows + static_cast<std::size_t>(d) * kNotes;
     const __m128d x = _mm_set1_pd(y[d]);
-    a0 = _mm_add_pd(a0, _mm_mul_pd(x, _mm_loadu_pd(r + 0)));
-    a1 = _mm_add_pd(a1, _mm_mul_pd(x, _mm_loadu_pd(r + 2)));
-    a2 = _mm_add_pd(a2, _mm_mul_pd(x, _mm_loadu_pd(r + 4)));
-    a3 = _mm_add_pd(a3, _mm_mul_pd(x, _mm_loadu_pd(r + 6)));
-    a4 = _mm_add_pd(a4, _mm_mul_pd(x, _mm_loadu_pd(r + 8)));
-    a5 = _mm_add_pd(a5, _mm_mul_pd(x, _mm_loadu_pd(r + 10)));
+    for (int j = 0; j < 6; ++j) even[j] = _mm_add_pd(even[j], _mm_mul_pd(x, _mm_loadu_pd(r + 2 * j)));
   }
-  _mm_storeu_pd(out + 0, _mm_add_pd(_mm_loadu_pd(out + 0), _mm_add_pd(a0, b0)));
-  _mm_storeu_pd(out + 2, _mm_add_pd(_mm_loadu_pd(out + 2), _mm_add_pd(a1, b1)));
-  _mm_storeu_pd(out + 4, _mm_add_pd(_mm_loadu_pd(out + 4), _mm_add_pd(a2, b2)));
-  _mm_storeu_pd(out + 6, _mm_add_pd(_mm_loadu_pd(out + 6), _mm_add_pd(a3, b3)));
-  _mm_storeu_pd(out + 8, _mm_add_pd(_mm_loadu_pd(out + 8), _mm_add_pd(a4, b4)));
-  _mm_storeu_pd(out + 10, _mm_add_pd(_mm_loadu_pd(out + 10), _mm_add_pd(a5, b5)));
+  for (int j = 0; j < 6; ++j)
+    _mm_storeu_pd(out + 2 * j, _mm_add_pd(_mm_loadu_pd(out + 2 * j), _mm_add_pd(even[j], odd[j])));
 #else
   for (int d = 0; d < count; ++d) {
     const double* r = rows + static_cast<std::size_t>(d) * kNotes;
