@@ -1,0 +1,132 @@
+#include "common/QVAtomicFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <locale>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/DebugLog.h"
+#include "common/PathSeparator.h"
+#include "platform/FileIo.h"
+
+namespace {
+
+std::atomic<unsigned> g_tempCounter{0};
+
+// Makes the rename itself durable; a failure here loses nothing already
+// written, so it is not reported.
+void SyncFolderOf(const std::string& path) {
+  const std::size_t cut = path.rfind(kPathSeparator);
+  const std::string folder = cut == std::string::npos ? "." : (cut == 0 ? "/" : path.substr(0, cut));
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+QVAtomicFile::QVAtomicFile() : std::ostream(nullptr) {
+  rdbuf(&FBuffer);
+  imbue(std::locale::classic());
+}
+
+QVAtomicFile::~QVAtomicFile() { Discard(); }
+
+void QVAtomicFile::Reset() {
+  FBuffer.str(std::string());
+  const std::ios defaults(nullptr);
+  copyfmt(defaults);
+  imbue(std::locale::classic());
+  clear();
+}
+
+int QVAtomicFile::Open(const char* path) {
+  Discard();
+  Reset();
+  if (!path || !*path) {
+    DebugLog("error: no file name to write");
+    setstate(std::ios::failbit);
+    return 0;
+  }
+  FPath = path;
+  const std::string base = FPath + ".tmp-" + std::to_string(::getpid()) + "-";
+  for (int attempt = 0; attempt < 100 && FFd < 0; ++attempt) {
+    FTempPath = base + std::to_string(g_tempCounter.fetch_add(1));
+    FFd = ::open(FTempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (FFd < 0 && errno != EEXIST) break;
+  }
+  if (FFd < 0) {
+    DebugLog("error: cannot create a file next to '%s' (%s)", path, std::strerror(errno));
+    FTempPath.clear();
+    FPath.clear();
+    setstate(std::ios::failbit);
+    return 0;
+  }
+  // A file the user made private stays private.
+  struct stat old;
+  if (::stat(path, &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(FFd, old.st_mode & 07777);
+  return 1;
+}
+
+int QVAtomicFile::Commit() {
+  if (FFd < 0) {
+    DebugLog("error: nothing open to save");
+    return 0;
+  }
+  const std::string path = FPath;
+  const char* step = nullptr;
+  int error = 0;
+  flush();
+  if (fail()) {
+    step = "formatting";
+  } else {
+    const std::string_view bytes = FBuffer.view();
+    if (!platform::WriteAll(FFd, bytes.data(), bytes.size())) step = "writing";
+    else if (::fsync(FFd) != 0) step = "flushing";
+  }
+  if (step) error = errno;
+  const int fd = FFd;
+  FFd = -1;
+  if (::close(fd) != 0 && !step) {
+    step = "closing";
+    error = errno;
+  }
+  if (!step && ::rename(FTempPath.c_str(), path.c_str()) != 0) {
+    step = "replacing";
+    error = errno;
+  }
+  if (step) {
+    ::unlink(FTempPath.c_str());
+    DebugLog("error: saving '%s' failed while %s (%s)", path.c_str(), step,
+             error ? std::strerror(error) : "stream error");
+  } else {
+    SyncFolderOf(path);
+  }
+  FTempPath.clear();
+  FPath.clear();
+  FBuffer.str(std::string());
+  return step ? 0 : 1;
+}
+
+void QVAtomicFile::Discard() {
+  if (FFd >= 0) {
+    ::close(FFd);
+    FFd = -1;
+    ::unlink(FTempPath.c_str());
+  }
+  FTempPath.clear();
+  FPath.clear();
+  FBuffer.str(std::string());
+}
+
+int WriteFileAtomically(const char* path, const void* data, std::size_t size) {
+  QVAtomicFile file;
+  if (!file.Open(path)) return 0;
+  file.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+  return file.Commit();
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Writes a data file so that readers, and a crash half-way, only ever see the
+// old file or the complete new one. The text is collected in memory; Commit
+// writes it to a temporary file in the same folder (every write and the close
+// checked), flushes it to the disk and renames it over the old file.
+// Numbers written to the stream always use the "C" rules ('.' as the point).
+#include <cstddef>
+#include <ostream>
+#include <sstream>
+#include <string>
+
+class QVAtomicFile : public std::ostream {
+ public:
+  QVAtomicFile();
+  // Anything not committed is dropped and the old file stays as it was.
+  ~QVAtomicFile() override;
+  QVAtomicFile(const QVAtomicFile&) = delete;
+  QVAtomicFile& operator=(const QVAtomicFile&) = delete;
+
+  // Starts the new content of path (UTF-8): creates the temporary file next to
+  // it, empties the buffer and resets the stream's state and format. 1 on
+  // success; 0, logged, when the folder does not take the file.
+  int Open(const char* path);
+  int IsOpen() const { return FFd >= 0 ? 1 : 0; }
+  // 1 when every byte reached the disk and the new file took its place; else 0,
+  // logged, with the temporary file removed and the old file untouched. The
+  // writer is closed afterwards either way.
+  int Commit();
+  // Drops the new content and the temporary file.
+  void Discard();
+
+ private:
+  void Reset();
+
+  std::stringbuf FBuffer;
+  std::string FPath;
+  std::string FTempPath;
+  int FFd = -1;
+};
+
+// The whole new content of path in one call, written as QVAtomicFile does.
+// 1 on success, 0 (logged) on failure.
+int WriteFileAtomically(const char* path, const void* data, std::size_t size);

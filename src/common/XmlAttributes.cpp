@@ -1,0 +1,170 @@
+#include "common/XmlAttributes.h"
+
+#include <libxml/tree.h>
+#include <libxml/xmlmemory.h>
+#include <wx/colour.h>
+#include <wx/string.h>
+
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <strings.h>
+
+#include "common/CNumbers.h"
+#include "common/TextHelpers.h"
+#include "common/Utf.h"
+#include "common/WxText.h"
+
+namespace {
+
+struct XmlFreer {
+  void operator()(xmlChar* text) const { xmlFree(text); }
+};
+using XmlText = std::unique_ptr<xmlChar, XmlFreer>;
+
+// The attribute's value, with found set as the readers promise.
+XmlText Attr(const xmlNode* node, const char* name, int* found) {
+  if (found) *found = 0;
+  XmlText value(GetXmlAttr(node, name));
+  if (value && found) *found = 1;
+  return value;
+}
+
+const char* Chars(const XmlText& text) { return reinterpret_cast<const char*>(text.get()); }
+
+bool EqualsNoCase(const XmlText& text, const char* word) {
+  return text && ::strcasecmp(Chars(text), word) == 0;
+}
+
+// Index (from 1) of the first word equal to the value ignoring case; 0 for none.
+template <std::size_t N>
+int MatchWord(const XmlText& text, const char* const (&words)[N], const int (&codes)[N]) {
+  for (std::size_t i = 0; i < N; ++i)
+    if (EqualsNoCase(text, words[i])) return codes[i];
+  return 0;
+}
+
+bool NameIs(const xmlNode* node, const char* name) {
+  return node && node->name && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+}
+
+}  // namespace
+
+xmlChar* GetXmlAttr(const xmlNode* node, const char* name) {
+  if (!node || !name) return nullptr;
+  return xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
+}
+
+void GetXmlAttrString(wxString& out, const xmlNode* node, const char* name, int* found) {
+  out.clear();
+  const XmlText value = Attr(node, name, found);
+  if (!value) return;
+  const std::string_view text(Chars(value));
+  const std::size_t n = Utf8PrefixLength(text, static_cast<std::size_t>(kXmlAttrStringMaxBytes));
+  out = wxString::FromUTF8(text.data(), n);
+}
+
+int GetXmlAttrInt(const xmlNode* node, const char* name, int* found) {
+  const XmlText value = Attr(node, name, found);
+  return value ? ParseCInt(Chars(value)) : -1;
+}
+
+int GetXmlAttrBool(const xmlNode* node, const char* name, int* found) {
+  const XmlText value = Attr(node, name, found);
+  static const char* const kWords[] = {"OK", "YES", "Y", "TRUE"};
+  static const int kCodes[] = {1, 1, 1, 1};
+  return MatchWord(value, kWords, kCodes);
+}
+
+float GetXmlAttrFloat(const xmlNode* node, const char* name, int* found) {
+  const XmlText value = Attr(node, name, found);
+  return value ? static_cast<float>(ParseCDouble(Chars(value))) : 0.0f;
+}
+
+void GetXmlAttrColourBytes(const xmlNode* node, const char* name, unsigned char* r,
+                           unsigned char* g, unsigned char* b, unsigned char* a, int* found) {
+  const XmlText value = Attr(node, name, found);
+  if (!value || !r || !g || !b || !a) return;
+  ParseHexColour(Chars(value), r, g, b, a);
+}
+
+void GetXmlAttrColour(float* rgba, const xmlNode* node, const char* name, int* found) {
+  const XmlText value = Attr(node, name, found);
+  if (!rgba) return;
+  if (value) {
+    ParseHexColourF(rgba, Chars(value));
+  } else {
+    rgba[0] = rgba[1] = rgba[2] = 0.0f;
+    rgba[3] = 1.0f;
+  }
+}
+
+void GetXmlAttrWxColour(wxColour& out, const xmlNode* node, const char* name, int* found) {
+  const XmlText value = Attr(node, name, found);
+  out = WxColourFromHex(Chars(value));
+}
+
+wxColour WxColourFromHex(const char* text) {
+  if (!text) return wxColour();
+  unsigned char r, g, b, a;
+  ParseHexColour(text, &r, &g, &b, &a);
+  return wxColour(r, g, b, a);
+}
+
+int GetXmlAttrFontFamily(const xmlNode* node, const char* name) {
+  const XmlText value = Attr(node, name, nullptr);
+  static const char* const kWords[] = {"times", "small", "courier", "couriernew", "symbol"};
+  static const int kCodes[] = {1, 2, 3, 4, 5};
+  return MatchWord(value, kWords, kCodes);
+}
+
+int GetXmlAttrTextAlign(const xmlNode* node, const char* name) {
+  const XmlText value = Attr(node, name, nullptr);
+  static const char* const kWords[] = {"CENTER", "RIGHT"};
+  static const int kCodes[] = {1, 2};
+  return MatchWord(value, kWords, kCodes);
+}
+
+int GetXmlAttrTextStyle(const xmlNode* node, const char* name) {
+  const XmlText value = Attr(node, name, nullptr);
+  static const char* const kWords[] = {"bold", "italic", "underline"};
+  static const int kCodes[] = {1, 2, 4};
+  return MatchWord(value, kWords, kCodes);
+}
+
+int GetXmlAttrAlignment(const xmlNode* node, const char* name) {
+  const XmlText value = Attr(node, name, nullptr);
+  return value ? ParseAlignment(Chars(value)) : -1;
+}
+
+int GetXmlAttrFontStyle(const xmlNode* node, const char* name) {
+  const XmlText value = Attr(node, name, nullptr);
+  return value ? ParseFontStyle(Chars(value)) : -1;
+}
+
+void GetXmlNodeText(const xmlNode* node, wxString& out) {
+  if (!node) return;
+  const XmlText content(xmlNodeGetContent(node));
+  if (!content || !*content) return;
+  WxFromUTF8(out, Chars(content));
+}
+
+int GetXmlNodeInt(const xmlNode* node) {
+  if (!node) return 0;
+  const XmlText content(xmlNodeGetContent(node));
+  return content ? ParseCInt(Chars(content)) : 0;
+}
+
+int IsXmlTrueNode(const xmlNode* node) { return NameIs(node, "true") ? 1 : 0; }
+
+int GetPlistNodeKind(const xmlNode* node) {
+  static const struct {
+    const char* name;
+    int kind;
+  } kKinds[] = {{"plist", 100}, {"key", 1},  {"integer", 2}, {"string", 3}, {"dict", 4},
+                {"array", 5},   {"date", 6}, {"data", 7},    {"true", 8},   {"false", 8},
+                {"real", 9}};
+  for (const auto& k : kKinds)
+    if (NameIs(node, k.name)) return k.kind;
+  return 0;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// Opening the system's XML files with a check of their root element, escaping
+// text for the writers, and the common start of every XML file we write.
+#include "common/XmlForward.h"
+
+class QVAtomicFile;
+class wxString;
+
+// Opens and parses the file at path (UTF-8). On success stores the document in
+// *holder and sets *node to the root element, or with descend non-zero to the
+// root's first child (of any kind); returns 1. The caller walks the nodes and
+// then calls CloseXmlFile. On failure returns 0 with *holder and *node null; a
+// document that does not parse, has no root or has another root is logged.
+// Nothing is ever fetched from the network and external entities are never
+// loaded or expanded.
+int OpenXmlFile(const char* path, const char* rootName, xmlDoc** holder, xmlNode** node,
+                int descend);
+void CloseXmlFile(xmlDoc* document);
+
+// Writes source (NUL-terminated UTF-8) escaped for XML text and attribute
+// values into destination: quote, ampersand, apostrophe and angle brackets
+// become entities, tab, line feed and carriage return character references,
+// other control bytes a blank; U+FFFE and U+FFFF are dropped and malformed
+// UTF-8 becomes U+FFFD, so the output always reads back. Six bytes per source
+// byte plus one always suffice. Returns 1; 0 when destinationSize was too small
+// (the output then ends at the last whole character that fit). The result is
+// always NUL-terminated when destinationSize > 0.
+int EscapeXmlText(const char* source, char* destination, int destinationSize);
+
+// Opens out on path and writes the common file start: the UTF-8 byte-order
+// mark, the XML declaration and one comment line, each ending in a line feed.
+// Floating-point numbers written afterwards read 120.0000. Returns 1, or 0
+// when the file cannot be created (nothing written). The caller writes the
+// rest and calls out.Commit().
+int OpenXmlWriter(QVAtomicFile& out, const wxString& path);
+int OpenXmlWriterA(QVAtomicFile& out, const char* path);

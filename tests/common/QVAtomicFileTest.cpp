@@ -1,0 +1,74 @@
+#include "common/QVAtomicFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+
+#include "support/FileSizeLimit.h"
+#include "support/LogCapture.h"
+#include "support/TempFolder.h"
+
+using hmtest::TempFolder;
+
+namespace {
+
+long CountEntries(const std::string& folder) {
+  return std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator());
+}
+
+}  // namespace
+
+TEST(QVAtomicFile, OldFileStaysUntilCommitThenIsReplacedWhole) {
+  TempFolder dir;
+  const std::string path = dir / "prefs.xml";
+  TempFolder::WriteFile(path, "old");
+  ::chmod(path.c_str(), 0600);
+  {
+    QVAtomicFile out;
+    ASSERT_EQ(out.Open(path.c_str()), 1);
+    out << "new " << 1.5;
+    EXPECT_EQ(TempFolder::ReadFile(path), "old");
+    EXPECT_EQ(out.Commit(), 1);
+  }
+  EXPECT_EQ(TempFolder::ReadFile(path), "new 1.5");
+  EXPECT_EQ(CountEntries(dir.Path()), 1);  // no temporary file left
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  {
+    QVAtomicFile dropped;
+    ASSERT_EQ(dropped.Open(path.c_str()), 1);
+    dropped << "never saved";
+  }
+  EXPECT_EQ(TempFolder::ReadFile(path), "new 1.5");
+  EXPECT_EQ(CountEntries(dir.Path()), 1);
+
+  EXPECT_EQ(WriteFileAtomically((dir / "fresh.bin").c_str(), "a\0b", 3), 1);
+  EXPECT_EQ(TempFolder::ReadFile(dir / "fresh.bin"), std::string("a\0b", 3));
+}
+
+TEST(QVAtomicFile, FailedWriteKeepsTheOldFileAndReportsIt) {
+  TempFolder dir;
+  const std::string path = dir / "db.zrx";
+  TempFolder::WriteFile(path, "old database");
+  hmtest::LogCapture log;
+  {
+    const std::string big(64 * 1024, 'x');
+    hmtest::FileSizeLimit full(4096);
+    EXPECT_EQ(WriteFileAtomically(path.c_str(), big.data(), big.size()), 0);
+  }
+  EXPECT_EQ(TempFolder::ReadFile(path), "old database");
+  EXPECT_EQ(CountEntries(dir.Path()), 1);
+  EXPECT_TRUE(log.Contains("error: saving '" + path + "' failed while writing"));
+
+  log.Clear();
+  QVAtomicFile out;
+  EXPECT_EQ(out.Open((dir / "missing/x.xml").c_str()), 0);
+  out << "ignored";
+  EXPECT_EQ(out.Commit(), 0);
+  EXPECT_EQ(log.Messages().size(), 2u);
+}
