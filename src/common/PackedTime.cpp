@@ -1,9 +1,14 @@
 #include "common/PackedTime.h"
 
+#include <libxml/tree.h>
+#include <libxml/xmlmemory.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+
+#include "common/XmlAttributes.h"
 
 namespace {
 
@@ -29,6 +34,19 @@ LocalNow GetLocalNow() {
   localtime_r(&seconds, &now.tm);
   now.millisecond = static_cast<int>(ts.tv_nsec / 1000000);
   return now;
+}
+
+bool IsElement(const xmlNode* node, const char* name) {
+  return node->type == XML_ELEMENT_NODE &&
+         std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+}
+
+// The attribute parsed as a packed time; 0 when absent.
+TQVPackedTime ReadTimeAttr(const xmlNode* node, const char* name) {
+  xmlChar* value = GetXmlAttr(node, name);
+  const TQVPackedTime time = ParsePackedTime(reinterpret_cast<const char*>(value));
+  xmlFree(value);
+  return time;
 }
 
 }  // namespace
@@ -128,4 +146,22 @@ int IsScheduleAhead(TQVPackedTime now, const TQVSchedule* schedule) {
     if (now < schedule->FStart[i]) return 1;
   }
   return 0;
+}
+
+void ReadSchedules(const xmlNode* element, TQVSchedule* schedule) {
+  if (!schedule) return;
+  // Every read starts from empty slots, so no time of an earlier read or an
+  // earlier window is left behind.
+  *schedule = TQVSchedule{};
+  if (!element) return;
+  for (const xmlNode* list = element->children; list; list = list->next) {
+    if (!IsElement(list, "schedules")) continue;
+    for (const xmlNode* item = list->children; item; item = item->next) {
+      if (!IsElement(item, "schedule")) continue;
+      const int slot = schedule->FCount;
+      schedule->FStart[slot] = ReadTimeAttr(item, "starttime");
+      schedule->FEnd[slot] = ReadTimeAttr(item, "endtime");
+      if (schedule->FCount < kScheduleMaxWindows) ++schedule->FCount;
+    }
+  }
 }

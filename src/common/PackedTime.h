@@ -3,6 +3,8 @@
 // order, and schedules: lists of time windows read from XML.
 #include <cstdint>
 
+#include "common/XmlForward.h"
+
 // Bits 0-9 millisecond, 10-15 second, 16-21 minute, 22-26 hour, 27-31 day,
 // 32-35 month, 36-47 year. 0 means "no time" and lies before every time.
 using TQVPackedTime = uint64_t;
@@ -39,3 +41,8 @@ int DayOfYear(int year, int month, int day);
 int IsInSchedule(TQVPackedTime now, const TQVSchedule* schedule);
 // 1 when the schedule has no windows or one of them starts after now.
 int IsScheduleAhead(TQVPackedTime now, const TQVSchedule* schedule);
+// Fills schedule from element's children <schedules><schedule starttime=..
+// endtime=../></schedules>: at most kScheduleMaxWindows windows are counted;
+// later ones are read into the last slot and not counted. A missing or bad
+// attribute leaves its time 0 (no time).
+void ReadSchedules(const xmlNode* element, TQVSchedule* schedule);

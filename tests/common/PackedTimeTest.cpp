@@ -1,8 +1,12 @@
 #include "common/PackedTime.h"
 
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -12,6 +16,26 @@ std::string Format(TQVPackedTime t, int compact = 0) {
   char out[kPackedTimeTextSize];
   FormatPackedTime(t, out, compact);
   return out;
+}
+
+// One parsed in-memory document for the duration of a test.
+class Doc {
+ public:
+  explicit Doc(const std::string& xml)
+      : FDoc(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "test.xml", nullptr,
+                           XML_PARSE_NONET)) {}
+  ~Doc() { xmlFreeDoc(FDoc); }
+  const xmlNode* Root() const { return FDoc ? xmlDocGetRootElement(FDoc) : nullptr; }
+
+ private:
+  xmlDoc* FDoc;
+};
+
+std::string Window(int day, const char* start = "0800", const char* end = "0900") {
+  char text[128];
+  std::snprintf(text, sizeof text, "<schedule starttime='201405%02d%s' endtime='201405%02d%s'/>",
+                day, start, day, end);
+  return text;
 }
 
 }  // namespace
@@ -159,4 +183,45 @@ TEST(PackedTime, LocalTimeFollowsTimeZone) {
     unsetenv("TZ");
   }
   tzset();
+}
+
+TEST(PackedTime, ReadSchedules) {
+  // 31 windows on days 1 to 31; the last one lacks its end time.
+  std::string xml = "<page><other/><schedules>text<schedule/>";
+  for (int day = 2; day <= 30; ++day) xml += Window(day);
+  xml += "<schedule starttime='20140531080000'/></schedules>";
+  xml += "<schedules>" + std::string("<schedule starttime='x' endtime='20140501'/>") +
+         "</schedules></page>";
+  Doc doc(xml);
+  ASSERT_NE(doc.Root(), nullptr);
+  TQVSchedule s;
+  std::memset(&s, 0x5A, sizeof s);  // stale contents must not survive
+  ReadSchedules(doc.Root(), &s);
+  EXPECT_EQ(s.FCount, 29);
+  EXPECT_EQ(s.FStart[0], 0u);  // the empty first element
+  EXPECT_EQ(s.FEnd[0], 0u);
+  EXPECT_EQ(Format(s.FStart[1]), "2014-05-02 08:00:00.000");
+  EXPECT_EQ(Format(s.FEnd[28]), "2014-05-29 09:00:00.000");
+  // Elements past the 29th share the last slot; the final one (an unreadable
+  // start, an end on 1 May) leaves nothing of day 30 or 31 behind.
+  EXPECT_EQ(s.FStart[29], 0u);
+  EXPECT_EQ(Format(s.FEnd[29]), "2014-05-01 00:00:00.000");
+  EXPECT_EQ(IsInSchedule(PackTime(2014, 5, 2, 8, 30, 0, 0), &s), 1);
+  EXPECT_EQ(IsInSchedule(PackTime(2014, 5, 30, 8, 30, 0, 0), &s), 0);
+  EXPECT_EQ(IsInSchedule(PackTime(2014, 5, 31, 8, 30, 0, 0), &s), 0);
+
+  // A second read starts from empty slots: a missing attribute stays "no time".
+  Doc second("<page><schedules><schedule starttime='20140509200000'/></schedules></page>");
+  ReadSchedules(second.Root(), &s);
+  EXPECT_EQ(s.FCount, 1);
+  EXPECT_EQ(s.FEnd[0], 0u);
+  EXPECT_EQ(s.FStart[1], 0u);
+  EXPECT_EQ(IsInSchedule(PackTime(2014, 5, 9, 21, 0, 0, 0), &s), 0);
+
+  Doc none("<page/>");
+  ReadSchedules(none.Root(), &s);
+  EXPECT_EQ(s.FCount, 0);
+  EXPECT_EQ(IsInSchedule(PackTime(2014, 5, 9, 21, 0, 0, 0), &s), 1);
+  ReadSchedules(nullptr, &s);
+  EXPECT_EQ(s.FCount, 0);
 }
