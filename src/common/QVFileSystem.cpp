@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -401,6 +402,25 @@ int MoveFile(const char* from, const char* to, int replace) {
   // rename replaces an existing file in one step, so the old one is never
   // lost when the move fails.
   return ::rename(from, to) == 0 ? 1 : 0;
+}
+
+int SetAsideBadFile(const char* path) {
+  if (!path || !FileExists(path)) return 0;
+  char stamp[32] = "";
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (::localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const std::string base = std::string(path) + ".bad-" + stamp;
+  std::string target = base;
+  for (int n = 2; FileExists(target.c_str()) && n < 1000; ++n) target = base + "-" + std::to_string(n);
+  const bool taken = FileExists(target.c_str()) != 0;
+  if (taken || ::rename(path, target.c_str()) != 0) {
+    if (taken) errno = EEXIST;
+    DebugLog("error: '%s' could not be read and could not be set aside (%s)", path, std::strerror(errno));
+    return 0;
+  }
+  DebugLog("error: '%s' could not be read; set aside as '%s'", path, target.c_str());
+  return 1;
 }
 
 void AddSeparatorA(char* text, int size) {
