@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "audio/DecoderAIF.h"
+#include "audio/DecoderFFMpeg.h"
 #include "audio/DecoderVideo.h"
 #include "audio/DecoderWAV.h"
 #include "audio/Resample.h"
@@ -60,6 +61,7 @@ CQVCodecChain::~CQVCodecChain() {
 void CQVCodecChain::RegisterDecoders(int ownerId) {
   CBaseCodec* decoders[] = {
       ownerId < kCodecOwnerSampler ? new CDecoderVideo(ownerId) : nullptr,
+      new CDecoderFFMpeg(ownerId),
       new CDecoderWAV(ownerId),
       new CDecoderAIF(ownerId),
   };

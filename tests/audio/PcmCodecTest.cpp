@@ -170,8 +170,9 @@ TEST(AiffCodec, SampleRateIsAnExtendedFloat) {
   EXPECT_EQ(file.substr(28, 10), std::string("\x40\x0E\xAC\x44\0\0\0\0\0\0", 10));
 }
 
-// Files of our own writers come back through the chain as the floats that went in.
-TEST(PcmCodecs, ChainReadsWrittenFilesAsFloats) {
+// Files of our own writers come back through the chain (whose FFmpeg decoder
+// reads them first, as 16-bit samples) as the sound that went in.
+TEST(PcmCodecs, ChainReadsWrittenFiles) {
   hmtest::TempFolder folder;
   const Layout l{44100, 1, 24, 2000};
   std::vector<unsigned char> data(static_cast<std::size_t>(l.frames) * 3);
@@ -188,8 +189,8 @@ TEST(PcmCodecs, ChainReadsWrittenFilesAsFloats) {
     ASSERT_EQ(chain.Read(out.data(), 1024, 500), 1024);
     for (int i = 0; i < 1024; ++i) {
       const float expected = static_cast<float>((500 + i) * 4099 - 4000000) / 8388608.0f;
-      ASSERT_EQ(out[i * 2], expected) << name << " " << i;
-      ASSERT_EQ(out[i * 2 + 1], expected) << name << " " << i;
+      ASSERT_NEAR(out[i * 2], expected, 2.0f / 32768) << name << " " << i;
+      ASSERT_EQ(out[i * 2 + 1], out[i * 2]) << name << " " << i;
     }
   }
 }
