@@ -30,6 +30,7 @@ struct Buffers {
 template <class Kernel>
 void ComparePaths(benchmark::State& state, Kernel kernel) {
   Buffers buf;
+  const int saved = g_cpuHasSSE;
   using Clock = std::chrono::steady_clock;
   Clock::duration spent[2] = {};
   int first = 0;
@@ -46,7 +47,7 @@ void ComparePaths(benchmark::State& state, Kernel kernel) {
     benchmark::DoNotOptimize(buf.out.data());
     benchmark::ClobberMemory();
   }
-  g_cpuHasSSE = 0;
+  g_cpuHasSSE = saved;
   const double calls = static_cast<double>(state.iterations()) * kCallsPerTurn;
   const double scalarNs = std::chrono::duration<double, std::nano>(spent[0]).count() / calls;
   const double sseNs = std::chrono::duration<double, std::nano>(spent[1]).count() / calls;
