@@ -355,6 +355,16 @@ int FileExists(const char* path) {
   return ::stat(path, &st) == 0 ? 1 : 0;
 }
 
+int IsRegularFile(const char* path) {
+  struct stat st;
+  return path && ::stat(path, &st) == 0 && S_ISREG(st.st_mode) ? 1 : 0;
+}
+
+int IsFolder(const char* path) {
+  struct stat st;
+  return path && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
+}
+
 int EndsWithNoCase(const char* text, const char* suffix) {
   if (!text || !suffix) return 0;
   return EndsWithNoCaseBytes(text, suffix) ? 1 : 0;
@@ -401,6 +411,17 @@ int MoveFile(const char* from, const char* to, int replace) {
   // rename replaces an existing file in one step, so the old one is never
   // lost when the move fails.
   return ::rename(from, to) == 0 ? 1 : 0;
+}
+
+int SetAsideBadFile(const char* path) {
+  if (!path || !*path) return 0;
+  const std::string aside = std::string(path) + ".bad";
+  if (::rename(path, aside.c_str()) != 0) {
+    DebugLog("error: cannot set aside unreadable file '%s' (%s)", path, std::strerror(errno));
+    return 0;
+  }
+  DebugLog("warning: unreadable file '%s' kept as '%s'", path, aside.c_str());
+  return 1;
 }
 
 void AddSeparatorA(char* text, int size) {

@@ -42,6 +42,10 @@ int RemoveDirectory(const QVString& path, int now);
 // 1 when an entry (file or folder) exists at exactly this path; a path ending
 // in the separator gives 0. No wildcards.
 int FileExists(const char* path);
+// 1 when path names a regular file (IsRegularFile) or a folder (IsFolder);
+// links are followed.
+int IsRegularFile(const char* path);
+int IsFolder(const char* path);
 // 1 when text ends with suffix ignoring ASCII case; an empty suffix gives 1;
 // a null argument or a longer suffix 0.
 int EndsWithNoCase(const char* text, const char* suffix);
@@ -58,6 +62,10 @@ int RemoveFileA(const char* path);
 int MoveFile(const char* from, const char* to, int replace);
 // Appends the separator when the buffer of size bytes has room for it.
 void AddSeparatorA(char* text, int size);
+// Renames a data file that cannot be read to path + ".bad" (replacing an
+// older one), so that nothing written later overwrites what it held; logs
+// where it went. 1 when it was moved.
+int SetAsideBadFile(const char* path);
 char GetPathSeparator();
 
 // Folder walking. Entries come in a stable order (by name, ignoring case),

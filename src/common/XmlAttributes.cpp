@@ -17,11 +17,6 @@
 
 namespace {
 
-struct XmlFreer {
-  void operator()(xmlChar* text) const { xmlFree(text); }
-};
-using XmlText = std::unique_ptr<xmlChar, XmlFreer>;
-
 // The attribute's value, with found set as the readers promise.
 XmlText Attr(const xmlNode* node, const char* name, int* found) {
   if (found) *found = 0;
@@ -30,10 +25,8 @@ XmlText Attr(const xmlNode* node, const char* name, int* found) {
   return value;
 }
 
-const char* Chars(const XmlText& text) { return reinterpret_cast<const char*>(text.get()); }
-
 bool EqualsNoCase(const XmlText& text, const char* word) {
-  return text && ::strcasecmp(Chars(text), word) == 0;
+  return text && ::strcasecmp(XmlChars(text), word) == 0;
 }
 
 // Index (from 1) of the first word equal to the value ignoring case; 0 for none.
@@ -50,6 +43,8 @@ bool NameIs(const xmlNode* node, const char* name) {
 
 }  // namespace
 
+void XmlTextFree::operator()(xmlChar* text) const { xmlFree(text); }
+
 xmlChar* GetXmlAttr(const xmlNode* node, const char* name) {
   if (!node || !name) return nullptr;
   return xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
@@ -59,14 +54,14 @@ void GetXmlAttrString(wxString& out, const xmlNode* node, const char* name, int*
   out.clear();
   const XmlText value = Attr(node, name, found);
   if (!value) return;
-  const std::string_view text(Chars(value));
+  const std::string_view text(XmlChars(value));
   const std::size_t n = Utf8PrefixLength(text, static_cast<std::size_t>(kXmlAttrStringMaxBytes));
   out = wxString::FromUTF8(text.data(), n);
 }
 
 int GetXmlAttrInt(const xmlNode* node, const char* name, int* found) {
   const XmlText value = Attr(node, name, found);
-  return value ? ParseCInt(Chars(value)) : -1;
+  return value ? ParseCInt(XmlChars(value)) : -1;
 }
 
 int GetXmlAttrBool(const xmlNode* node, const char* name, int* found) {
@@ -78,21 +73,21 @@ int GetXmlAttrBool(const xmlNode* node, const char* name, int* found) {
 
 float GetXmlAttrFloat(const xmlNode* node, const char* name, int* found) {
   const XmlText value = Attr(node, name, found);
-  return value ? static_cast<float>(ParseCDouble(Chars(value))) : 0.0f;
+  return value ? static_cast<float>(ParseCDouble(XmlChars(value))) : 0.0f;
 }
 
 void GetXmlAttrColourBytes(const xmlNode* node, const char* name, unsigned char* r,
                            unsigned char* g, unsigned char* b, unsigned char* a, int* found) {
   const XmlText value = Attr(node, name, found);
   if (!value || !r || !g || !b || !a) return;
-  ParseHexColour(Chars(value), r, g, b, a);
+  ParseHexColour(XmlChars(value), r, g, b, a);
 }
 
 void GetXmlAttrColour(float* rgba, const xmlNode* node, const char* name, int* found) {
   const XmlText value = Attr(node, name, found);
   if (!rgba) return;
   if (value) {
-    ParseHexColourF(rgba, Chars(value));
+    ParseHexColourF(rgba, XmlChars(value));
   } else {
     rgba[0] = rgba[1] = rgba[2] = 0.0f;
     rgba[3] = 1.0f;
@@ -101,7 +96,7 @@ void GetXmlAttrColour(float* rgba, const xmlNode* node, const char* name, int* f
 
 void GetXmlAttrWxColour(wxColour& out, const xmlNode* node, const char* name, int* found) {
   const XmlText value = Attr(node, name, found);
-  out = WxColourFromHex(Chars(value));
+  out = WxColourFromHex(XmlChars(value));
 }
 
 wxColour WxColourFromHex(const char* text) {
@@ -134,25 +129,29 @@ int GetXmlAttrTextStyle(const xmlNode* node, const char* name) {
 
 int GetXmlAttrAlignment(const xmlNode* node, const char* name) {
   const XmlText value = Attr(node, name, nullptr);
-  return value ? ParseAlignment(Chars(value)) : -1;
+  return value ? ParseAlignment(XmlChars(value)) : -1;
 }
 
 int GetXmlAttrFontStyle(const xmlNode* node, const char* name) {
   const XmlText value = Attr(node, name, nullptr);
-  return value ? ParseFontStyle(Chars(value)) : -1;
+  return value ? ParseFontStyle(XmlChars(value)) : -1;
+}
+
+int IsXmlElement(const xmlNode* node, const char* name) {
+  return node && node->type == XML_ELEMENT_NODE && name && NameIs(node, name) ? 1 : 0;
 }
 
 void GetXmlNodeText(const xmlNode* node, wxString& out) {
   if (!node) return;
   const XmlText content(xmlNodeGetContent(node));
   if (!content || !*content) return;
-  WxFromUTF8(out, Chars(content));
+  WxFromUTF8(out, XmlChars(content));
 }
 
 int GetXmlNodeInt(const xmlNode* node) {
   if (!node) return 0;
   const XmlText content(xmlNodeGetContent(node));
-  return content ? ParseCInt(Chars(content)) : 0;
+  return content ? ParseCInt(XmlChars(content)) : 0;
 }
 
 int IsXmlTrueNode(const xmlNode* node) { return NameIs(node, "true") ? 1 : 0; }

@@ -2,6 +2,8 @@
 // Typed readers of the attributes and text of libxml2 element nodes. "found",
 // when given, is set to 0 first and to 1 when the attribute exists; a missing
 // attribute gives the documented default. Stateless; readers never log.
+#include <memory>
+
 #include "common/XmlForward.h"
 
 class wxString;
@@ -10,8 +12,14 @@ class wxColour;
 // Longest attribute text GetXmlAttrString keeps, in bytes.
 constexpr int kXmlAttrStringMaxBytes = 8191;
 
-// The raw UTF-8 value or null; free it with xmlFree.
+// The raw UTF-8 value or null; free it with xmlFree (or hold it in XmlText).
 xmlChar* GetXmlAttr(const xmlNode* node, const char* name);
+// Owns a text that libxml2 allocated.
+struct XmlTextFree {
+  void operator()(xmlChar* text) const;
+};
+using XmlText = std::unique_ptr<xmlChar, XmlTextFree>;
+inline const char* XmlChars(const XmlText& text) { return reinterpret_cast<const char*>(text.get()); }
 // Empty when absent; cut to kXmlAttrStringMaxBytes at a character boundary.
 void GetXmlAttrString(wxString& out, const xmlNode* node, const char* name, int* found);
 // C atoi of the value; -1 when absent.
@@ -39,6 +47,8 @@ int GetXmlAttrTextStyle(const xmlNode* node, const char* name);
 int GetXmlAttrAlignment(const xmlNode* node, const char* name);
 int GetXmlAttrFontStyle(const xmlNode* node, const char* name);
 
+// 1 when node is an element with this name (exact, case-sensitive).
+int IsXmlElement(const xmlNode* node, const char* name);
 // The node's text into out; a null node or one without text leaves out as is.
 void GetXmlNodeText(const xmlNode* node, wxString& out);
 // The node's text as a decimal number; 0 without digits or node.

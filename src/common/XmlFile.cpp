@@ -81,13 +81,7 @@ int OpenXmlFile(const char* path, const char* rootName, xmlDoc** holder, xmlNode
   *node = nullptr;
   if (!QVFileSystem::FileExists(path)) return 0;
 
-  PrepareParser();
-  std::string bytes;
-  xmlDoc* document = nullptr;
-  if (ReadWholeFile(path, bytes) && bytes.size() <= static_cast<std::size_t>(INT_MAX)) {
-    document = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), path, nullptr,
-                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-  }
+  xmlDoc* document = ReadXmlDocument(path);
   if (!document) {
     DebugLog("error: XML not parsed successfully '%s'", path);
     return 0;
@@ -106,6 +100,15 @@ int OpenXmlFile(const char* path, const char* rootName, xmlDoc** holder, xmlNode
   *holder = document;
   *node = descend ? root->children : root;
   return 1;
+}
+
+xmlDoc* ReadXmlDocument(const char* path) {
+  if (!path) return nullptr;
+  PrepareParser();
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes) || bytes.size() > static_cast<std::size_t>(INT_MAX)) return nullptr;
+  return xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), path, nullptr,
+                       XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
 }
 
 void CloseXmlFile(xmlDoc* document) {

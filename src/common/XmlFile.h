@@ -16,6 +16,10 @@ class wxString;
 int OpenXmlFile(const char* path, const char* rootName, xmlDoc** holder, xmlNode** node,
                 int descend);
 void CloseXmlFile(xmlDoc* document);
+// The parsed document of the file at path, under the same rules, or null when
+// it is missing, unreadable or does not parse; nothing is logged. Free it
+// with CloseXmlFile.
+xmlDoc* ReadXmlDocument(const char* path);
 
 // Writes source (NUL-terminated UTF-8) escaped for XML text and attribute
 // values into destination: quote, ampersand, apostrophe and angle brackets

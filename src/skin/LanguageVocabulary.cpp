@@ -1,0 +1,9 @@
+#include "skin/LanguageVocabulary.h"
+
+#include "common/LanguageTexts.h"
+#include "skin/SkinActions.h"
+
+static_assert(kTextIdCount == kLanguageTextCount, "one language text per text id");
+static_assert(kSkinActionCount == kLanguageActionCount, "one label and hint per action");
+
+void InstallSkinLanguageVocabulary() { SetLanguageVocabulary(GetTextIdByName, GetActionIdByName); }
