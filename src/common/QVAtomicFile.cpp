@@ -28,6 +28,32 @@ void SyncFolderOf(const std::string& path) {
   ::close(fd);
 }
 
+std::string TempNameFor(const std::string& path) {
+  return path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(g_tempCounter.fetch_add(1));
+}
+
+// Keeps the file at path as backup: a second name for the same bytes where the
+// file system allows it, else a copy.
+void KeepBackup(const std::string& path, const std::string& backup) {
+  struct stat old;
+  if (::stat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return;
+  const std::string temp = TempNameFor(backup);
+  if (::link(path.c_str(), temp.c_str()) == 0) {
+    if (::rename(temp.c_str(), backup.c_str()) == 0) return;
+    ::unlink(temp.c_str());
+  } else {
+    std::string bytes;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    bool read = false;
+    if (fd >= 0) {
+      read = platform::ReadAll(fd, bytes);
+      ::close(fd);
+    }
+    if (read && WriteFileAtomically(backup.c_str(), bytes.data(), bytes.size())) return;
+  }
+  DebugLog("warning: could not keep '%s' as '%s'", path.c_str(), backup.c_str());
+}
+
 }  // namespace
 
 QVAtomicFile::QVAtomicFile() : std::ostream(nullptr) {
@@ -54,9 +80,8 @@ int QVAtomicFile::Open(const char* path) {
     return 0;
   }
   FPath = path;
-  const std::string base = FPath + ".tmp-" + std::to_string(::getpid()) + "-";
   for (int attempt = 0; attempt < 100 && FFd < 0; ++attempt) {
-    FTempPath = base + std::to_string(g_tempCounter.fetch_add(1));
+    FTempPath = TempNameFor(FPath);
     FFd = ::open(FTempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (FFd < 0 && errno != EEXIST) break;
   }
@@ -96,6 +121,7 @@ int QVAtomicFile::Commit() {
     step = "closing";
     error = errno;
   }
+  if (!step && !FBackupPath.empty()) KeepBackup(path, FBackupPath);
   if (!step && ::rename(FTempPath.c_str(), path.c_str()) != 0) {
     step = "replacing";
     error = errno;
@@ -109,6 +135,7 @@ int QVAtomicFile::Commit() {
   }
   FTempPath.clear();
   FPath.clear();
+  FBackupPath.clear();
   FBuffer.str(std::string());
   return step ? 0 : 1;
 }
@@ -121,7 +148,12 @@ void QVAtomicFile::Discard() {
   }
   FTempPath.clear();
   FPath.clear();
+  FBackupPath.clear();
   FBuffer.str(std::string());
+}
+
+void QVAtomicFile::KeepPreviousAs(const char* backupPath) {
+  if (FFd >= 0 && backupPath) FBackupPath = backupPath;
 }
 
 int WriteFileAtomically(const char* path, const void* data, std::size_t size) {

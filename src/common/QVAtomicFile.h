@@ -22,6 +22,11 @@ class QVAtomicFile : public std::ostream {
   // success; 0, logged, when the folder does not take the file.
   int Open(const char* path);
   int IsOpen() const { return FFd >= 0 ? 1 : 0; }
+  // Before the new file takes its place, the file it replaces (when there is
+  // one) is kept at backupPath, replacing any earlier copy there. A backup
+  // that cannot be made is logged as a warning and does not stop the commit.
+  // Applies to the current Open only.
+  void KeepPreviousAs(const char* backupPath);
   // 1 when every byte reached the disk and the new file took its place; else 0,
   // logged, with the temporary file removed and the old file untouched. The
   // writer is closed afterwards either way.
@@ -35,6 +40,7 @@ class QVAtomicFile : public std::ostream {
   std::stringbuf FBuffer;
   std::string FPath;
   std::string FTempPath;
+  std::string FBackupPath;
   int FFd = -1;
 };
 

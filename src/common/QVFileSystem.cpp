@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -414,13 +415,21 @@ int MoveFile(const char* from, const char* to, int replace) {
 }
 
 int SetAsideBadFile(const char* path) {
-  if (!path || !*path) return 0;
-  const std::string aside = std::string(path) + ".bad";
-  if (::rename(path, aside.c_str()) != 0) {
-    DebugLog("error: cannot set aside unreadable file '%s' (%s)", path, std::strerror(errno));
+  if (!path || !FileExists(path)) return 0;
+  char stamp[32] = "";
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (::localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const std::string base = std::string(path) + ".bad-" + stamp;
+  std::string target = base;
+  for (int n = 2; FileExists(target.c_str()) && n < 1000; ++n) target = base + "-" + std::to_string(n);
+  const bool taken = FileExists(target.c_str()) != 0;
+  if (taken || ::rename(path, target.c_str()) != 0) {
+    if (taken) errno = EEXIST;
+    DebugLog("error: '%s' could not be read and could not be set aside (%s)", path, std::strerror(errno));
     return 0;
   }
-  DebugLog("warning: unreadable file '%s' kept as '%s'", path, aside.c_str());
+  DebugLog("error: '%s' could not be read; set aside as '%s'", path, target.c_str());
   return 1;
 }
 

@@ -60,12 +60,13 @@ int RemoveFileA(const char* path);
 // When to exists: 0 without replace; with replace it is replaced. Then 1 when
 // the rename succeeded, else 0.
 int MoveFile(const char* from, const char* to, int replace);
+// Moves a data file that could not be read out of the way, before anything
+// writes a new one in its place: renames it to path + ".bad-" + the local time
+// (YYYYMMDD-HHMMSS, with "-2", "-3"... when taken) and logs it as an error.
+// 1 when moved; 0 when there is no such file or it cannot be moved (logged).
+int SetAsideBadFile(const char* path);
 // Appends the separator when the buffer of size bytes has room for it.
 void AddSeparatorA(char* text, int size);
-// Renames a data file that cannot be read to path + ".bad" (replacing an
-// older one), so that nothing written later overwrites what it held; logs
-// where it went. 1 when it was moved.
-int SetAsideBadFile(const char* path);
 char GetPathSeparator();
 
 // Folder walking. Entries come in a stable order (by name, ignoring case),

@@ -132,6 +132,15 @@ std::size_t Utf8PrefixLength(std::string_view text, std::size_t maxBytes) {
   return n;
 }
 
+std::size_t Utf8CharLength(std::string_view text, std::size_t i) {
+  if (i >= text.size()) return 0;
+  if (static_cast<unsigned char>(text[i]) < 0x80) return 1;
+  std::size_t next = i;
+  DecodeUtf8(text, next);
+  // A malformed byte is consumed alone; a well-formed character takes 2 to 4.
+  return next - i > 1 ? next - i : 0;
+}
+
 std::size_t Utf16Length(const char16_t* text) {
   if (!text) return 0;
   std::size_t n = 0;

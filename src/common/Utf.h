@@ -14,5 +14,9 @@ std::wstring Utf16ToWide(std::u16string_view text);
 // does not end inside a multi-byte character.
 std::size_t Utf8PrefixLength(std::string_view text, std::size_t maxBytes);
 
+// Byte length of the well-formed UTF-8 character that starts at text[i]; 0
+// when the bytes there do not form one (or i is past the end).
+std::size_t Utf8CharLength(std::string_view text, std::size_t i);
+
 // Length of a NUL-terminated UTF-16 text; 0 for null.
 std::size_t Utf16Length(const char16_t* text);

@@ -4,6 +4,7 @@
 #include <libxml/tree.h>
 #include <wx/string.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "common/DebugLog.h"
 #include "common/QVAtomicFile.h"
@@ -39,10 +41,81 @@ bool ReadWholeFile(const char* path, std::string& out) {
   return ok;
 }
 
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+
+// Logs what is wrong with the root element name (null: none); true when it is
+// rootName.
+bool CheckRoot(const xmlChar* name, const char* rootName, const char* path) {
+  if (!name) {
+    DebugLog("error: XML is empty '%s'", path);
+    return false;
+  }
+  if (std::strcmp(reinterpret_cast<const char*>(name), rootName) != 0) {
+    DebugLog("error: XML root node is NOT '%s' in '%s'", rootName, path);
+    return false;
+  }
+  return true;
+}
+
+struct ElementStream {
+  xmlParserCtxtPtr context = nullptr;
+  const char* rootName = nullptr;
+  const char* path = nullptr;
+  XmlElementHandler handler = nullptr;
+  void* user = nullptr;
+  int depth = 0;
+  bool wrongRoot = false;
+  std::string texts;
+  std::vector<std::size_t> offsets;
+  std::vector<const char*> pairs;
+};
+
+// libxml2 hands the context itself to the document and DTD handlers we keep,
+// so our state rides in its private pointer.
+ElementStream& StreamOf(void* context) {
+  return *static_cast<ElementStream*>(static_cast<xmlParserCtxtPtr>(context)->_private);
+}
+
+void OnElementStart(void* context, const xmlChar* localName, const xmlChar*, const xmlChar*, int,
+                    const xmlChar**, int count, int, const xmlChar** attributes) {
+  ElementStream& s = StreamOf(context);
+  if (s.wrongRoot) return;
+  if (s.depth++ == 0) {
+    if (!CheckRoot(localName, s.rootName, s.path)) {
+      s.wrongRoot = true;
+      xmlStopParser(s.context);
+    }
+    return;
+  }
+  // Each attribute comes as (name, prefix, URI, value, end of value).
+  s.texts.clear();
+  s.offsets.clear();
+  for (int i = 0; i < count; ++i) {
+    const xmlChar* const* a = attributes + 5 * i;
+    s.offsets.push_back(s.texts.size());
+    s.texts.append(reinterpret_cast<const char*>(a[0]));
+    s.texts.push_back('\0');
+    s.offsets.push_back(s.texts.size());
+    s.texts.append(reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3]));
+    s.texts.push_back('\0');
+  }
+  s.pairs.clear();
+  for (const std::size_t offset : s.offsets) s.pairs.push_back(s.texts.data() + offset);
+  s.handler(s.user, s.depth - 1, reinterpret_cast<const char*>(localName), s.pairs.data(), count);
+}
+
+void OnElementEnd(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+  --StreamOf(context).depth;
+}
+
 constexpr char kFileStart[] =
     "\xEF\xBB\xBF"
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n"
     "<!-- Halvorsmere data file -->\n";
+constexpr char kFileStartCrLf[] =
+    "\xEF\xBB\xBF"
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\r\n"
+    "<!-- Halvorsmere data file -->\r\n";
 
 // Length of the valid UTF-8 character at text (1..4), or -(bytes to skip)
 // when the bytes there are malformed: the lead byte and any continuation bytes
@@ -87,13 +160,7 @@ int OpenXmlFile(const char* path, const char* rootName, xmlDoc** holder, xmlNode
     return 0;
   }
   xmlNode* root = xmlDocGetRootElement(document);
-  if (!root) {
-    DebugLog("error: XML is empty '%s'", path);
-  } else if (std::strcmp(reinterpret_cast<const char*>(root->name), rootName) != 0) {
-    DebugLog("error: XML root node is NOT '%s' in '%s'", rootName, path);
-    root = nullptr;
-  }
-  if (!root) {
+  if (!CheckRoot(root ? root->name : nullptr, rootName, path)) {
     xmlFreeDoc(document);
     return 0;
   }
@@ -113,6 +180,72 @@ xmlDoc* ReadXmlDocument(const char* path) {
 
 void CloseXmlFile(xmlDoc* document) {
   if (document) xmlFreeDoc(document);
+}
+
+int ReadXmlFileElements(const char* path, const char* rootName, XmlElementHandler handler,
+                        void* user) {
+  if (!path || !rootName || !handler) return 0;
+  if (!QVFileSystem::FileExists(path)) return 0;
+  PrepareParser();
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  // Fed in pieces: libxml2 then drops what it has read, so a file of any size
+  // takes little memory and no input limit is reached.
+  xmlParserCtxtPtr context = fd >= 0 ? xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, path) : nullptr;
+  if (!context) {
+    if (fd >= 0) ::close(fd);
+    DebugLog("error: XML not parsed successfully '%s'", path);
+    return 0;
+  }
+  // Without a tree to rebuild them in, references in attribute values are
+  // replaced while parsing; external entities stay refused (PrepareParser).
+  xmlCtxtUseOptions(context, kParseOptions | XML_PARSE_NOENT);
+  // Keep libxml2's document and DTD handlers (entities declared in the file
+  // still resolve) but build no tree: elements go to the handler, text and
+  // comments nowhere.
+  xmlSAXHandler* sax = context->sax;
+  sax->startElementNs = OnElementStart;
+  sax->endElementNs = OnElementEnd;
+  sax->startElement = nullptr;
+  sax->endElement = nullptr;
+  sax->characters = nullptr;
+  sax->ignorableWhitespace = nullptr;
+  sax->cdataBlock = nullptr;
+  sax->comment = nullptr;
+  sax->processingInstruction = nullptr;
+  sax->reference = nullptr;
+  ElementStream stream;
+  stream.context = context;
+  stream.rootName = rootName;
+  stream.path = path;
+  stream.handler = handler;
+  stream.user = user;
+  context->_private = &stream;
+
+  std::vector<char> chunk(1 << 16);
+  bool readOk = true;
+  bool failed = false;
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) readOk = false;
+    if (n <= 0) break;
+    if (xmlParseChunk(context, chunk.data(), static_cast<int>(n), 0) != 0) {
+      failed = true;
+      break;
+    }
+  }
+  ::close(fd);
+  if (readOk && !failed) xmlParseChunk(context, nullptr, 0, 1);
+  const bool parsed = readOk && context->wellFormed != 0;
+  if (context->myDoc) xmlFreeDoc(context->myDoc);
+  context->myDoc = nullptr;
+  xmlFreeParserCtxt(context);
+  if (stream.wrongRoot) return 0;  // logged when it was met
+  if (!parsed) {
+    DebugLog("error: XML not parsed successfully '%s'", path);
+    return 0;
+  }
+  return 1;
 }
 
 int EscapeXmlText(const char* source, char* destination, int destinationSize) {
@@ -166,13 +299,14 @@ int EscapeXmlText(const char* source, char* destination, int destinationSize) {
   return fits ? 1 : 0;
 }
 
-int OpenXmlWriterA(QVAtomicFile& out, const char* path) {
+int OpenXmlWriterA(QVAtomicFile& out, const char* path, int crlf) {
   if (!out.Open(path)) return 0;
-  out.write(kFileStart, sizeof kFileStart - 1);
+  if (crlf) out.write(kFileStartCrLf, sizeof kFileStartCrLf - 1);
+  else out.write(kFileStart, sizeof kFileStart - 1);
   out << std::fixed << std::showpoint << std::setprecision(4);
   return 1;
 }
 
-int OpenXmlWriter(QVAtomicFile& out, const wxString& path) {
-  return OpenXmlWriterA(out, path.utf8_str().data());
+int OpenXmlWriter(QVAtomicFile& out, const wxString& path, int crlf) {
+  return OpenXmlWriterA(out, path.utf8_str().data(), crlf);
 }

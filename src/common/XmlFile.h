@@ -21,6 +21,23 @@ void CloseXmlFile(xmlDoc* document);
 // with CloseXmlFile.
 xmlDoc* ReadXmlDocument(const char* path);
 
+// Called by ReadXmlFileElements for each element inside the root, in document
+// order; depth is 1 for the root's children. name is the element's local name;
+// attributes holds count name/value pairs (attributes[2 * i] the name,
+// attributes[2 * i + 1] the value), UTF-8 and NUL-terminated, references
+// already replaced. The texts live only during the call.
+using XmlElementHandler = void (*)(void* user, int depth, const char* name,
+                                   const char* const* attributes, int count);
+
+// Reads the file at path (UTF-8) without building a tree, for files too large
+// to hold as one: checks the root like OpenXmlFile and hands every element
+// below it to handler. 1 when the whole file was read; 0 for a missing file
+// (silently) and for a file that does not parse or has another root (logged as
+// OpenXmlFile does). On 0 the handler may already have seen some elements, so
+// the caller keeps nothing it collected. The same safety rules as OpenXmlFile.
+int ReadXmlFileElements(const char* path, const char* rootName, XmlElementHandler handler,
+                        void* user);
+
 // Writes source (NUL-terminated UTF-8) escaped for XML text and attribute
 // values into destination: quote, ampersand, apostrophe and angle brackets
 // become entities, tab, line feed and carriage return character references,
@@ -32,9 +49,11 @@ xmlDoc* ReadXmlDocument(const char* path);
 int EscapeXmlText(const char* source, char* destination, int destinationSize);
 
 // Opens out on path and writes the common file start: the UTF-8 byte-order
-// mark, the XML declaration and one comment line, each ending in a line feed.
-// Floating-point numbers written afterwards read 120.0000. Returns 1, or 0
-// when the file cannot be created (nothing written). The caller writes the
-// rest and calls out.Commit().
-int OpenXmlWriter(QVAtomicFile& out, const wxString& path);
-int OpenXmlWriterA(QVAtomicFile& out, const char* path);
+// mark, the XML declaration and one comment line, each ending in a line feed,
+// or with crlf non-zero in a carriage return and a line feed (the files that
+// were always written that way keep their line ends). Floating-point numbers
+// written afterwards read 120.0000. Returns 1, or 0 when the file cannot be
+// created (nothing written). The caller writes the rest and calls
+// out.Commit().
+int OpenXmlWriter(QVAtomicFile& out, const wxString& path, int crlf = 0);
+int OpenXmlWriterA(QVAtomicFile& out, const char* path, int crlf = 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <wx/string.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -236,6 +237,28 @@ TEST(QVFileSystem, SmallFileOperations) {
   EXPECT_STREQ(text, "abc//");
   QVFileSystem::AddSeparatorA(nullptr, 10);
   EXPECT_EQ(QVFileSystem::GetPathSeparator(), '/');
+}
+
+TEST(QVFileSystem, SetAsideKeepsEveryBadCopy) {
+  TempFolder dir;
+  const std::string path = dir / "prefs.xml";
+  hmtest::LogCapture log;
+  EXPECT_EQ(QVFileSystem::SetAsideBadFile(path.c_str()), 0);  // nothing there
+  EXPECT_TRUE(log.Messages().empty());
+  std::vector<std::string> kept;
+  for (const char* content : {"first", "second"}) {
+    TempFolder::WriteFile(path, content);
+    ASSERT_EQ(QVFileSystem::SetAsideBadFile(path.c_str()), 1);
+    EXPECT_FALSE(fs::exists(path));
+  }
+  for (const auto& e : fs::directory_iterator(dir.Path())) {
+    EXPECT_EQ(e.path().filename().string().rfind("prefs.xml.bad-", 0), 0u);
+    kept.push_back(TempFolder::ReadFile(e.path().string()));
+  }
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept, (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(log.Messages().size(), 2u);
+  EXPECT_TRUE(log.Contains("error: '" + path + "' could not be read; set aside as '" + path + ".bad-"));
 }
 
 TEST(QVFileSystem, FolderWalkIsSortedCaseInsensitiveAndIncludesHiddenEntries) {

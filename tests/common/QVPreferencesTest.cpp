@@ -4,6 +4,7 @@
 #include <wx/string.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,18 @@
 using hmtest::TempFolder;
 
 namespace {
+
+// The one file in dir whose name starts with prefix (the set-aside copy).
+std::string SetAsideCopy(const TempFolder& dir, const std::string& prefix) {
+  std::string found;
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+    if (e.path().filename().string().rfind(prefix, 0) == 0) {
+      EXPECT_TRUE(found.empty()) << "more than one set-aside copy";
+      found = e.path().string();
+    }
+  EXPECT_FALSE(found.empty()) << "no set-aside copy";
+  return found;
+}
 
 constexpr char kFileStart[] =
     "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n"
@@ -321,13 +334,14 @@ TEST(QVPreferences, UnreadableFileIsSetAsideAndTheStoreKept) {
     hmtest::LogCapture log;
     EXPECT_EQ(prefs.Load(nullptr), 0);
     EXPECT_TRUE(log.Contains(std::string(c.logged) + path + "'"));
-    EXPECT_TRUE(log.Contains("'" + path + "' kept as '" + path + ".bad'"));
+    EXPECT_TRUE(log.Contains("'" + path + "' could not be read; set aside as '" + path + ".bad-"));
     EXPECT_EQ(prefs.GetType("Kept"), kPrefTypeInt);
-    EXPECT_EQ(TempFolder::ReadFile(path + ".bad"), c.content);
+    const std::string aside = SetAsideCopy(dir, "preferences.xml.bad-");
+    EXPECT_EQ(TempFolder::ReadFile(aside), c.content);
 
     // The defaults then saved do not touch what the user had.
     ASSERT_EQ(prefs.Save(nullptr), 1);
-    EXPECT_EQ(TempFolder::ReadFile(path + ".bad"), c.content);
+    EXPECT_EQ(TempFolder::ReadFile(aside), c.content);
   }
 
   TempFolder dir;

@@ -115,6 +115,71 @@ TEST(XmlFile, ExternalEntitiesAreNeverLoaded) {
   }
 }
 
+namespace {
+
+// What ReadXmlFileElements handed over, one line per element.
+void CollectElement(void* user, int depth, const char* name, const char* const* attributes,
+                    int count) {
+  std::string line = std::to_string(depth) + " " + name;
+  for (int i = 0; i < count; ++i) line += std::string(" ") + attributes[2 * i] + "=" + attributes[2 * i + 1];
+  static_cast<std::vector<std::string>*>(user)->push_back(line);
+}
+
+}  // namespace
+
+TEST(XmlFile, StreamedElementsComeWithDecodedAttributes) {
+  TempFolder dir;
+  const std::string path = dir / "db.xml";
+  TempFolder::WriteFile(path,
+                        "<!DOCTYPE list [ <!ENTITY band 'Rock &#38;#38; Roll'> ]>\r\n"
+                        "<list version='100'>\r\n<song name='&band; &lt;&#x41;&gt;' n='1'/>\r\n"
+                        "<!-- note --><dir><song name='in'>text</song></dir><empty/></list>\r\n");
+  std::vector<std::string> seen;
+  ASSERT_EQ(ReadXmlFileElements(path.c_str(), "list", CollectElement, &seen), 1);
+  EXPECT_EQ(seen, (std::vector<std::string>{"1 song name=Rock & Roll <A> n=1", "1 dir",
+                                            "2 song name=in", "1 empty"}));
+
+  struct Case {
+    const char* file;
+    const char* content;  // null: no file at all
+    const char* logged;   // null: nothing logged
+  } failures[] = {
+      {"root.xml", "<other><song/></other>", "error: XML root node is NOT 'list' in '"},
+      {"cut.xml", "<list><song a='1'/><song", "error: XML not parsed successfully '"},
+      {"empty.xml", "", "error: XML not parsed successfully '"},
+      {"missing.xml", nullptr, nullptr},
+  };
+  for (const auto& c : failures) {
+    const std::string file = dir / c.file;
+    if (c.content) TempFolder::WriteFile(file, c.content);
+    hmtest::LogCapture log;
+    seen.clear();
+    EXPECT_EQ(ReadXmlFileElements(file.c_str(), "list", CollectElement, &seen), 0) << c.file;
+    if (c.logged) {
+      EXPECT_EQ(log.Messages(), std::vector<std::string>{c.logged + file + "'"}) << c.file;
+    } else {
+      EXPECT_TRUE(log.Messages().empty()) << c.file;
+    }
+  }
+
+  // Replacing references must not reach outside the document.
+  TempFolder::WriteFile(dir / "outside.dtd", "<!ENTITY leak 'SECRET'>");
+  const std::string evil[] = {
+      "<!DOCTYPE list [ <!ENTITY % dtd SYSTEM 'file://" + dir / "outside.dtd" + "'> %dtd; ]>\n"
+      "<list><c a='&leak;'/></list>",
+      "<!DOCTYPE list SYSTEM 'file://" + dir / "outside.dtd" + "'>\n<list><c a='&leak;'/></list>",
+      "<!DOCTYPE list [ <!ENTITY f SYSTEM 'file://" + dir / "outside.dtd" + "'> ]>\n"
+      "<list><c a='x'/>&f;</list>",
+  };
+  for (const auto& xml : evil) {
+    TempFolder::WriteFile(path, xml);
+    hmtest::LogCapture quiet;
+    seen.clear();
+    ReadXmlFileElements(path.c_str(), "list", CollectElement, &seen);
+    for (const auto& line : seen) EXPECT_EQ(line.find("SECRET"), std::string::npos) << xml;
+  }
+}
+
 TEST(XmlFile, EscapeTable) {
   struct Case {
     const char* source;

@@ -1,0 +1,310 @@
+#include "common/SongDatabase.h"
+
+#include <wx/hashmap.h>
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "common/CNumbers.h"
+#include "common/DebugLog.h"
+#include "common/QVAtomicFile.h"
+#include "common/QVFileSystem.h"
+#include "common/XmlFile.h"
+
+QVSRWLock SongDatabaseLock;
+
+namespace {
+
+// The toolkit's string hash reads the text in place (the standard one copies).
+using SongMap = std::unordered_map<wxString, TQVSongRecord, wxStringHash, wxStringEqual>;
+
+constexpr std::size_t kInitialBuckets = 100;
+constexpr char kRootName[] = "songdatabase";
+
+// The one database; only touched under SongDatabaseLock.
+std::unique_ptr<SongMap> g_songDatabase;
+
+class DatabaseLock {
+ public:
+  DatabaseLock() { SongDatabaseLock.Lock(); }
+  ~DatabaseLock() { SongDatabaseLock.Unlock(); }
+  DatabaseLock(const DatabaseLock&) = delete;
+  DatabaseLock& operator=(const DatabaseLock&) = delete;
+};
+
+std::string Utf8(const wxString& text) {
+  const wxScopedCharBuffer buffer = text.utf8_str();
+  return std::string(buffer.data(), buffer.length());
+}
+
+// --- Reading -------------------------------------------------------------
+
+// The attributes a song element may carry, one slot each.
+enum Slot {
+  kName,
+  kBpm,
+  kDurationMs,
+  kDuration,
+  kPGain,
+  kEqLow,
+  kEqMid,
+  kEqHigh,
+  kCurrentCue,
+  kCueFirst,  // cue1 .. cue10
+  kCueIn = kCueFirst + kSongCueCount,
+  kCueOut,
+  kLoopInFirst,  // loop1_in .. loop5_in
+  kLoopOutFirst = kLoopInFirst + kSongLoopCount,
+  kPitchKey = kLoopOutFirst + kSongLoopCount,
+  kSlotCount,
+  kUnknown = -1
+};
+
+// "cue1".."cue10", "loop1_in".."loop5_out" and the fixed names, read without
+// scanning a table: this runs for every attribute of every song.
+int SlotOf(const char* n) {
+  auto is = [n](const char* name) { return std::strcmp(n, name) == 0; };
+  switch (n[0]) {
+    case 'n': return is("name") ? kName : kUnknown;
+    case 'b': return is("bpm") ? kBpm : kUnknown;
+    case 'd': return is("duration_ms") ? kDurationMs : is("duration") ? kDuration : kUnknown;
+    case 'p': return is("pgain") ? kPGain : is("pitch_key") ? kPitchKey : kUnknown;
+    case 'e':
+      return is("eql") ? kEqLow : is("eqm") ? kEqMid : is("eqh") ? kEqHigh : kUnknown;
+    case 'c': {
+      if (std::strncmp(n, "cue", 3) != 0) return is("currentcue") ? kCurrentCue : kUnknown;
+      const char* rest = n + 3;
+      if (std::strcmp(rest, "_in") == 0) return kCueIn;
+      if (std::strcmp(rest, "_out") == 0) return kCueOut;
+      if (std::strcmp(rest, "10") == 0) return kCueFirst + 9;
+      if (rest[0] >= '1' && rest[0] <= '9' && rest[1] == '\0') return kCueFirst + (rest[0] - '1');
+      return kUnknown;
+    }
+    case 'l': {
+      if (std::strncmp(n, "loop", 4) != 0 || n[4] < '1' || n[4] > '0' + kSongLoopCount) return kUnknown;
+      const int pair = n[4] - '1';
+      if (std::strcmp(n + 5, "_in") == 0) return kLoopInFirst + pair;
+      if (std::strcmp(n + 5, "_out") == 0) return kLoopOutFirst + pair;
+      return kUnknown;
+    }
+    default: return kUnknown;
+  }
+}
+
+// One song element into map; elements other than the root's "song" children
+// and songs without a name are skipped. A later song of a name replaces an
+// earlier one.
+void ReadSong(void* user, int depth, const char* element, const char* const* attributes, int count) {
+  if (depth != 1 || std::strcmp(element, "song") != 0) return;
+  const char* value[kSlotCount] = {};
+  for (int i = 0; i < count; ++i) {
+    const int slot = SlotOf(attributes[2 * i]);
+    if (slot != kUnknown) value[slot] = attributes[2 * i + 1];
+  }
+  if (!value[kName]) return;
+  // Absent numbers: integers -1 and floats 0, as the attribute readers give.
+  auto integer = [&value](int slot) { return value[slot] ? ParseCInt(value[slot]) : -1; };
+  auto real = [&value](int slot) { return value[slot] ? static_cast<float>(ParseCDouble(value[slot])) : 0.0f; };
+  auto notNegative = [](int v) { return v < 0 ? 0 : v; };
+
+  // Filled in place: a toolkit string is copied, never moved, so every copy
+  // of a record costs an allocation.
+  wxString name = wxString::FromUTF8(value[kName]);
+  TQVSongRecord& record = (*static_cast<SongMap*>(user))[name];
+  record = TQVSongRecord();
+  record.FPGainSet = value[kPGain] ? 1 : 0;
+  record.FPGain = real(kPGain);
+  record.FBpm = real(kBpm);
+  record.FEqLow = real(kEqLow);
+  record.FEqMid = real(kEqMid);
+  record.FEqHigh = real(kEqHigh);
+  record.FDurationMs = integer(kDurationMs);
+  if (record.FDurationMs < 1) {
+    // Older files give whole seconds.
+    const long long seconds = integer(kDuration);
+    record.FDurationMs = seconds > 0 ? static_cast<int>(std::min<long long>(seconds * 1000, INT_MAX))
+                                     : static_cast<int>(seconds);
+  }
+  const int currentCue = integer(kCurrentCue);
+  record.FCurrentCue = currentCue >= 1 && currentCue <= 20 ? currentCue - 1 : 0;
+  for (int i = 0; i < kSongCueCount; ++i) record.FCues[i] = notNegative(integer(kCueFirst + i));
+  record.FCueIn = notNegative(integer(kCueIn));
+  record.FCueOut = integer(kCueOut);
+  for (int i = 0; i < kSongLoopCount; ++i) {
+    record.FLoopIn[i] = integer(kLoopInFirst + i);
+    record.FLoopOut[i] = integer(kLoopOutFirst + i);
+  }
+  record.FPitchKey = integer(kPitchKey);
+  record.FName.swap(name);
+}
+
+// --- Writing -------------------------------------------------------------
+
+constexpr char kLineEnd[] = "\r\n";
+
+void AppendInt(std::string& line, const char* name, int v) {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+  line += name;
+  line += "=\"";
+  line.append(digits, end);
+  line += "\" ";
+}
+
+// Fixed notation with four decimals, whatever the locale: 128 is 128.0000.
+void AppendFloat(std::string& line, const char* name, float v) {
+  char digits[64];
+  const auto result = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed, 4);
+  line += name;
+  line += "=\"";
+  if (result.ec == std::errc()) line.append(digits, result.ptr);
+  else line += "0.0000";  // beyond 64 digits: not a value any field can mean
+  line += "\" ";
+}
+
+// One song line. Unset cue points and loops are left out; a loop starting at
+// the very first frame is a real loop and is written.
+void AppendSong(std::string& line, std::vector<char>& escaped, const wxString& name,
+                const TQVSongRecord& r) {
+  static const char* const kCueNames[kSongCueCount] = {"cue1", "cue2", "cue3", "cue4", "cue5",
+                                                        "cue6", "cue7", "cue8", "cue9", "cue10"};
+  static const char* const kLoopNames[kSongLoopCount][2] = {
+      {"loop1_in", "loop1_out"}, {"loop2_in", "loop2_out"}, {"loop3_in", "loop3_out"},
+      {"loop4_in", "loop4_out"}, {"loop5_in", "loop5_out"}};
+
+  const wxScopedCharBuffer utf8 = name.utf8_str();
+  escaped.resize(utf8.length() * 6 + 1);
+  EscapeXmlText(utf8.data(), escaped.data(), static_cast<int>(escaped.size()));
+  line += "<song name=\"";
+  line += escaped.data();
+  line += "\" ";
+  AppendFloat(line, "bpm", r.FBpm);
+  AppendInt(line, "duration_ms", r.FDurationMs);
+  if (r.FPGainSet) AppendFloat(line, "pgain", r.FPGain);
+  AppendFloat(line, "eql", r.FEqLow);
+  AppendFloat(line, "eqm", r.FEqMid);
+  AppendFloat(line, "eqh", r.FEqHigh);
+  AppendInt(line, "currentcue", r.FCurrentCue + 1);
+  for (int i = 0; i < kSongCueCount; ++i)
+    if (r.FCues[i] > 0) AppendInt(line, kCueNames[i], r.FCues[i]);
+  AppendInt(line, "cue_in", r.FCueIn);
+  AppendInt(line, "cue_out", r.FCueOut);
+  for (int i = 0; i < kSongLoopCount; ++i) {
+    if (r.FLoopIn[i] < 0) continue;
+    AppendInt(line, kLoopNames[i][0], r.FLoopIn[i]);
+    AppendInt(line, kLoopNames[i][1], r.FLoopOut[i]);
+  }
+  AppendInt(line, "pitch_key", r.FPitchKey);
+  line += "/>";
+  line += kLineEnd;
+}
+
+}  // namespace
+
+void InitSongRecord(TQVSongRecord& record) { record = TQVSongRecord(); }
+
+void CopySongRecord(TQVSongRecord& target, const TQVSongRecord& source) { target = source; }
+
+int GetSongRecord(const wxString& name, TQVSongRecord& out) {
+  DatabaseLock lock;
+  if (!g_songDatabase) return 0;
+  const auto found = g_songDatabase->find(name);
+  if (found == g_songDatabase->end()) return 0;
+  out = found->second;
+  return 1;
+}
+
+int StoreSongRecord(const TQVSongRecord& record) {
+  DatabaseLock lock;
+  if (!g_songDatabase) return 0;
+  g_songDatabase->insert_or_assign(record.FName, record);
+  return 1;
+}
+
+int UpdateSongRecord(const wxString& name, SongRecordUpdate update, void* user) {
+  DatabaseLock lock;
+  if (!g_songDatabase || !update) return 0;
+  auto [entry, created] = g_songDatabase->try_emplace(name);
+  TQVSongRecord& record = entry->second;
+  if (created) record.FName = name;
+  update(record, user);
+  record.FName = name;  // the key stays the key
+  return 1;
+}
+
+TQVSongRecord* SongDatabaseInsert(const TQVSongRecord& record) {
+  if (!g_songDatabase) return nullptr;
+  return &g_songDatabase->try_emplace(record.FName, record).first->second;
+}
+
+int RemoveSongRecord(const wxString& name) {
+  DatabaseLock lock;
+  return g_songDatabase && g_songDatabase->erase(name) > 0 ? 1 : 0;
+}
+
+int ClearSongDatabase() {
+  SongMap old;
+  DatabaseLock lock;
+  if (!g_songDatabase) return 0;
+  g_songDatabase->swap(old);
+  return 1;
+}
+
+int GetSongRecordCount() {
+  DatabaseLock lock;
+  return g_songDatabase ? static_cast<int>(g_songDatabase->size()) : 0;
+}
+
+int LoadSongDatabase(const wxString& path) {
+  const std::string file = Utf8(path);
+  auto fresh = std::make_unique<SongMap>(kInitialBuckets);
+  int result = 0;
+  if (QVFileSystem::FileExists(file.c_str())) {
+    result = ReadXmlFileElements(file.c_str(), kRootName, ReadSong, fresh.get());
+    if (!result) {
+      // What was read before the fault is dropped with the file's other
+      // songs; the file itself is kept for the user.
+      fresh = std::make_unique<SongMap>(kInitialBuckets);
+      QVFileSystem::SetAsideBadFile(file.c_str());
+    }
+  }
+  {
+    DatabaseLock lock;
+    g_songDatabase.swap(fresh);
+  }
+  return result;  // the old database goes with fresh, outside the lock
+}
+
+int SaveSongDatabase(const wxString& path) {
+  // The database ends here whatever happens: take it out first, so the
+  // writing holds no lock and later callers find no database.
+  std::unique_ptr<SongMap> database;
+  {
+    DatabaseLock lock;
+    database.swap(g_songDatabase);
+  }
+  if (!database) {
+    DebugLog("error: no song database to save");
+    return 0;
+  }
+  const std::string file = Utf8(path);
+  QVAtomicFile out;
+  if (!OpenXmlWriterA(out, file.c_str(), 1)) return 0;
+  out << "<" << kRootName << " version=\"100\">" << kLineEnd;
+  std::string line;
+  std::vector<char> escaped;
+  for (const auto& [name, record] : *database) {
+    line.clear();
+    AppendSong(line, escaped, name, record);
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
+  }
+  out << "</" << kRootName << ">" << kLineEnd;
+  out.KeepPreviousAs((file + ".bak").c_str());
+  return out.Commit();
+}

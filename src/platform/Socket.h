@@ -1,0 +1,50 @@
+#pragma once
+// Thin IPv4 TCP layer over BSD sockets. A socket is a plain int, -1 for none.
+// Sends never raise SIGPIPE; every wait has a time-out. Functions report
+// failure by result and never log (the caller knows what failed).
+#include <cstddef>
+
+namespace platform {
+
+constexpr int kNoSocket = -1;
+
+// Results of SocketReceive besides a byte count.
+constexpr long kSocketClosed = 0;
+constexpr long kSocketError = -1;
+constexpr long kSocketTimedOut = -2;
+
+// A new IPv4 stream socket, or -1.
+int TcpSocketCreate();
+
+// Binds to 127.0.0.1 and port (0 picks a free one), allowing a quick rebind
+// of a port still in TIME_WAIT. 1 on success.
+int TcpBindLoopback(int socket, int port);
+
+// 1 on success.
+int TcpListen(int socket, int backlog);
+
+// The next client, or -1 (also once the listening socket was shut down).
+// *peerIsLoopback (optional) tells whether the client is on 127.0.0.0/8.
+int TcpAccept(int listenSocket, int* peerIsLoopback);
+
+// Resolves host to its first IPv4 address and connects within timeoutMs.
+// Returns the connected (blocking) socket, or -1.
+int TcpConnect(const char* host, int port, int timeoutMs);
+
+// The local port of a bound socket, or -1.
+int SocketLocalPort(int socket);
+
+// Sends all of data, waiting at most timeoutMs in all for room. Returns the
+// number of bytes that went out (less than length on failure or time-out).
+long SocketSend(int socket, const char* data, std::size_t length, int timeoutMs);
+
+// Receives up to length bytes, waiting at most timeoutMs (negative: no limit).
+// Returns the count, kSocketClosed, kSocketError or kSocketTimedOut.
+long SocketReceive(int socket, char* buffer, std::size_t length, int timeoutMs);
+
+void SocketShutdownSend(int socket);
+// Also wakes a thread blocked in TcpAccept on this socket.
+void SocketShutdownBoth(int socket);
+void SocketClose(int socket);
+
+}  // namespace platform

@@ -1,0 +1,350 @@
+#include "common/SongDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/FileSizeLimit.h"
+#include "support/LogCapture.h"
+#include "support/ScopedLocale.h"
+#include "support/TempFolder.h"
+
+using hmtest::TempFolder;
+namespace fs = std::filesystem;
+
+namespace {
+
+wxString Wx(const std::string& text) { return wxString::FromUTF8(text.c_str()); }
+
+// Every field, so a comparison names the one that differs.
+std::string Describe(const TQVSongRecord& r) {
+  std::ostringstream s;
+  s << "name=" << r.FName.utf8_str().data() << " ms=" << r.FDurationMs << " key=" << r.FPitchKey
+    << " bpm=" << r.FBpm << " pgain=" << r.FPGain << "/" << r.FPGainSet << " eq=" << r.FEqLow << ","
+    << r.FEqMid << "," << r.FEqHigh << " current=" << r.FCurrentCue << " cues=";
+  for (int c : r.FCues) s << c << ",";
+  s << " in/out=" << r.FCueIn << "/" << r.FCueOut << " loops=";
+  for (int i = 0; i < kSongLoopCount; ++i) s << r.FLoopIn[i] << ":" << r.FLoopOut[i] << ",";
+  return s.str();
+}
+
+std::string Stored(const std::string& name) {
+  TQVSongRecord r;
+  return GetSongRecord(Wx(name), r) ? Describe(r) : "(none)";
+}
+
+// What a song element holding only its name reads as.
+TQVSongRecord ReadDefaults(const std::string& name) {
+  TQVSongRecord r;
+  r.FName = Wx(name);
+  r.FDurationMs = -1;
+  r.FPitchKey = -1;
+  r.FCueOut = -1;
+  return r;
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+const char kFixture[] =
+    "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n"
+    "<!-- written elsewhere, with LF line ends -->\n"
+    "<songdatabase version=\"100\">\n"
+    "<song name=\"Cues.mp3\" bpm=\"128.0000\" duration_ms=\"180000\" pgain=\"-3.5000\" eql=\"0.2500\" "
+    "eqm=\"-1.0000\" eqh=\"0.0000\" currentcue=\"1\" cue2=\"-7\" cue3=\"0\" cue5=\"88200\" "
+    "cue_in=\"-1\" cue_out=\"0\" pitch_key=\"5\" />\n"
+    "<song name=\"Cue21.mp3\" currentcue=\"21\" />\n"
+    "<song name=\"Cue20.mp3\" currentcue=\"20\" />\n"
+    "<song name=\"Cue0.mp3\" currentcue=\"0\" />\n"
+    "<song name=\"Seconds.mp3\" duration=\"215\" />\n"
+    "<song name=\"NoDuration.mp3\" />\n"
+    "<song name=\"Loops.mp3\" loop1_in=\"0\" loop1_out=\"44100\" loop4_in=\"100\" loop4_out=\"200\" />\n"
+    "<song name=\"Gain0.mp3\" pgain=\"0.0000\" />\n"
+    "<song bpm=\"99.0000\" />\n"
+    "<song name=\"Dup.mp3\" bpm=\"100.0000\" />\n"
+    "<song name=\"Dup.mp3\" bpm=\"120.0000\" />\n"
+    "<song name=\"Rock &amp; Roll.mp3\" />\n"
+    "<song name=\"A.mp3\" bpm=\"1.0000\" /><song name=\"a.mp3\" bpm=\"2.0000\" />\n"
+    "<other name=\"Other.mp3\" />\n"
+    "<song name=\"Outer.mp3\"><song name=\"Inner.mp3\" /></song>\n"
+    "</songdatabase>\n";
+
+class SongDatabaseTest : public ::testing::Test {
+ protected:
+  // No database survives a test.
+  void TearDown() override { SaveSongDatabase(Wx(FDir / "teardown.zrx")); }
+
+  TempFolder FDir;
+  const std::string FPath = FDir / "db.zrx";
+};
+
+}  // namespace
+
+TEST_F(SongDatabaseTest, FixtureReadsAsSpecifiedAndSurvivesARoundTrip) {
+  TempFolder::WriteFile(FPath, kFixture);
+  ASSERT_EQ(LoadSongDatabase(Wx(FPath)), 1);
+
+  struct Case {
+    const char* name;
+    std::function<void(TQVSongRecord&)> expect;
+  } cases[] = {
+      {"Cues.mp3",
+       [](TQVSongRecord& r) {
+         r.FBpm = 128.0f, r.FDurationMs = 180000, r.FPGain = -3.5f, r.FPGainSet = 1;
+         r.FEqLow = 0.25f, r.FEqMid = -1.0f, r.FCues[4] = 88200, r.FCueOut = 0, r.FPitchKey = 5;
+       }},
+      {"Cue21.mp3", [](TQVSongRecord&) {}},
+      {"Cue20.mp3", [](TQVSongRecord& r) { r.FCurrentCue = 19; }},
+      {"Cue0.mp3", [](TQVSongRecord&) {}},
+      {"Seconds.mp3", [](TQVSongRecord& r) { r.FDurationMs = 215000; }},
+      {"NoDuration.mp3", [](TQVSongRecord&) {}},
+      {"Loops.mp3",
+       [](TQVSongRecord& r) {
+         r.FLoopIn[0] = 0, r.FLoopOut[0] = 44100, r.FLoopIn[3] = 100, r.FLoopOut[3] = 200;
+       }},
+      {"Gain0.mp3", [](TQVSongRecord& r) { r.FPGainSet = 1; }},
+      {"Dup.mp3", [](TQVSongRecord& r) { r.FBpm = 120.0f; }},
+      {"Rock & Roll.mp3", [](TQVSongRecord&) {}},
+      {"A.mp3", [](TQVSongRecord& r) { r.FBpm = 1.0f; }},
+      {"a.mp3", [](TQVSongRecord& r) { r.FBpm = 2.0f; }},
+      {"Outer.mp3", [](TQVSongRecord&) {}},
+  };
+  for (const auto& c : cases) {
+    TQVSongRecord expected = ReadDefaults(c.name);
+    c.expect(expected);
+    EXPECT_EQ(Stored(c.name), Describe(expected));
+  }
+  EXPECT_EQ(GetSongRecordCount(), static_cast<int>(std::size(cases)));  // no nameless, other or nested song
+  EXPECT_EQ(Stored("Inner.mp3"), "(none)");
+
+  std::vector<std::string> before;
+  for (const auto& c : cases) before.push_back(Stored(c.name));
+  {
+    hmtest::ScopedLocale german("de_DE.UTF-8");  // numbers must not follow it
+    ASSERT_EQ(SaveSongDatabase(Wx(FPath)), 1);
+  }
+  EXPECT_EQ(TempFolder::ReadFile(FPath + ".bak"), kFixture);
+
+  const std::string text = TempFolder::ReadFile(FPath);
+  EXPECT_EQ(text.rfind(
+                "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\r\n<!--", 0),
+            0u);
+  EXPECT_NE(text.find("-->\r\n<songdatabase version=\"100\">\r\n<song "), std::string::npos);
+  EXPECT_EQ(text.substr(text.size() - 19), "\r\n</songdatabase>\r\n");
+  for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+    ASSERT_EQ(text[at - 1], '\r') << "bare line feed at " << at;
+  const char* lines[] = {
+      "<song name=\"Cues.mp3\" bpm=\"128.0000\" duration_ms=\"180000\" pgain=\"-3.5000\" "
+      "eql=\"0.2500\" eqm=\"-1.0000\" eqh=\"0.0000\" currentcue=\"1\" cue5=\"88200\" cue_in=\"0\" "
+      "cue_out=\"0\" pitch_key=\"5\" />\r\n",
+      "<song name=\"Cue20.mp3\" bpm=\"0.0000\" duration_ms=\"-1\" eql=\"0.0000\" eqm=\"0.0000\" "
+      "eqh=\"0.0000\" currentcue=\"20\" cue_in=\"0\" cue_out=\"-1\" pitch_key=\"-1\" />\r\n",
+      " loop1_in=\"0\" loop1_out=\"44100\" loop4_in=\"100\" loop4_out=\"200\" pitch_key=\"-1\" />\r\n",
+      "<song name=\"Gain0.mp3\" bpm=\"0.0000\" duration_ms=\"-1\" pgain=\"0.0000\" eql=",
+      "<song name=\"Rock &amp; Roll.mp3\" ",
+  };
+  for (const char* line : lines) EXPECT_NE(text.find(line), std::string::npos) << line;
+
+  ASSERT_EQ(LoadSongDatabase(Wx(FPath)), 1);
+  std::vector<std::string> after;
+  for (const auto& c : cases) after.push_back(Stored(c.name));
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(GetSongRecordCount(), static_cast<int>(std::size(cases)));
+}
+
+TEST_F(SongDatabaseTest, UnreadableFileIsSetAsideAndAMissingOneIsSilent) {
+  struct Case {
+    const char* what;
+    const char* content;
+    const char* logged;
+  } cases[] = {
+      {"wrong root", "<songs version=\"100\"><song name=\"A.mp3\" /></songs>", "root node is NOT"},
+      {"cut short", "<songdatabase version=\"100\">\n<song name=\"A.mp3\" />\n<song na", "not parsed"},
+      {"empty", "", "not parsed"},
+  };
+  for (const auto& c : cases) {
+    TempFolder dir;
+    const std::string path = dir / "db.zrx";
+    TempFolder::WriteFile(path, c.content);
+    hmtest::LogCapture log;
+    EXPECT_EQ(LoadSongDatabase(Wx(path)), 0) << c.what;
+    EXPECT_EQ(GetSongRecordCount(), 0) << c.what;
+    EXPECT_TRUE(log.Contains(c.logged)) << c.what;
+    EXPECT_TRUE(log.Contains("could not be read; set aside as '" + path + ".bad-")) << c.what;
+    auto files = FilesIn(dir.Path());
+    ASSERT_EQ(files.size(), 1u) << c.what;
+    EXPECT_EQ(files[0].rfind("db.zrx.bad-", 0), 0u) << c.what;
+    const std::string aside = dir / files[0];
+    EXPECT_EQ(TempFolder::ReadFile(aside), c.content) << c.what;
+
+    TQVSongRecord r;
+    r.FName = "New.mp3";
+    ASSERT_EQ(StoreSongRecord(r), 1);
+    ASSERT_EQ(SaveSongDatabase(Wx(path)), 1) << c.what;
+    EXPECT_EQ(TempFolder::ReadFile(aside), c.content) << c.what;
+    EXPECT_EQ(FilesIn(dir.Path()).size(), 2u) << c.what;  // the new file and the set-aside one
+  }
+
+  hmtest::LogCapture log;
+  EXPECT_EQ(LoadSongDatabase(Wx(FDir / "missing.zrx")), 0);
+  EXPECT_EQ(GetSongRecordCount(), 0);
+  EXPECT_TRUE(log.Messages().empty());
+  EXPECT_TRUE(FilesIn(FDir.Path()).empty());
+}
+
+TEST_F(SongDatabaseTest, NothingWorksWithoutADatabase) {
+  for (int round = 0; round < 2; ++round) {  // before any load, then after a save
+    TQVSongRecord r;
+    r.FName = "A.mp3";
+    r.FBpm = 5.0f;
+    TQVSongRecord out = r;
+    bool ran = false;
+    EXPECT_EQ(GetSongRecord(r.FName, out), 0);
+    EXPECT_EQ(out.FBpm, 5.0f);  // untouched
+    EXPECT_EQ(StoreSongRecord(r), 0);
+    EXPECT_EQ(UpdateSongRecord(r.FName, [&](TQVSongRecord&) { ran = true; }), 0);
+    EXPECT_FALSE(ran);
+    SongDatabaseLock.Lock();
+    EXPECT_EQ(SongDatabaseInsert(r), nullptr);
+    SongDatabaseLock.Unlock();
+    EXPECT_EQ(RemoveSongRecord(r.FName), 0);
+    EXPECT_EQ(ClearSongDatabase(), 0);
+    EXPECT_EQ(GetSongRecordCount(), 0);
+    EXPECT_EQ(SaveSongDatabase(Wx(FPath)), 0);
+
+    ASSERT_EQ(LoadSongDatabase(Wx(FPath)), round == 0 ? 0 : 1);
+    ASSERT_EQ(StoreSongRecord(r), 1);
+    ASSERT_EQ(SaveSongDatabase(Wx(FPath)), 1);
+  }
+  ASSERT_EQ(LoadSongDatabase(Wx(FPath)), 1);
+  EXPECT_EQ(GetSongRecordCount(), 1);
+}
+
+TEST_F(SongDatabaseTest, FailedSaveLeavesTheOldFileAndTheOldBackup) {
+  TempFolder::WriteFile(FPath, kFixture);
+  ASSERT_EQ(LoadSongDatabase(Wx(FPath)), 1);
+  ASSERT_EQ(SaveSongDatabase(Wx(FPath)), 1);
+  const std::string saved = TempFolder::ReadFile(FPath);
+  ASSERT_EQ(LoadSongDatabase(Wx(FPath)), 1);
+  TQVSongRecord r;
+  r.FName = wxString(std::string(200, 'x') + ".mp3");
+  ASSERT_EQ(StoreSongRecord(r), 1);
+  hmtest::LogCapture log;
+  {
+    hmtest::FileSizeLimit full(saved.size() / 2);
+    EXPECT_EQ(SaveSongDatabase(Wx(FPath)), 0);
+  }
+  EXPECT_TRUE(log.Contains("error: saving '" + FPath + "' failed while writing"));
+  EXPECT_EQ(TempFolder::ReadFile(FPath), saved);
+  EXPECT_EQ(TempFolder::ReadFile(FPath + ".bak"), kFixture);
+  EXPECT_EQ(FilesIn(FDir.Path()), (std::vector<std::string>{"db.zrx", "db.zrx.bak"}));
+  EXPECT_EQ(GetSongRecordCount(), 0);  // the database ends with the save either way
+
+  ASSERT_EQ(LoadSongDatabase(Wx(FPath)), 1);
+  EXPECT_EQ(SaveSongDatabase(Wx(FDir / "no/such/folder/db.zrx")), 0);
+}
+
+TEST_F(SongDatabaseTest, StoreReplacesTheRecordAndUpdateOnlyWhatItChanges) {
+  ASSERT_EQ(LoadSongDatabase(Wx(FPath)), 0);  // no file yet: an empty database
+
+  TQVSongRecord analysed;
+  analysed.FName = "Track.mp3";
+  analysed.FBpm = 128.0f;
+  analysed.FPitchKey = 7;
+  ASSERT_EQ(StoreSongRecord(analysed), 1);
+  // A deck storing its cues leaves the analysis alone, even when it tries to
+  // rename the record.
+  ASSERT_EQ(UpdateSongRecord(analysed.FName, [](TQVSongRecord& r) {
+              r.FCues[0] = 44100;
+              r.FName = "Other.mp3";
+            }),
+            1);
+  TQVSongRecord expected = analysed;
+  expected.FCues[0] = 44100;
+  EXPECT_EQ(Stored("Track.mp3"), Describe(expected));
+  EXPECT_EQ(Stored("Other.mp3"), "(none)");
+
+  // Absent: created as InitSongRecord gives it, with the name.
+  ASSERT_EQ(UpdateSongRecord(Wx("Fresh.mp3"), [](TQVSongRecord& r) { r.FLoopIn[2] = 0; }), 1);
+  TQVSongRecord fresh;
+  InitSongRecord(fresh);
+  fresh.FName = "Fresh.mp3";
+  fresh.FLoopIn[2] = 0;
+  EXPECT_EQ(Stored("Fresh.mp3"), Describe(fresh));
+
+  // A whole store replaces everything.
+  TQVSongRecord bare;
+  bare.FName = "Track.mp3";
+  ASSERT_EQ(StoreSongRecord(bare), 1);
+  EXPECT_EQ(Stored("Track.mp3"), Describe(bare));
+
+  // Insert keeps what is stored and hands out the stored record.
+  SongDatabaseLock.Lock();
+  TQVSongRecord* stored = SongDatabaseInsert(analysed);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->FBpm, 0.0f);
+  stored->FPitchKey = 3;
+  TQVSongRecord other;
+  other.FName = "Added.mp3";
+  other.FBpm = 90.0f;
+  TQVSongRecord* added = SongDatabaseInsert(other);
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->FBpm, 90.0f);
+  SongDatabaseLock.Unlock();
+  bare.FPitchKey = 3;
+  EXPECT_EQ(Stored("Track.mp3"), Describe(bare));
+
+  TQVSongRecord copy;
+  CopySongRecord(copy, expected);
+  EXPECT_EQ(Describe(copy), Describe(expected));
+  InitSongRecord(copy);
+  EXPECT_EQ(Describe(copy), Describe(TQVSongRecord()));
+
+  EXPECT_EQ(GetSongRecordCount(), 3);
+  EXPECT_EQ(RemoveSongRecord(Wx("Added.mp3")), 1);
+  EXPECT_EQ(RemoveSongRecord(Wx("Added.mp3")), 0);
+  EXPECT_EQ(ClearSongDatabase(), 1);
+  EXPECT_EQ(GetSongRecordCount(), 0);
+  EXPECT_EQ(StoreSongRecord(bare), 1);  // the database is still there
+}
+
+TEST_F(SongDatabaseTest, EightThreadsReadAndUpdateWithoutLosingAnything) {
+  ASSERT_EQ(LoadSongDatabase(Wx(FPath)), 0);
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 2000;
+  const wxString shared("Shared.mp3");
+  std::vector<std::thread> threads;
+  std::vector<int> faults(kThreads, 0);
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &shared, &faults] {
+      TQVSongRecord own;
+      own.FName = wxString::Format("Deck%d.mp3", t);
+      for (int i = 1; i <= kRounds; ++i) {
+        // Each thread owns one cue of the shared record.
+        UpdateSongRecord(shared, [t](TQVSongRecord& r) { ++r.FCues[t]; });
+        own.FBpm = static_cast<float>(i);
+        StoreSongRecord(own);
+        TQVSongRecord copy;
+        if (!GetSongRecord(own.FName, copy) || copy.FBpm != static_cast<float>(i)) ++faults[t];
+        if (GetSongRecord(shared, copy) && copy.FName != shared) ++faults[t];
+        if (GetSongRecordCount() < 1) ++faults[t];
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(faults, std::vector<int>(kThreads, 0));
+  TQVSongRecord r;
+  ASSERT_EQ(GetSongRecord(shared, r), 1);
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(r.FCues[t], kRounds) << "cue of thread " << t;
+  EXPECT_EQ(GetSongRecordCount(), kThreads + 1);
+}
