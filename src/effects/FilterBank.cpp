@@ -65,23 +65,46 @@ void FilterBank::ProcessBand(float* mono, int n) {
 
 void FilterBank::ProcessBandPiece(float* mono, int n) {
   std::memcpy(FBuffers[0], mono, sizeof(float) * n);
-  for (int stage = 0; stage < 3; ++stage) RunStage(stage, FBuffers[stage], FBuffers[stage + 1], n);
+  RunStages(n);
   for (int i = 0; i < n; ++i) mono[i] = FBuffers[3][i] * 0.1666667f;
 }
 
-void FilterBank::RunStage(int stage, const float* in, float* out, int n) {
-  const float a2 = FStage[stage][0], a1 = FStage[stage][1], a0 = FStage[stage][2];
-  const float b1 = FStage[stage][3], b2 = FStage[stage][4];
-  float x1 = FStageInputs[stage][0], x2 = FStageInputs[stage][1];
-  float y1 = FStageOutputs[stage][0], y2 = FStageOutputs[stage][1];
-  for (int k = 0; k < n; ++k) {
-    const float x = in[k];
+namespace {
+
+struct BandStage {
+  float a2, a1, a0, b1, b2;  // coefficients
+  float x1, x2, y1, y2;      // history
+  float Step(float x) {
     const float y = a0 * x + a1 * x1 + a2 * x2 + b1 * y1 + b2 * y2;  // feedback terms added
     x2 = x1, x1 = x, y2 = y1, y1 = y;
-    out[k] = y;
+    return y;
   }
-  FStageInputs[stage][0] = x1, FStageInputs[stage][1] = x2;
-  FStageOutputs[stage][0] = y1, FStageOutputs[stage][1] = y2;
+};
+
+}  // namespace
+
+// Stage s reads buffer s and writes buffer s + 1. The three stages advance
+// together, sample by sample, so that their recursions overlap in the
+// processor; each stage's arithmetic is that of a stage run on its own.
+void FilterBank::RunStages(int n) {
+  BandStage st[3];
+  for (int s = 0; s < 3; ++s)
+    st[s] = {FStage[s][0], FStage[s][1], FStage[s][2], FStage[s][3], FStage[s][4],
+             FStageInputs[s][0], FStageInputs[s][1], FStageOutputs[s][0], FStageOutputs[s][1]};
+  BandStage first = st[0], second = st[1], third = st[2];
+  for (int k = 0; k < n; ++k) {
+    const float y1 = first.Step(FBuffers[0][k]);
+    const float y2 = second.Step(y1);
+    const float y3 = third.Step(y2);
+    FBuffers[1][k] = y1;
+    FBuffers[2][k] = y2;
+    FBuffers[3][k] = y3;
+  }
+  st[0] = first, st[1] = second, st[2] = third;
+  for (int s = 0; s < 3; ++s) {
+    FStageInputs[s][0] = st[s].x1, FStageInputs[s][1] = st[s].x2;
+    FStageOutputs[s][0] = st[s].y1, FStageOutputs[s][1] = st[s].y2;
+  }
 }
 
 // Chebyshev type I, 0.5 % ripple, six poles, one bilinear-transformed stage

@@ -33,7 +33,7 @@ class FilterBank {
 
  private:
   void DesignBand(double fc, int mode);
-  void RunStage(int stage, const float* in, float* out, int n);
+  void RunStages(int n);
   void ProcessBandPiece(float* mono, int n);
 
   float FStage[3][5] = {};  // per band stage: A2, A1, A0, B1, B2

@@ -145,6 +145,7 @@ int ReplayGainAnalyzer::ResetSampleFrequency(int rate) {
   FWindowLength = static_cast<int>(std::ceil(rate * 0.05));
   FLeftSum = FRightSum = 0.0;
   FInWindow = 0;
+  FRightMirrorsLeft = true;
   std::memset(FTitle, 0, sizeof FTitle);
   return 1;
 }
@@ -163,6 +164,18 @@ int ReplayGainAnalyzer::AnalyzeSamples(const float* left, const float* right, in
   if (channels != 1 && channels != 2) return 0;
   if (FWindowLength <= 0 || FInWindow > FWindowLength) return 0;
   if (channels == 1) right = left;
+  // Mono input while the right side mirrors the left: the right side would
+  // repeat the left's arithmetic on the same values, so only the left runs.
+  // Stereo input brings the right side up to date first.
+  const bool mirror = channels == 1 && FRightMirrorsLeft;
+  if (!mirror && FRightMirrorsLeft) {
+    std::memcpy(FRight.pre, FLeft.pre, sizeof(float) * kOrder);
+    std::memcpy(FRight.step, FLeft.step, sizeof(float) * (kOrder + FInWindow));
+    std::memcpy(FRight.out, FLeft.out, sizeof(float) * (kOrder + FInWindow));
+    FRightSum = FLeftSum;
+  }
+  FRightMirrorsLeft = mirror;
+  const int sideCount = mirror ? 1 : 2;
   const EqualLoudness& filter = kFilters[FRateIndex];
 
   // The first kOrder samples are filtered from the pre-buffer, behind the
@@ -185,7 +198,7 @@ int ReplayGainAnalyzer::AnalyzeSamples(const float* left, const float* right, in
     }
     Side* sides[2] = {&FLeft, &FRight};
     double* sums[2] = {&FLeftSum, &FRightSum};
-    for (int s = 0; s < 2; ++s) {
+    for (int s = 0; s < sideCount; ++s) {
       float* step = sides[s]->step + kOrder + FInWindow;
       float* out = sides[s]->out + kOrder + FInWindow;
       FilterYule(in[s], step, n, filter.yuleB, filter.yuleA);
@@ -195,22 +208,23 @@ int ReplayGainAnalyzer::AnalyzeSamples(const float* left, const float* right, in
     pos += n;
     FInWindow += n;
     if (FInWindow == FWindowLength) {
-      const double level = 1000.0 * std::log10((FLeftSum + FRightSum) / FWindowLength * 0.5 + 1e-37);
+      const double rightSum = mirror ? FLeftSum : FRightSum;
+      const double level = 1000.0 * std::log10((FLeftSum + rightSum) / FWindowLength * 0.5 + 1e-37);
       // Truncated toward zero and kept inside the histogram (NaN from bad
       // input counts as the lowest level).
       const int bin = !(level > 0.0) ? 0 : level >= kBins ? kBins - 1 : static_cast<int>(level);
       ++FTitle[bin];
       FLeftSum = FRightSum = 0.0;
-      for (Side* side : sides) {
-        std::memmove(side->step, side->step + FWindowLength, sizeof(float) * kOrder);
-        std::memmove(side->out, side->out + FWindowLength, sizeof(float) * kOrder);
+      for (int s = 0; s < sideCount; ++s) {
+        std::memmove(sides[s]->step, sides[s]->step + FWindowLength, sizeof(float) * kOrder);
+        std::memmove(sides[s]->out, sides[s]->out + FWindowLength, sizeof(float) * kOrder);
       }
       FInWindow = 0;
     }
   }
 
   // Keep the last kOrder inputs for the next call.
-  for (int s = 0; s < 2; ++s) {
+  for (int s = 0; s < sideCount; ++s) {
     float* pre = s == 0 ? FLeft.pre : FRight.pre;
     const float* samples = s == 0 ? left : right;
     if (count < kOrder) {
@@ -245,6 +259,7 @@ float ReplayGainAnalyzer::GetTitleGain() {
   ClearHistories();
   FLeftSum = FRightSum = 0.0;
   FInWindow = 0;
+  FRightMirrorsLeft = true;
   return gain;
 }
 

@@ -47,6 +47,9 @@ class ReplayGainAnalyzer {
   int FInWindow = 0;
   double FLeftSum = 0.0;
   double FRightSum = 0.0;
+  // The right side's state is the left's (both cleared, then only mono
+  // input): it is brought up to date when stereo input arrives.
+  bool FRightMirrorsLeft = true;
   int FRateIndex = 0;
   uint32_t FTitle[kBins] = {};
   uint32_t FAlbum[kBins] = {};

@@ -128,3 +128,33 @@ TEST(ReplayGainAnalyzer, EdgeCases) {
   EXPECT_EQ(rg->GetTitleGain(), plain);
   EXPECT_EQ(rg->GetAlbumGain(), plain);
 }
+
+// Mono input runs the filters once for both sides; a stereo block between
+// mono ones must find the right side where full stereo processing leaves it.
+TEST(ReplayGainAnalyzer, MonoAndStereoBlocksMixed) {
+  const std::vector<int16_t> noise = MakeSignal(kSteppedNoise, 44100, 4);
+  const int frames = static_cast<int>(noise.size() / 2);
+  for (const int block : {7, 3000, 44100}) {
+    auto mixed = std::make_unique<ReplayGainAnalyzer>();
+    auto reference = std::make_unique<ReplayGainAnalyzer>();
+    ASSERT_EQ(mixed->Init(44100), 1);
+    ASSERT_EQ(reference->Init(44100), 1);
+    std::vector<float> left(block), right(block);
+    for (int at = 0, index = 0; at < frames; at += block, ++index) {
+      const int n = std::min(block, frames - at);
+      // Mono, mono, stereo, then again; the reference gets mono as two
+      // equal channels.
+      const bool mono = index % 3 != 2;
+      for (int i = 0; i < n; ++i) {
+        left[i] = noise[2 * static_cast<size_t>(at + i)];
+        right[i] = mono ? left[i] : noise[2 * static_cast<size_t>(at + i) + 1];
+      }
+      mixed->AnalyzeSamples(left.data(), mono ? nullptr : right.data(), n, mono ? 1 : 2);
+      reference->AnalyzeSamples(left.data(), right.data(), n, 2);
+      if (at > frames / 2 && index % 5 == 0) {
+        EXPECT_EQ(mixed->GetTitleGain(), reference->GetTitleGain()) << block;
+      }
+    }
+    EXPECT_EQ(mixed->GetTitleGain(), reference->GetTitleGain()) << block;
+  }
+}
