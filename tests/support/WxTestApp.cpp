@@ -3,6 +3,8 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include <cstdlib>
+
 #include "platform/Locale.h"
 #include "support/TestArgs.h"
 
@@ -35,7 +37,9 @@ void WxAppTest::SetUpTestSuite() {
 
 void WxAppTest::SetUp() {
   if (kToolkitUnderTsan) GTEST_SKIP() << "toolkit tests do not run under ThreadSanitizer";
-  ASSERT_TRUE(g_started) << "the toolkit did not start: is a display (or xvfb-run) available?";
+  const char* display = std::getenv("DISPLAY");
+  ASSERT_TRUE(g_started) << "the toolkit did not start on display '" << (display ? display : "")
+                         << "': is a display (or xvfb-run) available?";
 }
 
 void WxAppTest::ProcessEvents() {
