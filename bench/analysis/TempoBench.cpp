@@ -26,7 +26,11 @@
 #include <string>
 #include <vector>
 
+#include <wx/string.h>
+
 #include "analysis/QVAudioDetectionPexla.h"
+#include "audio/CodecChain.h"
+#include "audio/DecoderWAV.h"
 
 extern char** environ;
 
@@ -134,44 +138,34 @@ std::vector<short> DrumTrack(int bpm) {
   return stereo;
 }
 
-// ---- WAV files (canonical 44-byte header, 16-bit stereo) -----------------
-
-void PutLE(unsigned char* p, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
+// ---- WAV files, through the engine's own WAV codec ------------------------
 
 bool WriteWav(const std::string& path, const std::vector<short>& stereo) {
-  const uint32_t data = static_cast<uint32_t>(stereo.size() * sizeof(short));
-  unsigned char h[44];
-  std::memcpy(h, "RIFF", 4), PutLE(h + 4, 36 + data, 4), std::memcpy(h + 8, "WAVEfmt ", 8);
-  PutLE(h + 16, 16, 4), PutLE(h + 20, 1, 2), PutLE(h + 22, 2, 2), PutLE(h + 24, kRate, 4);
-  PutLE(h + 28, kRate * 4, 4), PutLE(h + 32, 4, 2), PutLE(h + 34, 16, 2);
-  std::memcpy(h + 36, "data", 4), PutLE(h + 40, data, 4);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(h, 1, 44, f) == 44 && std::fwrite(stereo.data(), 1, data, f) == data;
-  return std::fclose(f) == 0 && ok;
+  CDecoderWAV writer(kCodecOwnerAnalyzer);
+  TQVAudioFormat format;
+  format.FSampleRate = kRate;
+  format.FChannels = 2;
+  format.FContainerBits = format.FSampleBits = 16;
+  if (!writer.Open(wxString::FromUTF8(path), &format, 1)) return false;
+  const int frames = static_cast<int>(stereo.size() / 2);
+  const bool ok = writer.Write(stereo.data(), frames) == frames;
+  writer.Close();
+  return ok;
 }
 
 // Reads a file WriteWav wrote one block at a time, as the analysers decode.
 class WavReader {
  public:
-  explicit WavReader(const std::string& path) : FFile(std::fopen(path.c_str(), "rb")) {
-    unsigned char h[44];
-    if (FFile && std::fread(h, 1, 44, FFile) == 44 && std::memcmp(h, "RIFF", 4) == 0)
-      FFrames = static_cast<int>((h[40] | (h[41] << 8) | (h[42] << 16) | (static_cast<uint32_t>(h[43]) << 24)) / 4);
-  }
-  ~WavReader() {
-    if (FFile) std::fclose(FFile);
+  explicit WavReader(const std::string& path) {
+    if (FReader.Open(wxString::FromUTF8(path), &FFormat, 0)) FFrames = FFormat.FLengthFrames;
   }
   int Frames() const { return FFrames; }
   // Up to `frames` stereo frames into out; the count read.
-  int Read(short* out, int frames) {
-    return FFile ? static_cast<int>(std::fread(out, 4, static_cast<std::size_t>(frames), FFile)) : 0;
-  }
+  int Read(short* out, int frames) { return FFrames > 0 ? FReader.Read(out, frames, -1) : 0; }
 
  private:
-  std::FILE* FFile;
+  CDecoderWAV FReader{kCodecOwnerAnalyzer};
+  TQVAudioFormat FFormat;
   int FFrames = 0;
 };
 
