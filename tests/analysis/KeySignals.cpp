@@ -1,9 +1,14 @@
 #include "KeySignals.h"
 
+#include <wx/string.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+
+#include "audio/CodecChain.h"
+#include "audio/DecoderWAV.h"
 
 namespace keytest {
 
@@ -36,34 +41,16 @@ std::vector<float> Progression(int pitchClass, bool major, double seconds) {
 
 bool WriteWav(const std::string& path, const std::vector<short>& interleaved, int channels,
               int rate) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  const uint32_t dataBytes = static_cast<uint32_t>(interleaved.size() * 2);
-  unsigned char header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E',
-                              'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0};
-  auto put16 = [&](int at, uint32_t v) {
-    header[at] = v & 0xFF;
-    header[at + 1] = (v >> 8) & 0xFF;
-  };
-  auto put32 = [&](int at, uint32_t v) {
-    put16(at, v & 0xFFFF);
-    put16(at + 2, v >> 16);
-  };
-  put32(4, 36 + dataBytes);
-  put16(22, channels);
-  put32(24, rate);
-  put32(28, rate * channels * 2);
-  put16(32, channels * 2);
-  put16(34, 16);
-  std::copy_n("data", 4, header + 36);
-  put32(40, dataBytes);
-  bool ok = std::fwrite(header, 1, sizeof header, file) == sizeof header;
-  for (short s : interleaved) {
-    const unsigned char bytes[2] = {static_cast<unsigned char>(s & 0xFF),
-                                    static_cast<unsigned char>((s >> 8) & 0xFF)};
-    ok = ok && std::fwrite(bytes, 1, 2, file) == 2;
-  }
-  return std::fclose(file) == 0 && ok;
+  CDecoderWAV writer(kCodecOwnerAnalyzer);
+  TQVAudioFormat format;
+  format.FSampleRate = rate;
+  format.FChannels = channels;
+  format.FContainerBits = format.FSampleBits = 16;
+  if (!writer.Open(wxString::FromUTF8(path), &format, 1)) return false;
+  const int frames = static_cast<int>(interleaved.size()) / channels;
+  const bool ok = frames == 0 || writer.Write(interleaved.data(), frames) == frames;
+  writer.Close();
+  return ok;
 }
 
 }  // namespace keytest
