@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cctype>
 #include <cmath>
@@ -255,5 +256,38 @@ TEST(Recorder, AReadOnlyOrFullTargetIsAFailure) {
     EXPECT_EQ(recorder.Feed(bus.data(), 4410), 4410);
     recorder.Stop();
     EXPECT_TRUE(std::filesystem::exists(next));
+  }
+}
+
+// The audio thread keeps feeding while recordings start and stop: Stop waits
+// for a Feed in progress, so every file holds whole blocks and nothing else.
+TEST(Recorder, FeedingWhileRecordingsStartAndStop) {
+  constexpr int kBlock = 512;
+  const std::vector<float> bus = Bus(kBlock);
+  for (int threaded : {1, 0}) {
+    SCOPED_TRACE(threaded);
+    TempFolder dir;
+    CQVRecorder recorder(threaded, 0);
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+      while (!done) {
+        recorder.Feed(bus.data(), kBlock);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+    });
+    for (int take = 0; take < 5; ++take) {
+      ASSERT_EQ(recorder.Start((dir / ("take" + std::to_string(take) + ".wav")).c_str()), 1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      recorder.Stop();
+    }
+    done = true;
+    audio.join();
+    for (int take = 0; take < 5; ++take) {
+      const std::vector<int16_t> samples = ReadPcm(dir / ("take" + std::to_string(take) + ".wav"), 2);
+      EXPECT_GT(samples.size(), 0u);
+      EXPECT_EQ(samples.size() % (kBlock * 2), 0u);
+      for (std::size_t i = 0; i + kBlock * 2 <= samples.size(); i += kBlock * 2)
+        ASSERT_EQ(samples[i + 2 * 100], Expected(100, 0, 2)) << "block at " << i;
+    }
   }
 }
