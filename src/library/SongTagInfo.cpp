@@ -18,6 +18,7 @@
 
 #include "common/QVFileSystem.h"
 #include "common/WxText.h"
+#include "library/Utf8Text.h"
 
 namespace {
 
@@ -27,11 +28,6 @@ constexpr int kTagTextBytes = 8192;
 constexpr int kGenreNameBytes = 512;
 
 wxString FromTagLib(const TagLib::String& text) { return wxString::FromUTF8(text.to8Bit(true).c_str()); }
-
-std::string ToUtf8(const wxString& text) {
-  const wxScopedCharBuffer utf8 = text.utf8_str();
-  return std::string(utf8.data(), utf8.length());
-}
 
 // The name TagLib opens: the path as UTF-8, or empty (nothing opens) when it
 // is longer than the 1,023 UTF-16 units our file names are limited to.

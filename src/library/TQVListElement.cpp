@@ -11,16 +11,12 @@
 #include "audio/KeyIndex.h"
 #include "common/QVFileSystem.h"
 #include "common/WxText.h"
+#include "library/Utf8Text.h"
 
 const char* const ListColumnKeys[kListColumnCount] = {"numb", "titl", "arti", "bpmt", "time", "genr",
                                                       "pkey", "comm", "albm", "trck", "year", "fnam"};
 
 namespace {
-
-std::string ToUtf8(const wxString& text) {
-  const wxScopedCharBuffer utf8 = text.utf8_str();
-  return std::string(utf8.data(), utf8.length());
-}
 
 int EndsWithAny(const wxString& text, std::initializer_list<const char*> endings) {
   for (const char* ending : endings)
@@ -46,8 +42,7 @@ int ArchiveHasCdgMember(const std::string& archivePath) {
 
 }  // namespace
 
-void TQVListElement::SetBPMText(float bpm) {
-  if (!(bpm > 0.0f)) return;
+wxString FormatBPMText(float bpm) {
   // The format is chosen on the value before rounding, so 99.96 reads
   // "0100.0"; to_chars keeps the decimal point whatever the user's locale.
   char text[64];
@@ -56,7 +51,13 @@ void TQVListElement::SetBPMText(float bpm) {
   const auto result = std::to_chars(start, text + sizeof(text) - 1, static_cast<double>(bpm),
                                     std::chars_format::fixed, 1);
   *result.ptr = '\0';
-  FColumns[kColumnBPM] = wxString::FromAscii(text);
+  return wxString::FromAscii(text);
+}
+
+void TQVListElement::SetBPMText(float bpm) {
+  if (!(bpm > 0.0f)) return;
+  FColumns[kColumnBPM] = FormatBPMText(bpm);
+  InvalidateTextCache();
 }
 
 void TQVListElement::SetTimeText(int durationMs) {
@@ -64,6 +65,7 @@ void TQVListElement::SetTimeText(int durationMs) {
   char text[32];
   std::snprintf(text, sizeof(text), "%.2d:%.2d", durationMs / 60000, (durationMs / 1000) % 60);
   FColumns[kColumnTime] = wxString::FromAscii(text);
+  InvalidateTextCache();
 }
 
 void TQVListElement::SetKeyText(int keyIndex) {
@@ -71,6 +73,7 @@ void TQVListElement::SetKeyText(int keyIndex) {
   char name[8];
   KeyIndexToName(keyIndex, name);
   WxFromUTF8(FColumns[kColumnKey], name);
+  InvalidateTextCache();
 }
 
 int GetMediaType(const wxString& path) {

@@ -10,11 +10,12 @@
 #include <wx/string.h>
 
 #include <cstdint>
+#include <string>
 
 constexpr int kListColumnCount = 12;
 
 // Column numbers; the tag reader's field numbers are the same.
-enum TQVListColumn {
+enum ListColumnIndex {
   kColumnNumber = 0,
   kColumnTitle = 1,
   kColumnArtist = 2,
@@ -47,6 +48,27 @@ struct TQVClipValues {
   int32_t FColourCode = 0;
 };
 
+// What a list derives from a row's texts, built on first use: the lower-cased
+// text its search looks in and the sort key of the column last sorted. A
+// copy starts empty: whoever copies a row may change its texts.
+struct TQVTextCache {
+  std::wstring FSearchText;
+  bool FSearchValid = false;
+  std::wstring FSortKey;
+  int FSortColumn = -1;     // -1: no key
+  int FSortCollation = -1;  // the collation the key was made for
+  TQVTextCache() = default;
+  TQVTextCache(const TQVTextCache&) {}
+  TQVTextCache& operator=(const TQVTextCache&) {
+    Invalidate();
+    return *this;
+  }
+  void Invalidate() {
+    FSearchValid = false;
+    FSortColumn = -1;
+  }
+};
+
 struct TQVListElement {
   wxString FColumns[kListColumnCount];
   int32_t FSortMarks = 0;  // 1 main cursor, 2 next cursor; only while sorting
@@ -65,7 +87,13 @@ struct TQVListElement {
   TQVClipValues FClipValues;
   wxColour FRowColour;  // unset (not IsOk) unless the venue edition gives one
 
+  // Not a field of the row. Code that changes the texts of a row a list
+  // holds calls InvalidateTextCache afterwards (the list's own operations
+  // and the setters below do).
+  mutable TQVTextCache FTextCache;
+
   const wxString& GetPath() const { return FColumns[kColumnFileName]; }
+  void InvalidateTextCache() const { FTextCache.Invalidate(); }
 
   // Column 3: one decimal, with a leading "0" below 100 so that every column
   // can sort as text; 0 or less leaves the text as it was.
@@ -77,6 +105,9 @@ struct TQVListElement {
   // text as it was.
   void SetKeyText(int keyIndex);
 };
+
+// The BPM text of any value: "0%.1f" below 100, else "%.1f".
+wxString FormatBPMText(float bpm);
 
 // 1 video, 2 karaoke (any zip archive, or an MP3 with its ".cdg" or ".CDG"
 // beside it), else 0 audio.
