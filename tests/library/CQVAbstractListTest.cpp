@@ -329,8 +329,11 @@ TEST(CQVAbstractList, StableSortBothWaysWithTheCursorsFollowing) {
 TEST(CQVAbstractList, SortFollowsTheCollationOfTheLocale) {
   CQVAbstractList list;
   Fill(list, {"zebra", "Äpfel", "birne"});
-  list.SortByColumn(kColumnTitle, 1);
-  EXPECT_EQ(Titles(list), "birne zebra Äpfel");  // "C": code points
+  {
+    hmtest::ScopedLocale plain("C");
+    list.SortByColumn(kColumnTitle, 1);
+    EXPECT_EQ(Titles(list), "birne zebra Äpfel");  // code points
+  }
   HM_USE_LOCALE(locale, "de_DE.UTF-8");
   list.SortByColumn(kColumnTitle, 1);
   EXPECT_EQ(Titles(list), "Äpfel birne zebra");
