@@ -1,0 +1,241 @@
+#pragma once
+// The model behind every track list: an ordered sequence of rows with two
+// cursors, a multi-selection, highlights, a text search and a criteria filter
+// that hide rows without losing them, sorting by one column, shuffling,
+// moves, the total duration of the shown rows and the column layout the
+// playlist view draws. GUI thread only.
+//
+// Three sequences of row pointers: the visible one (what is shown, addressed
+// by index), the search copy (the content before the search, while it is
+// active) and the criteria copy (the content before the criteria filter). The
+// list owns each row once, in its unfiltered content: the criteria copy while
+// that filter is active, else the search copy while a search is active, else
+// the visible sequence. A search across lists also shows rows other lists
+// own; a list that deletes rows first takes them out of every such search.
+#include <wx/colour.h>
+#include <wx/string.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "library/TQVListElement.h"
+#include "library/TQVListSlot.h"
+
+class SongTagInfo;
+
+constexpr int kListColumnSlots = 50;
+constexpr int kSearchWordLimit = 8;
+constexpr int kCriteriaGenreLimit = 256;
+
+// One column of the view's layout.
+struct TQVListColumn {
+  wxString FCaption;
+  int32_t FVisible = 1;
+  int32_t FMayBeHidden = 1;
+  int32_t FNotInMenu = 0;
+  int32_t FWidth = 100;
+  int32_t FMinWidth = 30;
+  int32_t FMaxWidth = 300;
+  int32_t FLeft = 0;           // set by each paint of the view
+  int32_t FSortIndicator = 0;  // 0 none, 1 ascending, 2 descending
+  int32_t FAlignment = 0;      // 0 left, 1 centred, 2 right
+};
+
+// The venue edition's values of a row, with its colour.
+struct TQVClipDisplay {
+  TQVClipValues FValues;
+  wxColour FColour;
+};
+
+class CQVAbstractList {
+ public:
+  CQVAbstractList();
+  ~CQVAbstractList();
+  CQVAbstractList(const CQVAbstractList&) = delete;
+  CQVAbstractList& operator=(const CQVAbstractList&) = delete;
+
+  void SetName(const wxString& name) { FName = name; }
+  const wxString& GetName() const { return FName; }
+  void SetImageFile(const wxString& name) { FImageFile = name; }
+  const wxString& GetImageFile() const { return FImageFile; }
+  int SetUserTags(int a, int b);
+  int GetUserTag(int which) const { return FUserTags[which & 1]; }
+  SongTagInfo& GetTagReader() { return *FTagReader; }
+
+  int GetCount() const { return static_cast<int>(FVisible.size()); }
+  int GetMainCursor() const { return FMainCursor; }
+  int GetNextCursor() const { return FNextCursor; }
+  // -1 clears the cursor; anything else is clamped to the rows (-1 when empty).
+  void SetMainCursor(int index);
+  void SetNextCursor(int index);
+  int GetSelectedCount() const { return FSelectedCount; }
+  double GetTotal() const { return FTotal; }
+  int IsSearchActive() const { return FSearchActive; }
+  int IsCriteriaActive() const { return FCriteriaActive; }
+  int GetSortColumn() const { return FSortColumn; }
+  int GetSortDirection() const { return FSortDirection; }
+  TQVListColumn& GetColumn(int index) { return FColumns[index]; }
+  int GetColumnCount() const { return FColumnCount; }
+
+  // Settings the browser, the list files and the venue edition keep here.
+  int32_t FOverrideDuration = 3600;
+  int32_t FShuffleOnLoad = 0;
+  int32_t FColumnSortingLocked = 0;
+  int32_t FColumnSizesLocked = 0;
+  int32_t FViewPositions[4] = {-1, -1, -1, -1};
+  // Set by the destructor; the loader reads it.
+  std::atomic<int> FAbort{0};
+
+  // Rows by index in the visible sequence; out of range: null or nothing.
+  TQVListElement* GetElement(int index) const;
+  void GetElementText(int index, int column, wxString& out) const;
+  void GetElementCopy(int index, TQVListElement& out) const;
+  void SetElement(int index, const TQVListElement& element);
+  void SwapElements(int a, int b);
+  int FindElementByPath(const wxString& path) const;
+
+  void ResetIterator(int selectedOnly);
+  int GetNextElement(TQVListElement*& out);
+
+  // index -1: the main cursor; mode 1 select, 0 unselect, -1 toggle.
+  void SelectElement(int index, int mode);
+  void SelectRange(int first, int last, int mode);
+  void SelectAll(int unselect);
+  int GetFirstSelected() const;
+  int GetLastSelected() const;
+  void SetHighlight(int value, int index);
+  int GetHighlight(int index) const;
+
+  // A copy of element goes in before position (appended when position is
+  // out of range), with its singer text set.
+  void InsertElement(const TQVListElement& element, int position, const wxString& singer);
+  void InsertElementFromFields(const wxString columns[kListColumnCount], int genre1, int genre2, int genre3,
+                               int position, int isExplicit, int isNew, const wxString& editionText, int fade,
+                               const TQVClipDisplay* clip, const wxString& singer);
+  // Takes ownership of a built row; shown only when it passes the filters.
+  void AppendBuiltElement(TQVListElement* element, const wxString& singer);
+
+  // With a selection every selected row goes and the index is ignored.
+  void RemoveElement(int index, int deleteFile);
+  void RemoveElementAndFile(int index) { RemoveElement(index, 1); }
+  int RemoveMissingFiles();
+  void Clear();
+
+  void MoveElementUp();
+  void MoveElementDown();
+  void MoveElementToTop();
+  void MoveElementToBottom();
+
+  void SetSearchFilter(const wxString& text, int acrossLists, const TQVListSlot* slots, int slotCount,
+                       int leftOutSlot);
+  int ClearSearchFilter();
+  // genres: up to 256 numbers ended by a negative one; null means any genre.
+  void SetCriteriaFilter(const int* genres, int mediaType, int yearFrom, int yearTo, int bpmFrom, int bpmTo,
+                         const wxString& artist, const wxString& album, int newOnly);
+  void ClearCriteriaFilter();
+  int MatchesSearch(const TQVListElement& element) const;
+  int MatchesCriteria(const TQVListElement& element) const;
+
+  void SortByColumn(int column, int ascending);
+  void ClearSortIndicator();
+  void Shuffle();
+  void CopyFrom(const CQVAbstractList* source, int deleteOwn);
+
+  void RecomputeTotal();
+  int GetElementDuration(const TQVListElement& element) const;
+  // keyName: UTF-8 or null.
+  void UpdateSongInfo(const wxString& fileName, float bpm, int durationMs, int loaded, const char* keyName);
+  void SetScheduleTexts(int overlapMs, int startOffsetMs);
+
+  // The search words in use (lower-cased), for the view and the tests.
+  int GetSearchWordCount() const { return static_cast<int>(FSearchWords.size()); }
+  const std::wstring& GetSearchWord(int index) const { return FSearchWords[index]; }
+
+ private:
+  std::vector<TQVListElement*>& Content();
+  const std::vector<TQVListElement*>& Content() const;
+  void AddToTotal(const TQVListElement& element, int sign);
+  void AddToFilterCopies(TQVListElement* element);
+  void RemoveFromFilterCopies(const std::unordered_set<const TQVListElement*>& gone);
+  void InsertAt(TQVListElement* element, int position);
+  // Takes rows out of the visible sequence; each cursor stays on its row or
+  // becomes -1 when its row goes. Selected rows leaving lower the count.
+  void UnlinkVisible(const std::unordered_set<const TQVListElement*>& gone);
+  // Deletes rows this list owns, after every search across lists has let go
+  // of them.
+  void DeleteOwned(const std::vector<TQVListElement*>& rows);
+  void ForgetForeignRows(const std::unordered_set<const TQVListElement*>& gone);
+  void AfterShrink();
+  void ApplySearch();
+  void RecountSelected();
+  int Resolve(int index) const;
+
+  int32_t FUserTags[2] = {0, 0};
+  wxString FName = "list";
+  wxString FImageFile = "img";
+  std::unique_ptr<SongTagInfo> FTagReader;
+  int32_t FMainCursor = -1;
+  int32_t FNextCursor = 0;
+  int32_t FColumnCount = kListColumnCount;
+  int32_t FSelectedCount = 0;
+  TQVListColumn FColumns[kListColumnSlots];
+  std::vector<TQVListElement*> FVisible;
+  std::vector<TQVListElement*> FSearchCopy;
+  std::vector<TQVListElement*> FCriteriaCopy;
+  int32_t FSortColumn = -1;
+  int32_t FSortDirection = 1;
+  int32_t FSearchActive = 0;
+  int32_t FCriteriaActive = 0;
+  int32_t FSavedMainCursor = -1;
+  int32_t FSavedNextCursor = -1;
+  // The last search, kept for applying it again.
+  wxString FSearchParamText;
+  const TQVListSlot* FSearchSlots = nullptr;
+  int32_t FSearchAcrossLists = 0;
+  int32_t FSearchSlotCount = 0;
+  int32_t FSearchLeftOutSlot = -1;
+  double FTotal = 0.0;
+  // The last criteria.
+  std::vector<int> FCriteriaGenres;
+  int32_t FCriteriaMediaType = -1;
+  int32_t FCriteriaYearFrom = 0;
+  int32_t FCriteriaYearTo = 0;
+  int32_t FCriteriaBpmFrom = 0;
+  int32_t FCriteriaBpmTo = 0;
+  wxString FCriteriaArtist;
+  wxString FCriteriaAlbum;
+  int32_t FCriteriaNewOnly = 0;
+  // The parsed search.
+  std::wstring FSearchLower;
+  std::vector<std::wstring> FSearchWords;
+  int32_t FSearchNew = 0;
+  int32_t FIterSelectedOnly = 0;
+  size_t FIterPosition = 0;
+};
+
+// A small ordered list of (name, number) pairs.
+struct TQVNamedNumber {
+  wxString FName;
+  int FNumber = 0;
+};
+using QVNameList = std::vector<TQVNamedNumber>;
+// Appends (name trimmed at the right, number) unless the name has one
+// character or less or is already in the list (exact comparison).
+void AddUniqueName(QVNameList& list, const wxString& name, int number);
+
+// The lower-cased form the search uses: simple case mapping, independent of
+// the user's locale.
+std::wstring LowerForSearch(const wxString& text);
+// The text a search looks in: artist, title, album, comment and genre
+// joined, then " b" BPM, " k" key and " y" year, lower-cased; kept with the
+// row until its texts change.
+const std::wstring& ListSearchText(const TQVListElement& element);
+// The sort key of a text: lower-cased as for the search, then transformed
+// for the collation of the current C library locale (LC_COLLATE), so that
+// comparing keys is a case-insensitive, locale-aware comparison of the texts.
+// In the "C" locale that is code-point order.
+std::wstring ListSortKey(const wxString& text);

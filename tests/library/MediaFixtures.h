@@ -1,0 +1,85 @@
+#pragma once
+// Small media files made at test time: an untagged MP3 of silence (encoded
+// once per test program by the ffmpeg tool), ID3v2 frames written with
+// TagLib, and zip archives written with minizip.
+#include <gtest/gtest.h>
+#include <wx/string.h>
+
+#include <minizip/zip.h>
+#include <taglib/commentsframe.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/textidentificationframe.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/FfmpegTool.h"
+#include "support/TempFolder.h"
+
+namespace hmtest {
+
+inline wxString Wx(const std::string& text) { return wxString::FromUTF8(text.c_str()); }
+inline std::string Utf8(const wxString& text) { return std::string(text.utf8_str()); }
+
+// The bytes of half a second of LAME-encoded silence without any tag.
+inline const std::string& SilentMp3Bytes() {
+  static const std::string bytes = [] {
+    TempFolder folder;
+    const std::string path = folder / "silence.mp3";
+    const bool made = RunFfmpeg({"-f", "lavfi", "-i", "anullsrc=r=44100:cl=stereo", "-t", "0.5", "-c:a",
+                                 "libmp3lame", "-b:a", "64k", "-id3v2_version", "0", "-write_id3v1", "0",
+                                 path});
+    EXPECT_TRUE(made) << "cannot encode the MP3 fixture";
+    return TempFolder::ReadFile(path);
+  }();
+  return bytes;
+}
+
+inline std::string WriteSilentMp3(const std::string& path) {
+  TempFolder::WriteFile(path, SilentMp3Bytes());
+  return path;
+}
+
+struct CommentFrame {
+  std::string description;
+  std::string text;
+};
+
+// Adds ID3v2 comment frames in this order, and a TKEY frame when key is not
+// empty, to an MP3.
+inline void AddId3v2Frames(const std::string& path, const std::vector<CommentFrame>& comments,
+                           const std::string& key = std::string()) {
+  TagLib::MPEG::File file(path.c_str());
+  ASSERT_TRUE(file.isValid()) << path;
+  TagLib::ID3v2::Tag* tag = file.ID3v2Tag(true);
+  for (const CommentFrame& c : comments) {
+    auto* frame = new TagLib::ID3v2::CommentsFrame(TagLib::String::UTF8);
+    frame->setDescription(TagLib::String(c.description, TagLib::String::UTF8));
+    frame->setText(TagLib::String(c.text, TagLib::String::UTF8));
+    tag->addFrame(frame);
+  }
+  if (!key.empty()) {
+    auto* frame = new TagLib::ID3v2::TextIdentificationFrame("TKEY", TagLib::String::UTF8);
+    frame->setText(TagLib::String(key, TagLib::String::UTF8));
+    tag->addFrame(frame);
+  }
+  ASSERT_TRUE(file.save(TagLib::MPEG::File::ID3v2)) << path;
+}
+
+// A zip archive holding the given members (name, bytes).
+inline void WriteZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members) {
+  zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+  ASSERT_NE(zip, nullptr) << path;
+  for (const auto& [name, bytes] : members) {
+    ASSERT_EQ(zipOpenNewFileInZip64(zip, name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                    Z_DEFAULT_COMPRESSION, 0),
+              ZIP_OK);
+    ASSERT_EQ(zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size())), ZIP_OK);
+    ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
+  }
+  ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+}
+
+}  // namespace hmtest
