@@ -76,6 +76,7 @@ int CDecoderVideo::Open(const wxString& path, TQVAudioFormat* format, int write)
     FAudioStartTime = FSound.GetStartSeconds();
     if (!OpenVideoStream()) {
       CloseVideoStream();
+      FCdg = 0;
       FSound.Close();
       DebugLog("error - OpenVideoStream");
       return 0;
