@@ -1,18 +1,18 @@
 #pragma once
-// Process-wide set-up of the FFmpeg libraries. The application calls
-// FFmpegInit once at start-up, and every FFmpeg-based decoder calls it when it
-// is built and FFmpegRelease when it goes. The first call quiets FFmpeg's own
-// log; FFmpeg keeps no other global state that needs setting up or tearing
-// down. Any thread.
-
-void FFmpegInit();
-void FFmpegRelease();
-
+// Process-wide set-up of the FFmpeg libraries, and the steps every
+// FFmpeg-based decoder opens its files with. The application calls FFmpegInit
+// once at start-up, and every FFmpeg-based decoder calls it when it is built
+// and FFmpegRelease when it goes. The first call quiets FFmpeg's own log;
+// FFmpeg keeps no other global state that needs setting up or tearing down.
+// Any thread.
 #include <string>
 
 class wxString;
 struct AVCodecContext;
 struct AVFormatContext;
+
+void FFmpegInit();
+void FFmpegRelease();
 
 // The URL FFmpeg is given for a path: our own wrapped media ("lh:" paths) as
 // they stand, everything else through the local-file protocol whatever the

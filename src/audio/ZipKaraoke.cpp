@@ -163,9 +163,10 @@ int ExtractCurrent(unzFile zip, int overwrite, const char* destination, bool* wr
   // target that appeared meanwhile.
   const bool placed = overwrite ? ::rename(temp.c_str(), target.c_str()) == 0
                                 : ::link(temp.c_str(), target.c_str()) == 0;
+  const int placeError = placed ? 0 : errno;
   if (!overwrite || !placed) ::unlink(temp.c_str());
   if (!placed) {
-    if (!overwrite && errno == EEXIST) return UNZ_OK;
+    if (!overwrite && placeError == EEXIST) return UNZ_OK;
     DebugLog("error opening %s", target.c_str());
     return -1;
   }
