@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "audio/DecoderAIF.h"
+#include "audio/DecoderCda.h"
 #include "audio/DecoderFFMpeg.h"
 #include "audio/DecoderVideo.h"
 #include "audio/DecoderWAV.h"
@@ -64,6 +65,7 @@ void CQVCodecChain::RegisterDecoders(int ownerId) {
       new CDecoderFFMpeg(ownerId),
       new CDecoderWAV(ownerId),
       new CDecoderAIF(ownerId),
+      new CDecoderCda(ownerId),
   };
   for (CBaseCodec* decoder : decoders)
     if (decoder && !RegisterDecoder(decoder)) delete decoder;

@@ -79,23 +79,29 @@ int TcpAccept(int listenSocket, int* peerIsLoopback) {
   return client;
 }
 
-int TcpConnect(const char* host, int port, int timeoutMs) {
-  if (!host || port < 1 || port > 65535) return kNoSocket;
+int TcpResolve(const char* host, uint32_t* address) {
+  if (!host || !address) return 0;
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
-  if (::getaddrinfo(host, nullptr, &hints, &found) != 0 || !found) return kNoSocket;
-  sockaddr_in address{};
-  std::memcpy(&address, found->ai_addr, sizeof address);
+  if (::getaddrinfo(host, nullptr, &hints, &found) != 0 || !found) return 0;
+  sockaddr_in resolved{};
+  std::memcpy(&resolved, found->ai_addr, sizeof resolved);
   ::freeaddrinfo(found);
-  address.sin_port = htons(static_cast<uint16_t>(port));
+  *address = resolved.sin_addr.s_addr;
+  return 1;
+}
 
-  const int s = TcpSocketCreate();
-  if (s < 0) return kNoSocket;
+int TcpConnectSocket(int s, uint32_t address, int port, int timeoutMs) {
+  if (s < 0 || port < 1 || port > 65535) return 0;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = address;
+  a.sin_port = htons(static_cast<uint16_t>(port));
   const int flags = ::fcntl(s, F_GETFL, 0);
   ::fcntl(s, F_SETFL, flags | O_NONBLOCK);
-  int ok = ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  int ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
   if (!ok && (errno == EINPROGRESS || errno == EINTR)) {
     if (WaitFor(s, POLLOUT, DeadlineAfter(timeoutMs), timeoutMs < 0) == 1) {
       int error = 0;
@@ -103,11 +109,19 @@ int TcpConnect(const char* host, int port, int timeoutMs) {
       ok = ::getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0;
     }
   }
-  if (!ok) {
+  ::fcntl(s, F_SETFL, flags);
+  return ok ? 1 : 0;
+}
+
+int TcpConnect(const char* host, int port, int timeoutMs) {
+  uint32_t address = 0;
+  if (port < 1 || port > 65535 || !TcpResolve(host, &address)) return kNoSocket;
+  const int s = TcpSocketCreate();
+  if (s < 0) return kNoSocket;
+  if (!TcpConnectSocket(s, address, port, timeoutMs)) {
     ::close(s);
     return kNoSocket;
   }
-  ::fcntl(s, F_SETFL, flags);
   return s;
 }
 

@@ -3,6 +3,7 @@
 // Sends never raise SIGPIPE; every wait has a time-out. Functions report
 // failure by result and never log (the caller knows what failed).
 #include <cstddef>
+#include <cstdint>
 
 namespace platform {
 
@@ -30,6 +31,13 @@ int TcpAccept(int listenSocket, int* peerIsLoopback);
 // Resolves host to its first IPv4 address and connects within timeoutMs.
 // Returns the connected (blocking) socket, or -1.
 int TcpConnect(const char* host, int port, int timeoutMs);
+
+// The two steps of TcpConnect for callers that report them apart: the first
+// IPv4 address of host (network byte order) into *address, 1 on success;
+// then a connect of an existing socket within timeoutMs, 1 on success (the
+// socket stays blocking either way).
+int TcpResolve(const char* host, uint32_t* address);
+int TcpConnectSocket(int socket, uint32_t address, int port, int timeoutMs);
 
 // The local port of a bound socket, or -1.
 int SocketLocalPort(int socket);

@@ -257,7 +257,7 @@ TEST(CodecChain, OpenStateAndRegistration) {
     if (f.chain.RegisterDecoder(more)) ++accepted;
     else delete more;
   }
-  EXPECT_EQ(accepted, CQVCodecChain::kMaxCodecs - 5);  // FFmpeg, WAV, AIFF and two fakes were there
+  EXPECT_EQ(accepted, CQVCodecChain::kMaxCodecs - 6);  // FFmpeg, WAV, AIFF, CD and two fakes were there
   ASSERT_EQ(f.Open(&request), 1);
   EXPECT_EQ(f.fake->OpenedPath, f.path);  // the first decoder that takes the file wins
 }

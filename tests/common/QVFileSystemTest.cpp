@@ -5,11 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <linux/fs.h>
 #include <string>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -17,6 +14,7 @@
 #include "common/QVString.h"
 #include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
+#include "support/ReadOnlyPath.h"
 #include "support/TempFolder.h"
 
 using hmtest::TempFolder;
@@ -31,44 +29,6 @@ bool IsLink(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
-
-// A file or folder nobody may write, by permissions or, for root, by the
-// immutable flag. Skips the test where neither works.
-class ReadOnly {
- public:
-  explicit ReadOnly(const std::string& path) : FPath(path) {
-    ::chmod(path.c_str(), 0555);
-    if (::access(path.c_str(), W_OK) != 0) {
-      FOk = true;
-      return;
-    }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
-    int flags = 0;
-    if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-      flags |= FS_IMMUTABLE_FL;
-      FImmutable = FOk = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    if (fd >= 0) ::close(fd);
-  }
-  ~ReadOnly() {
-    if (FImmutable) {
-      const int fd = ::open(FPath.c_str(), O_RDONLY | O_NONBLOCK);
-      int flags = 0;
-      if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-        flags &= ~FS_IMMUTABLE_FL;
-        ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-      }
-      if (fd >= 0) ::close(fd);
-    }
-    ::chmod(FPath.c_str(), 0755);
-  }
-  bool ok() const { return FOk; }
-
- private:
-  std::string FPath;
-  bool FOk = false;
-  bool FImmutable = false;
-};
 
 // The entries FindFirstEntry/FindNextEntry give, folders marked with '/'.
 std::vector<std::string> Walk(const std::string& folder, const char* pattern) {
@@ -179,8 +139,8 @@ TEST(QVFileSystem, CopyFileToAFullOrReadOnlyTargetFailsCleanly) {
 
   fs::create_directory(dir / "locked");
   TempFolder::WriteFile(dir / "kept", "kept");
-  ReadOnly lockedFolder(dir / "locked");
-  ReadOnly lockedFile(dir / "kept");
+  hmtest::ReadOnlyPath lockedFolder(dir / "locked");
+  hmtest::ReadOnlyPath lockedFile(dir / "kept");
   if (!lockedFolder.ok() || !lockedFile.ok()) GTEST_SKIP() << "cannot make files read-only here";
   EXPECT_EQ(QVFileSystem::CopyFile(Qv(dir / "big"), Qv(dir / "locked/x"), 1), 0);
   EXPECT_FALSE(fs::exists(dir / "locked/x"));
