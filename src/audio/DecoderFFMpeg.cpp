@@ -55,32 +55,19 @@ CDecoderFFMpeg::~CDecoderFFMpeg() {
 }
 
 int CDecoderFFMpeg::OpenStream() {
-  AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
-  const int opened = avformat_open_input(&FDemuxer, FUrl.c_str(), nullptr, &options);
-  av_dict_free(&options);
-  if (opened < 0) {
-    FDemuxer = nullptr;
-    return 0;
-  }
+  if (!FFmpegOpenInput(FUrl, &FDemuxer)) return 0;
   FDemuxer->flags |= AVFMT_FLAG_GENPTS;
   if (avformat_find_stream_info(FDemuxer, nullptr) < 0) return 0;
   for (unsigned i = 0; i < FDemuxer->nb_streams && FStreamIndex < 0; ++i)
     if (FDemuxer->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) FStreamIndex = static_cast<int>(i);
   if (FStreamIndex < 0) return 0;
   // Pictures and other streams are not even read.
-  for (unsigned i = 0; i < FDemuxer->nb_streams; ++i)
-    if (static_cast<int>(i) != FStreamIndex) FDemuxer->streams[i]->discard = AVDISCARD_ALL;
+  if (!FFmpegOpenStreamDecoder(FDemuxer, FStreamIndex, &FCodec) || !(FPacket = av_packet_alloc()) ||
+      !(FFrame = av_frame_alloc()))
+    return 0;
   const AVStream* stream = FDemuxer->streams[FStreamIndex];
-  const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-  if (!codec || !(FCodec = avcodec_alloc_context3(codec)) ||
-      avcodec_parameters_to_context(FCodec, stream->codecpar) < 0)
-    return 0;
-  // Lets the decoder place the samples it trims (encoder delay) in time.
-  FCodec->pkt_timebase = stream->time_base;
-  if (avcodec_open2(FCodec, codec, nullptr) < 0 || !(FPacket = av_packet_alloc()) || !(FFrame = av_frame_alloc()))
-    return 0;
   FStartTime = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+  FStartSeconds = static_cast<double>(FStartTime) * av_q2d(stream->time_base);
   return 1;
 }
 
@@ -101,12 +88,7 @@ void CDecoderFFMpeg::CloseStream() {
 int CDecoderFFMpeg::Open(const wxString& path, TQVAudioFormat* format, int write) {
   (void)write;  // this class only reads
   if (FOpen || !format || !HasAudioSuffix(path)) return 0;
-  const wxScopedCharBuffer utf8 = path.utf8_str();
-  FUrl.assign(utf8.data(), utf8.length());
-  // Everything but our own wrapped media goes through the local-file
-  // protocol, whatever the name looks like, and nothing opened from it may
-  // reach anything else.
-  if (FUrl.rfind("lh:", 0) != 0) FUrl = "file:" + FUrl;
+  FUrl = FFmpegInputUrl(path);
   if (!OpenStream()) {
     CloseStream();
     return 0;

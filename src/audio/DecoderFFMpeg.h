@@ -33,6 +33,8 @@ class CDecoderFFMpeg : public CBaseCodec {
 
   // Decodes and drops frames; returns the frames dropped (fewer at the end).
   int SkipSamples(int frames);
+  // The file's time of the first sound frame, in seconds (0 while closed).
+  double GetStartSeconds() const { return FOpen ? FStartSeconds : 0.0; }
 
  private:
   int OpenStream();
@@ -60,6 +62,7 @@ class CDecoderFFMpeg : public CBaseCodec {
   AVFrame* FFrame = nullptr;
   int FBytesPerFrame = 0;
   int64_t FStartTime = 0;  // stream time of sample 0
+  double FStartSeconds = 0.0;
   int FInputEnded = 0;      // the demuxer has no more packets
   // Samples of the last decoded frame not yet delivered. It holds one frame,
   // grown to the largest frame met, so a read of any size is served.
