@@ -1,7 +1,10 @@
-// The channel filters on one 4,410-frame stereo block (time per frame), and
-// the loudness analysis over five minutes of mono audio (times real time).
+// The channel filters and equalisers on one 4,410-frame stereo block (time
+// per frame; the IIR equaliser's peer is its three band splitters), and the
+// loudness analysis over five minutes of mono audio (times real time).
 #include "effects/BandSplitter.h"
 #include "effects/CpuFeatures.h"
+#include "effects/EffectEqualizerFFT.h"
+#include "effects/EffectEqualizerIIR.h"
 #include "effects/FilterBank.h"
 #include "effects/ReplayGainAnalyzer.h"
 
@@ -52,6 +55,22 @@ void BM_BandSplitter(benchmark::State& state) {
   state.counters["per_frame"] = PerFrame(kFrames);
 }
 
+// Gains away from 0 dB and a glide running, as the channel knobs leave them.
+template <class Equalizer>
+void BM_Equalizer(benchmark::State& state) {
+  InitCpuFeatures();
+  auto eq = std::make_unique<Equalizer>(nullptr, nullptr);
+  eq->Activate();
+  eq->SetParameter(1, -6);
+  eq->SetParameter(3, 4);
+  std::vector<float> block = Noise(2 * kFrames, 1.0f);
+  for (auto _ : state) {
+    eq->Process(block.data(), kFrames, 0);
+    benchmark::ClobberMemory();
+  }
+  state.counters["per_frame"] = PerFrame(kFrames);
+}
+
 void BM_ReplayGainFiveMinutes(benchmark::State& state) {
   constexpr int kRate = 44100, kSeconds = 300, kPieceSeconds = 10;
   const std::vector<float> piece = Noise(static_cast<size_t>(kRate) * kPieceSeconds, 20000.0f);
@@ -70,4 +89,6 @@ void BM_ReplayGainFiveMinutes(benchmark::State& state) {
 
 BENCHMARK(BM_StereoCutoffFilter);
 BENCHMARK(BM_BandSplitter)->DenseRange(0, 2);
+BENCHMARK(BM_Equalizer<CEffectEqualizerIIR>);
+BENCHMARK(BM_Equalizer<CEffectEqualizerFFT>);
 BENCHMARK(BM_ReplayGainFiveMinutes)->Unit(benchmark::kMillisecond);
