@@ -1,5 +1,6 @@
 #include "effects/Effect.h"
 #include "effects/EffectHelpers.h"
+#include "support/FixedTempo.h"
 
 #include <gtest/gtest.h>
 
@@ -32,11 +33,6 @@ class FakeEffect : public CEffect {
     largestCall = std::max(largestCall, count);
     for (int i = 0; i < 2 * count; ++i) frames[i] *= 3.0f;
   }
-};
-
-class FixedTempo : public CEffectTempoSource {
- public:
-  float GetBPM() override { return 133.5f; }
 };
 
 std::vector<float> Ramp(int frames) {
@@ -115,7 +111,7 @@ TEST(Effect, ResetAndActivateTakeEffectAtTheNextProcess) {
 }
 
 TEST(Effect, TempoOfTheSource) {
-  FixedTempo tempo;
+  FixedTempo tempo(133.5f);
   EXPECT_EQ(FakeEffect().GetSourceTempo(), 120.0f);
   EXPECT_EQ(FakeEffect(&tempo).GetSourceTempo(), 133.5f);
 }
