@@ -2,8 +2,13 @@
 // under the thread sanitizer (-DHM_TSAN=ON) this shows the two threads
 // share nothing but atomics and posted requests.
 #include "effects/Effect.h"
+#include "effects/EffectAmplitudes.h"
+#include "effects/EffectDynamics.h"
 #include "effects/EffectEqualizerFFT.h"
 #include "effects/EffectEqualizerIIR.h"
+#include "effects/EffectFlangers.h"
+#include "effects/EffectPhaser.h"
+#include "effects/EffectReverbs.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +16,8 @@
 #include <cmath>
 #include <thread>
 #include <vector>
+
+#include "support/FixedTempo.h"
 
 namespace {
 
@@ -83,4 +90,49 @@ TEST(EffectThreads, GuiSetsWhileAudioProcesses) {
   audio.join();
   EXPECT_TRUE(allFinite);
   EXPECT_GT(k, 0);
+}
+
+// Every mode and knob of the level and delay-line effects, changed while
+// they run: set-ups that clear lines and move positions reach the audio
+// thread only as requests.
+TEST(EffectThreads, GuiSetsModesWhileDelayLinesRun) {
+  FixedTempo tempo(120);
+  CEffectAmplitudes amplitudes(nullptr, &tempo);
+  CEffectDynamics dynamics(nullptr, nullptr);
+  CEffectFlangers flangers(nullptr, &tempo);
+  CEffectPhaser phaser(nullptr, &tempo);
+  CEffectReverbs reverbs(nullptr, &tempo);
+  CEffect* effects[] = {&amplitudes, &dynamics, &flangers, &phaser, &reverbs};
+
+  std::atomic<bool> audioDone{false};
+  bool allFinite = true;
+  std::thread audio([&] {
+    std::vector<float> block(2 * 441);
+    for (int n = 0; n < 600; ++n) {
+      for (CEffect* fx : effects) {
+        for (size_t i = 0; i < block.size(); ++i) block[i] = 0.5f * std::sin(0.01f * static_cast<float>(n * 441 + i));
+        fx->ProcessMix(block.data(), 441, tempo.GetBPM());
+        for (float v : block) allFinite = allFinite && std::isfinite(v);
+      }
+    }
+    audioDone = true;
+  });
+
+  int k = 0;
+  while (!audioDone) {
+    tempo.Set(static_cast<float>(60 + k % 120));
+    for (CEffect* fx : effects) {
+      fx->SetDryWet(static_cast<float>(k % 37) / 36.0f);
+      fx->SetParameter(k % 3, (k * 37) % 1001);
+      if (k % 13 == 0) fx->Activate();
+      if (k % 17 == 0) fx->Reset();
+      EXPECT_LE(fx->GetParameter(1), 1000);
+    }
+    dynamics.SetParameter(k % 8, k % 3);
+    phaser.SetDelay(k % 600, k % 3 - 1, k % 2);
+    ++k;
+    std::this_thread::yield();
+  }
+  audio.join();
+  EXPECT_TRUE(allFinite);
 }
