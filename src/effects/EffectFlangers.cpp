@@ -71,7 +71,7 @@ void CEffectFlangers::ApplyRequests(unsigned bits) {
     const int mode = FMode.load();
     if (ValidMode(mode)) SetupMode(mode);
   }
-  if (bits & kRequestStep) UpdateStep(FSetupMode);
+  if ((bits & kRequestStep) && FSetupMode != 3 && FSetupMode != 5) UpdateStep(FSetupMode);  // those keep their rate
   if (bits & kRequestFeedback) UpdateFeedback(FSetupMode, kFlangerModes[FSetupMode].feedbackPercent);
 }
 
