@@ -1,7 +1,15 @@
-// The channel filters on one 4,410-frame stereo block (time per frame), and
-// the loudness analysis over five minutes of mono audio (times real time).
+// The channel filters and effects on one 4,410-frame stereo block (time per
+// frame; the IIR equaliser's peer is its three band splitters), and the
+// loudness analysis over five minutes of mono audio (times real time).
 #include "effects/BandSplitter.h"
 #include "effects/CpuFeatures.h"
+#include "effects/EffectAmplitudes.h"
+#include "effects/EffectDynamics.h"
+#include "effects/EffectEqualizerFFT.h"
+#include "effects/EffectEqualizerIIR.h"
+#include "effects/EffectFlangers.h"
+#include "effects/EffectPhaser.h"
+#include "effects/EffectReverbs.h"
 #include "effects/FilterBank.h"
 #include "effects/ReplayGainAnalyzer.h"
 
@@ -52,6 +60,24 @@ void BM_BandSplitter(benchmark::State& state) {
   state.counters["per_frame"] = PerFrame(kFrames);
 }
 
+// An effect in place, with parameters 0 and 1 set to the two arguments (a
+// mode or preset and a knob; the equalisers ignore index 0 and take -6 dB
+// on the low band).
+template <class Effect>
+void BM_Effect(benchmark::State& state) {
+  InitCpuFeatures();
+  auto fx = std::make_unique<Effect>(nullptr, nullptr);
+  fx->SetParameter(0, static_cast<int>(state.range(0)));
+  fx->SetParameter(1, static_cast<int>(state.range(1)));
+  fx->Activate();
+  std::vector<float> block = Noise(2 * kFrames, 1.0f);
+  for (auto _ : state) {
+    fx->Process(block.data(), kFrames, 120);
+    benchmark::ClobberMemory();
+  }
+  state.counters["per_frame"] = PerFrame(kFrames);
+}
+
 void BM_ReplayGainFiveMinutes(benchmark::State& state) {
   constexpr int kRate = 44100, kSeconds = 300, kPieceSeconds = 10;
   const std::vector<float> piece = Noise(static_cast<size_t>(kRate) * kPieceSeconds, 20000.0f);
@@ -70,4 +96,11 @@ void BM_ReplayGainFiveMinutes(benchmark::State& state) {
 
 BENCHMARK(BM_StereoCutoffFilter);
 BENCHMARK(BM_BandSplitter)->DenseRange(0, 2);
+BENCHMARK(BM_Effect<CEffectEqualizerIIR>)->Args({0, -6});
+BENCHMARK(BM_Effect<CEffectEqualizerFFT>)->Args({0, -6});
+BENCHMARK(BM_Effect<CEffectAmplitudes>)->ArgsProduct({{0, 1}, {700}});
+BENCHMARK(BM_Effect<CEffectDynamics>)->ArgsProduct({{0, 1, 2}, {1}});
+BENCHMARK(BM_Effect<CEffectFlangers>)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {700}});
+BENCHMARK(BM_Effect<CEffectPhaser>)->Args({500, 0});
+BENCHMARK(BM_Effect<CEffectReverbs>)->ArgsProduct({{0, 1}, {500}});
 BENCHMARK(BM_ReplayGainFiveMinutes)->Unit(benchmark::kMillisecond);
