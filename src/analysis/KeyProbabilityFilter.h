@@ -111,6 +111,8 @@ class MultiKeyProbabilityFilter : public KeyProbabilityFilter {
   void AccumulateChroma(const double chroma[12]) override;
   KeyProbabilitySet GetProbabilitySet() const override;
   bool IsEmpty() const override;
+  // The running score of a tonic: the sum of its best member's score per vector.
+  double Score(int tonic) const { return tonic >= 0 && tonic < 12 ? FScores[tonic] : 0.0; }
 
  private:
   template <class T>
