@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "analysis/KeySignals.h"
@@ -20,6 +21,11 @@ using decktest::FakeLeft;
 
 std::vector<int> g_events;
 void RecordEvent(int event, CSoundSource*) { g_events.push_back(event); }
+
+// Load events with the load state the GUI tick would see at that moment
+// (taken, as the tick does).
+std::vector<std::pair<int, int>> g_loads;
+void RecordLoad(int event, CSoundSource* deck) { g_loads.emplace_back(event, deck->FLoadState.exchange(0)); }
 
 // A deck without threads: the test runs the loader's ticks itself.
 std::unique_ptr<CSoundSource> FakeDeck(int length, std::atomic<int>* reads = nullptr) {
@@ -57,7 +63,9 @@ TEST(SoundSource, LoadsAWavThroughTheCodecChainToTheWholeSong) {
 
   CSoundSource deck(1, wxString::FromUTF8(folder.Path() + "/"), nullptr, 0);
   g_events.clear();
+  g_loads.clear();
   deck.FEventCallback = &RecordEvent;
+  deck.FLoadCallback = &RecordLoad;
   ASSERT_EQ(deck.LoadSong(wxString::FromUTF8(path), 1, nullptr, 0), 1);
   EXPECT_EQ(deck.FLoadState.load(), kDeckLoadRequested);
   EXPECT_EQ(deck.IsSongReady(), 0);
@@ -65,7 +73,7 @@ TEST(SoundSource, LoadsAWavThroughTheCodecChainToTheWholeSong) {
   EXPECT_EQ(deck.GetLoadedPercent(), 0);
 
   deck.LoaderTick();
-  EXPECT_EQ(TakeLoadState(deck), kDeckLoadOpened);
+  EXPECT_EQ(g_loads, (std::vector<std::pair<int, int>>{{1, kDeckLoadOpened}}));
   EXPECT_EQ(deck.IsSongReady(), 1);
   EXPECT_EQ(deck.IsPlaying(), 1);
   EXPECT_EQ(g_events, std::vector<int>{2});
@@ -86,14 +94,18 @@ TEST(SoundSource, LoadsAWavThroughTheCodecChainToTheWholeSong) {
     EXPECT_EQ(l, FakeLeft(frame)) << frame;
     EXPECT_EQ(r, -FakeLeft(frame)) << frame;
   }
-  // Cached whole: the analysis hand-off runs and ends the load.
+  // Blocks decoded after the open, then the analysis hand-off, which ends
+  // the load once the song is cached whole.
+  EXPECT_NE(deck.FLoadState.load(), 0);
   EXPECT_EQ(WaitForLoadState(deck, kDeckLoadAnalysed), kDeckLoadAnalysed);
   EXPECT_EQ(deck.GetAnalysisProgress(), 101.0f);
 
   g_events.clear();
   ASSERT_EQ(deck.LoadSong(wxString::FromUTF8(folder / "missing.wav"), 1, nullptr, 0), 1);
   EXPECT_EQ(g_events, std::vector<int>{0});  // the load stops the playing song
+  g_loads.clear();
   deck.LoaderTick();
+  EXPECT_EQ(g_loads, (std::vector<std::pair<int, int>>{{0, kDeckLoadRequested}}));  // the old song unloaded
   EXPECT_EQ(TakeLoadState(deck), kDeckLoadFailed);
   EXPECT_EQ(deck.IsLoaded(), 0);
   EXPECT_EQ(deck.IsPlaying(), 0);
@@ -121,7 +133,7 @@ TEST(SoundSource, SongsUpToThirtyMinutesAreKeptWhole) {
     deck.LoaderTick();
     EXPECT_EQ(deck.KeepsWholeSong(), c.whole) << c.length;
     // Longer songs are not analysed: the load ends at once.
-    EXPECT_EQ(deck.FLoadState.load(), c.whole ? kDeckLoadOpened : kDeckLoadAnalysed) << c.length;
+    if (!c.whole) EXPECT_EQ(deck.FLoadState.load(), kDeckLoadAnalysed) << c.length;
   }
 }
 
