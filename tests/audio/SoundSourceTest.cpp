@@ -133,7 +133,9 @@ TEST(SoundSource, SongsUpToThirtyMinutesAreKeptWhole) {
     deck.LoaderTick();
     EXPECT_EQ(deck.KeepsWholeSong(), c.whole) << c.length;
     // Longer songs are not analysed: the load ends at once.
-    if (!c.whole) EXPECT_EQ(deck.FLoadState.load(), kDeckLoadAnalysed) << c.length;
+    if (!c.whole) {
+      EXPECT_EQ(deck.FLoadState.load(), kDeckLoadAnalysed) << c.length;
+    }
   }
 }
 
@@ -229,8 +231,9 @@ TEST(SoundSource, SeekRequests) {
     deck->LoaderTick();
     EXPECT_EQ(deck->IsSeekPending(), 0) << c.name;
     EXPECT_EQ(deck->GetPlayPosition(), c.position) << c.name;
-    if (c.taken && c.target < length)
+    if (c.taken && c.target < length) {
       EXPECT_NE(deck->Cache().Block(static_cast<int>(c.target) / 44100), nullptr) << c.name;
+    }
   }
 }
 
