@@ -1,7 +1,6 @@
 #include "audio/SoundSource.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "analysis/QVAudioDetectionPexla.h"
 #include "audio/DeckReader.h"
@@ -37,6 +36,7 @@ CSoundSource::CSoundSource(int deckIndex, const wxString& dataFolder,
   analyser->SetBeatOffsets(kBeatOffsetA, kBeatOffsetB);
   FAnalyser = std::move(analyser);
   FCodecChain = reader ? std::move(reader) : MakeCodecChainDeckReader(deckIndex);
+  FPathScratch.reset(new float[2 * kSourceMaxFrames]);
   if (threads) {
     FLoaderThread = std::make_unique<QVPeriodicThread>();
     FLoaderThread->Start(&CSoundSource::LoaderThreadProc, this, kPriorityIdle, kDeckLoaderPeriodMs);
@@ -73,45 +73,6 @@ int CSoundSource::GetPosition() {
 
 int CSoundSource::GetLength() {
   return FLoaded.load(std::memory_order_acquire) ? FLength.load(std::memory_order_relaxed) : 0;
-}
-
-void CSoundSource::PrepareRender(int) {}
-
-void CSoundSource::Render(float* out, int frames) { RenderFrames(out, nullptr, frames); }
-
-void CSoundSource::RenderInt16(short* out, int frames) { RenderFrames(nullptr, out, frames); }
-
-// Plain playback from the cache at the target rate, nearest frame; silence
-// where nothing plays.
-void CSoundSource::RenderFrames(float* out, int16_t* out16, int frames) {
-  if (frames <= 0) return;
-  const std::size_t values = static_cast<std::size_t>(frames) * 2;
-  if (out) std::memset(out, 0, values * sizeof(float));
-  if (out16) std::memset(out16, 0, values * sizeof(int16_t));
-  if (frames > kSourceMaxFrames) return;
-  FCache.BeginRender();
-  if (FLoaded.load(std::memory_order_acquire) && FPlaying.load(std::memory_order_relaxed)) {
-    const double rate = FTargetRate.load(std::memory_order_relaxed);
-    const int length = FLength.load(std::memory_order_relaxed);
-    double pos = FPosition.load(std::memory_order_relaxed);
-    for (int k = 0; k < frames; ++k, pos += rate) {
-      if (pos < 0.0 || pos >= length) continue;
-      const int frame = static_cast<int>(pos);
-      const TSoundBlock* block = FCache.Block(frame / kDeckBlockFrames);
-      if (!block) continue;
-      const int16_t* s = block->FSamples + 2 * (frame % kDeckBlockFrames);
-      if (out) {
-        out[2 * k] = s[0] * 0.00003f;
-        out[2 * k + 1] = s[1] * 0.00003f;
-      }
-      if (out16) {
-        out16[2 * k] = s[0];
-        out16[2 * k + 1] = s[1];
-      }
-    }
-    FPosition.store(pos, std::memory_order_relaxed);
-  }
-  FCache.EndRender();
 }
 
 // --- transport ---

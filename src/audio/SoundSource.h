@@ -121,6 +121,23 @@ class CSoundSource : public CAudioSignalSource {
   static int LoaderThreadProc(void* deck);
   void LoaderTick();
 
+  // Render paths: the direct path with Catmull-Rom interpolation and the
+  // built-in grain key lock, and two linear variants.
+  void RenderDirect(float* out, int frames);
+  void RenderDirectLinear(float* out, int frames);
+  // The stretched-audio path of the key-lock thread.
+  void RenderKeyLock(float* out, int frames, int advance);
+  // Correlation of the song with itself lag frames later over [start,
+  // start + count); 0 when the window leaves the song or an end block is
+  // absent.
+  double Correlate(int start, int count, int lag);
+  void SetKeyLock(int on) { FKeyLock.store(on ? 1 : 0, std::memory_order_relaxed); }
+  int GetKeyLock() const { return FKeyLock.load(std::memory_order_relaxed); }
+  int GetLevel() const { return FLevel.load(std::memory_order_relaxed); }
+  double GetRate() const { return FRate.load(std::memory_order_relaxed); }
+  void SetReturnToCue(int on) { FReturnToCue.store(on, std::memory_order_relaxed); }
+  void SetCue(int frame) { FCue.store(frame, std::memory_order_relaxed); }
+
   // Song record, waveform file and analysis hand-off.
   int LoadStripes(const wxString& path);
   int SaveStripes();
@@ -175,7 +192,15 @@ class CSoundSource : public CAudioSignalSource {
   int RequestArrived() const;
   int BlockOfFrame(double frame) const;
   void FreeStripes();
-  void RenderFrames(float* out, int16_t* out16, int frames);
+  enum class TRenderMode { Cubic, Linear, Int16 };
+  template <TRenderMode Mode>
+  void RenderDirectPath(float* out, int16_t* out16, int frames);
+  // Beat phase and phase sync before each device buffer (tempo and sync).
+  void ComputeBeatPhase();
+  void ApplyPhaseSync();
+  // Loop wrap at the play position, frame by frame (loops); 0 when nothing
+  // changed.
+  int StepLoop(double& position);
 
   std::atomic<int> FInDatabase{0};
   TDeckListRow FListElement;
@@ -261,6 +286,24 @@ class CSoundSource : public CAudioSignalSource {
   std::atomic<int> FKeyShift{0};
   std::unique_ptr<QVPeriodicThread> FKeyLockThread;
   std::atomic<int> FKeyLock{0};
+  std::atomic<int> FHighQuality{0};
+  std::atomic<int> FScratchSavedPlay{0};
+  // Audio thread only.
+  int FKeyLockPath = 0;
+  float FLastLeft = 0.0f;
+  float FLastRight = 0.0f;
+  std::unique_ptr<float[]> FPathScratch;  // kSourceMaxFrames stereo frames
+  int FGrainPos = 0;
+  int FGrainLength = 3528;
+  int FFadePos = 0;
+  int FGrainSkip = 0;
+  int FFadeDir = 0;
+  int FBestLag = 0;
+  int FLagShift = 0;
+  int FSearchCentre = 0;
+  int FFadeLength = 400;
+  int FLagSearchCentre = 0;
+  int FPrevLag = 0;
   wxString FPath;
   std::atomic<int> FPlayedOnce{0};
 };

@@ -151,10 +151,11 @@ void CSoundSource::CopyFrames16(int16_t* out, int start, int count) {
 }
 
 int CSoundSource::ReadFrame16(int frame, int16_t* left, int16_t* right) {
+  if (frame < 0) return 0;  // before the song: nothing to read
   CDeckBlockCache::TReadScope scope(FCache);
   const TSoundBlock* block = FCache.Block(frame / kDeckBlockFrames);
   if (!block) return 0;
-  const int k = std::abs(frame % kDeckBlockFrames);
+  const int k = frame % kDeckBlockFrames;
   *left = block->FSamples[2 * k];
   *right = block->FSamples[2 * k + 1];
   return 1;

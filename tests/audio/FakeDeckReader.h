@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "audio/DeckReader.h"
 
@@ -13,9 +14,13 @@ namespace decktest {
 
 inline int16_t FakeLeft(int frame) { return static_cast<int16_t>(frame % 30011 - 15000); }
 
+// Left and right of one frame.
+using FrameGenerator = std::function<void(int frame, int16_t& left, int16_t& right)>;
+
 class FakeDeckReader : public CDeckReader {
  public:
-  FakeDeckReader(int length, std::atomic<int>* reads = nullptr) : FLength(length), FReads(reads) {}
+  FakeDeckReader(int length, std::atomic<int>* reads = nullptr, FrameGenerator generator = nullptr)
+      : FLength(length), FReads(reads), FGenerator(std::move(generator)) {}
 
   int Open(const wxString&, TQVAudioFormat* format, int) override {
     if (FLength < 0) return 0;  // a negative length stands for a file that does not open
@@ -27,8 +32,12 @@ class FakeDeckReader : public CDeckReader {
     if (OnRead) OnRead();
     const int n = std::max(0, std::min(frames, FLength - position));
     for (int k = 0; k < n; ++k) {
-      out[2 * k] = FakeLeft(position + k);
-      out[2 * k + 1] = static_cast<int16_t>(-FakeLeft(position + k));
+      if (FGenerator) {
+        FGenerator(position + k, out[2 * k], out[2 * k + 1]);
+      } else {
+        out[2 * k] = FakeLeft(position + k);
+        out[2 * k + 1] = static_cast<int16_t>(-FakeLeft(position + k));
+      }
     }
     return n;
   }
@@ -41,6 +50,7 @@ class FakeDeckReader : public CDeckReader {
  private:
   int FLength;
   std::atomic<int>* FReads;
+  FrameGenerator FGenerator;
 };
 
 }  // namespace decktest
