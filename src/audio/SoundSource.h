@@ -25,10 +25,10 @@
 #include "audio/BaseCodec.h"
 #include "audio/DeckBlockCache.h"
 #include "audio/DeckListRow.h"
+#include "audio/DeckReader.h"
 #include "common/QVSRWLock.h"
 #include "common/SongDatabase.h"
 
-class CDeckReader;
 class CSoundSource;
 class QVAudioDetection;
 class QVPeriodicThread;
