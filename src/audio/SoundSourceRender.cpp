@@ -271,7 +271,7 @@ void CSoundSource::RenderDirectPath(float* out, int16_t* out16, int n) {
   TFrameReader reader(FCache, length);
   auto frameAt = [&](int64_t frame, float& left, float& right) {
     int16_t l, r;
-    reader.Get(WrapFrame(frame, length), l, r);
+    reader.Get(frame >= 0 && frame < length ? static_cast<int>(frame) : WrapFrame(frame, length), l, r);
     left = l * unit;
     right = r * unit;
   };
@@ -283,7 +283,7 @@ void CSoundSource::RenderDirectPath(float* out, int16_t* out16, int n) {
       ++k;
       break;
     }
-    if (FScratchFromStop.exchange(0, std::memory_order_relaxed)) {
+    if (FScratchFromStop.load(std::memory_order_relaxed) && FScratchFromStop.exchange(0, std::memory_order_relaxed)) {
       rampTarget = 0.0;
       rate = 0.0;
       levelSteps = 0;
