@@ -1,0 +1,312 @@
+#pragma once
+// One deck: plays one song from a cache of decoded one-second blocks, at a
+// variable rate, forwards or backwards. Four decks live for the whole run in
+// g_decks. Each has three threads of its own: the loader (opens songs,
+// decodes blocks around and ahead of the play position), the key lock and a
+// one-shot analysis once the whole song is cached.
+//
+// Units: positions and lengths in frames at 44,100 Hz (the play position is
+// a double), pitch in hundredths of a percent (250 = +2.50 %), rates as
+// factors (1.0 normal, negative backwards), key shift in cents.
+//
+// Threads: the GUI thread (transport, GUI tick), the audio thread (Render,
+// PrepareRender, SetRate, SetTimecodeTarget, PlayPause from a live input),
+// the deck updater and the deck's own threads. Requests reach the loader as
+// value + flag + wake-up. Every word shared between threads is atomic; FLock
+// is held only between the loader's song open and unload and the GUI tick's
+// reads, never by the render.
+#include <wx/string.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "audio/AudioSignalSource.h"
+#include "audio/BaseCodec.h"
+#include "audio/DeckBlockCache.h"
+#include "audio/DeckListRow.h"
+#include "audio/DeckReader.h"
+#include "common/QVSRWLock.h"
+#include "common/SongDatabase.h"
+
+class CSoundSource;
+class QVAudioDetection;
+class QVPeriodicThread;
+class QVThread;
+
+constexpr int kDeckCount = 4;
+// Songs up to 30 minutes are cached whole; longer ones keep a window.
+constexpr int kDeckKeepWholeFrames = 79380000;
+// The window kept of longer songs, in blocks behind and ahead of the play
+// position (mirrored when playing backwards).
+constexpr int kDeckWindowBehind = 1;
+constexpr int kDeckWindowAhead = 4;
+constexpr int kDeckLevelSteps = 441;
+constexpr int kDeckLoaderPeriodMs = 250;
+constexpr int kDeckKeyLockPeriodMs = 110;
+constexpr int kDeckCueSlots = 12;  // cue points 1-10, automatic cue-in, automatic cue-out
+constexpr int kDeckSavedLoops = 5;
+
+// Load states the GUI tick polls (it writes 0 back once it has acted).
+enum : int {
+  kDeckLoadRequested = 1,
+  kDeckLoadOpened = 2,
+  kDeckLoadFailed = 4,
+  kDeckLoadBlock = 8,
+  kDeckLoadAnalysing = 16,
+  kDeckLoadAnalysed = 32,
+};
+
+// Play events: 0 stopped, 1 started, 2 started for the first time since the
+// song was opened. Load events: 1 opened, 0 unloaded.
+typedef void (*TDeckCallback)(int event, CSoundSource* deck);
+
+class CSoundSource : public CAudioSignalSource {
+ public:
+  // The real deck: a codec chain with owner id deckIndex, threads started.
+  CSoundSource(int deckIndex, const wxString& dataFolder);
+  // reader null: the codec chain. threads 0: no thread is started and the
+  // owner drives LoaderTick itself.
+  CSoundSource(int deckIndex, const wxString& dataFolder, std::unique_ptr<CDeckReader> reader,
+               int threads);
+  ~CSoundSource() override;
+
+  // Signal source.
+  void Render(float* out, int frames) override;
+  void RenderInt16(short* out, int frames) override;
+  float GetBPM() override;
+  int GetPosition() override;
+  int GetLength() override;
+  void PrepareRender(int step) override;
+
+  // Transport (GUI thread unless said otherwise).
+  // 0 while a load is pending; else records the request, wakes the loader, 1.
+  // element: the song's list row, or null to build one from the file.
+  int LoadSong(const wxString& path, int playAfterLoad, const void* element, int jumpToAutoCue);
+  void PlayPause(int state);  // 1 play, 0 pause, -1 toggle
+  void BackToTop();
+  void SetPitch(int pitch);
+  void SetReverse(int direction);
+  int GetPitch();
+  int GetDirection() { return FPlayDirection.load(std::memory_order_relaxed); }
+  int GetBrake() { return FBrake.load(std::memory_order_relaxed); }
+  void SetBrake(int on);
+  void SetExternalControl(int on);
+  void SetRate(double rate);             // audio thread, from a live input
+  void SetTimecodeTarget(double frame);  // audio thread, from a live input
+  wxString GetFilePath();
+  void Lock() { FLock.Lock(); }
+  void Unlock() { FLock.Unlock(); }
+  void RaiseEvent(int started);
+  // Leaves an active loop at once, remembering it for a reloop.
+  void ExitLoop(int now);
+
+  // Block cache.
+  int LoadBlock(int i);
+  void EvictBlock(int i, int force);
+  void PinBlocksAt(double frame);
+  void UnpinBlock(int i);
+  void UnpinBlocksAt(double frame);
+  void LoadLastBlocks();
+  // Ignored while a seek or load is pending, while scratching or before the
+  // song is ready.
+  void SeekTo(double frame);
+  int GetLoadedPercent();
+  // count frames from song frame start, wrapping at the song end; absent
+  // blocks give silence.
+  void CopyFrames16(int16_t* out, int start, int count);
+  int ReadFrame16(int frame, int16_t* left, int16_t* right);
+  int ReadFrameFloat(int frame, float* left, float* right);
+  void ReadFramesFloat(int start, int count, float* out);
+  static int LoaderThreadProc(void* deck);
+  void LoaderTick();
+
+  // Render paths: the direct path with Catmull-Rom interpolation and the
+  // built-in grain key lock, and two linear variants.
+  void RenderDirect(float* out, int frames);
+  void RenderDirectLinear(float* out, int frames);
+  // The stretched-audio path of the key-lock thread.
+  void RenderKeyLock(float* out, int frames, int advance);
+  // Correlation of the song with itself lag frames later over [start,
+  // start + count); 0 when the window leaves the song or an end block is
+  // absent.
+  double Correlate(int start, int count, int lag);
+  void SetKeyLock(int on) { FKeyLock.store(on ? 1 : 0, std::memory_order_relaxed); }
+  int GetKeyLock() const { return FKeyLock.load(std::memory_order_relaxed); }
+  int GetLevel() const { return FLevel.load(std::memory_order_relaxed); }
+  double GetRate() const { return FRate.load(std::memory_order_relaxed); }
+  void SetReturnToCue(int on) { FReturnToCue.store(on, std::memory_order_relaxed); }
+  void SetCue(int frame) { FCue.store(frame, std::memory_order_relaxed); }
+
+  // Song record, waveform file and analysis hand-off.
+  int LoadStripes(const wxString& path);
+  int SaveStripes();
+  static int AnalysisThreadProc(void* deck);
+  void FinishAnalysis();
+  float GetAnalysisProgress();
+  static int KeyLockThreadProc(void* deck);
+
+  // State the GUI tick and tests read.
+  int GetSelfIndex() const { return FSelfIndex; }
+  int IsLoaded() const { return FLoaded.load(std::memory_order_acquire); }
+  int IsPlaying() const { return FPlaying.load(std::memory_order_relaxed); }
+  int IsSongReady() const { return FSongReady.load(std::memory_order_acquire); }
+  int IsLoadPending() const { return FLoadPending.load(std::memory_order_acquire); }
+  int IsSeekPending() const { return FSeekPending.load(std::memory_order_acquire); }
+  int GetBlockCount() const { return FBlockCount.load(std::memory_order_relaxed); }
+  int KeepsWholeSong() const { return FKeepWholeSong.load(std::memory_order_relaxed); }
+  int GetInDatabase() const { return FInDatabase.load(std::memory_order_relaxed); }
+  const void* GetListElement() const { return FListElement.Get(); }
+  float GetSongBPM() const { return FSongBPM.load(std::memory_order_relaxed); }
+  double GetPlayPosition() const { return FPosition.load(std::memory_order_relaxed); }
+  // Jumps the play position (cue and beat jumps on the GUI thread).
+  void JumpTo(double frame) { FPosition.store(frame, std::memory_order_relaxed); }
+  double GetNominalRate() const { return FNominalRate.load(std::memory_order_relaxed); }
+  double GetTargetRate() const { return FTargetRate.load(std::memory_order_relaxed); }
+  void SetScratching(int on) { FScratching.store(on, std::memory_order_relaxed); }
+  int IsScratching() const { return FScratching.load(std::memory_order_relaxed); }
+  const CDeckBlockCache& Cache() const { return FCache; }
+  CDeckBlockCache& Cache() { return FCache; }
+
+  std::atomic<TDeckCallback> FEventCallback{nullptr};
+  std::atomic<TDeckCallback> FLoadCallback{nullptr};
+  std::atomic<int> FLoadState{0};
+  std::atomic<int> FLoopChanged{0};
+
+ private:
+  int OpenSong();
+  void Unload();
+  void NormalPass();
+  void SeekPass();
+  // Loads the window of a song too long to keep whole around block p, then
+  // evicts what lies outside it; 0 when a request cut it short.
+  int KeepWindow(int p);
+  void EvictOutsideWindow(int p);
+  // 1 when block i lies in the window around block p for the direction of play.
+  int InWindow(int i, int p) const;
+  // Decodes once every block not yet fed to the analysis engine and lets it
+  // go again unless it lies in the window.
+  void FeedSweep();
+  void StartAnalysisWhenCached();
+  void SetUpAnalysis();
+  int RequestArrived() const;
+  int BlockOfFrame(double frame) const;
+  void FreeStripes();
+  enum class TRenderMode { Cubic, Linear, Int16 };
+  template <TRenderMode Mode>
+  void RenderDirectPath(float* out, int16_t* out16, int frames);
+  // Beat phase and phase sync before each device buffer (tempo and sync).
+  void ComputeBeatPhase();
+  void ApplyPhaseSync();
+  // Loop wrap at the play position, frame by frame (loops); 0 when nothing
+  // changed.
+  int StepLoop(double& position);
+
+  std::atomic<int> FInDatabase{0};
+  TDeckListRow FListElement;
+  const int FSelfIndex;
+  std::atomic<int> FKeepWholeSong{0};
+  std::atomic<float> FForcedBPM{0.0f};
+  std::unique_ptr<QVAudioDetection> FAnalyser;
+  std::atomic<float*> FStripes{nullptr};
+  QVSRWLock FLock;
+  std::atomic<int> FAnalysisComplete{0};
+  std::atomic<int> FBlocksAnalysed{0};
+  std::atomic<int> FStripeCount{0};
+  std::atomic<int> FCachedFrames{0};
+  std::atomic<float> FSongBPM{0.0f};
+  std::atomic<int> FStripesComputed{0};
+  std::atomic<int> FAnalysisStarted{0};
+  std::atomic<int> FStripesLoaded{0};
+  TQVSongRecord FSongRecord;
+  wxString FUserFolder;
+  wxString FStripesPath;
+  wxString FFileName;
+  std::atomic<int> FScratchMode{0};
+  std::atomic<int> FJogSearchAccum{0};
+  int FAnalysisFirstBlock = 0;
+  int FAnalysisLastBlock = -1;
+  std::unique_ptr<QVPeriodicThread> FLoaderThread;
+  std::unique_ptr<QVThread> FAnalysisThread;
+  std::atomic<int> FLoaderBusy{0};
+  std::atomic<int> FLoadPending{0};
+  std::atomic<int> FPlayAfterLoad{0};
+  std::atomic<int> FClosing{0};
+  std::atomic<int> FSeekPending{0};
+  std::atomic<double> FSeekTarget{0.0};
+  std::atomic<double> FTimecodeTarget{-1.0};
+  std::atomic<int> FLoopActive{0};
+  std::atomic<int> FLoopInSet{0};
+  std::atomic<int> FLoopExitPending{0};
+  std::atomic<int> FLoopStart{0};
+  std::atomic<int> FLoopEnd{0};
+  std::atomic<int> FLoopLength{0};
+  std::atomic<int> FLastLoopStart{0};
+  std::atomic<int> FLastLoopEnd{0};
+  std::atomic<int> FLastLoopLength{-1};
+  std::atomic<int> FSavedLoops[kDeckSavedLoops][2];
+  std::atomic<int> FCue{0};
+  std::atomic<int> FCuePoints[kDeckCueSlots];
+  std::atomic<int> FCueSlot{0};
+  std::atomic<int> FReturnToCue{0};
+  std::atomic<int> FCueScratched{0};
+  std::atomic<int> FCueHoldPlay{0};
+  std::atomic<int> FAutoCueing{1};
+  std::atomic<int> FCueToAutoIn{0};
+  std::atomic<int> FSyncRequest{0};
+  std::atomic<int> FExternalControl{0};
+  std::atomic<double> FPosition{0.0};
+  std::atomic<double> FTargetRate{1.0};
+  std::atomic<double> FRampTarget{1.0};
+  std::atomic<double> FRate{1.0};
+  std::atomic<double> FRateStep{0.0};
+  std::atomic<double> FNominalRate{1.0};
+  std::atomic<int> FPlayDirection{1};
+  std::atomic<int> FPitch{0};
+  std::atomic<int> FBrake{0};
+  std::atomic<int> FLevel{0};
+  const int FLevelSteps = kDeckLevelSteps;
+  std::atomic<int> FScratching{0};
+  std::atomic<int> FScratchFromStop{0};
+  std::atomic<int> FThrowRamp{0};
+  std::unique_ptr<CDeckReader> FCodecChain;
+  TQVAudioFormat FFormat;
+  CDeckBlockCache FCache;
+  std::atomic<int> FLoaded{0};
+  std::atomic<int> FPlaying{0};
+  const int FBlockFrames = kDeckBlockFrames;
+  std::atomic<int> FBlockCount{0};
+  std::atomic<int> FSongReady{1};
+  std::atomic<int> FLength{0};
+  std::atomic<double> FKLRate{1.0};
+  std::atomic<double> FKLRateApplied{1.0};
+  std::atomic<double> FKLPitch{1.0};
+  std::atomic<double> FKLPitchApplied{1.0};
+  std::atomic<double> FKLRenderPitch{1.0};
+  std::atomic<int> FKeyShift{0};
+  std::unique_ptr<QVPeriodicThread> FKeyLockThread;
+  std::atomic<int> FKeyLock{0};
+  std::atomic<int> FHighQuality{0};
+  std::atomic<int> FScratchSavedPlay{0};
+  // Audio thread only.
+  int FKeyLockPath = 0;
+  float FLastLeft = 0.0f;
+  float FLastRight = 0.0f;
+  std::unique_ptr<float[]> FPathScratch;  // kSourceMaxFrames stereo frames
+  int FGrainPos = 0;
+  int FGrainLength = 3528;
+  int FFadePos = 0;
+  int FGrainSkip = 0;
+  int FFadeDir = 0;
+  int FBestLag = 0;
+  int FLagShift = 0;
+  int FSearchCentre = 0;
+  int FFadeLength = 400;
+  int FLagSearchCentre = 0;
+  int FPrevLag = 0;
+  wxString FPath;
+  std::atomic<int> FPlayedOnce{0};
+};
+
+// The four decks, A to D; the application core fills it at start-up.
+extern CSoundSource* g_decks[kDeckCount];
