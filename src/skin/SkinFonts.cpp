@@ -50,15 +50,6 @@ int GetSkinFontPointSize(char* family, int sizeIndex) {
   return LowerAndFind(family).points[std::clamp(sizeIndex, 0, kSkinFontSizeCount - 1)];
 }
 
-const char* GetSkinFontFaceName(const char* family) {
-  if (!family) return kFamilies[0].faceName;
-  char lowered[64];
-  std::strncpy(lowered, family, sizeof lowered - 1);
-  lowered[sizeof lowered - 1] = '\0';
-  ToLowerInPlace(lowered);
-  return FamilyOf(lowered).faceName;
-}
-
 int PointsToPixels(int points) {
   const float factor = 4.0f / 3.0f;
   const float product = static_cast<float>(points) * factor;

@@ -13,8 +13,6 @@ int NormalizeSkinFontSizeIndex(int sizeIndex, int defaultIndex);
 // Point size of the table for the keyword (lower-cased in place; null is the
 // default family) and the size index (clamped to 0..14).
 int GetSkinFontPointSize(char* family, int sizeIndex);
-// Face name of the keyword's family ("Arial", "Times New Roman", ...).
-const char* GetSkinFontFaceName(const char* family);
 // Smallest integer not below points * 4/3 in single precision: the pixel
 // height of a point size at 96 dots per inch.
 int PointsToPixels(int points);
