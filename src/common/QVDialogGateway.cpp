@@ -17,8 +17,8 @@ class UnattendedDialogGateway final : public QVDialogGateway {
   void Message(const wxString& message, const wxString& caption) override {
     DebugLog("dialog (unattended): %s: %s", caption.utf8_str().data(), message.utf8_str().data());
   }
-  wxString TextEntry(const wxString& message, const wxString& caption, const wxString&,
-                     wxWindow*, int, int, int) override {
+  wxString TextEntry(const wxString& message, const wxString& caption, const wxString&, wxWindow*,
+                     int, int, int) override {
     DebugLog("dialog (unattended, cancelled): %s: %s", caption.utf8_str().data(),
              message.utf8_str().data());
     return wxString();

@@ -224,17 +224,22 @@ int CQVGdiCanvas::Fill(Path path) {
 
 int CQVGdiCanvas::PlotPoint(float x, float y) {
   const float s = FScale;
-  return Fill([&](cairo_t* cr) { cairo_rectangle(cr, std::floor(s * x), std::floor(s * y), 1, 1); });
+  return Fill(
+      [&](cairo_t* cr) { cairo_rectangle(cr, std::floor(s * x), std::floor(s * y), 1, 1); });
 }
 
 int CQVGdiCanvas::DrawLine(float x1, float y1, float x2, float y2) {
   const float s = FScale;
-  return Stroke([&](cairo_t* cr) { cairo_move_to(cr, s * x1, s * y1); cairo_line_to(cr, s * x2, s * y2); });
+  return Stroke([&](cairo_t* cr) {
+    cairo_move_to(cr, s * x1, s * y1);
+    cairo_line_to(cr, s * x2, s * y2);
+  });
 }
 
 int CQVGdiCanvas::DrawRectCorners(float x1, float y1, float x2, float y2) {
   const float s = FScale;
-  return Stroke([&](cairo_t* cr) { cairo_rectangle(cr, s * x1, s * y1, s * x2 - s * x1, s * y2 - s * y1); });
+  return Stroke(
+      [&](cairo_t* cr) { cairo_rectangle(cr, s * x1, s * y1, s * x2 - s * x1, s * y2 - s * y1); });
 }
 
 int CQVGdiCanvas::DrawRect(float x, float y, float w, float h) {
@@ -244,8 +249,9 @@ int CQVGdiCanvas::DrawRect(float x, float y, float w, float h) {
 
 int CQVGdiCanvas::FillRectCorners(float x1, float y1, float x2, float y2, int border) {
   const float s = FScale;
-  const int status =
-      Fill([&](cairo_t* cr) { cairo_rectangle(cr, s * x1, s * y1, (s * x2 - s * x1) + 1, (s * y2 - s * y1) + 1); });
+  const int status = Fill([&](cairo_t* cr) {
+    cairo_rectangle(cr, s * x1, s * y1, (s * x2 - s * x1) + 1, (s * y2 - s * y1) + 1);
+  });
   return border ? DrawRectCorners(x1, y1, x2, y2) : status;
 }
 
@@ -279,12 +285,18 @@ int CQVGdiCanvas::FillRoundedRect(float x, float y, float w, float h, float radi
 
 int CQVGdiCanvas::DrawCircle(float cx, float cy, float r) {
   const float s = FScale;
-  return Stroke([&](cairo_t* cr) { cairo_new_sub_path(cr); cairo_arc(cr, s * cx, s * cy, s * r, 0, 2 * kPi); });
+  return Stroke([&](cairo_t* cr) {
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, s * cx, s * cy, s * r, 0, 2 * kPi);
+  });
 }
 
 int CQVGdiCanvas::FillCircle(float cx, float cy, float r) {
   const float s = FScale;
-  return Fill([&](cairo_t* cr) { cairo_new_sub_path(cr); cairo_arc(cr, s * cx, s * cy, s * r, 0, 2 * kPi); });
+  return Fill([&](cairo_t* cr) {
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, s * cx, s * cy, s * r, 0, 2 * kPi);
+  });
 }
 
 int CQVGdiCanvas::FillPie(float x, float y, float w, float h, float start, float sweep) {
@@ -384,8 +396,8 @@ int CQVGdiCanvas::DrawString(float x, float y, const QVString& text, const QVStr
   });
 }
 
-int CQVGdiCanvas::MeasureString(const QVString& text, const QVString& family, float size,
-                                int style, float& w, float& h) {
+int CQVGdiCanvas::MeasureString(const QVString& text, const QVString& family, float size, int style,
+                                float& w, float& h) {
   w = h = 0.0f;
   if (!FEngine) return CAIRO_STATUS_NULL_POINTER;
   PangoFontDescription* font = GetCachedFont(family, size, style);

@@ -79,8 +79,8 @@ class CQVGdiCanvas {
   int DrawString(float x, float y, const QVString& text, const QVString& family, float size,
                  int style, int align, int w, int h);
   // Size of the text in pixels at size (nothing scaled): bounds plus 1.
-  int MeasureString(const QVString& text, const QVString& family, float size, int style,
-                    float& w, float& h);
+  int MeasureString(const QVString& text, const QVString& family, float size, int style, float& w,
+                    float& h);
 
   // The whole canvas into the canvas's own buffer (R and B exchanged when
   // asked); the buffer stays valid until the next read or the canvas's end.

@@ -21,30 +21,26 @@ struct KeyName {
   int code;
   const char* name;
 };
-const KeyName kSingles[] = {{8, "Back"},  {9, "Tab"},    {13, "Enter"},
-                            {27, "Esc"},  {32, "Space"}, {127, "Delete"}};
+const KeyName kSingles[] = {{8, "Back"}, {9, "Tab"},    {13, "Enter"},
+                            {27, "Esc"}, {32, "Space"}, {127, "Delete"}};
 
-const char* const kCodes300[] = {"Start",   "LeftButton", "RightButton", "Cancel",
-                                 "MiddleButton", "Clear", "Shift",     "Alt",
-                                 "Control", "Menu",       "Pause",       "Capital",
-                                 "End",     "Home",       "Left",        "Up",
-                                 "Right",   "Down",       "Select",      "Print",
+const char* const kCodes300[] = {"Start",   "LeftButton", "RightButton", "Cancel",  "MiddleButton",
+                                 "Clear",   "Shift",      "Alt",         "Control", "Menu",
+                                 "Pause",   "Capital",    "End",         "Home",    "Left",
+                                 "Up",      "Right",      "Down",        "Select",  "Print",
                                  "Execute", "Snapshot",   "Insert",      "Help"};
 const char* const kCodes334[] = {"NMultiply", "Add", "Separator", "Substract", "Decimal", "Divide"};
 const char* const kCodes364[] = {
-    "NumLock", "Scroll",   "PageUp",    "PageDown",   "NSpace",     "NTab",     "NEnter",
-    "NF1",     "NF2",      "NF3",       "NF4",        "NHome",      "NLeft",    "NUp",
-    "NRight",  "NDown",    "NPageUp",   "NPageDown",  "NEnd",       "NBegin",   "NInsert",
-    "NDelete", "NEqual",   "NMultiply", "NAdd",       "NSeparator", "NSubstract", "NDecimal",
-    "NDivide", "WinLeft",  "WinRight",  "WinMenu"};
+    "NumLock", "Scroll",  "PageUp",    "PageDown",  "NSpace",     "NTab",       "NEnter",
+    "NF1",     "NF2",     "NF3",       "NF4",       "NHome",      "NLeft",      "NUp",
+    "NRight",  "NDown",   "NPageUp",   "NPageDown", "NEnd",       "NBegin",     "NInsert",
+    "NDelete", "NEqual",  "NMultiply", "NAdd",      "NSeparator", "NSubstract", "NDecimal",
+    "NDivide", "WinLeft", "WinRight",  "WinMenu"};
 
 const KeyNameRun kRuns[] = {
-    {193, 20, nullptr, "Special", 1, true},
-    {300, 24, kCodes300, nullptr, 0, false},
-    {324, 10, nullptr, "N", 0, false},
-    {334, 6, kCodes334, nullptr, 0, false},
-    {340, 24, nullptr, "F", 1, false},
-    {364, 32, kCodes364, nullptr, 0, false},
+    {193, 20, nullptr, "Special", 1, true}, {300, 24, kCodes300, nullptr, 0, false},
+    {324, 10, nullptr, "N", 0, false},      {334, 6, kCodes334, nullptr, 0, false},
+    {340, 24, nullptr, "F", 1, false},      {364, 32, kCodes364, nullptr, 0, false},
 };
 
 // The table's name of code, or an empty text when the table has none.

@@ -90,11 +90,11 @@ bool ClipRect(int& sx, int& sy, int sourceStride, int sourceHeight, int& dx, int
 
 template <typename PixelOp>
 void ForEachRow(const uint8_t* source, int sx, int sy, int sourceStride, int sourceHeight,
-                uint8_t* destination, int dx, int dy, int destinationStride,
-                int destinationHeight, int w, int rows, PixelOp op) {
+                uint8_t* destination, int dx, int dy, int destinationStride, int destinationHeight,
+                int w, int rows, PixelOp op) {
   if (!source || !destination) return;
-  if (!ClipRect(sx, sy, sourceStride, sourceHeight, dx, dy, destinationStride,
-                destinationHeight, w, rows))
+  if (!ClipRect(sx, sy, sourceStride, sourceHeight, dx, dy, destinationStride, destinationHeight, w,
+                rows))
     return;
   for (int r = 0; r < rows; ++r) {
     op(source + (static_cast<size_t>(sy + r) * sourceStride + sx) * 4,
@@ -108,8 +108,7 @@ void BlitPixelRect32(const uint8_t* source, int sx, int sy, int sourceStride, in
                      uint8_t* destination, int dx, int dy, int destinationStride,
                      int destinationHeight, int w, int rows) {
   ForEachRow(source, sx, sy, sourceStride, sourceHeight, destination, dx, dy, destinationStride,
-             destinationHeight, w, rows,
-             [](const uint8_t* from, uint8_t* to, int pixels) {
+             destinationHeight, w, rows, [](const uint8_t* from, uint8_t* to, int pixels) {
                std::memmove(to, from, static_cast<size_t>(pixels) * 4);
              });
 }

@@ -10,8 +10,7 @@
 void PackPixelsToRGB(const uint8_t* source, uint8_t* destination, int sourceBytes, int step);
 // Packed R, G, B to B, G, R, 255 pixels of step bytes; walks the destination
 // while the offset is below destinationBytes.
-void UnpackRGBToPixels(const uint8_t* source, uint8_t* destination, int destinationBytes,
-                       int step);
+void UnpackRGBToPixels(const uint8_t* source, uint8_t* destination, int destinationBytes, int step);
 // Packed R, G, B plus one alpha byte per pixel to B, G, R, A, premultiplied:
 // data whose every colour byte is at most its alpha is taken as premultiplied
 // already and copied; otherwise each colour becomes rint(alpha * c / 255).

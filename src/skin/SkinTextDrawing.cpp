@@ -72,7 +72,8 @@ void MeasureSkinText(wxDC& surface, SkinTextGraphics* graphics, SkinTextFont* fo
     height = h;
     return;
   }
-  const PangoRectangle logical = skintext::LogicalExtents(LayoutFor(graphics->cr, font, text).get());
+  const PangoRectangle logical =
+      skintext::LogicalExtents(LayoutFor(graphics->cr, font, text).get());
   width = logical.width + 1;
   height = logical.height;
 }

@@ -28,8 +28,8 @@ void LocalizeDialogButtons(wxDialog* dialog) {
   static const struct {
     int buttonId;
     const char* textName;
-  } kButtons[] = {{wxID_OK, "txt_ok"}, {wxID_CANCEL, "txt_cancel"}, {wxID_YES, "txt_yes"},
-                  {wxID_NO, "txt_no"}};
+  } kButtons[] = {
+      {wxID_OK, "txt_ok"}, {wxID_CANCEL, "txt_cancel"}, {wxID_YES, "txt_yes"}, {wxID_NO, "txt_no"}};
   for (const auto& b : kButtons) {
     auto* button = wxDynamicCast(dialog->FindWindow(b.buttonId), wxButton);
     const wxString label = GetLanguageText(GetTextIdByName(b.textName));

@@ -12,8 +12,7 @@ namespace {
 // A language text, or the toolkit's stock label when the file gives none.
 wxMessageDialog::ButtonLabel Label(const char* textName, int stockId) {
   const wxString text = GetLanguageText(GetTextIdByName(textName));
-  return text.empty() ? wxMessageDialog::ButtonLabel(stockId)
-                      : wxMessageDialog::ButtonLabel(text);
+  return text.empty() ? wxMessageDialog::ButtonLabel(stockId) : wxMessageDialog::ButtonLabel(text);
 }
 
 }  // namespace

@@ -7,7 +7,6 @@ class QVToolkitDialogGateway final : public QVDialogGateway {
  public:
   int Confirm(const wxString& message, const wxString& caption, wxWindow* parent) override;
   void Message(const wxString& message, const wxString& caption) override;
-  wxString TextEntry(const wxString& message, const wxString& caption,
-                     const wxString& defaultText, wxWindow* parent, int x, int y,
-                     int centre) override;
+  wxString TextEntry(const wxString& message, const wxString& caption, const wxString& defaultText,
+                     wxWindow* parent, int x, int y, int centre) override;
 };

@@ -1,7 +1,5 @@
 // The off-screen canvas: scale, straight-alpha read-out, text placement, the
 // font cache and the engine's use count.
-#include "skin/CQVGdiCanvas.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "common/QVString.h"
+#include "skin/CQVGdiCanvas.h"
 
 namespace {
 
@@ -123,8 +122,8 @@ TEST_F(CanvasTest, CopyPixelsClipsToTheCanvas) {
     EXPECT_EQ(canvas.CopyPixels(c.x, c.y, c.w, c.h, copy.data()), 0);
     for (int y = 0; y < c.h; ++y)
       for (int x = 0; x < c.w; ++x) {
-        const bool inside = x >= c.insideLeft && x <= c.insideRight && y >= c.insideTop &&
-                            y <= c.insideBottom;
+        const bool inside =
+            x >= c.insideLeft && x <= c.insideRight && y >= c.insideTop && y <= c.insideBottom;
         EXPECT_EQ(At(copy.data(), c.w, x, y).a, inside ? 255 : 0)
             << c.x << "," << c.y << " at " << x << "," << y;
       }

@@ -1,10 +1,10 @@
 // Byte-order swaps, premultiplication and clipped rectangle copies.
-#include "skin/PixelRoutines.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
+
+#include "skin/PixelRoutines.h"
 
 namespace {
 
@@ -31,7 +31,8 @@ TEST(PixelRoutines, PackAndUnpackRGB) {
   EXPECT_EQ(std::vector<uint8_t>(rgb, rgb + 6), (std::vector<uint8_t>{3, 2, 1, 7, 6, 5}));
   uint8_t back[8] = {};
   UnpackRGBToPixels(rgb, back, sizeof back, 4);
-  EXPECT_EQ(std::vector<uint8_t>(back, back + 8), (std::vector<uint8_t>{1, 2, 3, 255, 5, 6, 7, 255}));
+  EXPECT_EQ(std::vector<uint8_t>(back, back + 8),
+            (std::vector<uint8_t>{1, 2, 3, 255, 5, 6, 7, 255}));
   uint8_t copy[5] = {};
   PackPixelsToRGB(bgra, copy, 5, 3);  // step 3: a plain copy
   EXPECT_EQ(std::vector<uint8_t>(copy, copy + 5), (std::vector<uint8_t>{1, 2, 3, 4, 5}));
@@ -42,11 +43,17 @@ TEST(PixelRoutines, UnpackWithAlphaPremultipliesUnlessAlreadyPremultiplied) {
     const char* what;
     std::vector<uint8_t> rgb, alpha, bgra;
   } cases[] = {
-      {"opaque picture unchanged", {200, 100, 50, 1, 2, 3}, {255, 255}, {50, 100, 200, 255, 3, 2, 1, 255}},
+      {"opaque picture unchanged",
+       {200, 100, 50, 1, 2, 3},
+       {255, 255},
+       {50, 100, 200, 255, 3, 2, 1, 255}},
       {"straight alpha gets premultiplied", {200, 100, 50}, {128}, {25, 50, 100, 128}},
       // One pixel breaks the premultiplied test, so every pixel is multiplied.
       {"mixed", {10, 10, 10, 200, 0, 0}, {20, 100}, {1, 1, 1, 20, 0, 0, 78, 100}},
-      {"already premultiplied copied", {10, 20, 30, 0, 0, 0}, {30, 0}, {30, 20, 10, 30, 0, 0, 0, 0}},
+      {"already premultiplied copied",
+       {10, 20, 30, 0, 0, 0},
+       {30, 0},
+       {30, 20, 10, 30, 0, 0, 0, 0}},
   };
   for (const auto& c : cases) {
     std::vector<uint8_t> out(c.bgra.size(), 0xee);
@@ -82,8 +89,8 @@ TEST(PixelRoutines, BlitIsClippedToSourceAndDestination) {
   };
   for (const auto& c : cases) {
     std::vector<uint8_t> destination(kDstW * kDstH * 4, 0);
-    BlitPixelRect32(source.data(), c.sx, c.sy, kSrcW, kSrcH, destination.data(), c.dx, c.dy,
-                    kDstW, kDstH, c.w, c.rows);
+    BlitPixelRect32(source.data(), c.sx, c.sy, kSrcW, kSrcH, destination.data(), c.dx, c.dy, kDstW,
+                    kDstH, c.w, c.rows);
     for (int y = 0; y < kDstH; ++y)
       for (int x = 0; x < kDstW; ++x) {
         const uint8_t* p = &destination[(y * kDstW + x) * 4];

@@ -1,11 +1,10 @@
 // Masked and constant-alpha copies between drawing surfaces.
-#include "skin/SkinCopies.h"
-
 #include <gtest/gtest.h>
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 
+#include "skin/SkinCopies.h"
 #include "support/WxTestApp.h"
 
 using hmtest::WxAppTest;

@@ -1,6 +1,4 @@
 // Text measured and drawn on a control's own bitmap.
-#include "skin/SkinTextDrawing.h"
-
 #include <gtest/gtest.h>
 #include <wx/bitmap.h>
 #include <wx/colour.h>
@@ -11,6 +9,7 @@
 #include <string>
 
 #include "skin/SkinFonts.h"
+#include "skin/SkinTextDrawing.h"
 #include "support/WxTestApp.h"
 
 using hmtest::WxAppTest;

@@ -31,10 +31,10 @@ TEST(SkinFonts, PointSizeByFamilyKeywordAndSizeIndex) {
     int sizeIndex;
     int points;
   } cases[] = {
-      {"SMALL", 0, 4},       {"small", 14, 7},    {"Courier New", 0, 8},  // a blank: default
-      {nullptr, 14, 40},     {"times", 7, 18},    {"CourierNew", 11, 28},
-      {"symbol", 3, 11},     {"", 5, 14},         {"arial", 99, 40},      // clamped
-      {"courier", -5, 8},    {"small", 2, 5},
+      {"SMALL", 0, 4},    {"small", 14, 7}, {"Courier New", 0, 8},  // a blank: default
+      {nullptr, 14, 40},  {"times", 7, 18}, {"CourierNew", 11, 28},
+      {"symbol", 3, 11},  {"", 5, 14},      {"arial", 99, 40},  // clamped
+      {"courier", -5, 8}, {"small", 2, 5},
   };
   for (const auto& c : cases) {
     Text family(c.family);
@@ -76,11 +76,9 @@ TEST(SkinColours, ParseOnlyHashAndSixDigits) {
     bool set;
     int r, g, b;
   } cases[] = {
-      {"#ff8000", true, 255, 128, 0},   {"#FF8000", true, 255, 128, 0},
-      {"#FF8000 ", false, 0, 0, 0},     {"ff8000", false, 0, 0, 0},
-      {"#GG0000", true, 0, 0, 0},       {"#0a0B0c", true, 10, 11, 12},
-      {"#fff", false, 0, 0, 0},         {"", false, 0, 0, 0},
-      {nullptr, false, 0, 0, 0},
+      {"#ff8000", true, 255, 128, 0}, {"#FF8000", true, 255, 128, 0}, {"#FF8000 ", false, 0, 0, 0},
+      {"ff8000", false, 0, 0, 0},     {"#GG0000", true, 0, 0, 0},     {"#0a0B0c", true, 10, 11, 12},
+      {"#fff", false, 0, 0, 0},       {"", false, 0, 0, 0},           {nullptr, false, 0, 0, 0},
   };
   for (const auto& c : cases) {
     const wxColour colour = ParseSkinColour(c.text);
@@ -123,7 +121,7 @@ TEST(KeyNames, NamesWithModifierPrefixes) {
     const char* name;
   } cases[] = {
       {9, 9, 0, "TAB"},
-      {1, 1, 0, "A"},               // Ctrl+A arrives as code 1
+      {1, 1, 0, "A"},  // Ctrl+A arrives as code 1
       {'a', 65, 4, "SHIFT+A"},
       {'x', 88, 1 | 2, "CTRL+ALT+X"},
       {0, 366, 1, "CTRL+PAGEUP"},
@@ -133,7 +131,7 @@ TEST(KeyNames, NamesWithModifierPrefixes) {
       {0, 212, 0, "SPECIAL20"},
       {0, 324, 0, "N0"},
       {0, 363, 8, "CMD+F24"},
-      {0, 395, 0x10, "WINMENU"},   // bit 0x10 adds nothing
+      {0, 395, 0x10, "WINMENU"},  // bit 0x10 adds nothing
       {0, 0, 0, "NUL"},
       {0x00e9, 0x00e9, 0, "\xc3\x89"},  // the character itself, upper case
   };

@@ -1,7 +1,5 @@
 // The standard boxes go through the dialog gateway; none of them may block a
 // test or a run without anyone to answer.
-#include "skin/StandardDialogs.h"
-
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/frame.h>
@@ -14,6 +12,7 @@
 #include "common/LanguageTexts.h"
 #include "skin/LanguageVocabulary.h"
 #include "skin/MainWindowLookup.h"
+#include "skin/StandardDialogs.h"
 #include "skin/ToolkitDialogGateway.h"
 #include "support/AnsweringDialogGateway.h"
 #include "support/LogCapture.h"

@@ -30,9 +30,8 @@ class AnsweringDialogGateway final : public QVDialogGateway {
 
   int Confirm(const wxString& message, const wxString& caption, wxWindow* parent) override;
   void Message(const wxString& message, const wxString& caption) override;
-  wxString TextEntry(const wxString& message, const wxString& caption,
-                     const wxString& defaultText, wxWindow* parent, int x, int y,
-                     int centre) override;
+  wxString TextEntry(const wxString& message, const wxString& caption, const wxString& defaultText,
+                     wxWindow* parent, int x, int y, int centre) override;
 
  private:
   QVDialogGateway* FPrevious;
