@@ -2,6 +2,7 @@
 // test or a run without anyone to answer.
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
@@ -113,6 +114,15 @@ TEST_F(WxAppTest, ToolkitGatewayLocalizesButtonsAndReturnsTheAnswer) {
       "\t<string action=\"txt_cancel\" value=\"Abbruch\" />\n"
       "</languagestrings>\n");
   ASSERT_EQ(LoadLanguageFile(wxString::FromUTF8(file.c_str())), 1);
+
+  // A dialog of our own: labelled buttons, a button without a language text,
+  // no Yes button at all.
+  wxDialog own(nullptr, wxID_ANY, "own");
+  auto* ok = new wxButton(&own, wxID_OK, "OK");
+  auto* no = new wxButton(&own, wxID_NO, "No");
+  LocalizeDialogButtons(&own);
+  EXPECT_EQ(ok->GetLabel(), "Gut");
+  EXPECT_EQ(no->GetLabel(), "No");  // the file gives no "txt_no": the label stays
 
   QVToolkitDialogGateway toolkit;
   QVDialogGateway* const previous = SetDialogGateway(&toolkit);
