@@ -31,7 +31,7 @@ void LocalizeDialogButtons(wxDialog* dialog) {
   } kButtons[] = {
       {wxID_OK, "txt_ok"}, {wxID_CANCEL, "txt_cancel"}, {wxID_YES, "txt_yes"}, {wxID_NO, "txt_no"}};
   for (const auto& b : kButtons) {
-    auto* button = wxDynamicCast(dialog->FindWindow(b.buttonId), wxButton);
+    auto* button = dynamic_cast<wxButton*>(dialog->FindWindow(b.buttonId));
     const wxString label = GetLanguageText(GetTextIdByName(b.textName));
     // Without a language text the toolkit's own label stays: a blank
     // button could not be told apart from its neighbour.

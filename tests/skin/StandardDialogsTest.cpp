@@ -80,9 +80,9 @@ class DialogAnswerer : public wxModalDialogHook {
  protected:
   int Enter(wxDialog* dialog) override {
     FCaption = dialog->GetTitle();
-    if (auto* entry = wxDynamicCast(dialog, wxTextEntryDialog)) {
+    if (auto* entry = dynamic_cast<wxTextEntryDialog*>(dialog)) {
       auto label = [entry](int id) {
-        auto* button = wxDynamicCast(entry->FindWindow(id), wxButton);
+        auto* button = dynamic_cast<wxButton*>(entry->FindWindow(id));
         return button ? button->GetLabel() : wxString("(none)");
       };
       FOkLabel = label(wxID_OK);
@@ -90,7 +90,7 @@ class DialogAnswerer : public wxModalDialogHook {
       entry->SetValue(FTyped);
       return wxID_OK;
     }
-    if (auto* box = wxDynamicCast(dialog, wxMessageDialog)) {
+    if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
       FOkLabel = box->GetOKLabel();
       FCancelLabel = box->GetCancelLabel();
       return wxID_OK;
