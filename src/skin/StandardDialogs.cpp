@@ -2,6 +2,7 @@
 
 #include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/string.h>
 
 #include "common/LanguageTexts.h"
 #include "common/QVDialogGateway.h"

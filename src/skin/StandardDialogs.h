@@ -3,9 +3,8 @@
 // gateway (common/QVDialogGateway.h): the toolkit's dialogs once the
 // application installed them, an answer from the test double in tests.
 // GUI thread only.
-#include <wx/string.h>
-
 class wxDialog;
+class wxString;
 class wxWindow;
 
 // The product name, the caption of a confirmation given none.
