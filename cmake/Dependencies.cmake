@@ -43,6 +43,8 @@ pkg_check_modules(HM_ZLIB REQUIRED IMPORTED_TARGET zlib)
 pkg_check_modules(HM_TAGLIB REQUIRED IMPORTED_TARGET taglib)
 pkg_check_modules(HM_HIDAPI REQUIRED IMPORTED_TARGET hidapi-hidraw)
 pkg_check_modules(HM_CAIRO REQUIRED IMPORTED_TARGET cairo)
+# Skin text and the drawing canvas: Pango over cairo, faces found by fontconfig.
+pkg_check_modules(HM_PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo fontconfig)
 pkg_check_modules(HM_FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(HM_FTGL REQUIRED IMPORTED_TARGET ftgl)
 pkg_check_modules(HM_GLEW REQUIRED IMPORTED_TARGET glew)

@@ -29,7 +29,13 @@ extern "C" const char* __tsan_default_suppressions() {
          "race:libglib-2.0.so\n"
          "race:libgio-2.0.so\n"
          "race:libgtk-3.so\n"
-         "race:libgdk-3.so\n";
+         "race:libgdk-3.so\n"
+         // glib's own reader/writer locks (type registration under Pango)
+         // look misused and out of order to the runtime, which cannot see
+         // inside the uninstrumented library.
+         "mutex:libglib-2.0.so\n"
+         "deadlock:libglib-2.0.so\n"
+         "deadlock:libgobject-2.0.so\n";
 }
 
 int main(int argc, char** argv) {

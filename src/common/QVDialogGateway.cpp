@@ -1,0 +1,39 @@
+#include "common/QVDialogGateway.h"
+
+#include <wx/string.h>
+
+#include "common/DebugLog.h"
+
+namespace {
+
+// Answers without asking anyone; the texts still reach the log.
+class UnattendedDialogGateway final : public QVDialogGateway {
+ public:
+  int Confirm(const wxString& message, const wxString& caption, wxWindow*) override {
+    DebugLog("dialog (unattended, answered no): %s: %s", caption.utf8_str().data(),
+             message.utf8_str().data());
+    return 0;
+  }
+  void Message(const wxString& message, const wxString& caption) override {
+    DebugLog("dialog (unattended): %s: %s", caption.utf8_str().data(), message.utf8_str().data());
+  }
+  wxString TextEntry(const wxString& message, const wxString& caption, const wxString&, wxWindow*,
+                     int, int, int) override {
+    DebugLog("dialog (unattended, cancelled): %s: %s", caption.utf8_str().data(),
+             message.utf8_str().data());
+    return wxString();
+  }
+};
+
+UnattendedDialogGateway g_unattended;
+QVDialogGateway* g_installed = nullptr;
+
+}  // namespace
+
+QVDialogGateway& GetDialogGateway() { return g_installed ? *g_installed : g_unattended; }
+
+QVDialogGateway* SetDialogGateway(QVDialogGateway* gateway) {
+  QVDialogGateway* previous = g_installed;
+  g_installed = gateway;
+  return previous;
+}
