@@ -57,6 +57,8 @@ class QVAudioDetection {
   virtual void GetKey(char* out);
   virtual float GetBPM() = 0;
   virtual float GetBPMAt(int frame) = 0;
+  // 1 once a block was fed since Start.
+  int WasFed() const { return FFed; }
 
  protected:
   // Loudness and key analysis of one mono block; scales it in place.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "analysis/QVAudioDetectionPexla.h"
+#include "audio/DeckMarker.h"
 #include "audio/DeckReader.h"
 #include "common/QVThread.h"
 #include "effects/CpuFeatures.h"
@@ -52,8 +53,10 @@ CSoundSource::~CSoundSource() {
   FKeyLockThread.reset();
   if (FLoaderThread) FLoaderThread->Stop();
   FLoaderThread.reset();
-  if (FAnalysisThread) FAnalysisThread->Join();
-  FAnalysisThread.reset();
+  {
+    const std::lock_guard<std::mutex> hold(FAnalysisThreadLock);
+    JoinAnalysisLocked();
+  }
   Unload();
   FCodecChain.reset();
   FAnalyser.reset();

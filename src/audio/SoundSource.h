@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "audio/AudioSignalSource.h"
 #include "audio/BaseCodec.h"
@@ -33,6 +34,7 @@ class CSoundSource;
 class QVAudioDetection;
 class QVPeriodicThread;
 class QVThread;
+struct TDeckMarker;
 
 constexpr int kDeckCount = 4;
 // Songs up to 30 minutes are cached whole; longer ones keep a window.
@@ -146,6 +148,40 @@ class CSoundSource : public CAudioSignalSource {
   float GetAnalysisProgress();
   static int KeyLockThreadProc(void* deck);
 
+  // ---- Song record, equaliser, forced tempo; cues and markers ----
+  // With a song open: the record's equaliser values and its gain (0 unless
+  // the gain is set); without one all four 0.
+  void GetSongEQ(float* low, float* mid, float* high, float* gain);
+  // With a song open and ready: stores each value above -100.
+  void StoreSongEQ(float low, float mid, float high, float gain);
+  // Waits for a running analysis, drops the beat marks and the tempo and
+  // lets the loader analyse again with bpm as the hint.
+  void SetForceLockBPM(float bpm);
+  // A copy of the deck's own song record.
+  TQVSongRecord GetSongRecordCopy();
+  // Copies up to count waveform values from index first; the number copied.
+  int CopyStripes(float* out, int first, int count);
+  int GetStripeCount() const { return FStripeCount.load(std::memory_order_relaxed); }
+  // Replaces the analysis engine; only while no song is loaded.
+  void SetAnalyser(std::unique_ptr<QVAudioDetection> analyser);
+  void CuePress();
+  void CueRelease();
+  void CuePlay();
+  void SetCue();  // the main cue at the play position
+  void ClearCue();
+  // slot < 0 or the selected slot: the main cue. slot > 11: nothing, returns slot.
+  int SetCuePoint(int slot, int frame);
+  int GetCuePoint(int slot);
+  void SelectCueSlot(int slot);
+  int GetCueSlot() const { return FCueSlot.load(std::memory_order_relaxed); }
+  void SetAutoCueing(int on) { FAutoCueing.store(on, std::memory_order_relaxed); }
+  int GetEndPosition();
+  int GetAutoCueIn();
+  void ComputeAutoCues();
+  // The display markers, sorted by position (GUI thread).
+  void GetMarkers(TDeckMarker** markers, int* count);
+  // ---- end of song record, cues and markers ----
+
   // State the GUI tick and tests read.
   int GetSelfIndex() const { return FSelfIndex; }
   int IsLoaded() const { return FLoaded.load(std::memory_order_acquire); }
@@ -201,6 +237,19 @@ class CSoundSource : public CAudioSignalSource {
   // Loop wrap at the play position, frame by frame (loops); 0 when nothing
   // changed.
   int StepLoop(double& position);
+
+  // ---- Song record, analysis hand-off, cues and markers ----
+  // Joins a finished or running analysis; the caller holds FAnalysisThreadLock.
+  void JoinAnalysisLocked();
+  // FSongRecord and FSongRecordBase are guarded by FLock.
+  TQVSongRecord FSongRecordBase;  // the stored record as read at open
+  std::atomic<int> FRecordForeign{0};  // the stored record belongs to another file
+  std::atomic<int> FAnalysedHere{0};   // tempo, key and gain come from this deck's analysis
+  std::atomic<int> FKeyGainTaken{0};   // key and gain were taken from this song's feed
+  std::mutex FAnalysisThreadLock;      // starting and joining FAnalysisThread
+  std::unique_ptr<TDeckMarker[]> FMarkers;  // GUI thread only
+  int FMarkerCount = 0;
+  // ---- end of song record, cues and markers ----
 
   std::atomic<int> FInDatabase{0};
   TDeckListRow FListElement;

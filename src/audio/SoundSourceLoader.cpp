@@ -293,6 +293,11 @@ void CSoundSource::StartAnalysisWhenCached() {
   if (FStripesComputed.load(std::memory_order_relaxed) || RequestArrived() || GetLoadedPercent() < 100 ||
       FAnalysisStarted.load(std::memory_order_relaxed))
     return;
+  // A forced tempo changes these flags under the same lock once the previous
+  // analysis has ended.
+  const std::lock_guard<std::mutex> hold(FAnalysisThreadLock);
+  if (FStripesComputed.load(std::memory_order_relaxed) || FAnalysisStarted.load(std::memory_order_relaxed))
+    return;
   if (FStripesLoaded.load(std::memory_order_relaxed)) {
     FStripesComputed.store(1, std::memory_order_relaxed);
     FLoadState.store(kDeckLoadAnalysed, std::memory_order_relaxed);
@@ -300,7 +305,7 @@ void CSoundSource::StartAnalysisWhenCached() {
   }
   FAnalysisStarted.store(1, std::memory_order_relaxed);
   if (FClosing.load(std::memory_order_acquire)) return;
-  if (FAnalysisThread) FAnalysisThread->Join();
+  JoinAnalysisLocked();
   FAnalysisThread = std::make_unique<QVThread>();
   FAnalysisThread->Start(&CSoundSource::AnalysisThreadProc, this, 1);
 }
@@ -349,11 +354,8 @@ int CSoundSource::OpenSong() {
   // Every song starts without a tempo until its record or analysis gives one.
   FSongBPM.store(0.0f, std::memory_order_relaxed);
   FForcedBPM.store(0.0f, std::memory_order_relaxed);
-  FSongRecord.FPitchKey = 0;
-  FSongRecord.FPGain = 0.0f;
-  FSongRecord.FPGainSet = 0;
-  FSongRecord.FBpm = 0.0f;
-  FSongRecord.FEqLow = FSongRecord.FEqMid = FSongRecord.FEqHigh = 0.0f;
+  FAnalysedHere.store(0, std::memory_order_relaxed);
+  FKeyGainTaken.store(0, std::memory_order_relaxed);
   SetUpAnalysis();
 
   // Stripes only for blocks the table can hold.
@@ -373,11 +375,14 @@ int CSoundSource::OpenSong() {
 
   FCueSlot.store(0, std::memory_order_relaxed);
   for (int k = 0; k < 11; ++k) FCuePoints[k].store(0, std::memory_order_relaxed);
-  FCuePoints[11].store(length, std::memory_order_relaxed);
+  // The cue-out stays 0 until the record or the waveform scan gives one, so
+  // the scan can run; readers take the song end while it is not set.
+  FCuePoints[11].store(0, std::memory_order_relaxed);
   for (auto& loop : FSavedLoops)
     for (auto& end : loop) end.store(-1, std::memory_order_relaxed);
   FCueHoldPlay.store(0, std::memory_order_relaxed);
   FStripesLoaded.store(LoadStripes(FPath), std::memory_order_relaxed);
+  if (FStripesLoaded.load(std::memory_order_relaxed)) ComputeAutoCues();
 
   FCache.ClearBlockState();
 
@@ -433,11 +438,14 @@ int CSoundSource::OpenSong() {
 void CSoundSource::Unload() {
   if (!FLoaded.load(std::memory_order_acquire)) return;
   ExitLoop(1);
+  // A running analysis ends first, so what it found is written back.
+  {
+    const std::lock_guard<std::mutex> hold(FAnalysisThreadLock);
+    JoinAnalysisLocked();
+  }
   SaveStripes();
   FLoaded.store(0, std::memory_order_release);
   FCodecChain->Close();
-  if (FAnalysisThread) FAnalysisThread->Join();
-  FAnalysisThread.reset();
   const int count = std::min(FBlockCount.load(std::memory_order_relaxed), kDeckMaxBlocks);
   for (int i = 0; i < count; ++i) FCache.Retire(i);
   FCache.Reclaim();
