@@ -138,10 +138,7 @@ void InitCpuFeatures() {
   g_cpuHasSSE = both(kCpuFeatureSSE);
   g_cpuHas3DNow = both(kCpuFeature3DNow);
   g_cpuHasDAZ = cpu.FDazSupported;
-  if (g_cpuHasDAZ) {
-    _mm_setcsr(_mm_getcsr() | kMxcsrFlushToZero | kMxcsrUnderflowMask);
-    _mm_setcsr(_mm_getcsr() | kMxcsrDenormalsAreZero);
-  }
+  SetThreadDenormalMode();
 }
 
 int TakeX87DenormalFlag() {
@@ -149,4 +146,12 @@ int TakeX87DenormalFlag() {
   __asm__ volatile("fnstsw %0" : "=m"(status));
   __asm__ volatile("fnclex");
   return (status >> 1) & 1;  // DE, the denormal-operand flag
+}
+
+void SetThreadDenormalMode() {
+  InitCpuFeatures();
+  if (g_cpuHasDAZ) {
+    _mm_setcsr(_mm_getcsr() | kMxcsrFlushToZero | kMxcsrUnderflowMask);
+    _mm_setcsr(_mm_getcsr() | kMxcsrDenormalsAreZero);
+  }
 }

@@ -41,3 +41,7 @@ int OsSupportsFeature(int feature);
 void CpuVendorString(char* out);
 // 1 when the x87 denormal-operand flag was set; clears all x87 exception flags.
 int TakeX87DenormalFlag();
+// Switches the calling thread to flush-to-zero / denormals-are-zero where the
+// processor supports it; every thread that runs signal processing calls it
+// first. Probes the processor when that was not done yet.
+void SetThreadDenormalMode();
