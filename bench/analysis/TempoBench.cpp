@@ -351,10 +351,8 @@ double MedianIntervalBPM(const std::string& beats) {
   return median > 0.0 ? 60.0 / median : 0.0;
 }
 
-void RunPeer(benchmark::State& state, TPipeline (*commands)(const std::string&),
-             double (*reading)(const std::string&) = FirstNumber) {
-  const int truth = static_cast<int>(state.range(0));
-  const std::string path = Tracks().Track(truth);
+void RunPeerOn(benchmark::State& state, const std::string& path, int truth,
+               TPipeline (*commands)(const std::string&), double (*reading)(const std::string&)) {
   if (path.empty()) return state.SkipWithError("cannot write the track");
   std::string out;
   double bpm = 0.0;
@@ -363,6 +361,12 @@ void RunPeer(benchmark::State& state, TPipeline (*commands)(const std::string&),
     bpm = reading(out);
   }
   Report(state, truth, bpm);
+}
+
+void RunPeer(benchmark::State& state, TPipeline (*commands)(const std::string&),
+             double (*reading)(const std::string&) = FirstNumber) {
+  const int truth = static_cast<int>(state.range(0));
+  RunPeerOn(state, Tracks().Track(truth), truth, commands, reading);
 }
 
 TPipeline AubioCommand(const std::string& path) { return {{"aubio", "tempo", path}}; }
@@ -439,16 +443,8 @@ void BM_AnalyzeFileForced(benchmark::State& state) { RunAnalyzer(state, true); }
 void RunFilePeer(benchmark::State& state, TPipeline (*commands)(const std::string&)) {
   const std::string format = kFormats[state.range(0)];
   const int truth = static_cast<int>(state.range(1));
-  const std::string path = Tracks().Encoded(truth, format);
-  if (path.empty()) return state.SkipWithError("cannot encode the track (ffmpeg missing?)");
-  std::string out;
-  double bpm = 0.0;
-  for (auto _ : state) {
-    if (!RunPipeline(commands(path), &out)) return state.SkipWithError("peer not installed or failed");
-    bpm = FirstNumber(out);
-  }
   state.SetLabel(format);
-  Report(state, truth, bpm);
+  RunPeerOn(state, Tracks().Encoded(truth, format), truth, commands, FirstNumber);
 }
 
 void BM_FileAubioTempo(benchmark::State& state) { RunFilePeer(state, AubioCommand); }
