@@ -197,13 +197,22 @@ class TrackFolder {
     if (!path.empty() && !WriteWav(path, DrumTrack(bpm))) path.clear();
     return FFiles[bpm] = path;
   }
-  // The track encoded by ffmpeg ("mp3" at 192 kbit/s or "flac"); empty when
-  // it cannot be made.
+  // The track encoded by ffmpeg ("mp3" at 192 kbit/s, "flac", or
+  // "gaps.flac": the FLAC of the track with 15 s of digital silence in every
+  // minute, where decaying filters reach denormal numbers); empty when it
+  // cannot be made.
   std::string Encoded(int bpm, const std::string& format) {
     const std::string key = std::to_string(bpm) + "." + format;
     auto it = FEncoded.find(key);
     if (it != FEncoded.end()) return it->second;
-    const std::string wav = Track(bpm);
+    std::string wav = Track(bpm);
+    if (format == "gaps.flac" && !wav.empty()) {
+      std::vector<short> stereo = DrumTrack(bpm);
+      for (std::size_t i = 0; i < stereo.size() / 2; ++i)
+        if (i % (60 * kRate) >= 45 * kRate) stereo[2 * i] = stereo[2 * i + 1] = 0;
+      wav = FPath + "/drums_" + std::to_string(bpm) + "_gaps.wav";
+      if (!WriteWav(wav, stereo)) wav.clear();
+    }
     std::string path = wav.empty() ? "" : FPath + "/drums_" + key;
     std::vector<std::string> args = {"-i", wav};
     if (format == "mp3") args.insert(args.end(), {"-c:a", "libmp3lame", "-b:a", "192k"});
@@ -396,7 +405,7 @@ BENCHMARK(BM_SoxBpm)->Apply(Tempi);
 
 // ---- The whole file analysis -------------------------------------------------
 //
-// CTrackAnalyzer::AnalyzeFile on MP3 and FLAC files (decoding, waveform
+// CTrackAnalyzer::AnalyzeFile on MP3 and FLAC files (and FLACs with quiet gaps) (decoding, waveform
 // values, loudness, key, tempo and beats, the waveform file and the song
 // record), each run on a fresh thread that starts with flush-to-zero and
 // denormals-are-zero off and is then set up only by what the analyser does
@@ -404,7 +413,7 @@ BENCHMARK(BM_SoxBpm)->Apply(Tempi);
 // does on processors whose denormals-are-zero support the probe confirms.
 // The peers decode the same files: `aubio tempo`, and `sox ... | bpm`.
 
-constexpr const char* kFormats[] = {"mp3", "flac"};
+constexpr const char* kFormats[] = {"mp3", "flac", "gaps.flac"};
 constexpr unsigned kFtzDaz = 0x8000 | 0x0040;
 
 // Analyses the file on its own thread; the BPM stored for it.
@@ -453,7 +462,7 @@ void BM_FileSoxBpm(benchmark::State& state) { RunFilePeer(state, BpmCommand); }
 void Files(benchmark::internal::Benchmark* b) {
   b->ArgNames({"format", "bpm"})->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
   b->ReportAggregatesOnly(true);
-  for (int format = 0; format < 2; ++format)
+  for (int format = 0; format < 3; ++format)
     for (int bpm : {90, 128, 174}) b->Args({format, bpm});
 }
 

@@ -66,7 +66,7 @@ file_tools = [("AnalyzeFile", "whole analysis"), ("AnalyzeFileForced", "whole an
 print("| file |" + "".join(f" {t} x RT | {t} BPM |" for _, t in file_tools))
 print("|" + "---|" * (1 + 2 * len(file_tools)))
 for fmt, bpm in sorted(files):
-    cells = [f"{bpm} BPM {('MP3', 'FLAC')[fmt]}"]
+    cells = [f"{bpm} BPM {('MP3', 'FLAC', 'FLAC with gaps')[fmt]}"]
     for key, _ in file_tools:
         b = files[(fmt, bpm)].get(key)
         cells += ["-", "-"] if b is None else [f"{b['x_realtime']:.0f}", f"{b['bpm']:.2f}"]
