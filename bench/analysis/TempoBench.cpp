@@ -7,7 +7,8 @@
 // time, file reading included), the BPM found, its error against the tempo
 // the track was made with, and the error after folding half and double tempo
 // ("fold_error"). A peer that is not installed is skipped
-// (bench/analysis/run-tempo-bench.sh installs them).
+// (bench/analysis/run-tempo-bench.sh installs them). At the end, the whole
+// file analyser on MP3 and FLAC copies of the tracks against the same peers.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -24,13 +25,20 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <wx/string.h>
+#include <xmmintrin.h>
 
 #include "analysis/QVAudioDetectionPexla.h"
+#include "analysis/TrackAnalyzer.h"
 #include "audio/CodecChain.h"
 #include "audio/DecoderWAV.h"
+#include "audio/StripesFolder.h"
+#include "common/SongDatabase.h"
+#include "effects/CpuFeatures.h"
+#include "support/FfmpegTool.h"
 
 extern char** environ;
 
@@ -189,8 +197,33 @@ class TrackFolder {
     if (!path.empty() && !WriteWav(path, DrumTrack(bpm))) path.clear();
     return FFiles[bpm] = path;
   }
+  // The track encoded by ffmpeg ("mp3" at 192 kbit/s, "flac", or
+  // "gaps.flac": the FLAC of the track with 15 s of digital silence in every
+  // minute, where decaying filters reach denormal numbers); empty when it
+  // cannot be made.
+  std::string Encoded(int bpm, const std::string& format) {
+    const std::string key = std::to_string(bpm) + "." + format;
+    auto it = FEncoded.find(key);
+    if (it != FEncoded.end()) return it->second;
+    std::string wav = Track(bpm);
+    if (format == "gaps.flac" && !wav.empty()) {
+      std::vector<short> stereo = DrumTrack(bpm);
+      for (std::size_t i = 0; i < stereo.size() / 2; ++i)
+        if (i % (60 * kRate) >= 45 * kRate) stereo[2 * i] = stereo[2 * i + 1] = 0;
+      wav = FPath + "/drums_" + std::to_string(bpm) + "_gaps.wav";
+      if (!WriteWav(wav, stereo)) wav.clear();
+    }
+    std::string path = wav.empty() ? "" : FPath + "/drums_" + key;
+    std::vector<std::string> args = {"-i", wav};
+    if (format == "mp3") args.insert(args.end(), {"-c:a", "libmp3lame", "-b:a", "192k"});
+    args.push_back(path);
+    if (!path.empty() && !hmtest::RunFfmpeg(args)) path.clear();
+    return FEncoded[key] = path;
+  }
+  const std::string& Path() const { return FPath; }
 
  private:
+  std::map<std::string, std::string> FEncoded;
   std::string FPath;
   std::map<int, std::string> FFiles;
 };
@@ -327,10 +360,8 @@ double MedianIntervalBPM(const std::string& beats) {
   return median > 0.0 ? 60.0 / median : 0.0;
 }
 
-void RunPeer(benchmark::State& state, TPipeline (*commands)(const std::string&),
-             double (*reading)(const std::string&) = FirstNumber) {
-  const int truth = static_cast<int>(state.range(0));
-  const std::string path = Tracks().Track(truth);
+void RunPeerOn(benchmark::State& state, const std::string& path, int truth,
+               TPipeline (*commands)(const std::string&), double (*reading)(const std::string&)) {
   if (path.empty()) return state.SkipWithError("cannot write the track");
   std::string out;
   double bpm = 0.0;
@@ -339,6 +370,12 @@ void RunPeer(benchmark::State& state, TPipeline (*commands)(const std::string&),
     bpm = reading(out);
   }
   Report(state, truth, bpm);
+}
+
+void RunPeer(benchmark::State& state, TPipeline (*commands)(const std::string&),
+             double (*reading)(const std::string&) = FirstNumber) {
+  const int truth = static_cast<int>(state.range(0));
+  RunPeerOn(state, Tracks().Track(truth), truth, commands, reading);
 }
 
 TPipeline AubioCommand(const std::string& path) { return {{"aubio", "tempo", path}}; }
@@ -365,5 +402,73 @@ BENCHMARK(BM_EngineTempoOnly)->Apply(Tempi);
 BENCHMARK(BM_AubioTempo)->Apply(Tempi);
 BENCHMARK(BM_AubioBeatMedian)->Apply(Tempi);
 BENCHMARK(BM_SoxBpm)->Apply(Tempi);
+
+// ---- The whole file analysis -------------------------------------------------
+//
+// CTrackAnalyzer::AnalyzeFile on MP3 and FLAC files (and FLACs with quiet gaps) (decoding, waveform
+// values, loudness, key, tempo and beats, the waveform file and the song
+// record), each run on a fresh thread that starts with flush-to-zero and
+// denormals-are-zero off and is then set up only by what the analyser does
+// itself. "forced" switches both modes on first, as the analyser's own set-up
+// does on processors whose denormals-are-zero support the probe confirms.
+// The peers decode the same files: `aubio tempo`, and `sox ... | bpm`.
+
+constexpr const char* kFormats[] = {"mp3", "flac", "gaps.flac"};
+constexpr unsigned kFtzDaz = 0x8000 | 0x0040;
+
+// Analyses the file on its own thread; the BPM stored for it.
+double AnalyzeOnThread(CTrackAnalyzer& analyzer, const std::string& path, bool forced) {
+  double bpm = 0.0;
+  std::thread worker([&] {
+    _mm_setcsr(forced ? _mm_getcsr() | kFtzDaz : _mm_getcsr() & ~kFtzDaz);
+    analyzer.AnalyzeFile(wxString::FromUTF8(path));
+    TQVSongRecord record;
+    const wxString name = wxString::FromUTF8(std::filesystem::path(path).filename().string());
+    if (GetSongRecord(name, record)) bpm = record.FBpm;
+  });
+  worker.join();
+  return bpm;
+}
+
+void RunAnalyzer(benchmark::State& state, bool forced) {
+  const std::string format = kFormats[state.range(0)];
+  const int truth = static_cast<int>(state.range(1));
+  const std::string path = Tracks().Encoded(truth, format);
+  if (path.empty()) return state.SkipWithError("cannot encode the track (ffmpeg missing?)");
+  InitCpuFeatures();
+  LoadSongDatabase(wxString::FromUTF8(Tracks().Path() + "/no-such-db.zrx"));  // an empty database
+  SetStripesFolder(wxString::FromUTF8(Tracks().Path()));
+  CTrackAnalyzer analyzer;
+  double bpm = 0.0;
+  for (auto _ : state) bpm = AnalyzeOnThread(analyzer, path, forced);
+  if (bpm == 0.0) return state.SkipWithError("no record stored");
+  state.SetLabel(format);
+  Report(state, truth, bpm);
+}
+
+void BM_AnalyzeFile(benchmark::State& state) { RunAnalyzer(state, false); }
+void BM_AnalyzeFileForced(benchmark::State& state) { RunAnalyzer(state, true); }
+
+void RunFilePeer(benchmark::State& state, TPipeline (*commands)(const std::string&)) {
+  const std::string format = kFormats[state.range(0)];
+  const int truth = static_cast<int>(state.range(1));
+  state.SetLabel(format);
+  RunPeerOn(state, Tracks().Encoded(truth, format), truth, commands, FirstNumber);
+}
+
+void BM_FileAubioTempo(benchmark::State& state) { RunFilePeer(state, AubioCommand); }
+void BM_FileSoxBpm(benchmark::State& state) { RunFilePeer(state, BpmCommand); }
+
+void Files(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"format", "bpm"})->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+  b->ReportAggregatesOnly(true);
+  for (int format = 0; format < 3; ++format)
+    for (int bpm : {90, 128, 174}) b->Args({format, bpm});
+}
+
+BENCHMARK(BM_AnalyzeFile)->Apply(Files);
+BENCHMARK(BM_AnalyzeFileForced)->Apply(Files);
+BENCHMARK(BM_FileAubioTempo)->Apply(Files);
+BENCHMARK(BM_FileSoxBpm)->Apply(Files);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Tempo benchmark: the analysis engine against `aubio tempo` (aubio-tools)
-# and `sox ... | bpm` (bpm-tools) on generated five-minute drum tracks.
+# Tempo benchmark: the analysis engine and the whole file analyser against
+# `aubio tempo` (aubio-tools) and `sox ... | bpm` (bpm-tools) on generated
+# five-minute drum tracks (WAV; MP3 and FLAC made with ffmpeg).
 # Installs the peers when they are missing, builds the benchmark program and
 # prints one row per track: times real time, BPM found and its error.
 # Extra arguments go to the benchmark program.
@@ -11,6 +12,7 @@ missing=()
 command -v aubio >/dev/null || missing+=(aubio-tools)
 command -v bpm >/dev/null || missing+=(bpm-tools)
 command -v sox >/dev/null || missing+=(sox)
+dpkg -s libsox-fmt-mp3 >/dev/null 2>&1 || missing+=(libsox-fmt-mp3)
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=()
   [ "$(id -u)" = 0 ] || sudo=(sudo)
@@ -25,7 +27,7 @@ cmake --build "$build" -j4 --target hm_bench_engine
 
 results=$(mktemp)
 trap 'rm -f "$results"' EXIT
-"$build/bench/hm_bench_engine" --benchmark_filter='BM_(EngineTrack|EngineTempoOnly|AubioTempo|AubioBeatMedian|SoxBpm)/' \
+"$build/bench/hm_bench_engine" --benchmark_filter='BM_(EngineTrack|EngineTempoOnly|AubioTempo|AubioBeatMedian|SoxBpm|AnalyzeFile|AnalyzeFileForced|FileAubioTempo|FileSoxBpm)/' \
   --benchmark_out="$results" --benchmark_out_format=json "$@"
 
 python3 - "$results" <<'PY'
@@ -38,6 +40,11 @@ for b in json.load(open(sys.argv[1]))["benchmarks"]:
     if not m or "x_realtime" not in b:
         continue
     rows.setdefault(int(m.group(2)), {})[m.group(1)] = b
+files = {}
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    m = re.match(r"BM_(\w+)/format:(\d+)/bpm:(\d+)", b["name"])
+    if m and b.get("aggregate_name") == "median" and "x_realtime" in b:
+        files.setdefault((int(m.group(2)), int(m.group(3))), {})[m.group(1)] = b
 tools = [("EngineTrack", "engine"), ("EngineTempoOnly", "engine, tempo only"),
          ("AubioTempo", "aubio tempo"), ("AubioBeatMedian", "aubio beat, median"), ("SoxBpm", "sox + bpm")]
 head = "| track |" + "".join(f" {t} x RT | {t} BPM (error) |" for _, t in tools)
@@ -52,5 +59,16 @@ for bpm in sorted(rows):
             continue
         cells.append(f"{b['x_realtime']:.0f}")
         cells.append(f"{b['bpm']:.2f} ({b['error']:.2f}; folded {b['fold_error']:.2f})")
+    print("| " + " | ".join(cells) + " |")
+print()
+file_tools = [("AnalyzeFile", "whole analysis"), ("AnalyzeFileForced", "whole analysis, FTZ/DAZ forced"),
+              ("FileAubioTempo", "aubio tempo"), ("FileSoxBpm", "sox + bpm")]
+print("| file |" + "".join(f" {t} x RT | {t} BPM |" for _, t in file_tools))
+print("|" + "---|" * (1 + 2 * len(file_tools)))
+for fmt, bpm in sorted(files):
+    cells = [f"{bpm} BPM {('MP3', 'FLAC', 'FLAC with gaps')[fmt]}"]
+    for key, _ in file_tools:
+        b = files[(fmt, bpm)].get(key)
+        cells += ["-", "-"] if b is None else [f"{b['x_realtime']:.0f}", f"{b['bpm']:.2f}"]
     print("| " + " | ".join(cells) + " |")
 PY
