@@ -166,8 +166,9 @@ class CQVAbstractList {
   int CollectLoaderResults();
   // Creates and starts the loader once (it is woken on later calls).
   void StartLoader();
-  // The loader's work on one folder, here for callers that scan on their
-  // own thread; the rows still arrive through CollectLoaderResults.
+  // The loader's work on one folder, run on the calling thread (GUI thread:
+  // it makes the loader's rings when there are none); the rows still arrive
+  // through CollectLoaderResults.
   void ScanFolder(const wxString& path, int recursive, int readTags);
 
   // List files. The document holds every row of the unfiltered content;
