@@ -307,6 +307,8 @@ int OpenXmlWriterA(QVAtomicFile& out, const char* path, int crlf) {
   return 1;
 }
 
+const char* GetXmlFileStart() { return kFileStart; }
+
 int OpenXmlWriter(QVAtomicFile& out, const wxString& path, int crlf) {
   return OpenXmlWriterA(out, path.utf8_str().data(), crlf);
 }

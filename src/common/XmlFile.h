@@ -56,4 +56,7 @@ int EscapeXmlText(const char* source, char* destination, int destinationSize);
 // created (nothing written). The caller writes the rest and calls
 // out.Commit().
 int OpenXmlWriter(QVAtomicFile& out, const wxString& path, int crlf = 0);
+// The file start OpenXmlWriter writes with line feeds, for documents built in
+// memory.
+const char* GetXmlFileStart();
 int OpenXmlWriterA(QVAtomicFile& out, const char* path, int crlf = 0);

@@ -15,6 +15,8 @@
 #include "common/QVFileSystem.h"
 #include "common/SongDatabase.h"
 #include "common/WxText.h"
+#include "library/BuildListElement.h"
+#include "library/CQVListLoader.h"
 #include "library/SongTagInfo.h"
 #include "library/Utf8Text.h"
 #include "platform/Locale.h"
@@ -150,6 +152,8 @@ CQVAbstractList::CQVAbstractList() : FTagReader(std::make_unique<SongTagInfo>())
 
 CQVAbstractList::~CQVAbstractList() {
   FAbort = 1;
+  // The loader goes first: it uses the tag reader and its rows are ours.
+  FLoader.reset();
   Clear();
   std::erase(LiveLists(), this);
 }
@@ -847,4 +851,61 @@ void CQVAbstractList::SetScheduleTexts(int overlapMs, int startOffsetMs) {
     e->FAuxText = wxString::Format(" [sched. %.2d:%.2d]", local.tm_hour, local.tm_min);
     offset += GetElementDuration(*e) - overlapMs;
   }
+}
+
+CQVListLoader& CQVAbstractList::Loader() {
+  if (!FLoader) FLoader = std::make_unique<CQVListLoader>(FAbort, *FTagReader, FTagReaderLock);
+  return *FLoader;
+}
+
+void CQVAbstractList::StartLoader() { Loader().Start(); }
+
+void CQVAbstractList::AddFile(const wxString& path, int readTags, const wxString& singer) {
+  if (readTags) {
+    auto request = std::make_unique<TQVListRequest>();
+    request->FKind = kListRequestFile;
+    request->FReadTags = readTags;
+    request->FPath = path;
+    Loader().Queue(std::move(request));  // a full ring drops it
+    StartLoader();
+    return;
+  }
+  auto element = std::make_unique<TQVListElement>();
+  int built;
+  {
+    const std::lock_guard<std::mutex> hold(FTagReaderLock);
+    built = BuildListElement(path, element.get(), 0, FTagReader.get());
+  }
+  if (built) AppendBuiltElement(element.release(), singer);
+}
+
+void CQVAbstractList::AddFolder(const wxString& path, int recursive, int readTags) {
+  if (recursive || readTags) {
+    auto request = std::make_unique<TQVListRequest>();
+    request->FKind = recursive ? kListRequestFolderTree : kListRequestFolder;
+    request->FReadTags = readTags;
+    request->FPath = path;
+    Loader().Queue(std::move(request));
+    StartLoader();
+    return;
+  }
+  std::vector<wxString> files;
+  if (!ListFolderForScan(path, &files, nullptr)) return;
+  for (const wxString& file : files) AddFile(file, 0, wxString());
+}
+
+void CQVAbstractList::ScanFolder(const wxString& path, int recursive, int readTags) {
+  Loader().ScanFolder(path, recursive, readTags);
+}
+
+int CQVAbstractList::CollectLoaderResults() {
+  if (!FLoader) return 0;
+  int arrived = 0;
+  while (!FAbort.load()) {
+    TQVListElement* element = FLoader->TakeResult();
+    if (!element) break;
+    AppendBuiltElement(element, wxString());
+    arrived = 1;
+  }
+  return FAbort.load() ? 0 : arrived;
 }

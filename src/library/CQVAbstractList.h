@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -25,11 +26,14 @@
 #include "library/TQVListElement.h"
 #include "library/TQVListSlot.h"
 
+class CQVListLoader;
 class SongTagInfo;
 
 constexpr int kListColumnSlots = 50;
 constexpr int kSearchWordLimit = 8;
 constexpr int kCriteriaGenreLimit = 256;
+// Longest column text a list file holds, in characters.
+constexpr int kListFileTextLimit = 4096;
 
 // One column of the view's layout.
 struct TQVListColumn {
@@ -151,6 +155,33 @@ class CQVAbstractList {
   void UpdateSongInfo(const wxString& fileName, float bpm, int durationMs, int loaded, const char* keyName);
   void SetScheduleTexts(int overlapMs, int startOffsetMs);
 
+  // Adding files. With readTags a file is built by the list's loader and
+  // shows up after a later CollectLoaderResults; without, it is built and
+  // appended at once (texts from the file name). A folder with either flag
+  // goes to the loader; without, its own files are added at once.
+  void AddFile(const wxString& path, int readTags, const wxString& singer);
+  void AddFolder(const wxString& path, int recursive, int readTags);
+  // Moves the loader's finished rows into the list (honouring the filters).
+  // 1 when at least one arrived; 0 also once the list is being deleted.
+  int CollectLoaderResults();
+  // Creates and starts the loader once (it is woken on later calls).
+  void StartLoader();
+  // The loader's work on one folder, run on the calling thread (GUI thread:
+  // it makes the loader's rings when there are none); the rows still arrive
+  // through CollectLoaderResults.
+  void ScanFolder(const wxString& path, int recursive, int readTags);
+
+  // List files. The document holds every row of the unfiltered content;
+  // texts longer than kListFileTextLimit characters are written cut (the
+  // rows keep their whole texts). Saving replaces the file only by a
+  // complete new one; 1 when written, else 0 (logged).
+  int SaveListContents(const wxString& path, int includeAuxText) const;
+  // The same document (always with the auxiliary texts) as UTF-8.
+  std::string SaveListContentsToMemory() const;
+  // Reads a list file, or an M3U playlist (a path ending in ".m3u" in any
+  // case), whose entries go to the loader. 1 when the file was read.
+  int LoadListContents(const wxString& path, int clearFirst);
+
   // The search words in use (lower-cased), for the view and the tests.
   int GetSearchWordCount() const { return static_cast<int>(FSearchWords.size()); }
   const std::wstring& GetSearchWord(int index) const { return FSearchWords[index]; }
@@ -170,6 +201,9 @@ class CQVAbstractList {
   void DeleteOwned(const std::vector<TQVListElement*>& rows);
   void ForgetForeignRows(const std::unordered_set<const TQVListElement*>& gone);
   void AfterShrink();
+  int LoadListFile(const wxString& path, int clearFirst);
+  int LoadM3uFile(const wxString& path);
+  CQVListLoader& Loader();
   void ApplySearch();
   void RecountSelected();
   int Resolve(int index) const;
@@ -178,6 +212,11 @@ class CQVAbstractList {
   wxString FName = "list";
   wxString FImageFile = "img";
   std::unique_ptr<SongTagInfo> FTagReader;
+  // Held from the opening to the closing of each file read through
+  // FTagReader: the loader thread and immediate adds share the reader.
+  std::mutex FTagReaderLock;
+  // Made by the first queued add.
+  std::unique_ptr<CQVListLoader> FLoader;
   int32_t FMainCursor = -1;
   int32_t FNextCursor = 0;
   int32_t FColumnCount = kListColumnCount;

@@ -1,0 +1,241 @@
+// List files of CQVAbstractList: the ".zrl" writer (to a file or to memory),
+// its reader and the M3U playlist reader.
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <wx/string.h>
+
+#include <charconv>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/DebugLog.h"
+#include "common/QVAtomicFile.h"
+#include "common/QVFileSystem.h"
+#include "common/XmlAttributes.h"
+#include "common/XmlFile.h"
+#include "library/CQVAbstractList.h"
+#include "library/SongTagInfo.h"
+
+namespace {
+
+// Longest M3U line, in bytes; longer lines are skipped whole.
+constexpr std::size_t kM3uLineLimit = 1023;
+
+void AppendInt(std::string& out, long long value) {
+  char text[24];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  out.append(text, end);
+}
+
+void AppendEscaped(std::string& out, const wxString& text) {
+  const wxScopedCharBuffer utf8 = text.utf8_str();
+  static thread_local std::vector<char> buffer;
+  const std::size_t need = utf8.length() * 6 + 1;
+  if (buffer.size() < need) buffer.resize(need);
+  EscapeXmlText(utf8.data(), buffer.data(), static_cast<int>(buffer.size()));
+  out += buffer.data();
+}
+
+void AppendAttr(std::string& out, const char* key, long long value) {
+  out += key;
+  out += "=\"";
+  AppendInt(out, value);
+  out += "\" ";
+}
+
+void AppendTextAttr(std::string& out, const char* key, const wxString& value) {
+  out += key;
+  out += "=\"";
+  AppendEscaped(out, value);
+  out += "\" ";
+}
+
+void AppendSong(std::string& out, const TQVListElement& e, long long number, int includeAuxText) {
+  out += "<song ";
+  AppendAttr(out, ListColumnKeys[kColumnNumber], number);
+  for (int column = 1; column < kListColumnCount; ++column) {
+    const wxString& text = e.FColumns[column];
+    // Only the written copy is cut; the row keeps its whole text.
+    AppendTextAttr(out, ListColumnKeys[column],
+                   text.length() > static_cast<std::size_t>(kListFileTextLimit) ? text.Left(kListFileTextLimit)
+                                                                                : text);
+  }
+  AppendAttr(out, "gnr1", e.FGenreIds[0] < 0 ? GetGenreIndex(e.FColumns[kColumnGenre]) : e.FGenreIds[0]);
+  AppendAttr(out, "gnr2", e.FGenreIds[1]);
+  AppendAttr(out, "gnr3", e.FGenreIds[2]);
+  AppendAttr(out, "duration_ms", e.FLengthMs);
+  if (e.FHighlight >= 0) AppendAttr(out, "highlight", e.FHighlight);
+  if (e.FMediaType >= 0) AppendAttr(out, "mediatype", e.FMediaType);
+  if (includeAuxText) AppendTextAttr(out, "auxstr", e.FAuxText);
+  out += e.FIsNew ? "isnew=\"true\" " : "isnew=\"false\" ";
+  out += e.FExplicit ? "explicit=\"true\" " : "explicit=\"false\" ";
+  out += "/>\n";
+}
+
+// Everything after the common file start.
+std::string ListDocumentBody(const CQVAbstractList& list, const std::vector<const TQVListElement*>& rows,
+                             int includeAuxText) {
+  std::string out;
+  out.reserve(256 + rows.size() * 400);
+  // "version" opens the tag; the other attributes follow, count last.
+  out += "<list version=\"100\" ";
+  AppendTextAttr(out, "name", list.GetName());
+  AppendTextAttr(out, "imgfile", list.GetImageFile());
+  AppendAttr(out, "overrideduration", list.FOverrideDuration);
+  AppendAttr(out, "shuffleonload", list.FShuffleOnLoad);
+  out += "count=\"";
+  AppendInt(out, static_cast<long long>(rows.size()));
+  out += "\">\n";
+  long long number = 0;
+  for (const TQVListElement* row : rows) AppendSong(out, *row, ++number, includeAuxText);
+  out += "</list>\n";
+  return out;
+}
+
+// Text of an attribute as it stands, or empty.
+wxString RawAttr(const xmlNode* node, const char* name) {
+  const XmlText value(GetXmlAttr(node, name));
+  return value ? wxString::FromUTF8(XmlChars(value)) : wxString();
+}
+
+std::unique_ptr<TQVListElement> ReadSong(const xmlNode* node) {
+  auto e = std::make_unique<TQVListElement>();
+  e->FSortMarks = e->FLoaded = e->FSelected = 0;
+  e->FGenreIds[0] = GetXmlAttrInt(node, "gnr1", nullptr);
+  e->FGenreIds[1] = GetXmlAttrInt(node, "gnr2", nullptr);
+  e->FGenreIds[2] = GetXmlAttrInt(node, "gnr3", nullptr);
+  e->FLengthMs = GetXmlAttrInt(node, "duration_ms", nullptr);
+  e->FHighlight = GetXmlAttrInt(node, "highlight", nullptr);
+  const int mediaType = GetXmlAttrInt(node, "mediatype", nullptr);
+  e->FMediaType = mediaType < 0 ? 0 : mediaType;
+  e->FExplicit = GetXmlAttrBool(node, "explicit", nullptr);
+  e->FIsNew = GetXmlAttrBool(node, "isnew", nullptr);
+  GetXmlAttrString(e->FAuxText, node, "auxstr", nullptr);
+  GetXmlAttrString(e->FSinger, node, "singer", nullptr);
+  for (int column = 0; column < kListColumnCount; ++column)
+    e->FColumns[column] = RawAttr(node, ListColumnKeys[column]);
+  if (e->FGenreIds[0] < 0) e->FGenreIds[0] = GetGenreIndex(e->FColumns[kColumnGenre]);
+  return e;
+}
+
+// The path an M3U entry names, or 0 for an entry that names none. Entries
+// written on Windows are converted: '\' becomes '/', and a drive-letter path
+// ("C:\Music\a.mp3") is read from the root ("/Music/a.mp3").
+int M3uEntryPath(std::string entry, const wxString& baseFolder, wxString& out) {
+  if (entry.size() < 2 || entry[0] == '#') return 0;
+  if (entry.find('\0') != std::string::npos) return 0;
+  const bool windows = entry[1] == ':' || entry.find('\\') != std::string::npos;
+  if (entry[1] == ':') entry.erase(0, 2);
+  if (windows)
+    for (char& c : entry)
+      if (c == '\\') c = '/';
+  const wxString decoded = wxString::FromUTF8(entry.data(), entry.size());
+  if (decoded.empty()) return 0;  // not UTF-8
+  // Audio-CD track names are made by the folder scan, never read from a file.
+  if (decoded.EndsWith("$")) return 0;
+  out = decoded.StartsWith("/") ? decoded : baseFolder + decoded;
+  return 1;
+}
+
+}  // namespace
+
+int CQVAbstractList::SaveListContents(const wxString& path, int includeAuxText) const {
+  const std::vector<const TQVListElement*> rows(Content().begin(), Content().end());
+  const std::string body = ListDocumentBody(*this, rows, includeAuxText);
+  QVAtomicFile out;
+  if (!OpenXmlWriter(out, path)) {
+    DebugLog("error: CQVAbstractList::SaveListContents -- cannot create %s", path.utf8_str().data());
+    return 0;
+  }
+  out.write(body.data(), static_cast<std::streamsize>(body.size()));
+  if (!out.Commit()) {
+    DebugLog("error: CQVAbstractList::SaveListContents -- cannot write %s", path.utf8_str().data());
+    return 0;
+  }
+  return 1;
+}
+
+std::string CQVAbstractList::SaveListContentsToMemory() const {
+  const std::vector<const TQVListElement*> rows(Content().begin(), Content().end());
+  return GetXmlFileStart() + ListDocumentBody(*this, rows, 1);
+}
+
+int CQVAbstractList::LoadListContents(const wxString& path, int clearFirst) {
+  if (!QVFileSystem::IsRegularFile(path.utf8_str().data())) {
+    DebugLog("CQVAbstractList::LoadListContents -- file not found");
+    return 0;
+  }
+  if (path.Lower().EndsWith(".m3u")) return LoadM3uFile(path);
+  return LoadListFile(path, clearFirst);
+}
+
+int CQVAbstractList::LoadListFile(const wxString& path, int clearFirst) {
+  if (clearFirst) Clear();
+  const std::string utf8Path(path.utf8_str());
+  xmlDoc* document = ReadXmlDocument(utf8Path.c_str());
+  const xmlNode* root = document ? xmlDocGetRootElement(document) : nullptr;
+  const char* fault = nullptr;
+  if (!document) fault = "CQVAbstractList::LoadListContents -- XML not parsed successfully";
+  else if (!root) fault = "CQVAbstractList::LoadListContents -- XML is empty";
+  else if (!IsXmlElement(root, "list")) fault = "CQVAbstractList::LoadListContents -- XML root node is NOT 'list'";
+  if (fault) {
+    DebugLog("%s", fault);
+    if (document) CloseXmlFile(document);
+    // Keep the unreadable file from being replaced by the next save.
+    QVFileSystem::SetAsideBadFile(utf8Path.c_str());
+    return 0;
+  }
+
+  GetXmlAttrString(FImageFile, root, "imgfile", nullptr);
+  int found = 0;
+  const int overrideDuration = GetXmlAttrInt(root, "overrideduration", &found);
+  FOverrideDuration = !found || overrideDuration < 0 ? 3600 : overrideDuration;
+  FShuffleOnLoad = GetXmlAttrInt(root, "shuffleonload", nullptr);
+
+  for (const xmlNode* node = root->children; node; node = node->next) {
+    if (!IsXmlElement(node, "song")) continue;
+    std::unique_ptr<TQVListElement> e = ReadSong(node);
+    const wxString singer = e->FSinger;
+    AppendBuiltElement(e.release(), singer);
+  }
+  CloseXmlFile(document);
+  RecomputeTotal();
+  return 1;
+}
+
+int CQVAbstractList::LoadM3uFile(const wxString& path) {
+  FILE* file = QVFileSystem::OpenFile(path, "rb");
+  if (!file) return 0;
+  wxString base = path.BeforeLast('/');
+  base += "/";
+  std::string line;
+  bool overlong = false;
+  auto finishLine = [&] {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    wxString entryPath;
+    if (!overlong && line.size() <= kM3uLineLimit && M3uEntryPath(line, base, entryPath))
+      AddFile(entryPath, 1, wxString());
+    line.clear();
+    overlong = false;
+  };
+  char chunk[65536];
+  std::size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    for (std::size_t i = 0; i < got; ++i) {
+      if (chunk[i] == '\n') {
+        finishLine();
+      } else if (line.size() <= kM3uLineLimit) {
+        line += chunk[i];
+      } else {
+        overlong = true;
+      }
+    }
+  }
+  std::fclose(file);
+  if (!line.empty()) finishLine();
+  RecomputeTotal();
+  ClearSortIndicator();
+  return 1;
+}

@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "library/CQVAbstractList.h"
+#include "library/MediaFixtures.h"
+#include "support/LogCapture.h"
+#include "support/TempFolder.h"
+
+using hmtest::Utf8;
+using hmtest::Wx;
+using hmtest::TempFolder;
+
+namespace {
+
+const char kGolden[] =
+    "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n"
+    "<!-- Halvorsmere data file -->\n"
+    "<list version=\"100\" name=\"Mine &amp; yours\" imgfile=\"pic.png\" overrideduration=\"1800\" "
+    "shuffleonload=\"1\" count=\"3\">\n"
+    "<song numb=\"1\" titl=\"Say &quot;Hi&quot; &amp; Bye\" arti=\"Rock&#39;n&#39;Roll &lt;Band&gt;\" "
+    "bpmt=\"128.0\" time=\"03:35\" genr=\"Rock\" pkey=\"\" comm=\"\" albm=\"\" trck=\"\" year=\"\" "
+    "fnam=\"/m/a.mp3\" gnr1=\"17\" gnr2=\"-1\" gnr3=\"-1\" duration_ms=\"215000\" mediatype=\"0\" auxstr=\"aux\" "
+    "isnew=\"true\" explicit=\"false\" />\n"
+    "<song numb=\"2\" titl=\"Tab&#x09;here\" arti=\"\" bpmt=\"\" time=\"\" genr=\"\" pkey=\"\" "
+    "comm=\"line1&#x0A;line2&#x0D;\" albm=\"ctl  end\" trck=\"\" year=\"1999\" fnam=\"/m/b.mp3\" gnr1=\"5\" "
+    "gnr2=\"-1\" gnr3=\"7\" duration_ms=\"0\" highlight=\"3\" auxstr=\"\" isnew=\"false\" explicit=\"true\" />\n"
+    "<song numb=\"3\" titl=\"\xC3\x9Cn\xC3\xAF \xE2\x82\xAC\" arti=\"\" bpmt=\"\" time=\"\" genr=\"\" pkey=\"\" "
+    "comm=\"\" albm=\"\" trck=\"\" year=\"\" fnam=\"/m/c.zip\" gnr1=\"-1\" gnr2=\"-1\" gnr3=\"-1\" "
+    "duration_ms=\"-1\" mediatype=\"2\" auxstr=\"\" isnew=\"false\" explicit=\"false\" />\n"
+    "</list>\n";
+
+void FillThreeRows(CQVAbstractList& list) {
+  list.SetName("Mine & yours");
+  list.SetImageFile("pic.png");
+  list.FOverrideDuration = 1800;
+  list.FShuffleOnLoad = 1;
+  TQVListElement a;
+  a.FColumns[kColumnNumber] = "99";  // the position is written, not this
+  a.FColumns[kColumnTitle] = "Say \"Hi\" & Bye";
+  a.FColumns[kColumnArtist] = "Rock'n'Roll <Band>";
+  a.FColumns[kColumnGenre] = "Rock";
+  a.FColumns[kColumnFileName] = "/m/a.mp3";
+  a.SetBPMText(128.0f);
+  a.SetTimeText(215000);
+  a.FLengthMs = 215000;
+  a.FAuxText = "aux";
+  a.FIsNew = 1;
+  a.FSinger = "not stored";
+  a.FLoaded = 1;
+  list.InsertElement(a, -1, "");
+  TQVListElement b;
+  b.FColumns[kColumnTitle] = "Tab\there";
+  b.FColumns[kColumnComment] = "line1\nline2\r";
+  b.FColumns[kColumnAlbum] = wxString::FromUTF8("ctl\x01\x1f" "end");
+  b.FColumns[kColumnYear] = "1999";
+  b.FColumns[kColumnFileName] = "/m/b.mp3";
+  b.FGenreIds[0] = 5;
+  b.FGenreIds[2] = 7;
+  b.FExplicit = 1;
+  b.FHighlight = 3;
+  b.FMediaType = -1;
+  list.InsertElement(b, -1, "");
+  TQVListElement c;
+  c.FColumns[kColumnTitle] = wxString::FromUTF8("\xC3\x9Cn\xC3\xAF \xE2\x82\xAC\xEF\xBF\xBF");  // U+FFFF left out
+  c.FColumns[kColumnFileName] = "/m/c.zip";
+  c.FMediaType = kMediaKaraoke;
+  c.FLengthMs = -1;
+  list.InsertElement(c, -1, "");
+}
+
+std::string Column(const CQVAbstractList& list, int row, int column) {
+  return Utf8(list.GetElement(row)->FColumns[column]);
+}
+
+void CollectUntil(CQVAbstractList& list, int count) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (list.GetCount() < count && std::chrono::steady_clock::now() < end) {
+    list.CollectLoaderResults();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  list.CollectLoaderResults();
+}
+
+// A list file around the given song lines.
+std::string ListFile(const std::string& rootAttributes, const std::string& songs) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<list version=\"100\" " + rootAttributes + ">\n" + songs +
+         "</list>\n";
+}
+
+}  // namespace
+
+TEST(ListFiles, GoldenDocumentInMemoryAndOnDisk) {
+  TempFolder folder;
+  CQVAbstractList list;
+  FillThreeRows(list);
+  EXPECT_EQ(list.SaveListContentsToMemory(), kGolden);
+
+  ASSERT_EQ(list.SaveListContents(Wx(folder / "l.zrl"), 1), 1);
+  EXPECT_EQ(TempFolder::ReadFile(folder / "l.zrl"), kGolden);
+
+  // Without the auxiliary texts, and with a search filter hiding rows: every
+  // row is still written.
+  list.SetSearchFilter("bye", 0, nullptr, 0, -1);
+  ASSERT_EQ(list.GetCount(), 1);
+  ASSERT_EQ(list.SaveListContents(Wx(folder / "l.zrl"), 0), 1);
+  std::string expected = kGolden;
+  for (const char* aux : {"auxstr=\"aux\" ", "auxstr=\"\" ", "auxstr=\"\" "})
+    expected.erase(expected.find(aux), std::string(aux).size());
+  EXPECT_EQ(TempFolder::ReadFile(folder / "l.zrl"), expected);
+}
+
+TEST(ListFiles, RoundTripKeepsRowsAndCutsOnlyTheWrittenCopy) {
+  TempFolder folder;
+  CQVAbstractList list;
+  FillThreeRows(list);
+  const std::string longTitle(5000, 'x');
+  list.GetElement(1)->FColumns[kColumnTitle] = Wx(longTitle);
+  ASSERT_EQ(list.SaveListContents(Wx(folder / "l.zrl"), 1), 1);
+  EXPECT_EQ(Column(list, 1, kColumnTitle), longTitle);  // the live row is whole
+
+  CQVAbstractList back;
+  back.InsertElement(TQVListElement(), -1, "");
+  ASSERT_EQ(back.LoadListContents(Wx(folder / "l.zrl"), 1), 1);
+  ASSERT_EQ(back.GetCount(), 3);
+  EXPECT_EQ(back.GetImageFile(), "pic.png");
+  EXPECT_EQ(back.FOverrideDuration, 1800);
+  EXPECT_EQ(back.FShuffleOnLoad, 1);
+  EXPECT_EQ(back.GetName(), "list");  // the browser names its lists
+  for (int row = 0; row < 3; ++row) {
+    const TQVListElement& saved = *list.GetElement(row);
+    const TQVListElement& read = *back.GetElement(row);
+    EXPECT_EQ(Column(back, row, kColumnNumber), std::to_string(row + 1));
+    for (int column = 1; column < kListColumnCount; ++column) {
+      std::string want = Column(list, row, column).substr(0, kListFileTextLimit);
+      if (row == 1 && column == kColumnAlbum) want = "ctl  end";
+      if (row == 2 && column == kColumnTitle) want = "\xC3\x9Cn\xC3\xAF \xE2\x82\xAC";
+      EXPECT_EQ(Column(back, row, column), want) << row << "/" << column;
+    }
+    EXPECT_EQ(read.FLengthMs, saved.FLengthMs);
+    EXPECT_EQ(read.FHighlight, saved.FHighlight);
+    EXPECT_EQ(read.FIsNew, saved.FIsNew);
+    EXPECT_EQ(read.FExplicit, saved.FExplicit);
+    EXPECT_EQ(read.FAuxText, saved.FAuxText);
+    EXPECT_EQ(read.FSinger, "");
+    EXPECT_EQ(read.FLoaded, 0);
+  }
+  EXPECT_EQ(back.GetElement(0)->FGenreIds[0], 17);
+  EXPECT_EQ(back.GetElement(1)->FGenreIds[2], 7);
+  EXPECT_EQ(back.GetElement(1)->FMediaType, 0);  // -1 was not written
+  EXPECT_EQ(back.GetElement(2)->FMediaType, kMediaKaraoke);
+  EXPECT_EQ(back.GetTotal(), 215000.0);
+
+  // Without clearing, rows are added to what the list holds.
+  ASSERT_EQ(back.LoadListContents(Wx(folder / "l.zrl"), 0), 1);
+  EXPECT_EQ(back.GetCount(), 6);
+}
+
+TEST(ListFiles, OddAttributesReadAsTheirDefaults) {
+  TempFolder folder;
+  const struct {
+    const char* root;
+    int overrideDuration, shuffleOnLoad;
+  } roots[] = {
+      {"", 3600, -1},
+      {"overrideduration=\"-5\" shuffleonload=\"2\"", 3600, 2},
+      {"overrideduration=\"0\" shuffleonload=\"x\"", 0, 0},
+      {"overrideduration=\"45abc\" imgfile=\"i.png\"", 45, -1},
+  };
+  for (const auto& r : roots) {
+    TempFolder::WriteFile(folder / "r.zrl", ListFile(r.root, ""));
+    CQVAbstractList list;
+    ASSERT_EQ(list.LoadListContents(Wx(folder / "r.zrl"), 1), 1) << r.root;
+    EXPECT_EQ(list.FOverrideDuration, r.overrideDuration) << r.root;
+    EXPECT_EQ(list.FShuffleOnLoad, r.shuffleOnLoad) << r.root;
+    EXPECT_EQ(list.GetImageFile(), std::string(r.root).find("i.png") != std::string::npos ? "i.png" : "") << r.root;
+  }
+
+  const struct {
+    const char* song;
+    int highlight, mediaType, isExplicit, isNew, genre1, lengthMs;
+    const char* singer;
+  } songs[] = {
+      {"<song />", -1, 0, 0, 0, -1, -1, ""},
+      {"<song explicit=\"yes\" isnew=\"1\" />", -1, 0, 1, 0, -1, -1, ""},
+      {"<song explicit=\"Y\" isnew=\"TRUE\" highlight=\"4\" mediatype=\"-3\" />", 4, 0, 1, 1, -1, -1, ""},
+      {"<song isnew=\"ok\" mediatype=\"1\" duration_ms=\"12x\" />", -1, 1, 0, 1, -1, 12, ""},
+      {"<song genr=\"Rock\" gnr2=\"3\" singer=\"Ann\" />", -1, 0, 0, 0, 17, -1, "Ann"},
+      {"<song genr=\"Rock\" gnr1=\"9\" />", -1, 0, 0, 0, 9, -1, ""},
+  };
+  for (const auto& s : songs) {
+    TempFolder::WriteFile(folder / "s.zrl", ListFile("", std::string(s.song) + "\n<other titl=\"skip\"/>\n"));
+    CQVAbstractList list;
+    ASSERT_EQ(list.LoadListContents(Wx(folder / "s.zrl"), 1), 1) << s.song;
+    ASSERT_EQ(list.GetCount(), 1) << s.song;
+    const TQVListElement& e = *list.GetElement(0);
+    EXPECT_EQ(e.FHighlight, s.highlight) << s.song;
+    EXPECT_EQ(e.FMediaType, s.mediaType) << s.song;
+    EXPECT_EQ(e.FExplicit, s.isExplicit) << s.song;
+    EXPECT_EQ(e.FIsNew, s.isNew) << s.song;
+    EXPECT_EQ(e.FGenreIds[0], s.genre1) << s.song;
+    EXPECT_EQ(e.FLengthMs, s.lengthMs) << s.song;
+    EXPECT_EQ(Utf8(e.FSinger), s.singer) << s.song;
+    EXPECT_EQ(e.FFade, -1);
+  }
+}
+
+TEST(ListFiles, BadFilesAreLoggedAndSetAside) {
+  TempFolder folder;
+  const struct {
+    const char* content;  // null: no file
+    const char* message;
+  } cases[] = {
+      {nullptr, "CQVAbstractList::LoadListContents -- file not found"},
+      {"this is not XML", "CQVAbstractList::LoadListContents -- XML not parsed successfully"},
+      {"<?xml version=\"1.0\"?><lists><song titl=\"x\"/></lists>",
+       "CQVAbstractList::LoadListContents -- XML root node is NOT 'list'"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = folder / "bad.zrl";
+    ::unlink(path.c_str());
+    if (c.content) TempFolder::WriteFile(path, c.content);
+    CQVAbstractList list;
+    list.InsertElement(TQVListElement(), -1, "");
+    hmtest::LogCapture log;
+    EXPECT_EQ(list.LoadListContents(Wx(path), 0), 0);
+    EXPECT_TRUE(log.Contains(c.message)) << c.message;
+    EXPECT_EQ(list.GetCount(), 1);
+    // An unreadable file is moved aside, so no later save replaces it.
+    EXPECT_EQ(TempFolder::ReadFile(path), "");
+  }
+
+  // A save that cannot be written says so and leaves the old file alone.
+  CQVAbstractList list;
+  FillThreeRows(list);
+  hmtest::LogCapture log;
+  EXPECT_EQ(list.SaveListContents(Wx(folder / "missing/l.zrl"), 1), 0);
+  EXPECT_TRUE(log.Contains("SaveListContents"));
+}
+
+TEST(ListFiles, M3uEntriesGoThroughTheLoader) {
+  TempFolder folder;
+  const std::string lists = folder / "Lists";
+  for (const std::string& file : {folder / "abs.wav", lists + "/rel.wav", lists + "/sub/win.wav",
+                                  folder / "drive.wav", lists + "/last.wav", lists + "/crlf.wav"})
+    TempFolder::WriteFile(file, "");
+  ASSERT_EQ(::symlink("/dev/zero", (lists + "/device.wav").c_str()), 0);
+  std::string windowsFolder = folder.Path();
+  std::replace(windowsFolder.begin(), windowsFolder.end(), '/', '\\');
+
+  const std::string m3u = "#EXTM3U\n"
+                          "#EXTINF:123,Comment line\n" +
+                          folder / "abs.wav" + "\n"
+                          "x\n"
+                          "\n"
+                          "missing.wav\n"
+                          "device.wav\n"
+                          "rel.wav\n" +
+                          std::string(2000, 'a') + ".wav\n"
+                          "sub\\win.wav\n"
+                          "C:" + windowsFolder + "\\drive.wav\n"
+                          "crlf.wav\r\n"
+                          "last.wav";
+  TempFolder::WriteFile(lists + "/LIST.M3U", m3u);
+
+  CQVAbstractList list;
+  list.InsertElement(TQVListElement(), -1, "");  // kept: M3U entries are added
+  list.SortByColumn(kColumnTitle, 1);
+  ASSERT_EQ(list.LoadListContents(Wx(lists + "/LIST.M3U"), 1), 1);
+  EXPECT_EQ(list.GetSortColumn(), -1);
+  EXPECT_EQ(list.GetCount(), 1);  // entries arrive with a collection
+  CollectUntil(list, 7);
+  std::vector<std::string> paths;
+  for (int i = 1; i < list.GetCount(); ++i) paths.push_back(Utf8(list.GetElement(i)->GetPath()));
+  EXPECT_EQ(paths, (std::vector<std::string>{folder / "abs.wav", lists + "/rel.wav", lists + "/sub/win.wav",
+                                             folder / "drive.wav", lists + "/crlf.wav", lists + "/last.wav"}));
+}
