@@ -338,6 +338,12 @@ TEST_F(VSTEffectTest, EditorOpensAtLoadAndTogglesWithItsButton) {
     EXPECT_EQ(g_buttons, (std::vector<std::pair<int, int>>{{17, 0}, {17, 1}}));
     EXPECT_EQ(plugin.Calls(vst::effEditOpen).size(), 1u);  // opened once
 
+    // The close box goes through ToggleEditor: hidden, button off.
+    window->GetWindow()->Close();
+    EXPECT_EQ(effect.IsEditorVisible(), 0);
+    EXPECT_EQ(g_buttons.back(), std::make_pair(17, 0));
+    effect.ToggleEditor();
+
     // Idle calls the editor's idle while it is shown.
     const size_t before = plugin.Calls(vst::effEditIdle).size();
     effect.Idle();
