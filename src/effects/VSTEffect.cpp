@@ -1,0 +1,379 @@
+#include "effects/VSTEffect.h"
+
+#include <dlfcn.h>
+#include <pthread.h>
+#include <wx/msgdlg.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "common/DebugLog.h"
+#include "effects/ExtEffects.h"
+#include "effects/VSTEditorWindow.h"
+#include "platform/Vst2.h"
+
+namespace {
+
+wxWindow* g_editorParent = nullptr;
+int g_loadCounter = 1;
+VSTEditorButtonFn g_editorButtonHook = nullptr;
+
+void ShowMessageBox(const char* caption, const char* text) {
+  wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), wxOK);
+}
+VSTMessageFn g_messageHook = ShowMessageBox;
+
+constexpr float kHostSampleRate = 44100.0f;
+constexpr int kAutomationNone = INT32_MIN;
+
+std::uint64_t CurrentThread() { return static_cast<std::uint64_t>(pthread_self()); }
+
+CVSTEffect* HostEffectOf(vst::AEffect* effect) {
+  return effect ? reinterpret_cast<CVSTEffect*>(effect->resvd1) : nullptr;
+}
+
+// Writes text at ptr when the plug-in gave a buffer.
+void WriteHostText(void* ptr, const char* text) {
+  if (ptr) std::memcpy(ptr, text, std::strlen(text) + 1);
+}
+
+}  // namespace
+
+// The entry point, the catch-all guard around it and the magic check, shared
+// by loading and probing. Null (library freed) when there is no usable record.
+vst::AEffect* OpenVSTLibrary(const std::string& path, void** library, int withMacho);
+
+vst::AEffect* OpenVSTLibrary(const std::string& path, void** library, int withMacho) {
+  *library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!*library) {
+    DebugLog("error: VST plug-in %s does not load: %s", path.c_str(), dlerror());
+    return nullptr;
+  }
+  static const char* const kEntryNames[] = {"main", "_main", "main_plugin", "VSTPluginMain",
+                                            "main_macho"};
+  vst::EntryProc entry = nullptr;
+  for (int i = 0; i < (withMacho ? 5 : 4) && !entry; ++i)
+    entry = reinterpret_cast<vst::EntryProc>(dlsym(*library, kEntryNames[i]));
+  if (!entry) {
+    if (!withMacho) std::printf("can not load mainEntryPoint function\n");
+    dlclose(*library);
+    *library = nullptr;
+    return nullptr;
+  }
+  vst::AEffect* plugin = nullptr;
+  try {
+    plugin = entry(VSTHostCallback);
+  } catch (...) {
+    plugin = nullptr;
+  }
+  if (!plugin || plugin->magic != vst::kEffectMagic) {
+    DebugLog("error: VST plug-in %s gave no plug-in", path.c_str());
+    dlclose(*library);
+    *library = nullptr;
+    return nullptr;
+  }
+  return plugin;
+}
+
+// Sends effClose inside the catch-all guard.
+void CloseVSTPlugin(vst::AEffect* plugin) {
+  try {
+    plugin->dispatcher(plugin, vst::effClose, 0, 0, nullptr, 0.0f);
+  } catch (...) {
+  }
+}
+
+// Checks a registry entry before its library is loaded in this process.
+int CheckVSTEntry(ExtEffectEntry& entry);
+
+CVSTEffect::CVSTEffect(wxWindow* parentWindow, int index, CEffectTempoSource* source)
+    : CEffect(parentWindow, source),
+      FInLeft(std::make_unique<float[]>(kVSTBufferFrames)),
+      FInRight(std::make_unique<float[]>(kVSTBufferFrames)),
+      FOutLeft(std::make_unique<float[]>(kVSTBufferFrames)),
+      FOutRight(std::make_unique<float[]>(kVSTBufferFrames)),
+      FEditorWindow(std::make_unique<CVSTEditorWindow>()),
+      FGuiThread(CurrentThread()) {
+  Load(index);
+}
+
+std::intptr_t CVSTEffect::Dispatch(std::int32_t opcode, std::int32_t index, std::intptr_t value,
+                                   void* ptr, float opt) {
+  return FPlugin ? FPlugin->dispatcher(FPlugin, opcode, index, value, ptr, opt) : 0;
+}
+
+std::string CVSTEffect::DispatchText(std::int32_t opcode, std::int32_t index, std::intptr_t value) {
+  char text[kVSTTextSize] = {};
+  Dispatch(opcode, index, value, text);
+  text[kVSTTextSize - 1] = '\0';
+  return text;
+}
+
+void CVSTEffect::Load(int index) {
+  ExtEffectEntry* entry = GetExtEffect(index, kEffectTypeVST);
+  if (!entry) {
+    DebugLog("error: CVSTEffect -- no plug-in entry %d", index);
+    return;
+  }
+  if (!CheckVSTEntry(*entry)) return;
+  vst::AEffect* plugin = OpenVSTLibrary(entry->filename, &FLibrary, 0);
+  if (!plugin) return;
+
+  plugin->resvd1 = reinterpret_cast<std::intptr_t>(this);
+  plugin->resvd2 = 0;
+  FPlugin = plugin;
+  FVstName = GetPluginNameFromPath(entry->filename);
+
+  FVersion = static_cast<int>(Dispatch(vst::effGetVstVersion));
+  if (FVersion >= 2) {
+    const std::string name = DispatchText(vst::effGetEffectName);
+    if (name.size() > 1) FVstName = name;
+    DispatchText(vst::effGetVendorString);
+    DispatchText(vst::effGetProductString);
+    Dispatch(vst::effGetVendorVersion);
+  }
+
+  FEditorWindow->Create(g_editorParent, this, 1, -1, -1);
+  FEditorWindow->SetTitle(FVstName.c_str());
+
+  Dispatch(vst::effIdentify);
+  Dispatch(vst::effSetSampleRate, 0, 0, nullptr, kHostSampleRate);
+  Dispatch(vst::effSetBlockSize, 0, kVSTBufferFrames);
+  Dispatch(vst::effOpen);
+  Dispatch(vst::effSetSampleRate, 0, 0, nullptr, kHostSampleRate);
+  Dispatch(vst::effSetBlockSize, 0, kVSTBufferFrames);
+
+  FInputs = plugin->numInputs;
+  FOutputs = plugin->numOutputs;
+  if (FInputs < 1 || FInputs > 2 || FOutputs != 2) {
+    if (g_messageHook)
+      g_messageHook("Message", "VST plugins must have mono/stereo input and stereo output to be loaded ok");
+    try {
+      Dispatch(vst::effMainsChanged, 0, 0);
+    } catch (...) {
+    }
+    CloseVSTPlugin(plugin);
+    FPlugin = nullptr;
+    dlclose(FLibrary);
+    FLibrary = nullptr;
+    return;
+  }
+
+  for (int p = 0; p < plugin->numPrograms; ++p) {
+    Dispatch(vst::effSetProgram, 0, p);
+    DispatchText(vst::effGetProgramName);
+  }
+  Dispatch(vst::effSetProgram, 0, 0);
+  for (int i = 0; i < plugin->numParams; ++i) {
+    DispatchText(vst::effGetParamName, i);
+    DispatchText(vst::effGetParamDisplay, i);
+    DispatchText(vst::effGetParamLabel, i);
+  }
+  if (plugin->numParams > 0) {
+    FAutomation = std::make_unique<std::atomic<int>[]>(static_cast<size_t>(plugin->numParams));
+    for (int i = 0; i < plugin->numParams; ++i) FAutomation[i].store(kAutomationNone);
+  }
+  FHasEditor = (plugin->flags & vst::effFlagsHasEditor) ? 1 : 0;
+
+  if (FVersion >= 2) Dispatch(vst::effSetBypass, 0, 0);
+  Dispatch(vst::effMainsChanged, 0, 1);
+  if (FVersion >= 2300) Dispatch(vst::effStartProcess);
+  Dispatch(vst::effMainsChanged, 0, 1);
+
+  ++g_loadCounter;
+  ToggleEditor();
+  FReady.store(1);
+  FNeedIdle = 1;
+}
+
+CVSTEffect::~CVSTEffect() {
+  Unload();
+  FEditorWindow.reset();
+}
+
+void CVSTEffect::Unload() {
+  if (!FReady.load()) return;
+  FReady.store(0);
+  if ((FPlugin->flags & vst::effFlagsHasEditor) && FEditorOpened) {
+    Dispatch(vst::effEditClose);
+    FEditorWindow->Show(0);
+    FEditorWindow->OnClose(1);
+  }
+  if (FVersion >= 2300) Dispatch(vst::effStopProcess);
+  Dispatch(vst::effMainsChanged, 0, 0);
+  CloseVSTPlugin(FPlugin);
+  FPlugin = nullptr;
+  dlclose(FLibrary);
+  FLibrary = nullptr;
+}
+
+int CVSTEffect::GetPluginVersion() { return static_cast<int>(Dispatch(vst::effGetVstVersion)); }
+
+void CVSTEffect::GetName(char* buffer, int size) {
+  if (!buffer || size <= 0) return;
+  // Cut at a whole UTF-8 character.
+  size_t n = std::min(FVstName.size(), static_cast<size_t>(size - 1));
+  while (n > 0 && n < FVstName.size() && (static_cast<unsigned char>(FVstName[n]) & 0xC0) == 0x80) --n;
+  std::memcpy(buffer, FVstName.data(), n);
+  buffer[n] = '\0';
+}
+
+int CVSTEffect::HasEditor() { return FHasEditor; }
+
+int CVSTEffect::IsEditorVisible() {
+  return FHasEditor && FEditorOpened && FEditorWindow ? FEditorWindow->IsShown() : 0;
+}
+
+void CVSTEffect::GetEditorPosition(int* x, int* y) {
+  if (FHasEditor && FEditorOpened && FEditorWindow) {
+    FEditorWindow->GetPosition(x, y);
+    return;
+  }
+  CEffect::GetEditorPosition(x, y);
+}
+
+void CVSTEffect::SetEditorPosition(int x, int y) {
+  if (FHasEditor && FEditorOpened && FEditorWindow) FEditorWindow->SetPosition(x, y);
+}
+
+void CVSTEffect::SetEditorButton(int state) {
+  if (FEditorButtonId != 0 && g_editorButtonHook) g_editorButtonHook(FEditorButtonId, state);
+}
+
+void CVSTEffect::ToggleEditor() {
+  if (!FHasEditor || !FPlugin) return;
+  if (!FEditorOpened) {
+    vst::ERect* rect = nullptr;
+    Dispatch(vst::effEditGetRect, 0, 0, &rect);
+    VSTEditorHook(1);
+    Dispatch(vst::effEditOpen, 0, 0, reinterpret_cast<void*>(FEditorWindow->GetHandle()));
+    rect = nullptr;
+    Dispatch(vst::effEditGetRect, 0, 0, &rect);
+    if (rect)
+      FEditorWindow->SetClientSize(rect->right - rect->left + 1, rect->bottom - rect->top + 1);
+    Idle();
+    FEditorWindow->Show(1);
+    SetEditorButton(1);
+    FEditorOpened = 1;
+  } else if (FEditorWindow->IsShown()) {
+    FEditorWindow->Show(0);
+    SetEditorButton(0);
+  } else {
+    SetEditorButton(1);
+    FEditorWindow->Show(1);
+  }
+}
+
+int CVSTEffect::GetParameterCount() { return FPlugin && FReady.load() ? FPlugin->numParams : 0; }
+
+int CVSTEffect::DescribeParameter(int index, char* name, char* valueText, char* unit, int size) {
+  if (index < 0 || index >= GetParameterCount()) return 0;
+  char* const outs[] = {name, valueText, unit};
+  const std::int32_t opcodes[] = {vst::effGetParamName, vst::effGetParamDisplay, vst::effGetParamLabel};
+  for (int k = 0; k < 3; ++k) {
+    const std::string text = DispatchText(opcodes[k], index);
+    if (outs[k] && size > 0) std::snprintf(outs[k], static_cast<size_t>(size), "%s", text.c_str());
+  }
+  return 1;
+}
+
+int CVSTEffect::GetParameter(int index) {
+  if (index < 0 || index >= GetParameterCount()) return 0;
+  return static_cast<int>(FPlugin->getParameter(FPlugin, index) * 1000.0f);
+}
+
+void CVSTEffect::SetParameter(int index, int value) {
+  if (index < 0 || index >= GetParameterCount()) return;
+  FPlugin->setParameter(FPlugin, index, static_cast<float>(value) / 1000.0f);
+}
+
+void CVSTEffect::OnAutomate(int index, int value) {
+  if (!FOnParameterChanged) return;
+  if (CurrentThread() == FGuiThread) {
+    FOnParameterChanged(this, index, value);
+    return;
+  }
+  // Off the GUI thread (audio or the plug-in's own): the owner's callback
+  // touches windows, so the change waits for the next Idle.
+  if (!FAutomation || !FPlugin || index < 0 || index >= FPlugin->numParams) return;
+  FAutomation[index].store(value);
+  FAutomationPending.store(1);
+}
+
+void CVSTEffect::DeliverAutomation() {
+  if (!FAutomation || !FAutomationPending.exchange(0)) return;
+  for (int i = 0; i < FPlugin->numParams; ++i) {
+    const int value = FAutomation[i].exchange(kAutomationNone);
+    if (value != kAutomationNone && FOnParameterChanged) FOnParameterChanged(this, i, value);
+  }
+}
+
+void CVSTEffect::Idle() {
+  if (!FPlugin || FIdleGuard) return;
+  FIdleGuard = 1;
+  DeliverAutomation();
+  const int shown = FEditorWindow && FHasEditor && FEditorWindow->IsShown();
+  VSTEditorHook(0);
+  if (FNeedIdle == 1) FNeedIdle = static_cast<int>(Dispatch(vst::effIdle));
+  if (shown) Dispatch(vst::effEditIdle);
+  FIdleGuard = 0;
+}
+
+void CVSTEffect::ProcessAudio(float* frames, int count, float /*tempo*/) {
+  if (!FReady.load() || count > kEffectMaxFrames) return;
+  float* inL = FInLeft.get();
+  float* inR = FInRight.get();
+  float* outL = FOutLeft.get();
+  float* outR = FOutRight.get();
+  for (int i = 0; i < count; ++i) {
+    inL[i] = frames[2 * i];
+    inR[i] = frames[2 * i + 1];
+  }
+  std::memset(outL, 0, sizeof(float) * static_cast<size_t>(count));
+  std::memset(outR, 0, sizeof(float) * static_cast<size_t>(count));
+  float* inputs[2] = {inL, inR};
+  float* outputs[2] = {outL, outR};
+  // The replacing entry point only where the plug-in's version has it and
+  // the plug-in set it; else the accumulating one into the cleared outputs;
+  // with neither the block is silent.
+  if (FVersion >= 2400 && FPlugin->processReplacing) {
+    FPlugin->processReplacing(FPlugin, inputs, outputs, count);
+  } else if (FPlugin->process) {
+    FPlugin->process(FPlugin, inputs, outputs, count);
+  }
+  for (int i = 0; i < count; ++i) {
+    frames[2 * i] = outL[i];
+    frames[2 * i + 1] = outR[i];
+  }
+}
+
+std::intptr_t VSTHostCallback(vst::AEffect* effect, std::int32_t opcode, std::int32_t index,
+                              std::intptr_t /*value*/, void* ptr, float opt) {
+  CVSTEffect* host = HostEffectOf(effect);
+  switch (opcode) {
+    case vst::audioMasterAutomate:
+      if (host) host->OnAutomate(index, static_cast<int>(opt * 1000.0f));
+      return 0;
+    case vst::audioMasterVersion: return 2300;
+    case vst::audioMasterCurrentId: return g_loadCounter;
+    case vst::audioMasterTempoAt: {
+      const float tempo = host ? host->GetHostTempo() : kEffectDefaultTempo;
+      return static_cast<std::intptr_t>(std::lround(static_cast<double>(tempo) * 10000.0));
+    }
+    case vst::audioMasterGetNumAutomatableParameters: return 128;
+    case vst::audioMasterNeedIdle:
+      if (host) host->FNeedIdle = 1;
+      return 0;
+    case vst::audioMasterGetAutomationState: return 4;
+    case vst::audioMasterGetVendorString: WriteHostText(ptr, "PEXLA"); return 0;
+    case vst::audioMasterGetProductString: WriteHostText(ptr, "Halvorsmere"); return 0;
+    case vst::audioMasterGetVendorVersion: return 1000;
+    default: return 0;
+  }
+}
+
+void SetVSTEditorParent(wxWindow* window) { g_editorParent = window; }
+void SetVSTEditorButtonHook(VSTEditorButtonFn fn) { g_editorButtonHook = fn; }
+void SetVSTMessageHook(VSTMessageFn fn) { g_messageHook = fn; }
+int GetVSTLoadCounter() { return g_loadCounter; }

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "VSTTestSupport.h"
+#include "effects/VSTEffect.h"
+#include "support/LogCapture.h"
+#include "support/TempFolder.h"
+#include "support/WxTestApp.h"
+
+using namespace vsttest;
+
+namespace {
+
+// Sets an environment variable for one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : FName(name) {
+    if (const char* old = std::getenv(name)) FOld = old, FHad = true;
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (FHad) setenv(FName.c_str(), FOld.c_str(), 1);
+    else unsetenv(FName.c_str());
+  }
+
+ private:
+  std::string FName, FOld;
+  bool FHad = false;
+};
+
+void CopyPlugin(const std::string& plugin, const std::string& to) {
+  std::filesystem::copy_file(PluginPath(plugin), to, std::filesystem::copy_options::overwrite_existing);
+}
+
+std::vector<std::string> RegistryFiles() {
+  std::vector<std::string> files;
+  for (int i = 0; i < GetExtEffectCount(-1); ++i) files.push_back(GetExtEffect(i, -1)->filename);
+  return files;
+}
+
+}  // namespace
+
+TEST(VSTScan, NamesFromPaths) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/a/b/Echo.so", "Echo"},   {"/a/b/Echo.SO", "Echo"},     {"Echo.so", "Echo"},
+      {"/a/b.so/Echo", "Echo"},   {"/a/Echo.so.so", "Echo.so"}, {"/a/.so", ""},
+      {"/a/x.dll", "x.dll"},      {"/a/", ""},
+  };
+  for (const auto& [path, name] : cases) EXPECT_EQ(GetPluginNameFromPath(path), name) << path;
+}
+
+TEST(VSTScan, FoldersInOrderWithoutRelativeOnesAndDefaultsNamedByVstPath) {
+  SetEffectsFolder("/data/Effects/");
+  SetInstallFolder("/opt/hm/");
+  {
+    ScopedEnv home("HOME", "/home/u");
+    ScopedEnv path("VST_PATH", "/x/vst:relative::/usr/lib/vst:/x/vst");
+    EXPECT_EQ(GetVSTScanFolders("/given"),
+              (std::vector<std::string>{"/given", "/data/Effects/vst", "/opt/hm/effects/vst", "/x/vst",
+                                        "/usr/lib/vst", "/x/vst", "/usr/local/lib/vst",
+                                        "/home/u/.vst"}));
+  }
+  {
+    ScopedEnv home("HOME", nullptr);
+    ScopedEnv path("VST_PATH", "/USR/LIB/VST");  // not the same folder by name: both scanned
+    SetEffectsFolder("");
+    SetInstallFolder("");
+    EXPECT_EQ(GetVSTScanFolders(""),
+              (std::vector<std::string>{"/USR/LIB/VST", "/usr/lib/vst", "/usr/local/lib/vst"}));
+  }
+}
+
+TEST(VSTScan, ProbesEveryPluginFileInAChildAndListsTheUsableOnes) {
+  hmtest::TempFolder folder;
+  const std::string dir = folder.Path();
+  CopyPlugin("gain_stereo", dir + "/b_stereo.so");
+  CopyPlugin("gain_crash", dir + "/a_crash.so");
+  CopyPlugin("gain_synth", dir + "/c_synth.so");
+  CopyPlugin("gain_null_entry", dir + "/d_null.so");
+  CopyPlugin("gain_macho", dir + "/e_macho.so");
+  CopyPlugin("gain_main", dir + "/F_main.SO");
+  CopyPlugin("gain_stereo", dir + "/vanguard.so");
+  CopyPlugin("gain_stereo", dir + "/Vanguard2.so");
+  CopyPlugin("gain_stereo", dir + "/.hidden.so");
+  CopyPlugin("gain_stereo", dir + "/notes.txt");
+  std::filesystem::create_directory(dir + "/folder.so");
+  hmtest::TempFolder::WriteFile(dir + "/sub/deep.so", "");
+  hmtest::TempFolder::WriteFile(dir + "/broken.so", "not a library");
+
+  ClearExtEffects();
+  hmtest::LogCapture log;
+  ScanVSTFolder(dir + "/");
+  EXPECT_EQ(RegistryFiles(), (std::vector<std::string>{dir + "/.hidden.so", dir + "/b_stereo.so",
+                                                       dir + "/e_macho.so", dir + "/F_main.SO",
+                                                       dir + "/Vanguard2.so"}));
+  for (int i = 0; i < GetExtEffectCount(-1); ++i) {
+    const ExtEffectEntry* e = GetExtEffect(i, -1);
+    EXPECT_EQ(e->type, kEffectTypeVST);
+    EXPECT_EQ(e->subType, 0);
+    EXPECT_EQ(e->componentId, 0);
+    EXPECT_EQ(e->name, "Test Gain");
+  }
+  // Every candidate is logged before it is probed; the crash only cost the child.
+  EXPECT_TRUE(log.Contains("probing " + dir + "/a_crash.so"));
+  EXPECT_TRUE(log.Contains(dir + "/a_crash.so failed while probed"));
+  EXPECT_FALSE(log.Contains("vanguard.so"));
+  EXPECT_FALSE(log.Contains("notes.txt"));
+
+  // Found again, listed again; a full registry stops the folder.
+  ScanVSTFolder(dir);
+  EXPECT_EQ(GetExtEffectCount(-1), 10);
+  ClearExtEffects();
+  ExtEffectEntry filler;
+  for (int i = 0; i < kMaxExtEffects - 1; ++i) AddExtEffect(filler);
+  ScanVSTFolder(dir);
+  EXPECT_EQ(GetExtEffectCount(-1), kMaxExtEffects);
+  EXPECT_EQ(GetExtEffect(kMaxExtEffects - 1, -1)->filename, dir + "/.hidden.so");
+
+  // Missing, empty and relative folders scan nothing.
+  ClearExtEffects();
+  ScanVSTFolder(dir + "/missing");
+  ScanVSTFolder("");
+  ScanVSTFolder("relative");
+  EXPECT_EQ(GetExtEffectCount(-1), 0);
+}
+
+TEST(VSTScan, ProbeAnswersAndTimeLimit) {
+  std::string name = "old";
+  EXPECT_EQ(ProbeVSTPlugin(PluginPath("gain_stereo"), name), 1);
+  EXPECT_EQ(name, "Test Gain");
+  EXPECT_EQ(ProbeVSTPlugin(PluginPath("gain_synth"), name), 0);
+  EXPECT_EQ(name, "Test Gain");
+  EXPECT_EQ(ProbeVSTPlugin(PluginPath("gain_null_entry"), name), 0);
+  EXPECT_EQ(name, "");
+  hmtest::LogCapture log;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(ProbeVSTPlugin(PluginPath("gain_hang"), name, 300), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_TRUE(log.Contains("did not answer in time"));
+}
+
+TEST(VSTScan, ScanCoversTheCallersFolderAndVstPath) {
+  hmtest::TempFolder a, b;
+  CopyPlugin("gain_stereo", a / "one.so");
+  CopyPlugin("gain_stereo", b / "two.so");
+  ScopedEnv path("VST_PATH", b.Path().c_str());
+  ScopedEnv home("HOME", nullptr);
+  SetEffectsFolder(a.Path() + "/none/");
+  SetInstallFolder("");
+  ClearExtEffects();
+  ScanVSTPlugins(a.Path());
+  const std::vector<std::string> files = RegistryFiles();
+  ASSERT_GE(files.size(), 2u);  // the usual system folders may add more
+  EXPECT_EQ(files[0], a / "one.so");
+  EXPECT_EQ(files[1], b / "two.so");
+}
+
+// An entry read from the file was not probed in this run: it is probed (in
+// a child) before its library is loaded here, and again once it changed.
+class VSTEntryCheck : public hmtest::WxAppTest {};
+
+TEST_F(VSTEntryCheck, EntriesAreProbedBeforeLoadingUnlessUnchangedSinceTheirProbe) {
+  hmtest::TempFolder folder;
+  const std::string file = folder / "p.so";
+  CopyPlugin("gain_stereo", file);
+  ClearExtEffects();
+  ScanVSTFolder(folder.Path());
+  ASSERT_EQ(GetExtEffectCount(-1), 1);
+  hmtest::LogCapture log;
+  {
+    CVSTEffect scanned(nullptr, 0, nullptr);
+    EXPECT_EQ(scanned.IsReady(), 1);
+    EXPECT_FALSE(log.Contains("probing"));
+  }
+  const std::string registry = folder / "fx.xml";
+  ASSERT_EQ(SaveScannedEffects(registry.c_str()), 1);
+  ClearExtEffects();
+  ASSERT_EQ(LoadScannedEffects(registry.c_str()), 1);
+  {
+    CVSTEffect fromFile(nullptr, 0, nullptr);
+    EXPECT_EQ(fromFile.IsReady(), 1);
+    EXPECT_TRUE(log.Contains("probing " + file));
+  }
+  log.Clear();
+  {
+    CVSTEffect again(nullptr, 0, nullptr);
+    EXPECT_FALSE(log.Contains("probing"));
+  }
+  // Replaced by something that crashes: probed again, refused, and this
+  // process survives.
+  CopyPlugin("gain_crash", file);
+  CVSTEffect replaced(nullptr, 0, nullptr);
+  EXPECT_EQ(replaced.IsReady(), 0);
+  EXPECT_TRUE(log.Contains("probing " + file));
+}
