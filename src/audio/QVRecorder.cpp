@@ -12,6 +12,7 @@
 #include "common/QVRingBuffer.h"
 #include "common/QVThread.h"
 #include "common/WxText.h"
+#include "effects/CpuFeatures.h"
 
 CQVRecorder::CQVRecorder(int threaded, int mono, const TLameSymbolSource* lameSource)
     : FMono(mono ? 1 : 0), FChannels(mono ? 1 : 2), FThreaded(threaded ? 1 : 0) {
@@ -140,6 +141,7 @@ int CQVRecorder::Feed(const float* input, int frames) {
 }
 
 int CQVRecorder::WriterThreadProc(void* user) {
+  SetThreadDenormalMode();  // the encoder's filters run on this thread
   static_cast<CQVRecorder*>(user)->WriteTick();
   return 0;
 }

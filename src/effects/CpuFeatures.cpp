@@ -50,8 +50,7 @@ bool IsIntelVendor(const CpuidRegs& leaf0) {
 
 // The MXCSR mask that FXSAVE stores tells which MXCSR bits the processor
 // accepts; a stored 0 means the original mask without the DAZ bit.
-int ProbeDaz(unsigned leaf1Edx) {
-  if (!IsIntelVendor(Cpuid(0))) return 0;
+int MxcsrAcceptsDaz(unsigned leaf1Edx) {
   const bool fxsave = leaf1Edx & (1u << 24);
   const bool sse = leaf1Edx & ((1u << 25) | (1u << 26));
   if (!fxsave || !sse) return 0;
@@ -64,6 +63,14 @@ int ProbeDaz(unsigned leaf1Edx) {
   std::memcpy(&mask, area.bytes + 28, sizeof mask);
   if (mask == 0) mask = 0xFFBF;
   return (mask >> 6) & 1;
+}
+
+// The reported flag keeps the vendor rule of the processor report.
+int ProbeDaz(unsigned leaf1Edx) { return IsIntelVendor(Cpuid(0)) ? MxcsrAcceptsDaz(leaf1Edx) : 0; }
+
+void SetDenormalBits(bool daz) {
+  _mm_setcsr(_mm_getcsr() | kMxcsrFlushToZero | kMxcsrUnderflowMask);
+  if (daz) _mm_setcsr(_mm_getcsr() | kMxcsrDenormalsAreZero);
 }
 
 }  // namespace
@@ -138,7 +145,7 @@ void InitCpuFeatures() {
   g_cpuHasSSE = both(kCpuFeatureSSE);
   g_cpuHas3DNow = both(kCpuFeature3DNow);
   g_cpuHasDAZ = cpu.FDazSupported;
-  SetThreadDenormalMode();
+  if (g_cpuHasDAZ) SetDenormalBits(true);
 }
 
 int TakeX87DenormalFlag() {
@@ -148,10 +155,11 @@ int TakeX87DenormalFlag() {
   return (status >> 1) & 1;  // DE, the denormal-operand flag
 }
 
+// Unlike the start-up probe this does not go by vendor: flush-to-zero is part
+// of every x86-64 processor, and DAZ is set wherever MXCSR accepts it, so
+// signal-processing threads never crawl through denormals on any machine.
 void SetThreadDenormalMode() {
   InitCpuFeatures();
-  if (g_cpuHasDAZ) {
-    _mm_setcsr(_mm_getcsr() | kMxcsrFlushToZero | kMxcsrUnderflowMask);
-    _mm_setcsr(_mm_getcsr() | kMxcsrDenormalsAreZero);
-  }
+  static const bool daz = MxcsrAcceptsDaz(Cpuid(1).d) != 0;
+  SetDenormalBits(daz);
 }

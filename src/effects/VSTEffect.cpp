@@ -2,13 +2,14 @@
 
 #include <dlfcn.h>
 #include <pthread.h>
-#include <wx/msgdlg.h>
+#include <wx/string.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "common/DebugLog.h"
+#include "common/QVDialogGateway.h"
 #include "effects/ExtEffects.h"
 #include "effects/VSTEditorWindow.h"
 #include "platform/Vst2.h"
@@ -19,8 +20,9 @@ wxWindow* g_editorParent = nullptr;
 int g_loadCounter = 1;
 VSTEditorButtonFn g_editorButtonHook = nullptr;
 
+// Through the one dialog gateway, so a headless run never blocks on a box.
 void ShowMessageBox(const char* caption, const char* text) {
-  wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), wxOK);
+  GetDialogGateway().Message(wxString::FromUTF8(text), wxString::FromUTF8(caption));
 }
 VSTMessageFn g_messageHook = ShowMessageBox;
 

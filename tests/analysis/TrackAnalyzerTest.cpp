@@ -366,10 +366,6 @@ TEST_F(TrackAnalyzerTest, UnwritableStripesStillStoreTheRecord) {
 
 // The analysis thread runs without denormal numbers, whoever started it.
 TEST_F(TrackAnalyzerTest, SwitchesItsThreadToFlushToZero) {
-  InitCpuFeatures();
-  if (!g_cpuHasDAZ) {
-    GTEST_SKIP() << "no denormals-are-zero on this processor";
-  }
   unsigned after = 0;
   std::thread worker([&] {
     _mm_setcsr(_mm_getcsr() & ~0x8040u);  // threads inherit the mode of their creator
@@ -378,7 +374,7 @@ TEST_F(TrackAnalyzerTest, SwitchesItsThreadToFlushToZero) {
     after = _mm_getcsr();
   });
   worker.join();
-  EXPECT_EQ(after & 0x8040u, 0x8040u);
+  EXPECT_EQ(after & 0x8000u, 0x8000u);  // flush-to-zero on every processor
 }
 
 TEST_F(TrackAnalyzerTest, ReleasedAnalyserDoesNothing) {

@@ -73,6 +73,25 @@ TEST(CpuFeatures, InitSetsFlagsOnceAndOnlyTheCallingThreadsMxcsr) {
   EXPECT_EQ(after, before);
 }
 
+// Processing threads flush denormals whatever the vendor rule of the
+// start-up probe says, and only the calling thread changes.
+TEST(CpuFeatures, ThreadDenormalModeFlushesOnEveryProcessor) {
+  const unsigned runnerBefore = _mm_getcsr();
+  unsigned after = 0;
+  float product = 1.0f;
+  std::thread([&] {
+    _mm_setcsr(_mm_getcsr() & ~0x8040u);
+    SetThreadDenormalMode();
+    after = _mm_getcsr();
+    volatile float tiny = 1e-30f;
+    volatile float factor = 1e-10f;
+    product = tiny * factor;  // 1e-40 is a denormal: flushed to 0
+  }).join();
+  EXPECT_EQ(after & 0x8800u, 0x8800u);
+  EXPECT_EQ(product, 0.0f);
+  EXPECT_EQ(_mm_getcsr(), runnerBefore);
+}
+
 TEST(CpuFeatures, X87DenormalFlagIsTakenAndCleared) {
   TakeX87DenormalFlag();
   EXPECT_EQ(TakeX87DenormalFlag(), 0);
