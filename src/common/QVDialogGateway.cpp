@@ -1,5 +1,6 @@
 #include "common/QVDialogGateway.h"
 
+#include <wx/arrstr.h>
 #include <wx/string.h>
 
 #include "common/DebugLog.h"
@@ -22,6 +23,11 @@ class UnattendedDialogGateway final : public QVDialogGateway {
     DebugLog("dialog (unattended, cancelled): %s: %s", caption.utf8_str().data(),
              message.utf8_str().data());
     return wxString();
+  }
+  int Choice(const wxString& caption, const wxArrayString& entries, int) override {
+    DebugLog("dialog (unattended, cancelled): %s: choice of %d", caption.utf8_str().data(),
+             static_cast<int>(entries.size()));
+    return -1;
   }
 };
 

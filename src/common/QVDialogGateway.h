@@ -5,6 +5,7 @@
 // start-up. Until then (tools, tests, a run without a display) the built-in
 // unattended gateway logs each message and answers "no" or "cancel", so
 // nothing ever blocks on a box nobody can see. GUI thread only.
+class wxArrayString;
 class wxString;
 class wxWindow;
 
@@ -21,6 +22,10 @@ class QVDialogGateway {
   virtual wxString TextEntry(const wxString& message, const wxString& caption,
                              const wxString& defaultText, wxWindow* parent, int x, int y,
                              int centre) = 0;
+  // Pick one of entries (shown in order, the one at selected preselected)
+  // and confirm with OK; the chosen index, or -1 when the box was closed
+  // without OK.
+  virtual int Choice(const wxString& caption, const wxArrayString& entries, int selected) = 0;
 };
 
 // The installed gateway, never null.

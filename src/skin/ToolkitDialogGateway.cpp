@@ -1,9 +1,13 @@
 #include "skin/ToolkitDialogGateway.h"
 
+#include <wx/arrstr.h>
+#include <wx/choice.h>
+#include <wx/dialog.h>
 #include <wx/msgdlg.h>
 #include <wx/textdlg.h>
 
 #include "common/LanguageTexts.h"
+#include "skin/ChoiceDialogLayout.h"
 #include "skin/SkinActions.h"
 #include "skin/StandardDialogs.h"
 
@@ -38,4 +42,19 @@ wxString QVToolkitDialogGateway::TextEntry(const wxString& message, const wxStri
                            wxOK | wxCANCEL | (centre ? wxCENTRE : 0), wxPoint(x, y));
   LocalizeDialogButtons(&dialog);
   return dialog.ShowModal() == wxID_OK ? dialog.GetValue() : wxString();
+}
+
+int QVToolkitDialogGateway::Choice(const wxString& caption, const wxArrayString& entries, int selected) {
+  wxDialog dialog(nullptr, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize,
+                  wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, "dialog");
+  BuildChoiceDialogLayout(&dialog, 0, 0);
+  auto* choice = dynamic_cast<wxChoice*>(dialog.FindWindow(kChoiceDialogChoiceId));
+  if (!choice) return -1;
+  choice->Append(entries);
+  if (selected >= 0 && selected < static_cast<int>(entries.size())) choice->SetSelection(selected);
+  dialog.Fit();
+  dialog.Centre();
+  const int answer = dialog.ShowModal();
+  if (answer != wxID_OK && answer != wxID_YES) return -1;
+  return choice->GetSelection() == wxNOT_FOUND ? -1 : choice->GetSelection();
 }

@@ -9,4 +9,5 @@ class QVToolkitDialogGateway final : public QVDialogGateway {
   void Message(const wxString& message, const wxString& caption) override;
   wxString TextEntry(const wxString& message, const wxString& caption, const wxString& defaultText,
                      wxWindow* parent, int x, int y, int centre) override;
+  int Choice(const wxString& caption, const wxArrayString& entries, int selected) override;
 };

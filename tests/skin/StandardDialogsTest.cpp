@@ -2,6 +2,7 @@
 // test or a run without anyone to answer.
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/modalhook.h>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "common/LanguageTexts.h"
+#include "skin/ChoiceDialogLayout.h"
 #include "skin/LanguageVocabulary.h"
 #include "skin/MainWindowLookup.h"
 #include "skin/StandardDialogs.h"
@@ -100,7 +102,51 @@ class DialogAnswerer : public wxModalDialogHook {
   void Exit(wxDialog*) override {}
 };
 
+// Answers a pick dialog: notes what it shows, picks FPick and ends with FEnd.
+class ChoiceAnswerer : public wxModalDialogHook {
+ public:
+  ChoiceAnswerer() { Register(); }
+  ~ChoiceAnswerer() override { Unregister(); }
+
+  int FPick = 0;
+  int FEnd = wxID_OK;
+  wxString FCaption, FShown, FOkLabel;
+  int FPreselected = -2;
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    FCaption = dialog->GetTitle();
+    auto* choice = dynamic_cast<wxChoice*>(dialog->FindWindow(kChoiceDialogChoiceId));
+    auto* ok = dynamic_cast<wxButton*>(dialog->FindWindow(kChoiceDialogOkId));
+    if (!choice || !ok || choice->GetName() != "choice") return wxID_CANCEL;
+    FOkLabel = ok->GetLabel();
+    FPreselected = choice->GetSelection();
+    FShown.clear();
+    for (unsigned i = 0; i < choice->GetCount(); ++i) FShown += (i ? "|" : "") + choice->GetString(i);
+    choice->SetSelection(FPick);
+    return FEnd;
+  }
+  void Exit(wxDialog*) override {}
+};
+
 }  // namespace
+
+TEST_F(WxAppTest, ToolkitChoiceShowsTheEntriesAndReturnsThePick) {
+  QVToolkitDialogGateway toolkit;
+  wxArrayString entries;
+  entries.push_back("Whole");
+  entries.push_back("First");
+  entries.push_back("Second");
+  ChoiceAnswerer answerer;
+  answerer.FPick = 2;
+  EXPECT_EQ(toolkit.Choice("Pick", entries, 1), 2);
+  EXPECT_EQ(answerer.FCaption, "Pick");
+  EXPECT_EQ(answerer.FShown, "Whole|First|Second");
+  EXPECT_EQ(answerer.FPreselected, 1);
+  EXPECT_EQ(answerer.FOkLabel, "OK");
+  answerer.FEnd = wxID_CANCEL;
+  EXPECT_EQ(toolkit.Choice("Pick", entries, 0), -1);
+}
 
 TEST_F(WxAppTest, ToolkitGatewayLocalizesButtonsAndReturnsTheAnswer) {
   InstallSkinLanguageVocabulary();
