@@ -4,6 +4,8 @@
 #include <wx/string.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -177,4 +179,41 @@ TEST(DecoderFFMpeg, UnknownLengthIsZeroNotNegative) {
   EXPECT_EQ(decoder.GetSeconds(), 0.0f);
   const std::vector<int16_t> block = ReadAt(decoder, 4096, 44100, 2);
   EXPECT_TRUE(std::any_of(block.begin(), block.end(), [](int16_t s) { return s != 0; }));
+}
+
+// A header may claim far more than the file holds: 2^31 - 1 frames here. A
+// read near that end and the read after it go past the range of an int.
+TEST(DecoderFFMpeg, ReadsNearTheEndOfTheLongestLengthAHeaderCanClaim) {
+  hmtest::TempFolder folder;
+  auto le = [](std::string& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  std::string wav = "RIFF";
+  le(wav, 0x7FFFFFFFu + 36u, 4);
+  wav += "WAVEfmt ";
+  le(wav, 16, 4);
+  le(wav, 1, 2);     // PCM
+  le(wav, 1, 2);     // mono
+  le(wav, 8000, 4);  // rate
+  le(wav, 8000, 4);  // bytes per second
+  le(wav, 1, 2);     // bytes per frame
+  le(wav, 8, 2);     // bits
+  wav += "data";
+  le(wav, 0x7FFFFFFFu, 4);
+  for (int i = 0; i < 8000; ++i) wav += static_cast<char>(128 + (i % 64) - 32);
+  const std::string path = folder / "claims.wav";
+  hmtest::TempFolder::WriteFile(path, wav);
+
+  CDecoderFFMpeg decoder(kCodecOwnerSampler);
+  TQVAudioFormat format;
+  ASSERT_EQ(decoder.Open(Wx(path), &format, 0), 1);
+  ASSERT_EQ(format.FLengthFrames, INT_MAX);
+  // Beyond what the file holds every read is silence of the size asked.
+  for (const int position : {INT_MAX - 100, -1, -1, INT_MAX - 1}) {
+    const std::vector<int16_t> block = ReadAt(decoder, 4096, position, 1);
+    EXPECT_TRUE(std::all_of(block.begin(), block.end(), [](int16_t s) { return s == 0; })) << position;
+  }
+  // The start still reads what the file holds.
+  const std::vector<int16_t> start = ReadAt(decoder, 1000, 0, 1);
+  EXPECT_TRUE(std::any_of(start.begin(), start.end(), [](int16_t s) { return s != 0; }));
 }

@@ -10,6 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
 #include "support/ScopedLocale.h"
@@ -248,10 +251,60 @@ TEST_F(SongDatabaseTest, FailedSaveLeavesTheOldFileAndTheOldBackup) {
   EXPECT_EQ(TempFolder::ReadFile(FPath), saved);
   EXPECT_EQ(TempFolder::ReadFile(FPath + ".bak"), kFixture);
   EXPECT_EQ(FilesIn(FDir.Path()), (std::vector<std::string>{"db.zrx", "db.zrx.bak"}));
-  EXPECT_EQ(GetSongRecordCount(), 0);  // the database ends with the save either way
-
-  ASSERT_EQ(LoadSongDatabase(Wx(FPath)), 1);
+  // Nothing learned is lost: the records stay until a save succeeds.
+  const int count = GetSongRecordCount();
+  EXPECT_EQ(count, 14);
+  EXPECT_EQ(Stored(std::string(200, 'x') + ".mp3"), Describe(r));
   EXPECT_EQ(SaveSongDatabase(Wx(FDir / "no/such/folder/db.zrx")), 0);
+  EXPECT_EQ(GetSongRecordCount(), count);
+  ASSERT_EQ(SaveSongDatabase(Wx(FPath)), 1);
+  EXPECT_EQ(GetSongRecordCount(), 0);  // freed once written
+  ASSERT_EQ(LoadSongDatabase(Wx(FPath)), 1);
+  EXPECT_EQ(GetSongRecordCount(), count);
+  EXPECT_EQ(Stored(std::string(200, 'x') + ".mp3"), Describe(r));
+}
+
+TEST_F(SongDatabaseTest, ShutdownSaveAsksToRetryUntilWrittenOrDeclined) {
+  struct Asker {
+    int asked = 0;
+    int answersYes = 0;
+    std::string folder;  // made writable before the first retry
+    static bool Ask(const wxString& path, void* user) {
+      auto* self = static_cast<Asker*>(user);
+      ++self->asked;
+      EXPECT_TRUE(path.EndsWith("db.zrx"));
+      if (!self->folder.empty()) ::chmod(self->folder.c_str(), 0700);
+      return self->asked <= self->answersYes;
+    }
+  };
+  const std::string folder = FDir / "data";
+  const std::string path = folder + "/db.zrx";
+  ::mkdir(folder.c_str(), 0700);
+  TQVSongRecord r;
+  r.FName = "Kept.mp3";
+  r.FBpm = 99.0f;
+
+  // Declined: nothing written, the records stay.
+  ASSERT_EQ(LoadSongDatabase(Wx(path)), 0);
+  ASSERT_EQ(StoreSongRecord(r), 1);
+  ::chmod(folder.c_str(), 0500);
+  Asker no;
+  no.answersYes = 0;
+  if (::access(folder.c_str(), W_OK) == 0) GTEST_SKIP() << "running as a user every folder lets write";
+  EXPECT_EQ(SaveSongDatabaseOrAsk(Wx(path), &Asker::Ask, &no), 0);
+  EXPECT_EQ(no.asked, 1);
+  EXPECT_EQ(GetSongRecordCount(), 1);
+  EXPECT_EQ(SaveSongDatabaseOrAsk(Wx(path), nullptr, nullptr), 0);
+
+  // Retried after the user freed the folder: written once, then freed.
+  Asker yes;
+  yes.answersYes = 5;
+  yes.folder = folder;
+  EXPECT_EQ(SaveSongDatabaseOrAsk(Wx(path), &Asker::Ask, &yes), 1);
+  EXPECT_EQ(yes.asked, 1);
+  EXPECT_EQ(GetSongRecordCount(), 0);
+  ASSERT_EQ(LoadSongDatabase(Wx(path)), 1);
+  EXPECT_EQ(Stored("Kept.mp3"), Describe(r));
 }
 
 TEST_F(SongDatabaseTest, StoreReplacesTheRecordAndUpdateOnlyWhatItChanges) {
