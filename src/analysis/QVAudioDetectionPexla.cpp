@@ -126,9 +126,16 @@ float QVAudioDetectionPexla::ComputeBPM(int count, float* waveform, float* onset
   if (seconds < 10) return 0.0f;
 
   // Candidates scored over whole windows; the 9 s left out keep the lags of
-  // the usual ranges inside the onset function.
-  const int window = (seconds < 30 ? 10 : 30) * kValuesPerSecond;
-  const int blocks = (seconds - 9) * kValuesPerSecond / window;
+  // the usual ranges inside the onset function. A track too short for one
+  // whole window (10 to 18 s) is scored over one window of what it holds:
+  // with none, every candidate would tie and the top of the range would win.
+  const int span = (seconds - 9) * kValuesPerSecond;
+  int window = (seconds < 30 ? 10 : 30) * kValuesPerSecond;
+  int blocks = span / window;
+  if (blocks == 0) {
+    window = span;
+    blocks = 1;
+  }
   int low, high;
   CandidateRange(hint, &low, &high);
   double bestTotal = -1.0;
@@ -167,7 +174,6 @@ float QVAudioDetectionPexla::ComputeBPM(int count, float* waveform, float* onset
   // onset function; ties go to the later lag.
   const int firstLag = RoundToInt(kPeriodBPM / (best + 1.0));
   const int lastLag = RoundToInt(kPeriodBPM / (best - 1.0)) - 1;
-  const int span = (seconds - 9) * kValuesPerSecond;
   double bestR = 0.0;
   int lag = lastLag;
   for (int l = firstLag; l <= lastLag; ++l) {

@@ -134,7 +134,9 @@ int CQVCodecChain::OpenWithDecoders(const wxString& path, TQVAudioFormat* reques
     const int rate = found.FSampleRate;
     const int wanted = FRequestedFormat.FSampleRate;
     const int64_t frames = ResampledLength(wanted, std::max(maxFrames, 0), rate);
-    const int64_t samples = std::max<int64_t>(found.FChannels, FRequestedFormat.FChannels) * (frames + 1);
+    // Spare frames for the interpolation and the two frames a continuing
+    // converted read carries over.
+    const int64_t samples = std::max<int64_t>(found.FChannels, FRequestedFormat.FChannels) * (frames + 4);
     const int64_t floats = std::max<int64_t>(maxFrames, 1) * FRequestedFormat.FChannels;
     if (!IsUsableFormat(found) || samples > kMaxBufferSamples || floats > kMaxBufferSamples) {
       DebugLog("warning: CQVCodecChain::Open -- %s refused a stream of %d Hz, %d channels, %d bits",
@@ -144,15 +146,18 @@ int CQVCodecChain::OpenWithDecoders(const wxString& path, TQVAudioFormat* reques
     }
     FWorkBuffer.reset(new (std::nothrow) float[static_cast<std::size_t>(samples)]);
     FFloatBuffer.reset(new (std::nothrow) float[static_cast<std::size_t>(floats)]);
-    if (!FWorkBuffer || !FFloatBuffer) {
+    FCarry.reset(new (std::nothrow) float[static_cast<std::size_t>(kCarryFrames * FRequestedFormat.FChannels)]);
+    if (!FWorkBuffer || !FFloatBuffer || !FCarry) {
       DebugLog("error: CQVCodecChain::Open -- out of memory");
       FWorkBuffer.reset();
       FFloatBuffer.reset();
+      FCarry.reset();
       decoder->Close();
       return 0;
     }
     FBufferSamples = static_cast<int>(samples);
     FMaxFrames = maxFrames;
+    FNextPosition = -1;
     requested->FLengthFrames = ResampledLength(rate, found.FLengthFrames, wanted);
     FOpenIndex = i;
     return 1;
@@ -191,9 +196,9 @@ void CQVCodecChain::RemoveExtracted() {
   FExtractedPath.clear();
 }
 
-void CQVCodecChain::ConvertToFloat(int samples, int bits) {
-  auto* bytes = reinterpret_cast<unsigned char*>(FWorkBuffer.get());
-  float* out = FWorkBuffer.get();
+void CQVCodecChain::ConvertToFloat(float* buffer, int samples, int bits) {
+  auto* bytes = reinterpret_cast<unsigned char*>(buffer);
+  float* out = buffer;
   // From the last sample to the first: a float is never narrower than its
   // source, so no sample is overwritten before it is read.
   switch (bits) {
@@ -215,8 +220,8 @@ void CQVCodecChain::ConvertToFloat(int samples, int bits) {
   }
 }
 
-void CQVCodecChain::MapChannels(int frames, int from, int to) {
-  float* w = FWorkBuffer.get();
+void CQVCodecChain::MapChannels(float* buffer, int frames, int from, int to) {
+  float* w = buffer;
   if (from < to) {
     // Wider frames: from the last frame to the first.
     for (int i = frames - 1; i >= 0; --i) {
@@ -241,25 +246,62 @@ int CQVCodecChain::CanRead(const void* out, int frames, int position) const {
 
 int CQVCodecChain::Read(float* out, int frames, int position) {
   if (!CanRead(out, frames, position)) return 0;
+  const std::lock_guard<std::mutex> hold(g_decoderLock);
+  if (FOpenFormat.FSampleRate != FRequestedFormat.FSampleRate) return ReadConverted(out, frames, position);
+  const int got = DecodeFloat(FWorkBuffer.get(), frames, position);
+  std::memcpy(out, FWorkBuffer.get(), static_cast<std::size_t>(frames) * FRequestedFormat.FChannels * sizeof(float));
+  return got;
+}
+
+int CQVCodecChain::DecodeFloat(float* buffer, int frames, int position) {
   CBaseCodec* decoder = FCodecs[FOpenIndex];
-  const int rate = FOpenFormat.FSampleRate;
-  const int wanted = FRequestedFormat.FSampleRate;
   const int channels = FOpenFormat.FChannels;
   const int outChannels = FRequestedFormat.FChannels;
-  const int n = ResampledLength(wanted, frames, rate);
-  const int p = ResampledLength(wanted, position, rate);
+  const int bits = FOpenFormat.FSampleBits;
+  std::memset(buffer, 0, static_cast<std::size_t>(std::max(channels, outChannels)) * frames * sizeof(float));
+  const int got = std::clamp(decoder->Read(buffer, frames, position), 0, frames);
+  if (decoder->IsBigEndian()) SwapSampleBytes(buffer, got * channels, bits);
+  // Only what the decoder delivered is converted: a zero byte is not silence
+  // in every sample format (8-bit samples are unsigned).
+  ConvertToFloat(buffer, got * channels, bits);
+  std::fill(buffer + static_cast<std::size_t>(got) * channels, buffer + static_cast<std::size_t>(frames) * channels,
+            0.0f);
+  if (channels != outChannels) MapChannels(buffer, frames, channels, outChannels);
+  return got;
+}
 
-  const std::lock_guard<std::mutex> hold(g_decoderLock);
-  std::memset(FWorkBuffer.get(), 0, static_cast<std::size_t>(FBufferSamples) * sizeof(float));
-  const int got = std::clamp(decoder->Read(FWorkBuffer.get(), n, p), 0, n);
-  if (decoder->IsBigEndian()) SwapSampleBytes(FWorkBuffer.get(), n * channels, FOpenFormat.FSampleBits);
-  ConvertToFloat(n * channels, FOpenFormat.FSampleBits);
-  if (channels != outChannels) MapChannels(n, channels, outChannels);
-  if (rate == wanted)
-    std::memcpy(out, FWorkBuffer.get(), static_cast<std::size_t>(frames) * outChannels * sizeof(float));
-  else
-    ResampleLinear(FWorkBuffer.get(), n, out, frames, outChannels);
-  return ResampledLength(rate, got, wanted);
+int CQVCodecChain::ReadConverted(float* out, int frames, int position) {
+  const int rate = FOpenFormat.FSampleRate;
+  const int wanted = FRequestedFormat.FSampleRate;
+  const int outChannels = FRequestedFormat.FChannels;
+  const double step = static_cast<double>(rate) / wanted;
+  // A read that continues the last one continues its interpolation: source
+  // positions count from the last seek, so block boundaries leave no trace.
+  int carried = kCarryFrames;
+  if (position != FNextPosition) {
+    FSeekPosition = position;
+    FSeekSource = ResampledLength(wanted, position, rate);
+    FSourceNext = FSeekSource;
+    carried = 0;
+  }
+  const double start = FSeekSource + static_cast<double>(position - FSeekPosition) * step;
+  // The last source frame the interpolation reads; buffer frame 0 is `base`.
+  const int last = static_cast<int>(std::floor(start + (frames - 1) * step)) + 1;
+  const int base = FSourceNext - carried;
+  const int count = std::max(last + 1 - FSourceNext, 0);
+  float* buffer = FWorkBuffer.get();
+  std::memcpy(buffer, FCarry.get(), static_cast<std::size_t>(carried) * outChannels * sizeof(float));
+  const int got =
+      count > 0 ? DecodeFloat(buffer + static_cast<std::size_t>(carried) * outChannels, count, FSourceNext) : 0;
+  ResampleLinearAt(buffer, carried + count, start - base, step, out, frames, outChannels);
+  std::memcpy(FCarry.get(), buffer + static_cast<std::size_t>(last - 1 - base) * outChannels,
+              static_cast<std::size_t>(kCarryFrames) * outChannels * sizeof(float));
+  // Output frames whose source position lies before the end of what the
+  // decoder delivered.
+  const double delivered = std::ceil((FSourceNext + got - start) / step);
+  FSourceNext = last + 1;
+  FNextPosition = position + frames;
+  return static_cast<int>(std::clamp(delivered, 0.0, static_cast<double>(frames)));
 }
 
 int CQVCodecChain::ReadBlock(int16_t* out, int frames, int position) {
@@ -291,6 +333,8 @@ void CQVCodecChain::Close() {
     FOpenIndex = -1;
     FWorkBuffer.reset();
     FFloatBuffer.reset();
+    FCarry.reset();
+    FNextPosition = -1;
     FBufferSamples = 0;
     FMaxFrames = 0;
   }

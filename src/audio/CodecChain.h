@@ -68,8 +68,13 @@ class CQVCodecChain {
   int OpenWithDecoders(const wxString& path, TQVAudioFormat* requested, int write, int maxFrames);
   int UnpackKaraoke(const wxString& archive, wxString& path);
   void RemoveExtracted();
-  void ConvertToFloat(int samples, int bits);
-  void MapChannels(int frames, int from, int to);
+  // In place from the decoder's raw samples at `buffer`.
+  static void ConvertToFloat(float* buffer, int samples, int bits);
+  static void MapChannels(float* buffer, int frames, int from, int to);
+  // Decodes `frames` frames at `position` into `buffer` as float frames of the
+  // requested channel count; what the decoder did not deliver is silence.
+  int DecodeFloat(float* buffer, int frames, int position);
+  int ReadConverted(float* out, int frames, int position);
 
   TQVAudioFormat FOpenFormat;
   TQVAudioFormat FRequestedFormat;
@@ -80,6 +85,16 @@ class CQVCodecChain {
   int FOpenIndex = -1;
   CBaseCodec* FCodecs[kMaxCodecs] = {};
   int FMaxFrames = 0;
+  // Rate conversion carried from one read to the next that continues it: the
+  // output position a continuing read starts at (-1 when none), the output
+  // and source positions of the last seek, the next source frame to decode,
+  // and the last two source frames decoded (requested channels).
+  static constexpr int kCarryFrames = 2;
+  int FNextPosition = -1;
+  int FSeekPosition = 0;
+  int FSeekSource = 0;
+  int FSourceNext = 0;
+  std::unique_ptr<float[]> FCarry;
   // The file unpacked from an archive for the open file, and the folder of
   // this chain's own that holds it (UTF-8); both empty otherwise.
   std::string FExtractedPath;

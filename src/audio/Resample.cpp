@@ -1,5 +1,6 @@
 #include "audio/Resample.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -23,6 +24,21 @@ void ResampleLinear(const float* src, int srcFrames, float* dst, int dstFrames, 
       dst[static_cast<size_t>(j) * channels + c] = s0 * (1.0f - t) + s1 * t;
     }
     dst[static_cast<size_t>(dstFrames - 1) * channels + c] = src[static_cast<size_t>(last) * channels + c];
+  }
+}
+
+void ResampleLinearAt(const float* src, int srcFrames, double start, double step, float* dst, int dstFrames,
+                      int channels) {
+  if (srcFrames < 1 || dstFrames <= 0 || channels < 1 || !(start >= 0.0) || !(step > 0.0)) return;
+  const int last = srcFrames - 1;
+  for (int j = 0; j < dstFrames; ++j) {
+    const double p = start + step * j;
+    const int k = std::min(static_cast<int>(p), last);
+    const float t = static_cast<float>(p - k);
+    const float* s0 = src + static_cast<size_t>(k) * channels;
+    const float* s1 = k < last ? s0 + channels : s0;
+    float* d = dst + static_cast<size_t>(j) * channels;
+    for (int c = 0; c < channels; ++c) d[c] = s0[c] * (1.0f - t) + s1[c] * t;
   }
 }
 

@@ -15,21 +15,29 @@ QVCallbackList::~QVCallbackList() { Clear(); }
 void QVCallbackList::Add(QVListCallback callback, void* user) { FPairs.push_back({callback, user}); }
 
 void QVCallbackList::Remove(QVListCallback callback) {
-  for (auto it = FPairs.begin(); it != FPairs.end(); ++it) {
-    if (it->FCallback == callback) {
-      FPairs.erase(it);
+  for (std::size_t i = 0; i < FPairs.size(); ++i) {
+    if (FPairs[i].FCallback == callback) {
+      FPairs.erase(FPairs.begin() + static_cast<std::ptrdiff_t>(i));
+      // The round in progress moves back with the pairs that follow.
+      if (FCalling >= 0 && static_cast<std::ptrdiff_t>(i) <= FCalling) --FCalling;
       return;
     }
   }
 }
 
-void QVCallbackList::Clear() { FPairs.clear(); }
+void QVCallbackList::Clear() {
+  FPairs.clear();
+  if (FCalling >= 0) FCalling = -1;
+}
 
 void QVCallbackList::CallAll() {
   // By index and by copy: a callback that adds or removes pairs must not
-  // leave this loop on a stale element.
-  for (std::size_t i = 0; i < FPairs.size(); ++i) {
-    const Pair pair = FPairs[i];
+  // leave this loop on a stale element. The index is a member so that a
+  // removal before it (the running pair included) moves it back.
+  const std::ptrdiff_t outer = FCalling;
+  for (FCalling = 0; FCalling < static_cast<std::ptrdiff_t>(FPairs.size()); ++FCalling) {
+    const Pair pair = FPairs[static_cast<std::size_t>(FCalling)];
     if (pair.FCallback) pair.FCallback(pair.FUser);
   }
+  FCalling = outer;
 }

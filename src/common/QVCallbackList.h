@@ -1,6 +1,7 @@
 #pragma once
 // A named list of (callback, user value) pairs called all at once, in the
 // order they were added. No lock: one thread uses it.
+#include <cstddef>
 #include <vector>
 
 typedef void (*QVListCallback)(void* user);
@@ -34,4 +35,5 @@ class QVCallbackList {
   char FName[128];
   int FId;
   std::vector<Pair> FPairs;
+  std::ptrdiff_t FCalling = -1;  // index of the pair CallAll is calling, -1 outside a round
 };

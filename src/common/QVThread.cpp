@@ -59,7 +59,11 @@ int JoinWorker(platform::NativeThread& thread, int waitMs, const char* owner) {
   return inTime;
 }
 
-QVThread::~QVThread() { Join(); }
+QVThread::~QVThread() {
+  // A worker deleting its own object cannot wait for itself; the thread is
+  // detached and touches nothing of the object afterwards.
+  if (!FThread.IsCallerThread()) Join();
+}
 
 int QVThread::Start(QVThreadCallback callback, void* user, int priority) {
   if (RefuseRestart(FThread, "QVThread::Start")) return 0;
@@ -77,7 +81,10 @@ void QVThread::ThreadProc(void* self) {
   if (thread->FCallback) thread->FCallback(thread->FUser);
 }
 
-QVPeriodicThread::~QVPeriodicThread() { Stop(); }
+QVPeriodicThread::~QVPeriodicThread() {
+  // Deleted by its own callback: the worker leaves once the callback returns.
+  if (!FThread.IsCallerThread()) Stop();
+}
 
 int QVPeriodicThread::Start(QVThreadCallback callback, void* user, int priority, int periodMs) {
   if (RefuseRestart(FThread, "QVPeriodicThread::Start")) return 0;
@@ -106,6 +113,6 @@ void QVPeriodicThread::PeriodicThreadProc(void* self) {
     thread->FWakeEvent.Wait(thread->FPeriodMs);
     if (thread->FStop.load()) return;
     thread->FCallback(thread->FUser);
-    if (thread->FStop.load()) return;
+    if (platform::NativeThread::CallerWasReleased() || thread->FStop.load()) return;
   }
 }

@@ -28,7 +28,8 @@ int JoinWorker(platform::NativeThread& thread, int waitMs, const char* owner);
 class QVThread {
  public:
   QVThread() = default;
-  // Joins a worker that was not joined yet.
+  // Joins a worker that was not joined yet. The worker itself may delete the
+  // object from its callback.
   ~QVThread();
   QVThread(const QVThread&) = delete;
   QVThread& operator=(const QVThread&) = delete;
@@ -51,7 +52,8 @@ class QVThread {
 class QVPeriodicThread {
  public:
   QVPeriodicThread() = default;
-  // Stops the worker.
+  // Stops the worker. The callback itself may delete the object: the worker
+  // then ends when the callback returns.
   ~QVPeriodicThread();
   QVPeriodicThread(const QVPeriodicThread&) = delete;
   QVPeriodicThread& operator=(const QVPeriodicThread&) = delete;

@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 namespace platform {
@@ -13,7 +14,8 @@ class NativeThread {
   using Entry = void (*)(void* arg);
 
   NativeThread() = default;
-  // Joins a thread still held (detaches it when called on that thread itself).
+  // Joins a thread still held (detaches it when called on that thread itself:
+  // the thread then touches nothing of this object after its entry function).
   ~NativeThread();
   NativeThread(const NativeThread&) = delete;
   NativeThread& operator=(const NativeThread&) = delete;
@@ -29,17 +31,28 @@ class NativeThread {
   bool IsStarted() const { return FStarted; }
   // True when the caller is the held thread.
   bool IsCallerThread() const;
+  // True when the caller's own NativeThread object was destroyed from inside
+  // its entry function: code that runs after a callback of its owner returns
+  // must then leave at once, touching nothing of the owner.
+  static bool CallerWasReleased();
 
  private:
-  static void* Run(void* self);
+  // What the running thread shares with its object; it outlives the object
+  // when the thread deletes that from inside its entry function.
+  struct TShared {
+    Entry FEntry = nullptr;
+    void* FArg = nullptr;
+    std::mutex FMutex;
+    std::condition_variable FEndedSignal;
+    bool FEnded = false;
+    bool FReleased = false;  // written and read on the thread itself only
+  };
+
+  static void* Run(void* shared);
 
   pthread_t FThread{};
   bool FStarted = false;
-  Entry FEntry = nullptr;
-  void* FArg = nullptr;
-  std::mutex FMutex;
-  std::condition_variable FEndedSignal;
-  bool FEnded = false;
+  std::shared_ptr<TShared> FShared;
 };
 
 }  // namespace platform

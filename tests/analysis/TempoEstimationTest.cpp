@@ -91,6 +91,19 @@ TEST(TempoEstimation, UnderTenWholeSecondsGivesNoTempo) {
   EXPECT_EQ(FindMarks(analysis.FWaveform).FLargest < 50.0f, true);
 }
 
+// Short loops of 10 to 19 s are scored over one window of what they hold.
+TEST(TempoEstimation, ShortTracksGiveTheirTempo) {
+  const struct {
+    double seconds, bpm;
+  } cases[] = {{12.0, 100.0}, {15.0, 120.0}, {18.5, 128.0}, {10.0, 120.0}, {12.0, 128.0}, {18.5, 100.0}};
+  for (const auto& c : cases) {
+    TClickTrack track;
+    track.FSeconds = c.seconds;
+    track.FBpm = c.bpm;
+    EXPECT_NEAR(AnalyseClicks(track, 0).FBpm, c.bpm, 0.5) << c.seconds << " s at " << c.bpm;
+  }
+}
+
 // Without onsets every candidate ties, so the top of the range wins and the
 // refinement takes its last lag: the result names the range's upper end.
 TEST(TempoEstimation, HintSelectsCandidateRange) {

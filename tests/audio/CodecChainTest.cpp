@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -152,19 +153,24 @@ TEST(CodecChain, ConvertsEveryLayoutToRequestedFloatFrames) {
 
           std::vector<float> out(kFrames * 2, 9.0f);
           const int got = f.chain.Read(out.data(), kFrames, kPosition);
-          const int n = ResampledLength(44100, kFrames, rate);
+          // Source frames from the seek position through the one after the
+          // last output frame's position (rate / 44,100 frames apart).
+          const double step = rate / 44100.0;
           const int p = ResampledLength(44100, kPosition, rate);
+          const int n = rate == 44100 ? kFrames : static_cast<int>(std::floor((kFrames - 1) * step)) + 2;
           EXPECT_EQ(f.fake->LastFrames, n);
           EXPECT_EQ(f.fake->LastPosition, p);
-          EXPECT_EQ(got, ResampledLength(rate, n, 44100));
+          EXPECT_EQ(got, kFrames);
 
-          std::vector<float> source(static_cast<std::size_t>(n) * 2);
-          for (int i = 0; i < n; ++i)
-            for (int j = 0; j < 2; ++j) source[i * 2 + j] = FloatValue(bits, p + i, std::min(j, channels - 1));
-          std::vector<float> expected(kFrames * 2);
-          if (rate == 44100) expected = source;
-          else ResampleLinear(source.data(), n, expected.data(), kFrames, 2);
-          for (int i = 0; i < kFrames * 2; ++i) ASSERT_NEAR(out[i], expected[i], 1e-6f) << "sample " << i;
+          for (int i = 0; i < kFrames; ++i)
+            for (int j = 0; j < 2; ++j) {
+              const double at = i * step;
+              const int k = static_cast<int>(at);
+              const float t = static_cast<float>(at - k);
+              const int c = std::min(j, channels - 1);
+              const float expected = FloatValue(bits, p + k, c) * (1.0f - t) + FloatValue(bits, p + k + 1, c) * t;
+              ASSERT_NEAR(out[i * 2 + j], expected, 1e-6f) << "frame " << i;
+            }
         }
 }
 
@@ -218,6 +224,72 @@ TEST(CodecChain, MissingFramesAtTheEndAreSilence) {
   EXPECT_EQ(f.chain.Read(out.data(), 600, 700), 300);
   EXPECT_FLOAT_EQ(out[299 * 2], FloatValue(16, 999, 0));
   for (int i = 300 * 2; i < 600 * 2; ++i) ASSERT_EQ(out[i], 0.0f) << i;
+
+  // In every sample format, converted or not: past the last delivered frame
+  // comes silence, and the last frame is blended with nothing else.
+  for (int bits : {8, 16, 24, 32})
+    for (int rate : {44100, 48000}) {
+      SCOPED_TRACE(testing::Message() << bits << " bits, " << rate << " Hz");
+      FakeSpec layout;
+      layout.length = 1000;
+      layout.bits = bits;
+      layout.rate = rate;
+      ChainFixture g(layout);
+      TQVAudioFormat floats{44100, 2, 32, 32, 0, 0};
+      ASSERT_EQ(g.Open(&floats), 1);
+      const int p = ResampledLength(44100, 700, rate);
+      const int got = g.chain.Read(out.data(), 600, 700);
+      EXPECT_EQ(got, static_cast<int>(std::ceil((1000 - p) * 44100.0 / rate)));
+      // The frame that straddles the end leans towards silence, never past it.
+      const double at = (got - 1) * (rate / 44100.0);
+      const float t = static_cast<float>(at - static_cast<int>(at));
+      EXPECT_NEAR(out[(got - 1) * 2], FloatValue(bits, 999, 0) * (rate == 44100 ? 1.0f : 1.0f - t), 1e-6f);
+      for (int i = got * 2; i < 600 * 2; ++i) ASSERT_EQ(out[i], 0.0f) << i;
+    }
+}
+
+// Reads that follow each other continue one interpolation: the blocks of a
+// 48 kHz 1 kHz sine read at 44.1 kHz join into the one long read.
+TEST(CodecChain, ConsecutiveConvertedReadsJoinSeamlessly) {
+  FakeSpec spec;
+  spec.rate = 48000;
+  spec.bits = 32;
+  spec.length = 48000 * 3;
+  for (int i = 0; i < 48; ++i)  // one period of 1 kHz at 48 kHz, both channels
+    spec.fixed.insert(spec.fixed.end(), 2, static_cast<float>(0.8 * std::sin(2.0 * M_PI * i / 48.0)));
+  constexpr int kTotal = 44100 * 2;
+  const auto readAll = [&](int block) {
+    ChainFixture f(spec);
+    TQVAudioFormat request{44100, 2, 32, 32, 0, 0};
+    EXPECT_EQ(f.Open(&request, kTotal), 1);
+    std::vector<float> out(kTotal * 2);
+    for (int at = 0; at + block <= kTotal; at += block)
+      EXPECT_EQ(f.chain.Read(out.data() + at * 2, block, at), block) << at;
+    return out;
+  };
+  const std::vector<float> whole = readAll(kTotal);
+  for (int i = 0; i < kTotal; ++i)  // linear interpolation of a 1 kHz sine stays this close
+    ASSERT_NEAR(whole[i * 2], 0.8 * std::sin(2.0 * M_PI * 1000.0 * i / 44100.0), 3e-3) << i;
+  for (int block : {1024, 44100}) {
+    const std::vector<float> blocks = readAll(block);
+    double worst = 0.0;
+    for (std::size_t i = 0; i < kTotal / block * block * 2; ++i)
+      worst = std::max(worst, std::fabs(double(blocks[i]) - whole[i]));
+    EXPECT_LT(worst, 1e-4) << "blocks of " << block;
+  }
+
+  // A read elsewhere starts afresh at its own position, rounded to a whole
+  // source frame.
+  ChainFixture f(spec);
+  TQVAudioFormat request{44100, 2, 32, 32, 0, 0};
+  ASSERT_EQ(f.Open(&request, kTotal), 1);
+  std::vector<float> out(1024 * 2);
+  ASSERT_EQ(f.chain.Read(out.data(), 1024, 0), 1024);
+  ASSERT_EQ(f.chain.Read(out.data(), 1024, 30000), 1024);
+  const int p = ResampledLength(44100, 30000, 48000);
+  EXPECT_EQ(f.fake->LastPosition, p);
+  for (int i = 0; i < 1024; ++i)
+    ASSERT_NEAR(out[i * 2], 0.8 * std::sin(2.0 * M_PI * (p + i * 48000.0 / 44100.0) / 48.0), 3e-3) << i;
 }
 
 TEST(CodecChain, RefusedReadsTouchNothing) {

@@ -66,3 +66,31 @@ TEST(QVCallbackList, ACallbackMayChangeTheListWhileItIsCalled) {
   EXPECT_EQ(g_calls.substr(0, 2), "R1");
   EXPECT_EQ(list.GetCount(), 101);
 }
+
+// Removing the current or an earlier pair during a round neither skips nor
+// repeats any other pair.
+TEST(QVCallbackList, RemovalDuringARoundSkipsNoOtherCallback) {
+  static QVCallbackList* s_list;
+  static QVListCallback s_remove;  // what the remover takes out
+  const auto remover = [](void*) {
+    g_calls += "R";
+    s_list->Remove(s_remove);
+  };
+  const struct {
+    bool self;  // removes itself, else the pair before it
+    const char* calls;
+  } cases[] = {{true, "1aR2b1c"}, {false, "1aR2b1c"}};
+  for (const auto& c : cases) {
+    QVCallbackList list("self", 0);
+    s_list = &list;
+    s_remove = c.self ? +remover : &First;
+    list.Add(&First, const_cast<char*>("a"));
+    list.Add(remover, nullptr);
+    list.Add(&Second, const_cast<char*>("b"));
+    list.Add(&First, const_cast<char*>("c"));
+    g_calls.clear();
+    list.CallAll();
+    EXPECT_EQ(g_calls, c.calls) << "self " << c.self;
+    EXPECT_EQ(list.GetCount(), 3);
+  }
+}

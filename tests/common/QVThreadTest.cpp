@@ -211,3 +211,58 @@ TEST(QVPeriodicThread, StopLetsACallbackInProgressFinish) {
   EXPECT_EQ(counter.calls, 1);
   EXPECT_EQ(counter.started, 1);
 }
+
+// A worker may delete its own thread object; nothing of the object is touched
+// after that (the sanitizer build reports any use of the freed memory).
+TEST(QVThread, AWorkerMayDeleteItsOwnThreadObject) {
+  struct Job {
+    std::atomic<bool> done{false};
+    platform::NativeThread* native = nullptr;
+    QVThread* once = nullptr;
+    QVPeriodicThread* periodic = nullptr;
+  };
+  hmtest::LogCapture log;
+  {
+    Job job;
+    job.native = new platform::NativeThread;
+    ASSERT_TRUE(job.native->Start(
+        [](void* user) {
+          auto* j = static_cast<Job*>(user);
+          delete j->native;
+          j->done = true;
+        },
+        &job));
+    ASSERT_TRUE(WaitUntil([&] { return job.done.load(); }));
+  }
+  {
+    Job job;
+    job.once = new QVThread;
+    ASSERT_EQ(job.once->Start(
+                  [](void* user) {
+                    auto* j = static_cast<Job*>(user);
+                    delete j->once;
+                    j->done = true;
+                    return 0;
+                  },
+                  &job, 3),
+              1);
+    ASSERT_TRUE(WaitUntil([&] { return job.done.load(); }));
+  }
+  {
+    Job job;
+    job.periodic = new QVPeriodicThread;
+    ASSERT_EQ(job.periodic->Start(
+                  [](void* user) {
+                    auto* j = static_cast<Job*>(user);
+                    delete j->periodic;
+                    j->done = true;
+                    return 0;
+                  },
+                  &job, 3, 1),
+              1);
+    ASSERT_TRUE(WaitUntil([&] { return job.done.load(); }));
+  }
+  // Let the detached workers finish what follows their callbacks.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(log.Contains("error"));  // deleting from inside is not a failed join
+}
