@@ -4,6 +4,7 @@
 // and the path, byte 1 the format asked for; the rest is the file.
 #include <wx/string.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -25,7 +26,8 @@ void ReadChain(CQVCodecChain& chain, int length, int channels) {
   std::vector<int16_t> block(static_cast<std::size_t>(kBlock) * channels);
   const int nearEnd = length > 300 ? length - 300 : 0;
   // A read never reports more frames than it was asked for.
-  for (const int position : {0, -1, nearEnd, -1, length + 10, 5000})
+  const int past = length < INT_MAX - 10 ? length + 10 : INT_MAX;
+  for (const int position : {0, -1, nearEnd, -1, past, 5000})
     if (chain.Read(out.data(), kBlock, position) > kBlock) std::abort();
   if (chain.ReadBlock(block.data(), 1000, nearEnd) > 1000) std::abort();
   if (chain.ReadBlock(block.data(), 1001, -1) > 1001) std::abort();

@@ -25,13 +25,13 @@ void SongDatabase(const std::string& path) {
 }
 
 void Preferences(const std::string& path) {
-  QVPreferences store;
+  QVPreferences store(nullptr, nullptr);
   if (!store.Load(path.c_str())) return;
   char text[kPrefTextSize];
   store.GetString("Language", text);
   const std::string copy = path + ".out";
   store.Save(copy.c_str());
-  QVPreferences again;
+  QVPreferences again(nullptr, nullptr);
   again.Load(copy.c_str());
 }
 

@@ -218,9 +218,11 @@ TEST(MusicalKey, InterningIdentity) {
   EXPECT_FLOAT_EQ(second->Tonic(), 0.001f);
   // One key however its tonic is written: an octave up or down is the same key.
   const MusicalKey* twelve = MusicalKeyCache::GetOrCreate(12.0f, kModeLocrian);
-  EXPECT_EQ(twelve, MusicalKeyCache::GetOrCreate(0.0f, kModeLocrian));
+  EXPECT_EQ(twelve, first);
   EXPECT_EQ(twelve, MusicalKeyCache::GetOrCreate(-24.0f, kModeLocrian));
-  EXPECT_FLOAT_EQ(twelve->Tonic(), 0.0f);
+  const MusicalKey* high = MusicalKeyCache::GetOrCreate(25.0f, kModeDorian);
+  EXPECT_EQ(high, MusicalKeyCache::GetOrCreate(1.0f, kModeDorian));
+  EXPECT_FLOAT_EQ(high->Tonic(), 1.0f);
   struct Same {
     const char* a;
     const char* b;

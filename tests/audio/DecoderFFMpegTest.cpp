@@ -185,24 +185,14 @@ TEST(DecoderFFMpeg, UnknownLengthIsZeroNotNegative) {
 // read near that end and the read after it go past the range of an int.
 TEST(DecoderFFMpeg, ReadsNearTheEndOfTheLongestLengthAHeaderCanClaim) {
   hmtest::TempFolder folder;
-  auto le = [](std::string& out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-  };
-  std::string wav = "RIFF";
-  le(wav, 0x7FFFFFFFu + 36u, 4);
-  wav += "WAVEfmt ";
-  le(wav, 16, 4);
-  le(wav, 1, 2);     // PCM
-  le(wav, 1, 2);     // mono
-  le(wav, 8000, 4);  // rate
-  le(wav, 8000, 4);  // bytes per second
-  le(wav, 1, 2);     // bytes per frame
-  le(wav, 8, 2);     // bits
-  wav += "data";
-  le(wav, 0x7FFFFFFFu, 4);
-  for (int i = 0; i < 8000; ++i) wav += static_cast<char>(128 + (i % 64) - 32);
-  const std::string path = folder / "claims.wav";
-  hmtest::TempFolder::WriteFile(path, wav);
+  const std::string path = MakeFile(folder, "claims.flac", "sine=f=440:r=8000:d=0.3", {"-c:a", "flac"});
+  std::string bytes = hmtest::TempFolder::ReadFile(path);
+  ASSERT_GT(bytes.size(), 26u);
+  // The total sample count of the stream header (36 bits from byte 21).
+  bytes[21] = static_cast<char>(bytes[21] & 0xF0);
+  bytes[22] = 0x7F;
+  for (int i = 23; i < 26; ++i) bytes[i] = static_cast<char>(0xFF);
+  hmtest::TempFolder::WriteFile(path, bytes);
 
   CDecoderFFMpeg decoder(kCodecOwnerSampler);
   TQVAudioFormat format;
