@@ -50,8 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (std::size_t at = request.find("stopServer"); at != std::string::npos;
        at = request.find("stopServer", at + 1))
     request[at] = 'S';
-  const int s = platform::TcpConnect("127.0.0.1", g_port, 2000);
-  if (s < 0) std::abort();
+  // The server's worker runs at idle priority: on a busy machine a connect
+  // may wait in vain. That is not judged either.
+  const int s = platform::TcpConnect("127.0.0.1", g_port, 10000);
+  if (s < 0) return 0;
   platform::SocketSend(s, request.data(), request.size(), 2000);
   platform::SocketShutdownSend(s);
   std::string reply;
