@@ -211,10 +211,9 @@ const MusicalKey* NoKey() {
 }
 
 const MusicalKey* MusicalKeyCache::GetOrCreate(float tonic, int mode) {
-  if (!std::isfinite(tonic)) tonic = kNoTonic;
-  // Far-out tonics name the same keys as their normal forms; reducing them
-  // keeps the look-up text within an int.
-  if (tonic != kNoTonic && std::fabs(tonic) > 1.0e6f) tonic = NormaliseTonic(tonic);
+  // Tonics an octave apart ("1B" and "B", "G##" and "A") are one key, so the
+  // look-up uses the normal form; it also keeps the look-up text within an int.
+  tonic = NormaliseTonic(tonic);
   char text[32];
   std::snprintf(text, sizeof text, "%d,%d", static_cast<int>(static_cast<double>(tonic) * 100.0),
                 static_cast<int>(static_cast<int8_t>(static_cast<uint8_t>(mode))));

@@ -80,8 +80,9 @@ bool IsMinorMode(int mode);
 const MusicalKey* NoKey();
 
 namespace MusicalKeyCache {
-// The interned key for (tonic, mode); equal keys are looked up by the tonic
-// times 100 (truncated) and the mode, so the first one made is kept.
+// The interned key for (tonic, mode); equal keys are looked up by the
+// normalised tonic times 100 (truncated) and the mode, so the first one made
+// is kept and tonics an octave apart give one object.
 const MusicalKey* GetOrCreate(float tonic, int mode);
 }  // namespace MusicalKeyCache
 

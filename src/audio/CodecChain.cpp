@@ -3,6 +3,7 @@
 #include <wx/string.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -285,6 +286,13 @@ int CQVCodecChain::ReadConverted(float* out, int frames, int position) {
     carried = 0;
   }
   const double start = FSeekSource + static_cast<double>(position - FSeekPosition) * step;
+  // Source frames past the range of an int cannot be asked of a decoder (a
+  // header may claim that many): such a read is silence.
+  if (start + static_cast<double>(frames) * step >= static_cast<double>(INT_MAX - 2 * kCarryFrames)) {
+    std::memset(out, 0, static_cast<std::size_t>(frames) * outChannels * sizeof(float));
+    FNextPosition = -1;
+    return 0;
+  }
   // The last source frame the interpolation reads; buffer frame 0 is `base`.
   const int last = static_cast<int>(std::floor(start + (frames - 1) * step)) + 1;
   const int base = FSourceNext - carried;
@@ -300,7 +308,7 @@ int CQVCodecChain::ReadConverted(float* out, int frames, int position) {
   // decoder delivered.
   const double delivered = std::ceil((FSourceNext + got - start) / step);
   FSourceNext = last + 1;
-  FNextPosition = position + frames;
+  FNextPosition = static_cast<int64_t>(position) + frames;
   return static_cast<int>(std::clamp(delivered, 0.0, static_cast<double>(frames)));
 }
 

@@ -90,7 +90,7 @@ class CQVCodecChain {
   // and source positions of the last seek, the next source frame to decode,
   // and the last two source frames decoded (requested channels).
   static constexpr int kCarryFrames = 2;
-  int FNextPosition = -1;
+  int64_t FNextPosition = -1;  // 64-bit: a read near the int limit ends past it
   int FSeekPosition = 0;
   int FSeekSource = 0;
   int FSourceNext = 0;

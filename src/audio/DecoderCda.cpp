@@ -110,10 +110,9 @@ void CDecoderCda::ReadNextBlock() {
 int CDecoderCda::Read(void* buffer, int frames, int position) {
   const Track* track = OpenTrack();
   if (!track || !buffer || frames <= 0) return 0;
-  if (position < 0) position = FPosition;
   constexpr int kFramesPerRead = kSectorsPerRead * kFramesPerSector;  // 11,760
   int skipBytes = 0;
-  if (position != FPosition) {
+  if (position >= 0 && position != FPosition) {
     FRing.Reset();
     FNextSector = track->FStart + (position / kFramesPerRead) * kSectorsPerRead;
     skipBytes = (position - (FNextSector - track->FStart) * kFramesPerSector) * 4;
@@ -134,7 +133,8 @@ int CDecoderCda::Read(void* buffer, int frames, int position) {
     FRing.Read(out + done, n);
     done += n;
   }
-  const int inside = std::clamp(FFormat.FLengthFrames - FPosition, 0, frames);
+  const int inside =
+      static_cast<int>(std::clamp<int64_t>(FFormat.FLengthFrames - FPosition, 0, frames));
   FPosition += frames;
   return inside;
 }

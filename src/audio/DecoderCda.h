@@ -62,7 +62,7 @@ class CDecoderCda : public CBaseCodec {
 
   TQVAudioFormat FFormat;
   QVRingBuffer FRing;
-  int FPosition = 0;
+  int64_t FPosition = 0;  // 64-bit: a read near the int limit goes past it
   int FNextSector = 0;
   int FTrackIndex = -1;
   int FOpen = 0;

@@ -52,7 +52,9 @@ class CDecoderFFMpeg : public CBaseCodec {
 
   int FOpen = 0;
   std::string FUrl;
-  int FPosition = 0;  // where the next read continues, in frames
+  // Where the next read continues, in frames: 64-bit, since a read near the
+  // end of a file as long as an int can count goes past that range.
+  int64_t FPosition = 0;
   TQVAudioFormat FFormat;
   int FStreamIndex = -1;
   AVFormatContext* FDemuxer = nullptr;

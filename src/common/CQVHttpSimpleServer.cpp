@@ -18,8 +18,9 @@ constexpr int kIdlePriority = 0;
 constexpr int kBacklog = 5;
 constexpr int kSendPiece = 1024;
 constexpr int kStopBufferSize = 1000;
-// After answering, unread request bytes are drained (bounded) so that closing
-// does not reset the connection before the client has read the answer.
+// After answering, unread request bytes are drained (bounded in bytes and in
+// total time) so that closing does not reset the connection before the client
+// has read the answer.
 constexpr int kDrainMs = 1000;
 constexpr int kDrainMaxBytes = 65536;
 
@@ -34,9 +35,17 @@ void DrainAndClose(int client) {
   platform::SocketShutdownSend(client);
   char scrap[1024];
   int drained = 0;
-  long n;
-  while (drained < kDrainMaxBytes &&
-         (n = platform::SocketReceive(client, scrap, sizeof scrap, kDrainMs)) > 0) {
+  // One deadline for the whole drain: a client sending a byte now and then
+  // must not hold the only worker.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDrainMs);
+  while (drained < kDrainMaxBytes) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) break;
+    const long n =
+        platform::SocketReceive(client, scrap, sizeof scrap, static_cast<int>(left));
+    if (n <= 0) break;
     drained += static_cast<int>(n);
   }
   platform::SocketClose(client);

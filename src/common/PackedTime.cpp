@@ -96,6 +96,13 @@ TQVPackedTime ParsePackedTime(const char* text) {
       length != 18) {
     return 0;
   }
+  // atoi would take a sign, a space or a trailing letter as part of a number
+  // ("2014+5+1", "0830X"); every place that holds a digit must hold one. The
+  // 18-character form has its one free separator at 14.
+  for (std::size_t i = 0; i < length; ++i) {
+    if (length == 18 && i == 14) continue;
+    if (text[i] < '0' || text[i] > '9') return 0;
+  }
   const int year = ParseDigits(text, 0, 4);
   const int month = ParseDigits(text, 4, 2);
   const int day = ParseDigits(text, 6, 2);

@@ -31,6 +31,7 @@ void FormatPackedTime(TQVPackedTime time, char* out, int compact);
 // atoi of count characters of text from offset (at most 63); 0 for null.
 int ParseDigits(const char* text, int offset, int count);
 // Digits YYYYMMDD[hh[mm[ss[mmm]]]] or YYYYMMDDhhmmss, one separator, mmm.
+// Any non-digit where a digit belongs gives 0.
 // 0 for a null text, another length, or any field out of its range.
 TQVPackedTime ParsePackedTime(const char* text);
 TQVPackedTime GetPackedLocalTime();

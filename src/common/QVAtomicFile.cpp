@@ -4,8 +4,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <locale>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,11 +35,47 @@ std::string TempNameFor(const std::string& path) {
   return path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(g_tempCounter.fetch_add(1));
 }
 
+bool AllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// A writer killed before its rename leaves "<name>.tmp-PID-N" behind. Those
+// of path whose process no longer runs are removed, so they cannot pile up
+// and fill the disk the next save needs. A running process (also one we may
+// not signal) keeps its files: it may still be writing them.
+void RemoveStaleTemps(const std::string& path) {
+  const std::size_t cut = path.rfind(kPathSeparator);
+  const std::string folder = cut == std::string::npos ? "." : (cut == 0 ? "/" : path.substr(0, cut));
+  const std::string prefix = (cut == std::string::npos ? path : path.substr(cut + 1)) + ".tmp-";
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.substr(0, prefix.size()) != prefix) continue;
+    const std::string_view rest = name.substr(prefix.size());
+    const std::size_t dash = rest.find('-');
+    if (dash == std::string_view::npos || dash > 9 || !AllDigits(rest.substr(0, dash)) ||
+        !AllDigits(rest.substr(dash + 1))) {
+      continue;
+    }
+    const pid_t pid = static_cast<pid_t>(std::stol(std::string(rest.substr(0, dash))));
+    if (pid <= 0 || pid == ::getpid()) continue;
+    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    const std::string stale = folder + kPathSeparator + std::string(name);
+    if (::unlink(stale.c_str()) == 0) DebugLog("removed stale temporary file '%s'", stale.c_str());
+  }
+  ::closedir(dir);
+}
+
 // Keeps the file at path as backup: a second name for the same bytes where the
 // file system allows it, else a copy.
 void KeepBackup(const std::string& path, const std::string& backup) {
   struct stat old;
   if (::stat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return;
+  RemoveStaleTemps(backup);
   const std::string temp = TempNameFor(backup);
   if (::link(path.c_str(), temp.c_str()) == 0) {
     if (::rename(temp.c_str(), backup.c_str()) == 0) return;
@@ -80,6 +119,7 @@ int QVAtomicFile::Open(const char* path) {
     return 0;
   }
   FPath = path;
+  RemoveStaleTemps(FPath);
   for (int attempt = 0; attempt < 100 && FFd < 0; ++attempt) {
     FTempPath = TempNameFor(FPath);
     FFd = ::open(FTempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

@@ -17,8 +17,9 @@ class QVAtomicFile : public std::ostream {
   QVAtomicFile(const QVAtomicFile&) = delete;
   QVAtomicFile& operator=(const QVAtomicFile&) = delete;
 
-  // Starts the new content of path (UTF-8): creates the temporary file next to
-  // it, empties the buffer and resets the stream's state and format. 1 on
+  // Starts the new content of path (UTF-8): removes temporary files of path
+  // left by writers whose process no longer runs, creates the temporary file
+  // next to it, empties the buffer and resets the stream's state and format. 1 on
   // success; 0, logged, when the folder does not take the file.
   int Open(const char* path);
   int IsOpen() const { return FFd >= 0 ? 1 : 0; }

@@ -281,9 +281,29 @@ int LoadSongDatabase(const wxString& path) {
   return result;  // the old database goes with fresh, outside the lock
 }
 
+namespace {
+
+// Writes database to path; 1 when the new file took the old one's place.
+int WriteSongDatabase(const SongMap& database, const std::string& file) {
+  QVAtomicFile out;
+  if (!OpenXmlWriterA(out, file.c_str(), 1)) return 0;
+  out << "<" << kRootName << " version=\"100\">" << kLineEnd;
+  std::string line;
+  std::vector<char> escaped;
+  for (const auto& [name, record] : database) {
+    line.clear();
+    AppendSong(line, escaped, name, record);
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
+  }
+  out << "</" << kRootName << ">" << kLineEnd;
+  out.KeepPreviousAs((file + ".bak").c_str());
+  return out.Commit();
+}
+
+}  // namespace
+
 int SaveSongDatabase(const wxString& path) {
-  // The database ends here whatever happens: take it out first, so the
-  // writing holds no lock and later callers find no database.
+  // Taken out first, so the writing holds no lock.
   std::unique_ptr<SongMap> database;
   {
     DatabaseLock lock;
@@ -293,18 +313,24 @@ int SaveSongDatabase(const wxString& path) {
     DebugLog("error: no song database to save");
     return 0;
   }
-  const std::string file = Utf8(path);
-  QVAtomicFile out;
-  if (!OpenXmlWriterA(out, file.c_str(), 1)) return 0;
-  out << "<" << kRootName << " version=\"100\">" << kLineEnd;
-  std::string line;
-  std::vector<char> escaped;
-  for (const auto& [name, record] : *database) {
-    line.clear();
-    AppendSong(line, escaped, name, record);
-    out.write(line.data(), static_cast<std::streamsize>(line.size()));
+  if (WriteSongDatabase(*database, Utf8(path))) return 1;  // freed on return
+  // Not written: the records go back, so a session's analysis and cues are
+  // not lost and the caller can try again. A database loaded meanwhile keeps
+  // its own records; ours fill in the names it lacks.
+  {
+    DatabaseLock lock;
+    if (!g_songDatabase) {
+      g_songDatabase.swap(database);
+    } else {
+      for (auto& [name, record] : *database) g_songDatabase->try_emplace(name, record);
+    }
   }
-  out << "</" << kRootName << ">" << kLineEnd;
-  out.KeepPreviousAs((file + ".bak").c_str());
-  return out.Commit();
+  return 0;
+}
+
+int SaveSongDatabaseOrAsk(const wxString& path, SongDatabaseRetryAsk askRetry, void* user) {
+  for (;;) {
+    if (SaveSongDatabase(path)) return 1;
+    if (!askRetry || !askRetry(path, user)) return 0;
+  }
 }

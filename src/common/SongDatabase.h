@@ -84,8 +84,16 @@ int GetSongRecordCount();
 // missing file; a file that exists but cannot be read is set aside (see
 // QVFileSystem::SetAsideBadFile) and logged, so no later save overwrites it.
 int LoadSongDatabase(const wxString& path);
-// Writes the database to path and frees it: afterwards every operation
-// finds no database. The old file is replaced only by a complete new one (and
-// kept as path + ".bak"). 1 when written; 0 (logged) without a database or
-// when the file could not be written, the old file then left as it was.
+// Writes the database to path and, once written, frees it: afterwards every
+// operation finds no database. The old file is replaced only by a complete new
+// one (and kept as path + ".bak"). 1 when written; 0 (logged) without a
+// database or when the file could not be written: the old file is then left as
+// it was and every record stays in memory, so the save can be tried again.
+// While the save runs, other operations find no database.
 int SaveSongDatabase(const wxString& path);
+// The save at shutdown: when SaveSongDatabase fails, askRetry(path, user)
+// tells the user and returns true to try again or false to quit without
+// saving. 1 when written; 0 when the user gave up (records still in memory)
+// or without askRetry.
+using SongDatabaseRetryAsk = bool (*)(const wxString& path, void* user);
+int SaveSongDatabaseOrAsk(const wxString& path, SongDatabaseRetryAsk askRetry, void* user);

@@ -216,10 +216,19 @@ TEST(MusicalKey, InterningIdentity) {
   const MusicalKey* second = MusicalKeyCache::GetOrCreate(0.009f, kModeLocrian);
   EXPECT_EQ(first, second);
   EXPECT_FLOAT_EQ(second->Tonic(), 0.001f);
-  // Looked up under the unnormalised tonic: equal contents, two objects.
+  // One key however its tonic is written: an octave up or down is the same key.
   const MusicalKey* twelve = MusicalKeyCache::GetOrCreate(12.0f, kModeLocrian);
-  EXPECT_NE(twelve, MusicalKeyCache::GetOrCreate(0.0f, kModeLocrian));
-  EXPECT_FLOAT_EQ(twelve->Tonic(), 0.0f);
+  EXPECT_EQ(twelve, first);
+  EXPECT_EQ(twelve, MusicalKeyCache::GetOrCreate(-24.0f, kModeLocrian));
+  const MusicalKey* high = MusicalKeyCache::GetOrCreate(25.0f, kModeDorian);
+  EXPECT_EQ(high, MusicalKeyCache::GetOrCreate(1.0f, kModeDorian));
+  EXPECT_FLOAT_EQ(high->Tonic(), 1.0f);
+  struct Same {
+    const char* a;
+    const char* b;
+  } same[] = {{"1B", "B"}, {"G##", "A"}, {"Abb", "G"}, {"12B", "E"}, {"Cb", "B"},
+              {"7A", "Dm"}, {"B#m", "Cm"}, {"A +12", "A"}, {"8A", "Am"}};
+  for (const auto& c : same) EXPECT_EQ(parseKeyName(c.a), parseKeyName(c.b)) << c.a << " " << c.b;
 
   EXPECT_EQ(parseKeyName("Am"), parseKeyName("a minor"));
   EXPECT_EQ(parseKeyName("Am"), KeyFromPitchClass(0, false, "aeolian"));

@@ -450,3 +450,26 @@ TEST(CodecChain, DecoderWorkOfAllChainsIsSerialised) {
   two.join();
   EXPECT_FALSE(FakeDecoder::Overlapped);
 }
+
+// Converting from an odd rate, a read reports the frames it was asked for,
+// never one more (999 frames from 11,025 Hz once came back as 1,000).
+TEST(CodecChain, ConvertedReadNeverReportsMoreThanAsked) {
+  struct Case {
+    int rate, frames;
+  } cases[] = {{11025, 999}, {22051, 1001}, {22051, 999}, {8001, 1001},
+               {12345, 256}, {12345, 4096}, {1001, 1000}, {7, 4096}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.frames << " frames from " << c.rate << " Hz");
+    FakeSpec spec;
+    spec.rate = c.rate;
+    spec.length = c.rate * 10;
+    ChainFixture f(spec);
+    TQVAudioFormat request{44100, 2, 32, 32, 0, 0};
+    ASSERT_EQ(f.Open(&request), 1);
+    std::vector<float> out(static_cast<std::size_t>(c.frames) * 2);
+    std::vector<int16_t> block(static_cast<std::size_t>(c.frames) * 2);
+    EXPECT_EQ(f.chain.Read(out.data(), c.frames, 0), c.frames);
+    EXPECT_EQ(f.chain.Read(out.data(), c.frames, c.frames), c.frames);
+    EXPECT_EQ(f.chain.ReadBlock(block.data(), c.frames, 3 * c.frames), c.frames);
+  }
+}

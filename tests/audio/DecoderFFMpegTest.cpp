@@ -4,6 +4,8 @@
 #include <wx/string.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -177,4 +179,31 @@ TEST(DecoderFFMpeg, UnknownLengthIsZeroNotNegative) {
   EXPECT_EQ(decoder.GetSeconds(), 0.0f);
   const std::vector<int16_t> block = ReadAt(decoder, 4096, 44100, 2);
   EXPECT_TRUE(std::any_of(block.begin(), block.end(), [](int16_t s) { return s != 0; }));
+}
+
+// A header may claim far more than the file holds: 2^31 - 1 frames here. A
+// read near that end and the read after it go past the range of an int.
+TEST(DecoderFFMpeg, ReadsNearTheEndOfTheLongestLengthAHeaderCanClaim) {
+  hmtest::TempFolder folder;
+  const std::string path = MakeFile(folder, "claims.flac", "sine=f=440:r=8000:d=0.3", {"-c:a", "flac"});
+  std::string bytes = hmtest::TempFolder::ReadFile(path);
+  ASSERT_GT(bytes.size(), 26u);
+  // The total sample count of the stream header (36 bits from byte 21).
+  bytes[21] = static_cast<char>(bytes[21] & 0xF0);
+  bytes[22] = 0x7F;
+  for (int i = 23; i < 26; ++i) bytes[i] = static_cast<char>(0xFF);
+  hmtest::TempFolder::WriteFile(path, bytes);
+
+  CDecoderFFMpeg decoder(kCodecOwnerSampler);
+  TQVAudioFormat format;
+  ASSERT_EQ(decoder.Open(Wx(path), &format, 0), 1);
+  ASSERT_EQ(format.FLengthFrames, INT_MAX);
+  // Beyond what the file holds every read is silence of the size asked.
+  for (const int position : {INT_MAX - 100, -1, -1, INT_MAX - 1}) {
+    const std::vector<int16_t> block = ReadAt(decoder, 4096, position, 1);
+    EXPECT_TRUE(std::all_of(block.begin(), block.end(), [](int16_t s) { return s == 0; })) << position;
+  }
+  // The start still reads what the file holds.
+  const std::vector<int16_t> start = ReadAt(decoder, 1000, 0, 1);
+  EXPECT_TRUE(std::any_of(start.begin(), start.end(), [](int16_t s) { return s != 0; }));
 }

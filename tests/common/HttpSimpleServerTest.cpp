@@ -12,6 +12,7 @@
 
 #include "LoopbackPeer.h"
 #include "common/HttpClient.h"
+#include "platform/Socket.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -166,4 +167,26 @@ TEST_F(HttpSimpleServerTest, StopEndsBlockedAccept) {
   EXPECT_EQ(Get("/gone"), "");
   EXPECT_EQ(FServer.Start(FPort), 0);
   EXPECT_EQ(FServer.Start(0), 0);
+}
+
+TEST_F(HttpSimpleServerTest, TricklingClientCannotHoldTheWorker) {
+  // Once answered, a client keeps sending a byte every 300 ms for 5 s.
+  const int s = platform::TcpConnect("127.0.0.1", FPort, 2000);
+  ASSERT_GE(s, 0);
+  const std::string request = "GET /slow HTTP/1.0\r\n\r\n";
+  ASSERT_EQ(platform::SocketSend(s, request.data(), request.size(), 2000),
+            static_cast<long>(request.size()));
+  std::thread trickle([s] {
+    for (int i = 0; i < 17; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      if (platform::SocketSend(s, "x", 1, 300) != 1) break;
+    }
+  });
+  ASSERT_TRUE(WaitUntil([&] { return FServer.Calls().size() == 1; }));
+  // The next client is served once the drain's single deadline has passed.
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Parse(Get("/next")).body, std::string("/next") + kTail);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3500));
+  trickle.join();
+  platform::SocketClose(s);
 }

@@ -52,7 +52,14 @@ TEST(PackedTime, ParseForms) {
       {"20140509213000250", "2014-05-09 21:30:00.250"},
       {"20140509213000.250", "2014-05-09 21:30:00.250"},
       {"20140509213000x250", "2014-05-09 21:30:00.250"},
-      {"2014050921xx", "2014-05-09 21:00:00.000"},  // a non-digit piece counts as 0
+      // Any non-digit where a digit belongs gives no time.
+      {"2014050921xx", nullptr},
+      {"2014+5+1", nullptr},
+      {"20140501083X", nullptr},
+      {"2014 5 1", nullptr},
+      {"2014050921 5", nullptr},
+      {"20140509213000.25x", nullptr},
+      {"2014050921300025-", nullptr},
       {"201405", nullptr},
       {"201405092", nullptr},
       {"", nullptr},

@@ -6,6 +6,8 @@
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
@@ -71,4 +73,44 @@ TEST(QVAtomicFile, FailedWriteKeepsTheOldFileAndReportsIt) {
   out << "ignored";
   EXPECT_EQ(out.Commit(), 0);
   EXPECT_EQ(log.Messages().size(), 2u);
+}
+
+TEST(QVAtomicFile, SaveRemovesTemporaryFilesOfWritersThatDied) {
+  // A process that has ended: its pid names no running process.
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const std::string dead = std::to_string(child);
+  const std::string alive = "1";  // init runs as long as the machine does
+
+  TempFolder dir;
+  const std::string path = dir / "db.zrx";
+  TempFolder::WriteFile(path, "old");
+  struct Case {
+    std::string name;
+    bool removed;
+  } cases[] = {
+      {"db.zrx.tmp-" + dead + "-0", true},
+      {"db.zrx.tmp-" + dead + "-17", true},
+      {"db.zrx.bak.tmp-" + dead + "-2", true},  // the backup's own temporary file
+      {"db.zrx.tmp-" + alive + "-3", false},
+      {"db.zrx.tmp-" + std::to_string(::getpid()) + "-900", false},  // this process's
+      {"db.zrx.tmp-" + dead + "-x", false},
+      {"db.zrx.tmp-" + dead + "-1.mine", false},
+      {"other.zrx.tmp-" + dead + "-1", false},
+      {"xdb.zrx.tmp-" + dead + "-1", false},
+  };
+  for (const auto& c : cases) TempFolder::WriteFile(dir / c.name, std::string(1000, 'x'));
+
+  QVAtomicFile out;
+  ASSERT_EQ(out.Open(path.c_str()), 1);
+  out.KeepPreviousAs((dir / "db.zrx.bak").c_str());
+  out << "new";
+  ASSERT_EQ(out.Commit(), 1);
+  EXPECT_EQ(TempFolder::ReadFile(path), "new");
+  EXPECT_EQ(TempFolder::ReadFile(dir / "db.zrx.bak"), "old");
+  for (const auto& c : cases) {
+    EXPECT_EQ(std::filesystem::exists(dir / c.name), !c.removed) << c.name;
+  }
 }

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
 
 #include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
@@ -248,10 +250,62 @@ TEST_F(SongDatabaseTest, FailedSaveLeavesTheOldFileAndTheOldBackup) {
   EXPECT_EQ(TempFolder::ReadFile(FPath), saved);
   EXPECT_EQ(TempFolder::ReadFile(FPath + ".bak"), kFixture);
   EXPECT_EQ(FilesIn(FDir.Path()), (std::vector<std::string>{"db.zrx", "db.zrx.bak"}));
-  EXPECT_EQ(GetSongRecordCount(), 0);  // the database ends with the save either way
-
-  ASSERT_EQ(LoadSongDatabase(Wx(FPath)), 1);
+  // Nothing learned is lost: the records stay until a save succeeds.
+  const int count = GetSongRecordCount();
+  EXPECT_EQ(count, 14);
+  EXPECT_EQ(Stored(std::string(200, 'x') + ".mp3"), Describe(r));
   EXPECT_EQ(SaveSongDatabase(Wx(FDir / "no/such/folder/db.zrx")), 0);
+  EXPECT_EQ(GetSongRecordCount(), count);
+  ASSERT_EQ(SaveSongDatabase(Wx(FPath)), 1);
+  EXPECT_EQ(GetSongRecordCount(), 0);  // freed once written
+  ASSERT_EQ(LoadSongDatabase(Wx(FPath)), 1);
+  EXPECT_EQ(GetSongRecordCount(), count);
+  EXPECT_NE(Stored(std::string(200, 'x') + ".mp3"), "(none)");
+}
+
+TEST_F(SongDatabaseTest, ShutdownSaveAsksToRetryUntilWrittenOrDeclined) {
+  // A full disk: no file may grow past 10 bytes until the user frees space.
+  struct Asker {
+    int asked = 0;
+    int answersYes = 0;
+    std::optional<hmtest::FileSizeLimit> full;
+    static bool Ask(const wxString& path, void* user) {
+      auto* self = static_cast<Asker*>(user);
+      ++self->asked;
+      EXPECT_TRUE(path.EndsWith("db.zrx"));
+      self->full.reset();
+      return self->asked <= self->answersYes;
+    }
+  };
+  TQVSongRecord r;
+  r.FName = "Kept.mp3";
+  r.FBpm = 99.0f;
+  ASSERT_EQ(LoadSongDatabase(Wx(FPath)), 0);
+  ASSERT_EQ(StoreSongRecord(r), 1);
+
+  // Declined: nothing written, the records stay.
+  Asker no;
+  no.full.emplace(10);
+  EXPECT_EQ(SaveSongDatabaseOrAsk(Wx(FPath), &Asker::Ask, &no), 0);
+  EXPECT_EQ(no.asked, 1);
+  EXPECT_EQ(GetSongRecordCount(), 1);
+  {
+    hmtest::FileSizeLimit full(10);
+    EXPECT_EQ(SaveSongDatabaseOrAsk(Wx(FPath), nullptr, nullptr), 0);
+  }
+  EXPECT_FALSE(fs::exists(FPath));
+
+  // Retried once space is free: written, then freed.
+  Asker yes;
+  yes.answersYes = 5;
+  yes.full.emplace(10);
+  EXPECT_EQ(SaveSongDatabaseOrAsk(Wx(FPath), &Asker::Ask, &yes), 1);
+  EXPECT_EQ(yes.asked, 1);
+  EXPECT_EQ(GetSongRecordCount(), 0);
+  ASSERT_EQ(LoadSongDatabase(Wx(FPath)), 1);
+  TQVSongRecord back;
+  ASSERT_EQ(GetSongRecord("Kept.mp3", back), 1);
+  EXPECT_EQ(back.FBpm, 99.0f);
 }
 
 TEST_F(SongDatabaseTest, StoreReplacesTheRecordAndUpdateOnlyWhatItChanges) {
