@@ -1,14 +1,17 @@
 // The channel filters and effects on one 4,410-frame stereo block (time per
-// frame; the IIR equaliser's peer is its three band splitters), and the
+// frame and per block; the IIR equaliser's peer is its three band
+// splitters, every effect's the band splitter of the same run), and the
 // loudness analysis over five minutes of mono audio (times real time).
 #include "effects/BandSplitter.h"
 #include "effects/CpuFeatures.h"
 #include "effects/EffectAmplitudes.h"
+#include "effects/EffectBitReducers.h"
 #include "effects/EffectDynamics.h"
 #include "effects/EffectEqualizerFFT.h"
 #include "effects/EffectEqualizerIIR.h"
 #include "effects/EffectFlangers.h"
 #include "effects/EffectPhaser.h"
+#include "effects/EffectPlateReverb.h"
 #include "effects/EffectReverbs.h"
 #include "effects/FilterBank.h"
 #include "effects/ReplayGainAnalyzer.h"
@@ -76,6 +79,8 @@ void BM_Effect(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.counters["per_frame"] = PerFrame(kFrames);
+  // Time per 100 ms block: per_block / 100 ms is the share of one core.
+  state.counters["per_block"] = PerFrame(1);
 }
 
 void BM_ReplayGainFiveMinutes(benchmark::State& state) {
@@ -103,4 +108,7 @@ BENCHMARK(BM_Effect<CEffectDynamics>)->ArgsProduct({{0, 1, 2}, {1}});
 BENCHMARK(BM_Effect<CEffectFlangers>)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {700}});
 BENCHMARK(BM_Effect<CEffectPhaser>)->Args({500, 0});
 BENCHMARK(BM_Effect<CEffectReverbs>)->ArgsProduct({{0, 1}, {500}});
+BENCHMARK(BM_Effect<CEffectPlateReverb>)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0}});
+BENCHMARK(BM_Effect<CEffectBitCrusher>)->Args({500, 0});
+BENCHMARK(BM_Effect<CEffectBeatSplice>)->Args({500, 0});
 BENCHMARK(BM_ReplayGainFiveMinutes)->Unit(benchmark::kMillisecond);

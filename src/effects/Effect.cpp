@@ -43,7 +43,8 @@ void CEffect::ProcessMix(float* frames, int count, float tempo) {
     return;
   }
   if (!FActive.load()) Activate();
-  if (mix > kEffectMixFullyWet) {
+  // An effect that refuses long calls leaves them dry whatever the mix.
+  if (mix > kEffectMixFullyWet || (count > kEffectMaxFrames && !SplitsLongCalls())) {
     Process(frames, count, tempo);
     return;
   }
@@ -66,6 +67,7 @@ void CEffect::Process(float* frames, int count, float tempo) {
   const int active = FActive.load();
   ApplyPendingRequests();
   if (!active || !frames || count <= 0) return;
+  if (count > kEffectMaxFrames && !SplitsLongCalls()) return;
   for (int done = 0; done < count;) {
     const int n = std::min(count - done, kEffectMaxFrames);
     ProcessAudio(frames + 2 * static_cast<size_t>(done), n, tempo);

@@ -67,7 +67,9 @@ class CEffect {
   // Audio thread. The dry/wet rule: at or below kEffectMixBypass the effect
   // is deactivated and reset and the frames pass unchanged; above it an
   // inactive effect is activated, and the effect is blended with the dry
-  // signal up to kEffectMixFullyWet and run in place above it.
+  // signal up to kEffectMixFullyWet and run in place above it. Calls longer
+  // than kEffectMaxFrames are processed in pieces (or, where the effect
+  // does not split them, pass unchanged).
   void ProcessMix(float* frames, int count, float tempo);
   // Audio thread, in place: applies the pending requests, then, while the
   // effect is active, runs ProcessAudio. tempo is the source's BPM (0 when
@@ -110,6 +112,9 @@ class CEffect {
   virtual void ApplyRequests(unsigned bits);
   // Audio thread, active effects only, in place; count is 1..kEffectMaxFrames.
   virtual void ProcessAudio(float* frames, int count, float tempo) = 0;
+  // false: a call of more than kEffectMaxFrames frames leaves the frames as
+  // they are instead of being processed in pieces.
+  virtual bool SplitsLongCalls() const { return true; }
 
   std::atomic<int> FActive{0};
   std::atomic<float> FMixLevel{1.0f};

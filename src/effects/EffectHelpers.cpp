@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -55,4 +56,10 @@ float BeatMapSixteenthToSixteen(float v) {
 
 float PowFloat(float x, float y) { return std::pow(x, y); }
 float SqrtFloat(float x) { return std::sqrt(x); }
-int RoundToNearest(float x) { return static_cast<int>(std::lrintf(x)); }
+int RoundToNearest(float x) {
+  constexpr float kTwoTo31 = 2147483648.0f;
+  if (!(x == x)) return 0;
+  if (x >= kTwoTo31) return std::numeric_limits<int>::max();
+  if (x <= -kTwoTo31) return std::numeric_limits<int>::min();
+  return static_cast<int>(std::lrintf(x));  // floats this large are whole already
+}

@@ -25,4 +25,7 @@ float BeatMapSixteenthToSixteen(float v);  // 16 .. 0.0625
 
 float PowFloat(float x, float y);
 float SqrtFloat(float x);
-int RoundToNearest(float x);  // ties to even
+// Ties to even. Saturates: values beyond the int range give the nearest
+// limit and NaN gives 0 (a plain conversion is undefined there and on x86
+// turns large positive values into the most negative int).
+int RoundToNearest(float x);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/FixedTempo.h"
+#include "support/FullScaleNoise.h"
 
 namespace {
 
@@ -17,16 +18,6 @@ namespace {
 void RunBlocks(CEffect& fx, std::vector<float>& frames) {
   const int total = static_cast<int>(frames.size() / 2);
   for (int done = 0; done < total; done += 4410) fx.Process(frames.data() + 2 * done, std::min(4410, total - done), 0);
-}
-
-// Stereo noise in -1..1.
-std::vector<float> FullScaleNoise(int frames, uint32_t seed) {
-  std::vector<float> v(2 * static_cast<size_t>(frames));
-  for (float& x : v) {
-    seed = seed * 1664525u + 1013904223u;
-    x = static_cast<float>(seed >> 8) / (1 << 23) - 1.0f;
-  }
-  return v;
 }
 
 // The delay of each impulse's first echo on the left channel.

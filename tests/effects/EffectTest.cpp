@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -196,6 +197,9 @@ TEST(EffectHelpers, FloatHelpers) {
   const struct {
     float x;
     int want;
-  } rounds[] = {{2.4f, 2}, {2.6f, 3}, {-2.6f, -3}, {2.5f, 2}, {3.5f, 4}};
+  } rounds[] = {{2.4f, 2}, {2.6f, 3}, {-2.6f, -3}, {2.5f, 2}, {3.5f, 4}, {-0.5f, 0},
+                // saturates instead of wrapping; NaN gives 0
+                {3e9f, INT_MAX}, {2147483648.0f, INT_MAX}, {2147483520.0f, 2147483520}, {-3e9f, INT_MIN},
+                {INFINITY, INT_MAX}, {-INFINITY, INT_MIN}, {NAN, 0}};
   for (const auto& r : rounds) EXPECT_EQ(RoundToNearest(r.x), r.want) << r.x;
 }

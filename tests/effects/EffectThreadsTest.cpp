@@ -3,11 +3,13 @@
 // share nothing but atomics and posted requests.
 #include "effects/Effect.h"
 #include "effects/EffectAmplitudes.h"
+#include "effects/EffectBitReducers.h"
 #include "effects/EffectDynamics.h"
 #include "effects/EffectEqualizerFFT.h"
 #include "effects/EffectEqualizerIIR.h"
 #include "effects/EffectFlangers.h"
 #include "effects/EffectPhaser.h"
+#include "effects/EffectPlateReverb.h"
 #include "effects/EffectReverbs.h"
 
 #include <gtest/gtest.h>
@@ -102,7 +104,10 @@ TEST(EffectThreads, GuiSetsModesWhileDelayLinesRun) {
   CEffectFlangers flangers(nullptr, &tempo);
   CEffectPhaser phaser(nullptr, &tempo);
   CEffectReverbs reverbs(nullptr, &tempo);
-  CEffect* effects[] = {&amplitudes, &dynamics, &flangers, &phaser, &reverbs};
+  CEffectPlateReverb plate(nullptr, &tempo);
+  CEffectBitCrusher crusher(nullptr, &tempo);
+  CEffectBeatSplice splice(nullptr, &tempo);
+  CEffect* effects[] = {&amplitudes, &dynamics, &flangers, &phaser, &reverbs, &plate, &crusher, &splice};
 
   std::atomic<bool> audioDone{false};
   bool allFinite = true;
@@ -130,6 +135,7 @@ TEST(EffectThreads, GuiSetsModesWhileDelayLinesRun) {
     }
     dynamics.SetParameter(k % 8, k % 3);
     phaser.SetDelay(k % 600, k % 3 - 1, k % 2);
+    plate.SetParameter(0, k % 7);
     ++k;
     std::this_thread::yield();
   }
