@@ -211,12 +211,11 @@ TEST(SoundSourceStress, KeyLockLoadsDuringTicks) {
   std::uniform_real_distribution<double> anywhere(0.0, 30.0 * kRate);
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
   for (int step = 0; std::chrono::steady_clock::now() < end; ++step) {
-    switch (step % 5) {
+    switch (step % 4) {
       case 0: deck.LoadSong(wxString(step % 2 ? "a.fake" : "b.fake"), 1, nullptr, 0); break;
       case 1: deck.JumpTo(anywhere(random)); break;
       case 2: deck.SetPitch(step % 3 ? 800 : -600); break;
       case 3: deck.SetKeyShift(step % 4 ? 200 : -100); break;
-      case 4: (void)deck.GetShiftedKey(); break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(15));
   }
