@@ -6,7 +6,6 @@
 #include "audio/DeckMarker.h"
 #include "audio/DeckReader.h"
 #include "common/QVThread.h"
-#include "effects/CpuFeatures.h"
 
 CSoundSource* g_decks[kDeckCount] = {};
 
@@ -38,6 +37,7 @@ CSoundSource::CSoundSource(int deckIndex, const wxString& dataFolder,
   FAnalyser = std::move(analyser);
   FCodecChain = reader ? std::move(reader) : MakeCodecChainDeckReader(deckIndex);
   FPathScratch.reset(new float[2 * kSourceMaxFrames]);
+  InitKeyLock();
   if (threads) {
     FLoaderThread = std::make_unique<QVPeriodicThread>();
     FLoaderThread->Start(&CSoundSource::LoaderThreadProc, this, kPriorityIdle, kDeckLoaderPeriodMs);
@@ -194,14 +194,3 @@ void CSoundSource::SetTimecodeTarget(double frame) {
 }
 
 wxString CSoundSource::GetFilePath() { return FLoaded.load(std::memory_order_acquire) ? FPath : wxString(); }
-
-// The key lock works only with the high-quality stretcher, which is not part
-// of this deck yet: the thread runs and finds nothing to do.
-int CSoundSource::KeyLockThreadProc(void*) {
-  static thread_local bool prepared = false;
-  if (!prepared) {
-    SetThreadDenormalMode();
-    prepared = true;
-  }
-  return 0;
-}

@@ -204,6 +204,43 @@ class CSoundSource : public CAudioSignalSource {
   const CDeckBlockCache& Cache() const { return FCache; }
   CDeckBlockCache& Cache() { return FCache; }
 
+  // --- Key lock through the high-quality stretcher (SoundSourceKeyLock.cpp) ---
+  // The key-lock thread stretches the cached song ahead of the play position
+  // into one of two rings; the render copies from the ring it is told to use.
+  int SetHighQualityTimeStretch(int on);
+  int GetHighQualityTimeStretch() const { return FHighQuality.load(std::memory_order_relaxed); }
+  void SetKeyShift(int cents);
+  int GetKeyShift() const { return FKeyShift.load(std::memory_order_relaxed); }
+  // The song's key index, 0 when unknown or out of range.
+  int GetSongKey();
+  // The song key moved by the key shift in whole semitones, same mode.
+  int GetShiftedKey();
+  static int ShiftedKey(int songKey, int cents);
+  void KeyLockTick();
+  // ring 0 or 1, or -1 for both and the requested rate and key.
+  void ResetKeyLock(int ring);
+  void StretchChunk(int ring, int frames, int reset, int feedFrom);
+  // 1 when the ring covers frames output frames from songFrame and they were
+  // copied, else 0 and nothing copied.
+  int ReadRing(float* out, int frames, double songFrame, int ring);
+  double ReadStretched(float* out, int frames, int advance);
+  double GetKeyLockRenderPitch() const { return FKLRenderPitch.load(std::memory_order_relaxed); }
+  int GetKeyLockRing() const;
+  // Song frames [start, end) the ring covers, for the GUI and tests.
+  void GetRingRange(int ring, double* start, double* end) const;
+
+ private:
+  struct TKeyLockState;
+  struct TKeyLockStateDeleter {
+    void operator()(TKeyLockState* state) const;
+  };
+  void InitKeyLock();
+  void ResetRingLocked(int ring);
+  int ReadRingAt(float* out, int frames, double songFrame, int ring, double* ratio);
+  std::unique_ptr<TKeyLockState, TKeyLockStateDeleter> FKeyLockState;
+  // --- end of key lock ---
+
+ public:
   std::atomic<TDeckCallback> FEventCallback{nullptr};
   std::atomic<TDeckCallback> FLoadCallback{nullptr};
   std::atomic<int> FLoadState{0};

@@ -414,7 +414,7 @@ int CSoundSource::OpenSong() {
   FJogSearchAccum.store(0, std::memory_order_relaxed);
   FPlayDirection.store(1, std::memory_order_relaxed);
   FPitch.store(0, std::memory_order_relaxed);
-  FKeyShift.store(0, std::memory_order_relaxed);
+  ResetKeyLock(-1);  // both rings, key shift back to 0
   for (auto* rate : {&FTargetRate, &FRampTarget, &FRate, &FNominalRate, &FKLRate, &FKLRateApplied,
                      &FKLPitch, &FKLPitchApplied, &FKLRenderPitch})
     rate->store(1.0, std::memory_order_relaxed);

@@ -104,14 +104,7 @@ void CSoundSource::ApplyPhaseSync() {}
 // Loops come with the loop operations; no loop is ever active yet.
 int CSoundSource::StepLoop(double&) { return 0; }
 
-// The stretched-audio path needs the key-lock thread's rings, which are not
-// built yet; FHighQuality stays 0, so Render never takes it.
-void CSoundSource::RenderKeyLock(float* out, int frames, int advance) {
-  std::memset(out, 0, sizeof(float) * 2 * static_cast<std::size_t>(std::max(frames, 0)));
-  if (advance)
-    FPosition.store(FPosition.load(std::memory_order_relaxed) + frames * FRate.load(std::memory_order_relaxed),
-                    std::memory_order_relaxed);
-}
+// RenderKeyLock, the stretched-audio path, lives with the key lock.
 
 void CSoundSource::Render(float* out, int frames) {
   const int useKeyLock =
