@@ -152,7 +152,10 @@ void CSoundSource::SetKeyShift(int cents) {
 }
 
 int CSoundSource::GetSongKey() {
+  // The loader and the analysis write the record under the deck lock.
+  FLock.LockShared();
   const int key = FSongRecord.FPitchKey;
+  FLock.UnlockShared();
   return key >= 0 && key <= 24 ? key : 0;
 }
 

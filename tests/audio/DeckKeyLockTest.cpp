@@ -215,7 +215,10 @@ TEST(SoundSourceStress, KeyLockLoadsDuringTicks) {
       case 0: deck.LoadSong(wxString(step % 2 ? "a.fake" : "b.fake"), 1, nullptr, 0); break;
       case 1: deck.JumpTo(anywhere(random)); break;
       case 2: deck.SetPitch(step % 3 ? 800 : -600); break;
-      case 3: deck.SetKeyShift(step % 4 ? 200 : -100); break;
+      case 3:
+        deck.SetKeyShift(step % 4 ? 200 : -100);
+        EXPECT_GE(deck.GetShiftedKey(), 0);  // reads the record the loader writes
+        break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(15));
   }
