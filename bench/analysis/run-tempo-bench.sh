@@ -13,22 +13,9 @@ command -v aubio >/dev/null || missing+=(aubio-tools)
 command -v bpm >/dev/null || missing+=(bpm-tools)
 command -v sox >/dev/null || missing+=(sox)
 dpkg -s libsox-fmt-mp3 >/dev/null 2>&1 || missing+=(libsox-fmt-mp3)
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=()
-  [ "$(id -u)" = 0 ] || sudo=(sudo)
-  "${sudo[@]}" apt-get update
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
-fi
-
-build=${HM_BUILD_DIR:-build}
-[ -f "$build/build.ninja" ] ||
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${HM_BUILD_TYPE:-RelWithDebInfo}"
-cmake --build "$build" -j4 --target hm_bench_engine
-
-results=$(mktemp)
-trap 'rm -f "$results"' EXIT
-"$build/bench/hm_bench_engine" --benchmark_filter='BM_(EngineTrack|EngineTempoOnly|AubioTempo|AubioBeatMedian|SoxBpm|AnalyzeFile|AnalyzeFileForced|FileAubioTempo|FileSoxBpm)/' \
-  --benchmark_out="$results" --benchmark_out_format=json "$@"
+source bench/bench-peers.sh
+hm_bench_install "${missing[@]}"
+hm_bench_run 'BM_(EngineTrack|EngineTempoOnly|AubioTempo|AubioBeatMedian|SoxBpm|AnalyzeFile|AnalyzeFileForced|FileAubioTempo|FileSoxBpm)/' "$@"
 
 python3 - "$results" <<'PY'
 import json, re, sys

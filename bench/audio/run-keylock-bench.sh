@@ -8,22 +8,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-if ! command -v rubberband >/dev/null; then
-  sudo=()
-  [ "$(id -u)" = 0 ] || sudo=(sudo)
-  "${sudo[@]}" apt-get update
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends rubberband-cli
-fi
-
-build=${HM_BUILD_DIR:-build}
-[ -f "$build/build.ninja" ] ||
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${HM_BUILD_TYPE:-RelWithDebInfo}"
-cmake --build "$build" -j4 --target hm_bench_engine
-
-results=$(mktemp)
-trap 'rm -f "$results"' EXIT
-"$build/bench/hm_bench_engine" --benchmark_filter='BM_(KeyLockDeck|RubberbandTool)' \
-  --benchmark_out="$results" --benchmark_out_format=json "$@"
+source bench/bench-peers.sh
+command -v rubberband >/dev/null || hm_bench_install rubberband-cli
+hm_bench_run 'BM_(KeyLockDeck|RubberbandTool)' "$@"
 
 python3 - "$results" <<'PY'
 import json, sys
