@@ -80,6 +80,7 @@ class AsioDriver {
   // False when the hardware is not usable (FErrorMessage may tell why).
   virtual bool Init(AsioDriverInfo& info) = 0;
   virtual AsioError Start() = 0;
+  // Returns only after the last buffer switch has finished.
   virtual AsioError Stop() = 0;
   virtual AsioError GetChannels(int& inputs, int& outputs) = 0;
   virtual AsioError GetLatencies(int& input, int& output) = 0;
