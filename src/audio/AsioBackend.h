@@ -29,3 +29,18 @@ bool IsAsioDeviceOpen();
 int GetAsioOutputLatency();
 // Opens the loaded driver's own control panel; -1000 when no driver is loaded.
 int OpenAsioControlPanel();
+
+// OpenAsioDevice answers true whenever it loaded the driver, even when a
+// later step failed and the driver did not start (it then produces no
+// callbacks): the owner closes it with CloseAsioDevice. False means nothing
+// was loaded (refused, bad index, driver missing) and there is nothing to close.
+bool IsAsioDeviceStarted();
+
+// Window message the main window answers by reopening both devices.
+constexpr int kAsioReopenMessage = 2676;
+// Posts kAsioReopenMessage to `windowHandle` with `wparam` 0 (reset or
+// buffer-size request) or 1 (resync or latency change); lparam is always 0.
+// Runs on the driver's thread: it must only post, never reopen.
+using QVAsioReopenHook = void (*)(void* windowHandle, int wparam);
+// Installed by the application; null (the default) posts nothing.
+void SetAsioReopenHook(QVAsioReopenHook hook);
