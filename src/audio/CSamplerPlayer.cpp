@@ -70,10 +70,7 @@ CSamplerPlayer::CSamplerPlayer(int padIndex)
 CSamplerPlayer::CSamplerPlayer(int padIndex, std::unique_ptr<CDeckReader> reader)
     : FReader(std::move(reader)), FFormat{kSourceRate, 2, 32, 32, 0, 0}, FPadIndex(padIndex) {}
 
-CSamplerPlayer::~CSamplerPlayer() {
-  Unload();
-  ReplaceSample(nullptr);
-}
+CSamplerPlayer::~CSamplerPlayer() { Unload(); }
 
 void CSamplerPlayer::ReplaceSample(TSample* next) {
   TSample* old = FSample.exchange(next);
