@@ -10,11 +10,9 @@
 // 44.1 kHz). The peer is skipped without sox (bench/mix/run-mix-bench.sh
 // installs it).
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -22,10 +20,9 @@
 
 #include "audio/CQVAudioMixer.h"
 #include "audio/CQVMixerChannel.h"
-#include "audio/CodecChain.h"
-#include "audio/DecoderWAV.h"
 #include "audio/SoundSource.h"
 #include "effects/CpuFeatures.h"
+#include "../BenchSupport.h"
 
 namespace {
 
@@ -55,23 +52,11 @@ std::vector<short> Track(int n) {
 
 class TrackFiles {
  public:
-  TrackFiles() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "hm_mix_bench_XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) return;
-    FFolder = pattern;
+  TrackFiles() : FFolder(benchsupport::MakeTempFolder("hm_mix_bench")) {
+    if (FFolder.empty()) return;
     for (int n = 0; n < kDecks; ++n) {
-      const std::vector<short> track = Track(n);
-      CDecoderWAV writer(kCodecOwnerAnalyzer);
-      TQVAudioFormat format;
-      format.FSampleRate = kRate;
-      format.FChannels = 2;
-      format.FContainerBits = format.FSampleBits = 16;
       const std::string path = FFolder + "/track" + std::to_string(n) + ".wav";
-      if (!writer.Open(wxString::FromUTF8(path), &format, 1)) return;
-      const int frames = static_cast<int>(track.size() / 2);
-      const bool ok = writer.Write(track.data(), frames) == frames;
-      writer.Close();
-      if (!ok) return;
+      if (!benchsupport::WriteWav16(path, Track(n))) return;
       FPaths.push_back(path);
     }
   }
@@ -93,18 +78,8 @@ TrackFiles& Files() {
   return files;
 }
 
-double ThreadCpu() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return ts.tv_sec + ts.tv_nsec / 1e9;
-}
-
-double ChildrenCpu() {
-  rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-         usage.ru_stime.tv_usec / 1e6;
-}
+using benchsupport::ChildrenCpu;
+using benchsupport::ThreadCpu;
 
 void SetCounters(benchmark::State& state, double cpu, double audioSeconds) {
   state.counters["cpu_s"] = cpu;
@@ -181,7 +156,7 @@ void BM_SoxFourTracks(benchmark::State& state) {
   for (const std::string& path : Files().Paths())
     command += " \"|sox -q '" + path + "' -p " + rate +
                " bass +3 equalizer 2000 1.5q -2 treble +1 flanger echo 0.8 0.7 250 0.3\"";
-  command += " -n";
+  command += " -t raw /dev/null";  // a null output (-n) would let sox skip the work
   double cpu = 0.0;
   double seconds = 0.0;
   for (auto _ : state) {
