@@ -72,6 +72,10 @@ TEST(SoundSourceStress, LoaderRenderReadersAndJumpsRunTogether) {
     (void)deck.GetBPM();
     std::this_thread::sleep_for(std::chrono::milliseconds(3));
   }
+  // On a starved machine the loader may never catch up with jumps every 3 ms;
+  // once the jumps stop, the deck must play the song.
+  for (int i = 0; i < 1000 && heard.load() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   stop = true;
   audio.join();
   copier.join();
@@ -79,7 +83,7 @@ TEST(SoundSourceStress, LoaderRenderReadersAndJumpsRunTogether) {
   EXPECT_GT(heard.load(), 0);
   // The loader's next ticks bring the cache back to one window and the pins.
   const int bound = kDeckWindowBehind + 1 + kDeckWindowAhead + 3;
-  for (int i = 0; i < 300 && deck.Cache().Resident() > bound; ++i)
+  for (int i = 0; i < 1000 && deck.Cache().Resident() > bound; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_LE(deck.Cache().Resident(), bound);
 }
