@@ -13,6 +13,8 @@
 #include "common/XmlAttributes.h"
 #include "common/XmlFile.h"
 #include "skin/MainWindowLookup.h"
+#include "skin/QVCustomGroup.h"
+#include "skin/SkinControlTable.h"
 #include "skin/LegacyControlNames.h"
 #include "skin/SkinActions.h"
 #include "skin/SkinLoaderHost.h"
@@ -39,7 +41,6 @@ constexpr int kActionSliderTemplate = 225;
 constexpr int kActionTextareaTemplate = 289;
 constexpr int kLastAction = 422;
 constexpr int kMaxDeck = 3;
-constexpr int kMaxGroupPages = 10;
 
 TQVVideoPreviewPlacement g_videoPreview;
 
@@ -88,16 +89,16 @@ void FillDefaultTemplate(SkinTemplateKind kind, const char* action, const Pair* 
   SetTemplate(kind, bag);
 }
 
-void ReadWindowAttrs(const xmlNode* node, TQVSkinWindowAttrs& attrs) {
+void ReadWindowAttrs(const xmlNode* node, TQVSkinWindowRecord& attrs) {
   attrs.width = GetXmlAttrInt(node, "width", nullptr);
   attrs.height = GetXmlAttrInt(node, "height", nullptr);
   attrs.upx = GetXmlAttrInt(node, "upx", nullptr);
   attrs.upy = GetXmlAttrInt(node, "upy", nullptr);
   attrs.posx = GetXmlAttrInt(node, "posx", nullptr);
   attrs.posy = GetXmlAttrInt(node, "posy", nullptr);
-  attrs.useColours = GetXmlAttrBool(node, "usecolors", nullptr);
-  GetXmlAttrWxColour(attrs.backColour, node, "backcolor", nullptr);
-  GetXmlAttrWxColour(attrs.borderColour, node, "bordercolor", nullptr);
+  attrs.useColors = GetXmlAttrBool(node, "usecolors", nullptr);
+  GetXmlAttrWxColour(attrs.backColor, node, "backcolor", nullptr);
+  GetXmlAttrWxColour(attrs.borderColor, node, "bordercolor", nullptr);
   attrs.dialog = GetXmlAttrBool(node, "dialog", nullptr);
 }
 
@@ -133,8 +134,8 @@ void PlaceControl(int id, int deck, const QVAttributeBag& bag, wxWindow* target,
   // The deck comes from the skin file: only -1 (global) and 0 to 3 index the
   // control table.
   if (deck < -1 || deck > kMaxDeck) return;
-  const int slot = (deck + 1) * kSkinActionsPerDeck + id;
-  if (slot < 0 || slot >= kSkinControlSlots) return;
+  const int slot = ControlSlot(id, deck);
+  if (slot < 0 || slot >= kControlTableSize) return;
   wxWindow* control = host.GetControlSlot(slot);
   if (control == nullptr) return;
   const int isSkinControl = host.IsSkinControl(control);
@@ -328,7 +329,7 @@ void LoadSkin(const char* path, wxWindow* mainWindow) {
   g_videoPreview.parent = mainWindow;
   host.PlaceVideoPreviews(0, -1, -1, -1, -1, mainWindow);
 
-  for (int slot = 0; slot < kSkinControlSlots; ++slot) {
+  for (int slot = 0; slot < kControlTableSize; ++slot) {
     wxWindow* control = host.GetControlSlot(slot);
     if (control == nullptr) continue;
     control->Hide();
@@ -354,7 +355,7 @@ void LoadSkin(const char* path, wxWindow* mainWindow) {
       const int kind = GetWindowKindByName(XmlChars(actionText));
       wxWindow* skinWindow = kind >= 0 && kind < kWindowKindCount ? host.GetSkinWindow(kind) : nullptr;
       if (skinWindow) {
-        TQVSkinWindowAttrs attrs;
+        TQVSkinWindowRecord attrs;
         ReadWindowAttrs(node, attrs);
         const int isDialog = host.ApplySkinWindow(kind, attrs);
         DebugLog("found window '%s' with id=%d (isDialog=%d)", XmlChars(actionText), kind, isDialog);

@@ -12,8 +12,6 @@ class wxWindow;
 class wxSize;
 class SkinLoaderGroup;
 
-constexpr int kSkinControlSlots = 3000;
-constexpr int kSkinActionsPerDeck = 423;
 constexpr int kSkinScriptBytes = 65536;
 constexpr int kSkinPathMaxChars = 299;
 constexpr int kSkinNameMaxChars = 127;

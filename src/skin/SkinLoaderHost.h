@@ -2,29 +2,14 @@
 // What the skin loader needs of the control table, the skin windows, the
 // groups and named elements, and of the subsystems above the skin layer
 // (video previews, skin script, effect and sampler panels, preferences
-// dialog). The owner of those objects installs one host; until then the
-// loader talks to an empty host (no controls, no windows) so a skin load never
-// touches anything that does not exist. GUI thread only.
-#include <wx/colour.h>
-
+// dialog). By default the loader works on the program's own tables
+// (SkinTableHost); tests install a host of their own. GUI thread only.
 #include <string>
+
+#include "skin/QVBaseWindow.h"
 
 class QVAttributeBag;
 class wxWindow;
-
-// The attributes of one `window` element, handed on unchanged.
-struct TQVSkinWindowAttrs {
-  int width = -1;
-  int height = -1;
-  int upx = -1;
-  int upy = -1;
-  int posx = -1;
-  int posy = -1;
-  int useColours = 0;
-  wxColour backColour;
-  wxColour borderColour;
-  int dialog = 0;
-};
 
 // A group created by a named element, as the loader walks into it.
 class SkinLoaderGroup {
@@ -57,7 +42,7 @@ class SkinLoaderHost {
   // Skin window of kind 0 to 3, or null.
   virtual wxWindow* GetSkinWindow(int kind) = 0;
   // The window's ApplySkinWindow; returns its dialog flag.
-  virtual int ApplySkinWindow(int kind, const TQVSkinWindowAttrs& attrs) = 0;
+  virtual int ApplySkinWindow(int kind, const TQVSkinWindowRecord& record) = 0;
   // The main window's stored screen x (-1 when the skin gave none).
   virtual int MainWindowStoredPosX() = 0;
   // Loads the skin picture into the shared back buffer; 0 when unreadable.
@@ -86,8 +71,9 @@ class SkinLoaderHost {
   virtual void RaisePreferencesDialog() = 0;
 };
 
-// The installed host, never null.
+// The installed host, never null: the control-table host unless another is
+// installed.
 SkinLoaderHost& GetSkinLoaderHost();
-// Installs host (null: the empty one); returns the one it replaces (null when
-// that was the empty one). The caller keeps ownership.
+// Installs host (null: the control-table host); returns the one it replaces
+// (null when that was the control-table host). The caller keeps ownership.
 SkinLoaderHost* SetSkinLoaderHost(SkinLoaderHost* host);

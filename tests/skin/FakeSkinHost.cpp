@@ -1,6 +1,7 @@
 #include "FakeSkinHost.h"
 
 #include "skin/SkinActions.h"
+#include "skin/SkinControlTable.h"
 #include "skin/SkinLoader.h"
 
 namespace hmtest {
@@ -23,7 +24,7 @@ FakeSkinHost::~FakeSkinHost() {
 }
 
 wxWindow* FakeSkinHost::AddControl(const char* action, int deck, int reparentable) {
-  const int slot = (deck + 1) * kSkinActionsPerDeck + GetActionIdByName(action);
+  const int slot = ControlSlot(GetActionIdByName(action), deck);
   wxWindow* control = new wxWindow(FMain, wxID_ANY, wxDefaultPosition, wxSize(10, 10));
   control->Hide();
   FSlots[slot] = control;
@@ -32,7 +33,7 @@ wxWindow* FakeSkinHost::AddControl(const char* action, int deck, int reparentabl
 }
 
 wxWindow* FakeSkinHost::Control(const char* action, int deck) const {
-  const auto found = FSlots.find((deck + 1) * kSkinActionsPerDeck + GetActionIdByName(action));
+  const auto found = FSlots.find(ControlSlot(GetActionIdByName(action), deck));
   return found == FSlots.end() ? nullptr : found->second;
 }
 
@@ -64,7 +65,7 @@ void FakeSkinHost::LoadControl(wxWindow* control, const QVAttributeBag& bag) {
   control->Show();
 }
 
-int FakeSkinHost::ApplySkinWindow(int, const TQVSkinWindowAttrs& attrs) {
+int FakeSkinHost::ApplySkinWindow(int, const TQVSkinWindowRecord& attrs) {
   FWindows.push_back(attrs);
   FMainPosX = attrs.posx;
   if (attrs.width > 0 && attrs.height > 0) FMain->SetClientSize(attrs.width, attrs.height);

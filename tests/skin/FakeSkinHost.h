@@ -45,7 +45,7 @@ class FakeSkinHost final : public SkinLoaderHost {
   int IsLoaded(wxWindow* control) override { return FLoaded.count(control) != 0; }
   void LoadControl(wxWindow* control, const QVAttributeBag& bag) override;
   wxWindow* GetSkinWindow(int kind) override { return kind == 0 ? FMain : nullptr; }
-  int ApplySkinWindow(int kind, const TQVSkinWindowAttrs& attrs) override;
+  int ApplySkinWindow(int kind, const TQVSkinWindowRecord& attrs) override;
   int MainWindowStoredPosX() override { return FMainPosX; }
   int LoadSkinBitmap(const char* path) override;
   void DestroyNamedElements() override;
@@ -72,7 +72,7 @@ class FakeSkinHost final : public SkinLoaderHost {
   std::set<wxWindow*> FLoaded;
   std::map<wxWindow*, QVAttributeBag> FBags;
   std::vector<std::string> FPictures;
-  std::vector<TQVSkinWindowAttrs> FWindows;
+  std::vector<TQVSkinWindowRecord> FWindows;
   int FMainPosX = -1;
   std::vector<std::string> FNamedElements;
   std::vector<std::unique_ptr<FakeSkinGroup>> FGroups;

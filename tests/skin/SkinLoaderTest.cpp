@@ -281,13 +281,13 @@ TEST_F(SkinLoaderTest, WindowAttributesAndCentring) {
                .c_str(),
            FMain);
   ASSERT_EQ(FHost->FWindows.size(), 1u);
-  const TQVSkinWindowAttrs& attrs = FHost->FWindows[0];
+  const TQVSkinWindowRecord& attrs = FHost->FWindows[0];
   EXPECT_EQ(attrs.width, 1024);
   EXPECT_EQ(attrs.upx, 3);
   EXPECT_EQ(attrs.upy, -1);
-  EXPECT_EQ(attrs.useColours, 1);
-  EXPECT_EQ(attrs.backColour, wxColour(0x10, 0x20, 0x30));
-  EXPECT_FALSE(attrs.borderColour.IsOk());
+  EXPECT_EQ(attrs.useColors, 1);
+  EXPECT_EQ(attrs.backColor, wxColour(0x10, 0x20, 0x30));
+  EXPECT_FALSE(attrs.borderColor.IsOk());
   EXPECT_TRUE(FMain->IsShown());
   // Centred: the main window sits in the middle of the screen.
   const wxRect screen = wxDisplay(0u).GetGeometry();
