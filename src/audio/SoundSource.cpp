@@ -66,8 +66,16 @@ CSoundSource::~CSoundSource() {
 // --- signal source ---
 
 float CSoundSource::GetBPM() {
-  if (!FLoaded.load(std::memory_order_acquire)) return 0.0f;
-  return FCache.Tempo(BlockOfFrame(FPosition.load(std::memory_order_relaxed)));
+  if (!FLoaded.load(std::memory_order_acquire) || !IsReady()) return 0.0f;
+  const int frame = static_cast<int>(std::lrint(FPosition.load(std::memory_order_relaxed) - 0.5));
+  const int block = frame / kDeckBlockFrames;
+  if (frame < 0 || block >= FBlockCount.load(std::memory_order_relaxed) || !FCache.Block(block)) return 0.0f;
+  return FCache.Tempo(block);
+}
+
+int CSoundSource::IsReady() const {
+  return !FLoadPending.load(std::memory_order_acquire) && !FSeekPending.load(std::memory_order_acquire) &&
+         !FClosing.load(std::memory_order_acquire) && FSongReady.load(std::memory_order_acquire);
 }
 
 int CSoundSource::GetPosition() {
@@ -132,18 +140,6 @@ void CSoundSource::BackToTop() {
   // The reader belongs to the loader thread; the seek pass keeps it in step.
   FReturnToCue.store(0, std::memory_order_relaxed);
   FCueScratched.store(0, std::memory_order_relaxed);
-}
-
-void CSoundSource::ExitLoop(int) {
-  if (!FLoopActive.load(std::memory_order_relaxed) && !FLoopInSet.load(std::memory_order_relaxed))
-    return;
-  FLastLoopStart.store(FLoopStart.load(std::memory_order_relaxed), std::memory_order_relaxed);
-  FLastLoopEnd.store(FLoopEnd.load(std::memory_order_relaxed), std::memory_order_relaxed);
-  FLastLoopLength.store(FLoopLength.load(std::memory_order_relaxed), std::memory_order_relaxed);
-  FLoopActive.store(0, std::memory_order_relaxed);
-  FLoopInSet.store(0, std::memory_order_relaxed);
-  FLoopExitPending.store(0, std::memory_order_relaxed);
-  FLoopChanged.store(1, std::memory_order_relaxed);
 }
 
 void CSoundSource::SetPitch(int pitch) {

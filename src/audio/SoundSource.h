@@ -100,8 +100,6 @@ class CSoundSource : public CAudioSignalSource {
   void Lock() { FLock.Lock(); }
   void Unlock() { FLock.Unlock(); }
   void RaiseEvent(int started);
-  // Leaves an active loop at once, remembering it for a reloop.
-  void ExitLoop(int now);
 
   // Block cache.
   int LoadBlock(int i);
@@ -204,6 +202,84 @@ class CSoundSource : public CAudioSignalSource {
   const CDeckBlockCache& Cache() const { return FCache; }
   CDeckBlockCache& Cache() { return FCache; }
 
+  // --- Loops and beat jumps (SoundSourceLoops.cpp), GUI thread ---
+  // Loop lengths count in 64ths of a beat. Operations on a deck that is not
+  // ready (load or seek pending, closing, song not ready) or has no song
+  // return 0 and change nothing.
+  int GetLoopLength();  // -1 without an active loop
+  int LoopBeats64(int frames);
+  int GetLoopBeats64();
+  // "n  #passes" or "1/n  #passes" for the active loop (1); noLoopText
+  // without one (0); an empty text on entry stays empty (0).
+  int GetLoopText(const wxString& noLoopText, wxString& text);
+  int GetLoopText(wxString& text) { return GetLoopText(wxString("-"), text); }
+  int LoopInOut();
+  int LoopNormal64ths(int n);   // from the play position; the same length again leaves it
+  int LoopInstant64ths(int n);  // up to the play position
+  int LoopHalfBeats(int n) { return LoopNormal64ths(32 * n); }
+  int ResizeLoop(int delta);
+  int ShiftLoop(int delta);
+  // Leaves the loop; a loop under a beat not immediate waits in the render
+  // until its passes make a whole beat. Also called while a seek or load is
+  // pending.
+  int ExitLoop(int immediate);
+  // Makes the loop last left active again.
+  void Reloop();
+  void UseLoopSlot(int slot);
+  int ClearLoopSlot(int slot);
+  int IsLoopSlotEmpty(int slot);
+  void GetLoopSlot(int slot, int* in, int* out);
+  void SkipBeatBack();
+  void SkipBeatForward();
+  void SkipBarBack();
+  void SkipBarForward();
+  int SnapToBeatMark(int window);
+  int IsLoopActive() const { return FLoopActive.load(std::memory_order_acquire); }
+  int IsLoopInSet() const { return FLoopInSet.load(std::memory_order_relaxed); }
+  int IsLoopEditPending() const { return FLoopEditPending.load(std::memory_order_relaxed); }
+  int IsLoopExitPending() const { return FLoopExitPending.load(std::memory_order_relaxed); }
+  int GetLoopStart() const { return FLoopStart.load(std::memory_order_relaxed); }
+  int GetLoopEnd() const { return FLoopEnd.load(std::memory_order_relaxed); }
+  int GetLoopPassCount() const { return FLoopPassCount.load(std::memory_order_relaxed); }
+  int GetLastLoopLength() const { return FLastLoopLength.load(std::memory_order_relaxed); }
+  int GetBeatFrames() const { return FBeatFrames.load(std::memory_order_relaxed); }
+  // --- end of loops ---
+
+  // --- Tempo, sync, bends, scratch and jog (SoundSourceTempo.cpp) ---
+  float GetBeatLength();  // frames; 22,050 without a tempo, 0 when not ready
+  // Pre-render step 0 on the audio thread: beat position, length, phase and
+  // beat index at the play position (and the repair of a missing beat mark).
+  void ComputeBeatPhase();
+  // The values of the last ComputeBeatPhase (any thread).
+  void GetBeatPhase(int* position, int* beatLength, float* phase, int* beatIndex);
+  void NudgePosition(float frames);
+  // Pre-render step 1 on the audio thread while a sync is requested.
+  void ApplyPhaseSync(int force);
+  int MatchTempo(CSoundSource* partner);
+  int SyncTo(CSoundSource* partner);
+  int IsSyncRequested() const { return FSyncRequest.load(std::memory_order_relaxed); }
+  void BeginBendDown();
+  void BeginBendUp();
+  void EndBendDown();
+  void EndBendUp();
+  void UpdatePitchBend();  // once per GUI tick
+  // Mouse scratch on the wheel (relative) or the sound display (absolute).
+  void BeginScratch(int input, int relative);
+  void ScratchMove(int input);
+  void ReleaseScratch();
+  // Deck updater thread, every 25 ms.
+  void UpdateScratch(int maxFollowTicks);
+  void JogHold(int touched);
+  void JogMove(int value, int previous, int encoderType, int forceScratch, int ticksPerTurn);
+  void JogSearch(int ticks, int ticksPerTurn);
+  void BeginJogScratch();
+  void EndJogScratch();
+  void SetScratchMode(int on) { FScratchMode.store(on ? 1 : 0, std::memory_order_relaxed); }
+  int GetScratchMode() const { return FScratchMode.load(std::memory_order_relaxed); }
+  int IsJogScratching() const { return FJogScratch.load(std::memory_order_relaxed); }
+  int GetThrowRamp() const { return FThrowRamp.load(std::memory_order_relaxed); }
+  // --- end of tempo ---
+
   // --- Key lock through the high-quality stretcher (SoundSourceKeyLock.cpp) ---
   // The key-lock thread stretches the cached song ahead of the play position
   // into one of two rings; the render copies from the ring it is told to use.
@@ -268,12 +344,30 @@ class CSoundSource : public CAudioSignalSource {
   enum class TRenderMode { Cubic, Linear, Int16 };
   template <TRenderMode Mode>
   void RenderDirectPath(float* out, int16_t* out16, int frames);
-  // Beat phase and phase sync before each device buffer (tempo and sync).
-  void ComputeBeatPhase();
-  void ApplyPhaseSync();
-  // Loop wrap at the play position, frame by frame (loops); 0 when nothing
-  // changed.
+  // 1 when neither a load nor a seek is pending, the deck is not closing and
+  // the song is ready.
+  int IsReady() const;
+  // Loops in the render: pending edits and exits at whole beats of passes,
+  // then the wrap. Direct path: per frame; 0 once no loop is active.
   int StepLoop(double& position);
+  // Key-lock path: once per call of frames frames.
+  int StepLoopKeyLock(int frames);
+  // 1 when the passes through the active loop add up to whole beats.
+  int WholeBeatOfPasses();
+  int ApplyPendingLoopChanges(double position, double reach);
+  void AdoptEditedLoop();
+  void LeaveLoopNow();
+  void MakeLoopActive(int start, int end);
+  // A beat-loop button pressed again for the active loop's length leaves it (1).
+  int LeaveSameLoop(int n, int immediate);
+  // One beat jump: sign -1 back, +1 forward.
+  void SkipBeat(int sign);
+  // The rate the key-lock path plays at for the requested rate.
+  double KeyLockTargetRate() const;
+  void BeginJogScratchLocked();
+  void EndJogScratchLocked();
+  // A running analysis is marking beats.
+  int AnalysisRunning() const;
 
   // ---- Song record, analysis hand-off, cues and markers ----
   // Joins a finished or running analysis; the caller holds FAnalysisThreadLock.
@@ -374,6 +468,46 @@ class CSoundSource : public CAudioSignalSource {
   std::atomic<int> FKeyLock{0};
   std::atomic<int> FHighQuality{0};
   std::atomic<int> FScratchSavedPlay{0};
+  // Loops.
+  std::atomic<int> FBeatFrames{0};
+  std::atomic<int> FNewLoopStart{0};
+  std::atomic<int> FNewLoopEnd{0};
+  std::atomic<int> FNewLoopLength{0};
+  std::atomic<int> FLoopEditPending{0};
+  std::atomic<int> FLoopPassCount{0};
+  // Beat phase (written by the audio thread).
+  std::atomic<int> FBeatPos{0};
+  std::atomic<int> FBeatLen{22050};
+  std::atomic<float> FBeatPhase{0.0f};
+  std::atomic<int> FBeatIndex{-1};
+  // Readers of FStripes on the audio thread; FreeStripes waits for 0.
+  std::atomic<int> FStripeReaders{0};
+  std::atomic<CSoundSource*> FSyncPartner{nullptr};
+  // Bends (GUI thread).
+  std::atomic<int> FBendDown{0};
+  std::atomic<int> FBendUp{0};
+  std::atomic<double> FBendSavedRate{1.0};
+  std::atomic<int> FBendSavedPitch{0};
+  std::atomic<int> FBendLimit{0};
+  std::atomic<float> FBendStep{0.0f};
+  std::atomic<int> FJogBend{0};
+  // Jog bend ticks left; -1 idle (0 ends the bend at the next GUI tick).
+  std::atomic<int> FJogBendUpTicks{-1};
+  std::atomic<int> FJogBendDownTicks{-1};
+  // Scratch and jog: the GUI thread and the deck updater, under FScratchLock.
+  std::mutex FScratchLock;
+  std::atomic<int> FScratchRelative{0};
+  std::atomic<int> FScratchTotal{0};
+  std::atomic<int> FScratchStartInput{0};
+  std::atomic<int> FScratchLastInput{0};
+  std::atomic<int> FScratchStartPos{0};
+  std::atomic<int> FScratchDelta{0};
+  std::atomic<int> FJogScratch{0};
+  std::atomic<int> FJogTouch{0};
+  std::atomic<float> FJogAccum{0.0f};
+  std::atomic<float> FJogSpeed{1.0f};
+  std::atomic<int> FJogFollow{0};
+  std::atomic<int> FJogDir{0};
   // Audio thread only.
   int FKeyLockPath = 0;
   float FLastLeft = 0.0f;

@@ -329,6 +329,11 @@ void CSoundSource::StretchChunk(int t, int frames, int reset, int feedFrom) {
 
 // --- audio thread ---
 
+double CSoundSource::KeyLockTargetRate() const {
+  const int direction = FPlayDirection.load(std::memory_order_relaxed) < 0 ? -1 : 1;
+  return direction * std::max(std::fabs(FKLRate.load(std::memory_order_relaxed)), kSlowestRatio);
+}
+
 int CSoundSource::ReadRing(float* out, int frames, double songFrame, int ring) {
   double ratio = 0.0;
   return ReadRingAt(out, frames, songFrame, ring, &ratio);
@@ -424,17 +429,16 @@ void CSoundSource::RenderKeyLock(float* out, int n, int advance) {
     }
     return;
   }
-  if (!FLoopActive.load(std::memory_order_relaxed) || FScratching.load(std::memory_order_relaxed)) {
+  // Loop: pending edits and exits first, then a position outside the loop
+  // wraps into it.
+  if (FScratching.load(std::memory_order_relaxed) || !StepLoopKeyLock(n)) {
     ReadStretched(out, n, advance);
+    if (!advance) FPosition.store(p0, std::memory_order_relaxed);
     return;
   }
-  // Loop: a position outside the loop wraps into it first.
   const int loopStart = FLoopStart.load(std::memory_order_relaxed);
   const int loopEnd = FLoopEnd.load(std::memory_order_relaxed);
-  double start = p0;
-  if (start > loopEnd) start = loopStart;
-  if (start < loopStart) start = loopEnd;
-  FPosition.store(start, std::memory_order_relaxed);
+  const double start = FPosition.load(std::memory_order_relaxed);
   const double r = ReadStretched(out, n, advance);
   const double pe = start + n * r;
   if (pe > loopEnd && r > 0) {
@@ -448,6 +452,7 @@ void CSoundSource::RenderKeyLock(float* out, int n, int advance) {
     }
     // The frames from the loop start have been played already.
     FPosition.store(loopStart + k * r, std::memory_order_relaxed);
+    FLoopPassCount.fetch_add(1, std::memory_order_relaxed);
   }
   if (!advance) FPosition.store(p0, std::memory_order_relaxed);
 }

@@ -390,9 +390,7 @@ int CSoundSource::OpenSong() {
   FPosition.store(0.0, std::memory_order_relaxed);
   FSyncRequest.store(0, std::memory_order_relaxed);
   FScratching.store(0, std::memory_order_relaxed);
-  FLoopActive.store(0, std::memory_order_relaxed);
-  FLoopInSet.store(0, std::memory_order_relaxed);
-  FLoopExitPending.store(0, std::memory_order_relaxed);
+  LeaveLoopNow();  // every loop flag, the pass count and a pending edit
   FLastLoopLength.store(-1, std::memory_order_relaxed);
   FBrake.store(0, std::memory_order_relaxed);
   FThrowRamp.store(0, std::memory_order_relaxed);
@@ -458,7 +456,11 @@ void CSoundSource::Unload() {
 
 void CSoundSource::FreeStripes() {
   FLock.Lock();
-  delete[] FStripes.exchange(nullptr, std::memory_order_acq_rel);
+  float* stripes = FStripes.exchange(nullptr, std::memory_order_seq_cst);
+  // The beat phase reads the stripes on the audio thread without the lock:
+  // a reader that saw the old array finishes first (it never waits).
+  while (FStripeReaders.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
+  delete[] stripes;
   FStripeCount.store(0, std::memory_order_relaxed);
   FCachedFrames.store(0, std::memory_order_relaxed);
   FLock.Unlock();

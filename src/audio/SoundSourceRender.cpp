@@ -94,15 +94,12 @@ static_assert(kSourceMaxFrames >= kPathFadeFrames, "the path cross-fade fits in 
 void CSoundSource::PrepareRender(int step) {
   if (step == 0)
     ComputeBeatPhase();
-  else if (step == 1 && FSyncRequest.load(std::memory_order_relaxed))
-    ApplyPhaseSync();
+  else if (step == 1 && FSyncRequest.load(std::memory_order_acquire))
+    ApplyPhaseSync(0);
 }
 
-// Beat phase and phase sync come with tempo and sync; nothing to measure yet.
-void CSoundSource::ComputeBeatPhase() {}
-void CSoundSource::ApplyPhaseSync() {}
-// Loops come with the loop operations; no loop is ever active yet.
-int CSoundSource::StepLoop(double&) { return 0; }
+// ComputeBeatPhase and ApplyPhaseSync live with the tempo, StepLoop with the
+// loops.
 
 // RenderKeyLock, the stretched-audio path, lives with the key lock.
 
@@ -252,7 +249,7 @@ void CSoundSource::RenderDirectPath(float* out, int16_t* out16, int n) {
   double rateStep = FRateStep.load(std::memory_order_relaxed);
   int throwRamp = FThrowRamp.load(std::memory_order_relaxed);
   const int keyLock = Mode == TRenderMode::Cubic && FKeyLock.load(std::memory_order_relaxed) && !scratching && !brake;
-  const int loopActive = FLoopActive.load(std::memory_order_relaxed);
+  int loopActive = FLoopActive.load(std::memory_order_acquire);
   int levelSteps = FLevel.load(std::memory_order_relaxed);
   auto levelFor = [&](double r) {
     if (!scratching && !brake && std::fabs(r) > 0.6 && !external) return kDeckLevelSteps;
@@ -354,7 +351,7 @@ void CSoundSource::RenderDirectPath(float* out, int16_t* out16, int n) {
         break;
       }
     } else {
-      StepLoop(pos);
+      loopActive = StepLoop(pos);
     }
     float left, right;
     const int64_t i = static_cast<int64_t>(std::floor(pos));
