@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <string>
 
+#include "library/LibraryControls.h"
 #include "skin/QVCustomControl.h"
 #include "skin/QVMainWindow.h"
 #include "skin/SkinActions.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
   wxImage::AddHandler(new wxPNGHandler);
   wxImage::AddHandler(new wxBMPHandler);
 
+  RegisterLibraryControls();
   auto* main = new QVMainWindow("skin layout", 0, 0, 800, 600, nullptr, 0);
   LoadSkin(skin.c_str(), main);
   if (!main->IsShown()) {

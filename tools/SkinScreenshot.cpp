@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <string>
 
+#include "library/LibraryControls.h"
 #include "common/QVAttributeBag.h"
 #include "skin/QVCustomGroup.h"
 #include "skin/QVCustomPanel.h"
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
   }
   wxImage::AddHandler(new wxPNGHandler);
 
+  RegisterLibraryControls();
   auto* main = new QVMainWindow("skin screenshot", 0, 0, kWidth, kHeight, nullptr, 0);
   const wxString picture = wxFileName::CreateTempFileName("hmskin") + ".png";
   if (!WriteSkinPicture(picture) || !LoadSkinBitmap(picture)) {

@@ -1,14 +1,12 @@
 #include "skin/SkinControlFactory.h"
 
 #include "common/DebugLog.h"
-#include "skin/CQVBrowser.h"
 #include "skin/CQVButton.h"
 #include "skin/CQVDropDownList.h"
 #include "skin/CQVDropZone.h"
 #include "skin/CQVEditText.h"
 #include "skin/CQVImage.h"
 #include "skin/CQVPad.h"
-#include "skin/CQVPlaylist.h"
 #include "skin/CQVSlider.h"
 #include "skin/CQVSoundDisplay.h"
 #include "skin/CQVStaticText.h"
@@ -26,6 +24,12 @@
 
 namespace {
 constexpr int kMainGroupPanels = 9;
+
+TListControlCreators s_listCreators;
+
+QVCustomControl* BareListControl(wxWindow* parent, int controlId, int deck) {
+  return new QVCustomControl(parent, 0, 0, 10, 10, controlId, deck, wxWANTS_CHARS, wxID_ANY);
+}
 
 void LearnSetup(QVCustomControl* control, int keySlots, int midiLearnable) {
   control->SetKeySlotCount(keySlots);
@@ -49,12 +53,16 @@ QVCustomControl* CreateSkinControl(int controlType, wxWindow* parent, int contro
     case 4: control = new CQVImage(parent, controlId, deck); break;
     case 6: control = new CQVDropZone(parent, controlId, deck); break;
     case 7: control = new CQVDropDownList(parent, controlId, deck); break;
-    case 8: {
-      auto* playlist = dynamic_cast<CQVPlaylist*>(g_controls[kPlaylistId]);
-      control = new CQVBrowser(parent, controlId, deck, playlist, 0);
+    case 8:
+      control = s_listCreators.createBrowser
+                    ? s_listCreators.createBrowser(parent, controlId, deck, g_controls[kPlaylistId])
+                    : BareListControl(parent, controlId, deck);
       break;
-    }
-    case 9: control = new CQVPlaylist(parent, controlId, deck); break;
+    case 9:
+      control = s_listCreators.createPlaylist
+                    ? s_listCreators.createPlaylist(parent, controlId, deck)
+                    : BareListControl(parent, controlId, deck);
+      break;
     case 10: control = new CQVEditText(parent, controlId, deck); break;
     case 11: control = new CQVVUMeter(parent, controlId, deck); break;
     case 12:
@@ -120,8 +128,11 @@ void CreateAllSkinControls(QVMainWindow* mainWindow) {
 
 void RefreshBrowserDrives() {
   if (!GetSkinMainWindow()) return;
-  if (auto* browser = dynamic_cast<CQVBrowser*>(g_controls[kBrowserId])) browser->RebuildTree();
+  if (g_controls[kBrowserId] && s_listCreators.rebuildBrowserTree)
+    s_listCreators.rebuildBrowserTree(g_controls[kBrowserId]);
 }
+
+void SetListControlCreators(const TListControlCreators& creators) { s_listCreators = creators; }
 
 void OnMinimizeButton(int, int, int) {
   if (QVMainWindow* main = GetSkinMainWindow()) main->Iconize(true);

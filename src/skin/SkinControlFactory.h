@@ -26,6 +26,18 @@ void CreateAllSkinControls(QVMainWindow* mainWindow);
 // The browser rebuilds its drive nodes, when the main window and it exist.
 void RefreshBrowserDrives();
 
+// The playlist and browser controls belong to the library layer above this
+// one; it installs their creators. Until then both types create a bare
+// control that draws nothing.
+struct TListControlCreators {
+  QVCustomControl* (*createPlaylist)(wxWindow* parent, int controlId, int deck) = nullptr;
+  // playlist: the control at the main playlist's slot, or null.
+  QVCustomControl* (*createBrowser)(wxWindow* parent, int controlId, int deck,
+                                    QVCustomControl* playlist) = nullptr;
+  void (*rebuildBrowserTree)(QVCustomControl* browser) = nullptr;
+};
+void SetListControlCreators(const TListControlCreators& creators);
+
 // Control callbacks (value, user data, deck) on the main window.
 void OnMinimizeButton(int value, int userData, int deck);
 void OnCloseButton(int value, int userData, int deck);

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "skin/CQVBrowser.h"
 #include "skin/CQVButton.h"
-#include "skin/CQVPlaylist.h"
 #include "skin/CQVSlider.h"
 #include "skin/QVCustomGroup.h"
 #include "skin/QVCustomPanel.h"
@@ -103,11 +101,11 @@ TEST_F(SkinControlFactoryTest, ConfirmDialogMainGroupAndLists) {
   ASSERT_NE(g_mainGroup, nullptr);
   EXPECT_EQ(g_mainGroup->FCount, 9);
   EXPECT_EQ(g_mainGroup->GetCurrentIndex(), 0);
-  auto* playlist = dynamic_cast<CQVPlaylist*>(g_controls[kPlaylistId]);
-  auto* browser = dynamic_cast<CQVBrowser*>(g_controls[kBrowserId]);
+  // Without the library layer both list slots hold bare controls.
+  QVCustomControl* playlist = g_controls[kPlaylistId];
+  QVCustomControl* browser = g_controls[kBrowserId];
   ASSERT_NE(playlist, nullptr);
   ASSERT_NE(browser, nullptr);
-  EXPECT_EQ(browser->FPlaylist, playlist);
   EXPECT_EQ(playlist->GetParent(), g_mainGroup->GetPanel(0));
   EXPECT_EQ(browser->GetParent(), g_mainGroup->GetPanel(0));
   EXPECT_EQ(playlist->FReparentable, 0);

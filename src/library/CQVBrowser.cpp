@@ -1,4 +1,4 @@
-#include "skin/CQVBrowser.h"
+#include "library/CQVBrowser.h"
 
 CQVBrowser::CQVBrowser(wxWindow* parent, int controlId, int deck, CQVPlaylist* playlist, int flags)
     : QVCustomControl(parent, 0, 0, 10, 10, controlId, deck, 0, wxID_ANY),

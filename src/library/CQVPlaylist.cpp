@@ -1,4 +1,4 @@
-#include "skin/CQVPlaylist.h"
+#include "library/CQVPlaylist.h"
 
 CQVPlaylist::CQVPlaylist(wxWindow* parent, int controlId, int deck)
     : QVCustomControl(parent, 0, 0, 10, 10, controlId, deck, wxWANTS_CHARS, wxID_ANY) {
