@@ -39,6 +39,7 @@
 #include "common/SongDatabase.h"
 #include "effects/CpuFeatures.h"
 #include "support/FfmpegTool.h"
+#include "../BenchSupport.h"
 
 extern char** environ;
 
@@ -148,20 +149,9 @@ std::vector<short> DrumTrack(int bpm) {
 
 // ---- WAV files, through the engine's own WAV codec ------------------------
 
-bool WriteWav(const std::string& path, const std::vector<short>& stereo) {
-  CDecoderWAV writer(kCodecOwnerAnalyzer);
-  TQVAudioFormat format;
-  format.FSampleRate = kRate;
-  format.FChannels = 2;
-  format.FContainerBits = format.FSampleBits = 16;
-  if (!writer.Open(wxString::FromUTF8(path), &format, 1)) return false;
-  const int frames = static_cast<int>(stereo.size() / 2);
-  const bool ok = writer.Write(stereo.data(), frames) == frames;
-  writer.Close();
-  return ok;
-}
+using benchsupport::WriteWav16;
 
-// Reads a file WriteWav wrote one block at a time, as the analysers decode.
+// Reads a file WriteWav16 wrote one block at a time, as the analysers decode.
 class WavReader {
  public:
   explicit WavReader(const std::string& path) {
@@ -194,7 +184,7 @@ class TrackFolder {
     auto it = FFiles.find(bpm);
     if (it != FFiles.end()) return it->second;
     std::string path = FPath.empty() ? "" : FPath + "/drums_" + std::to_string(bpm) + ".wav";
-    if (!path.empty() && !WriteWav(path, DrumTrack(bpm))) path.clear();
+    if (!path.empty() && !WriteWav16(path, DrumTrack(bpm))) path.clear();
     return FFiles[bpm] = path;
   }
   // The track encoded by ffmpeg ("mp3" at 192 kbit/s, "flac", or
@@ -211,7 +201,7 @@ class TrackFolder {
       for (std::size_t i = 0; i < stereo.size() / 2; ++i)
         if (i % (60 * kRate) >= 45 * kRate) stereo[2 * i] = stereo[2 * i + 1] = 0;
       wav = FPath + "/drums_" + std::to_string(bpm) + "_gaps.wav";
-      if (!WriteWav(wav, stereo)) wav.clear();
+      if (!WriteWav16(wav, stereo)) wav.clear();
     }
     std::string path = wav.empty() ? "" : FPath + "/drums_" + key;
     std::vector<std::string> args = {"-i", wav};

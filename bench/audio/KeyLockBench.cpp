@@ -6,18 +6,15 @@
 // core while the output plays), x_realtime. The peer is skipped when the
 // tool is not installed (bench/audio/run-keylock-bench.sh installs it).
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "audio/CodecChain.h"
-#include "audio/DecoderWAV.h"
+#include "../BenchSupport.h"
 #include "audio/SoundSource.h"
 #include "effects/CpuFeatures.h"
 
@@ -51,22 +48,10 @@ std::vector<short> Song() {
 
 class SongFile {
  public:
-  SongFile() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "hm_keylock_bench_XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) return;
-    FFolder = pattern;
-    const std::vector<short> song = Song();
-    CDecoderWAV writer(kCodecOwnerAnalyzer);
-    TQVAudioFormat format;
-    format.FSampleRate = kRate;
-    format.FChannels = 2;
-    format.FContainerBits = format.FSampleBits = 16;
+  SongFile() : FFolder(benchsupport::MakeTempFolder("hm_keylock_bench")) {
+    if (FFolder.empty()) return;
     const std::string path = FFolder + "/song.wav";
-    if (!writer.Open(wxString::FromUTF8(path), &format, 1)) return;
-    const int frames = static_cast<int>(song.size() / 2);
-    const bool ok = writer.Write(song.data(), frames) == frames;
-    writer.Close();
-    if (ok) FPath = path;
+    if (benchsupport::WriteWav16(path, Song())) FPath = path;
   }
   ~SongFile() {
     std::error_code ignored;
@@ -85,18 +70,8 @@ SongFile& File() {
   return file;
 }
 
-double ThreadCpu() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return ts.tv_sec + ts.tv_nsec / 1e9;
-}
-
-double ChildrenCpu() {
-  rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-         usage.ru_stime.tv_usec / 1e6;
-}
+using benchsupport::ChildrenCpu;
+using benchsupport::ThreadCpu;
 
 void SetCounters(benchmark::State& state, double cpu, int64_t outputFrames) {
   const double seconds = static_cast<double>(outputFrames) / kRate;

@@ -1,0 +1,172 @@
+// Cost of the mix: four decks playing generated 60-second tracks at rate
+// 1.03 through their mixer channels (equaliser on, a flanger and an echo
+// each, cut-off knob centred) into the mixer's buses, rendered in 441-frame
+// device buffers, with key lock off, the grain key lock and the high-quality
+// stretcher (its ticks run on this thread too). The peer, in the same run:
+// `sox` mixing the same four files, each through three equaliser bands, a
+// flanger and an echo, resampled to the same speed (key lock off) or
+// time-stretched to the same tempo (key lock on). Counters: cpu_s (processor
+// seconds) and core_pct (share of one core while the output plays at
+// 44.1 kHz). The peer is skipped without sox (bench/mix/run-mix-bench.sh
+// installs it).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/CQVAudioMixer.h"
+#include "audio/CQVMixerChannel.h"
+#include "audio/SoundSource.h"
+#include "effects/CpuFeatures.h"
+#include "../BenchSupport.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kSeconds = 60;
+constexpr int kDecks = 4;
+constexpr double kSpeed = 1.03;
+constexpr int kChunk = 441;        // a 10 ms device buffer
+constexpr int kTickFrames = 4851;  // the key-lock thread runs every 110 ms
+
+// Four different tracks: chords over a noise pulse, each in its own key.
+std::vector<short> Track(int n) {
+  std::vector<short> stereo(static_cast<size_t>(kSeconds) * kRate * 2);
+  const double root = 110.0 * std::pow(2.0, n / 4.0);
+  uint32_t noise = 1 + n;
+  for (int i = 0; i < kSeconds * kRate; ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    double v = 0.0;
+    for (double h : {1.0, 1.25, 1.5, 2.0}) v += 0.12 / h * std::sin(2 * M_PI * root * h * t);
+    noise = noise * 1664525u + 1013904223u;
+    v += 0.25 * std::exp(-std::fmod(t, 0.5) * 30) * (static_cast<int32_t>(noise) / 2147483648.0);
+    stereo[2 * static_cast<size_t>(i)] = static_cast<short>(std::lrint(v * 20000));
+    stereo[2 * static_cast<size_t>(i) + 1] = static_cast<short>(std::lrint(v * 17000));
+  }
+  return stereo;
+}
+
+class TrackFiles {
+ public:
+  TrackFiles() : FFolder(benchsupport::MakeTempFolder("hm_mix_bench")) {
+    if (FFolder.empty()) return;
+    for (int n = 0; n < kDecks; ++n) {
+      const std::string path = FFolder + "/track" + std::to_string(n) + ".wav";
+      if (!benchsupport::WriteWav16(path, Track(n))) return;
+      FPaths.push_back(path);
+    }
+  }
+  ~TrackFiles() {
+    std::error_code ignored;
+    if (!FFolder.empty()) std::filesystem::remove_all(FFolder, ignored);
+  }
+  bool Ready() const { return FPaths.size() == kDecks; }
+  const std::vector<std::string>& Paths() const { return FPaths; }
+  const std::string& Folder() const { return FFolder; }
+
+ private:
+  std::string FFolder;
+  std::vector<std::string> FPaths;
+};
+
+TrackFiles& Files() {
+  static TrackFiles files;
+  return files;
+}
+
+using benchsupport::ChildrenCpu;
+using benchsupport::ThreadCpu;
+
+void SetCounters(benchmark::State& state, double cpu, double audioSeconds) {
+  state.counters["cpu_s"] = cpu;
+  state.counters["core_pct"] = audioSeconds > 0 ? cpu / audioSeconds * 100 : 0.0;
+}
+
+// Arg: 0 key lock off, 1 grain key lock, 2 high-quality stretcher.
+void BM_MixFourDecks(benchmark::State& state) {
+  SetThreadDenormalMode();
+  if (!Files().Ready()) return state.SkipWithError("could not write the tracks");
+  const int mode = static_cast<int>(state.range(0));
+  std::vector<std::unique_ptr<CSoundSource>> decks;
+  std::vector<std::unique_ptr<CQVMixerChannel>> channels;
+  CQVAudioMixer mixer(kMixerMainBusFrames);
+  for (int n = 0; n < kDecks; ++n) {
+    auto deck = std::make_unique<CSoundSource>(n, wxString::FromUTF8(Files().Folder() + "/"), nullptr, 0);
+    deck->LoadSong(wxString::FromUTF8(Files().Paths()[n]), 0, nullptr, 0);
+    for (int i = 0; i < 50 && deck->GetLoadedPercent() < 100; ++i) deck->LoaderTick();
+    if (deck->GetLoadedPercent() < 100) return state.SkipWithError("a track did not load");
+    deck->SetPitch(static_cast<int>(std::lrint((kSpeed - 1) * 10000)));
+    deck->SetHighQualityTimeStretch(mode == 2 ? 1 : 0);
+    deck->SetKeyLock(mode != 0 ? 1 : 0);
+    auto channel = std::make_unique<CQVMixerChannel>(deck.get(), nullptr, 0);
+    channel->SetCutoffFilter(-1.0f, 1);
+    channel->SetEQ(1, 3.0f);
+    channel->SetEQ(2, -2.0f);
+    channel->SetEQ(3, 1.0f);
+    channel->SetEffectMix(3, 0.5f);  // flanger
+    channel->SetEffectMix(9, 0.4f);  // echo
+    mixer.AddSource(channel.get());
+    mixer.SetChannelVolume(n, 127);
+    mixer.SetCrossfaderSide(n % 2 == 0, n);
+    decks.push_back(std::move(deck));
+    channels.push_back(std::move(channel));
+  }
+  mixer.SetCrossfaderCurve(50);
+  mixer.SetCrossfader(64);
+  std::vector<float> deckBuses(kDecks * 2 * kChunk), sampler(2 * kChunk), cue(2 * kChunk), master(2 * kChunk);
+  float* buses[kDecks];
+  for (int n = 0; n < kDecks; ++n) buses[n] = deckBuses.data() + n * 2 * kChunk;
+  const int64_t playFrames = static_cast<int64_t>((kSeconds - 2) * kRate / kSpeed);
+  double cpu = 0.0;
+  double seconds = 0.0;
+  for (auto _ : state) {
+    for (auto& deck : decks) {
+      deck->JumpTo(0.0);
+      deck->PlayPause(1);
+    }
+    const double start = ThreadCpu();
+    int since = kTickFrames;
+    for (int64_t frames = 0; frames < playFrames; frames += kChunk, since += kChunk) {
+      if (mode == 2 && since >= kTickFrames) {
+        for (auto& deck : decks) deck->KeyLockTick();
+        since = 0;
+      }
+      mixer.Render(buses, sampler.data(), cue.data(), master.data(), kChunk);
+      benchmark::DoNotOptimize(master.data());
+    }
+    cpu += ThreadCpu() - start;
+    seconds += static_cast<double>(playFrames) / kRate;
+    for (auto& deck : decks) deck->PlayPause(0);
+  }
+  SetCounters(state, cpu, seconds);
+}
+BENCHMARK(BM_MixFourDecks)->ArgName("keylock")->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Arg: 0 resampled (speed), 1 time-stretched (tempo).
+void BM_SoxFourTracks(benchmark::State& state) {
+  if (std::system("command -v sox >/dev/null 2>&1") != 0)
+    return state.SkipWithError("sox (package sox) is not installed");
+  if (!Files().Ready()) return state.SkipWithError("could not write the tracks");
+  const std::string rate = (state.range(0) ? "tempo " : "speed ") + std::to_string(kSpeed);
+  std::string command = "sox -q -m";
+  for (const std::string& path : Files().Paths())
+    command += " \"|sox -q '" + path + "' -p " + rate +
+               " bass +3 equalizer 2000 1.5q -2 treble +1 flanger echo 0.8 0.7 250 0.3\"";
+  command += " -t raw /dev/null";  // a null output (-n) would let sox skip the work
+  double cpu = 0.0;
+  double seconds = 0.0;
+  for (auto _ : state) {
+    const double start = ChildrenCpu();
+    if (std::system(command.c_str()) != 0) return state.SkipWithError("sox failed");
+    cpu += ChildrenCpu() - start;
+    seconds += kSeconds / kSpeed;
+  }
+  SetCounters(state, cpu, seconds);
+}
+BENCHMARK(BM_SoxFourTracks)->ArgName("keylock")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
