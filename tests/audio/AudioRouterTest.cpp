@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "audio/FakeAudioBackends.h"
 #include "audio/QVAudioDevice.h"
+#include "audio/DecoderWAV.h"
 #include "support/AnsweringDialogGateway.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -185,6 +188,29 @@ TEST_F(AudioRouterTest, HeadphoneRingDropsAndSkips) {
   EXPECT_EQ(four[1], StubMixer::kHeadphoneRight);
   EXPECT_EQ(four[2], 0.0f);
   EXPECT_EQ(four[3], 0.0f);
+}
+
+// The master bus goes to the recorder, which writes it as 16-bit samples
+// (30,000 for full scale).
+TEST_F(AudioRouterTest, RecordsTheMasterBus) {
+  hmtest::TempFolder folder;
+  OpenMain(5);
+  EXPECT_EQ(FRouter.StartRecording((folder / "take.txt").c_str()), 0);
+  ASSERT_EQ(FRouter.StartRecording((folder / "take.wav").c_str()), 1);
+  EXPECT_EQ(FRouter.IsRecording(), 1);
+  for (int i = 0; i < 10; ++i) Output(441, 2);
+  FRouter.StopRecording();
+  EXPECT_EQ(FRouter.IsRecording(), 0);
+  EXPECT_EQ(FRouter.GetRecordingFailed(), 0);
+  const std::string bytes = hmtest::TempFolder::ReadFile(folder / "take.wav");
+  ASSERT_EQ(bytes.size(), CDecoderWAV::kHeaderBytes + 4u * 4410);
+  for (std::size_t k = 0; k < 4410; k += 441) {
+    int16_t l, r;
+    std::memcpy(&l, bytes.data() + CDecoderWAV::kHeaderBytes + 4 * k, 2);
+    std::memcpy(&r, bytes.data() + CDecoderWAV::kHeaderBytes + 4 * k + 2, 2);
+    EXPECT_EQ(l, 27000);
+    EXPECT_EQ(r, -27000);
+  }
 }
 
 }  // namespace

@@ -27,6 +27,42 @@ TEST(SoundDevice, UnknownAlsaDeviceFailsCleanly) {
   EXPECT_EQ(device, nullptr);
 }
 
+// ALSA's "null" PCM needs no sound card: the looping buffer hands its loop to
+// ALSA, the cursor moves, and stopping lets go of the device.
+TEST(SoundDevice, AlsaBufferFeedsThePcmAndStops) {
+  std::unique_ptr<platform::QVSoundDevice> device;
+  if (platform::OpenSoundDevice("null", &device) != platform::kSoundOk) GTEST_SKIP() << "no ALSA null PCM here";
+  platform::TSoundFormat format;
+  ASSERT_EQ(device->SetPrimaryFormat(format), platform::kSoundOk);
+  std::unique_ptr<platform::QVSoundBuffer> buffer;
+  ASSERT_EQ(device->CreateBuffer(format, 8 * 1024, &buffer), platform::kSoundOk);
+  std::unique_ptr<platform::QVSoundBuffer> second;
+  EXPECT_EQ(device->CreateBuffer(format, 8 * 1024, &second), platform::kSoundErrAllocated);
+  ASSERT_EQ(buffer->Play(), platform::kSoundOk);
+  uint32_t cursor = 0;
+  for (int i = 0; i < 2000 && cursor == 0; ++i) {
+    std::this_thread::sleep_for(1ms);
+    buffer->GetPlayCursor(&cursor);
+  }
+  EXPECT_NE(cursor, 0u);
+  EXPECT_EQ(cursor % 4, 0u);
+  buffer->Stop();
+  uint32_t status = platform::kSoundStatusPlaying;
+  for (int i = 0; i < 1000 && (status & platform::kSoundStatusPlaying); ++i) {
+    std::this_thread::sleep_for(1ms);
+    buffer->GetStatus(&status);
+  }
+  EXPECT_FALSE(status & platform::kSoundStatusPlaying);
+  void* p1 = nullptr;
+  void* p2 = nullptr;
+  uint32_t n1 = 0, n2 = 0;
+  ASSERT_EQ(buffer->Lock(6 * 1024, 4 * 1024, &p1, &n1, &p2, &n2), platform::kSoundOk);
+  EXPECT_EQ(n1, 2u * 1024);
+  EXPECT_EQ(n2, 2u * 1024);
+  EXPECT_NE(p2, nullptr);
+  EXPECT_EQ(buffer->Unlock(), platform::kSoundOk);
+}
+
 // The virtual device takes the loop at 44,100 frames a second and captures
 // exactly what was in it, in order, wrapping at the loop's end.
 TEST(SoundDevice, VirtualDevicePlaysTheLoopByTheClockAndCapturesIt) {
