@@ -29,16 +29,19 @@ void SoundLoopBuffer::Run() {
     if (FQuit) break;
     lock.unlock();
     OnStart();
+    bool lost = false;
     while (FWantPlaying.load()) {
       if (!Step()) {
         FLost = true;
+        lost = true;
         break;
       }
     }
     OnStop();
     lock.lock();
-    FWantPlaying = false;
-    FPlaying = false;
+    if (lost) FWantPlaying = false;
+    // A Play that came in while stopping starts the next round.
+    if (!FWantPlaying.load()) FPlaying = false;
   }
 }
 
