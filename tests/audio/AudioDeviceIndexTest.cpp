@@ -98,12 +98,22 @@ TEST(AudioDeviceIndex, OpenClampsTheIndexAndReportsAFailedStream) {
 }
 
 TEST(AudioDeviceIndex, NothingOpensWithoutDevices) {
+  TQVAudioBackends none = DefaultAudioBackends();
+  none.ListSoundDevices = [] { return std::vector<platform::TSoundDeviceInfo>(); };
+  none.BuildAsioDriverList = [] { return 0; };
+  none.GetAsioDriverCount = [] { return 0; };
+  none.EnumeratePortAudioDevices = [] {};
+  none.GetPortAudioDeviceCount = [] { return 0; };
+  SetAudioBackends(&none);
+  InitAudioDevices();
+  EXPECT_EQ(GetAudioDeviceCount(1, 1), 0);
   CQVAudioDevice device;
-  ExitAudioDevices();
   device.Open(0, nullptr, nullptr, 2048, nullptr, nullptr, 0);
   EXPECT_EQ(device.GetKind(), CQVAudioDevice::kKindNone);
   EXPECT_EQ(device.GetOutputChannels(), 0);
   device.Close();
+  ExitAudioDevices();
+  SetAudioBackends(nullptr);
 }
 
 }  // namespace
