@@ -26,7 +26,7 @@ using namespace std::chrono_literals;
 
 constexpr int kRate = 44100;
 constexpr int kSongFrames = 3 * kRate;
-constexpr int kCaptureFrames = kRate;  // one second through the device
+constexpr int kCaptureFrames = 2 * kRate;  // two seconds through the device
 constexpr int kRampFrames = 100;       // the channel's gain glides in
 
 std::vector<short> Song() {
@@ -69,14 +69,15 @@ TEST(RouterEndToEnd, DeckThroughMixerAndRouterToTheVirtualDevice) {
   const int device = FindAudioDevice("Null output (virtual)", 0);
   ASSERT_GE(device, 0);
   CQVAudioRouter router(&mixer, nullptr, nullptr, 0);
-  deck.PlayPause(1);
   const std::size_t bytes = 4 * static_cast<std::size_t>(kCaptureFrames);
   platform::StartVirtualSoundCapture(bytes);
-  router.OpenDevices(device, -1, 4096, nullptr, 0);
+  // Segments of 2,048 frames leave the pump slack on a loaded machine.
+  router.OpenDevices(device, -1, 16384, nullptr, 0);
   ASSERT_EQ(router.GetMainDevice()->GetKind(), CQVAudioDevice::kKindDirectSound);
   for (int d = 0; d < 4; ++d) router.SetDeckOutput(d, 1);
   router.SetSamplerMicOutput(1);
   EXPECT_EQ(router.GetMasterMode(), 1);
+  deck.PlayPause(1);
   const auto limit = std::chrono::steady_clock::now() + 10s;
   while (platform::GetVirtualSoundCaptureSize() < bytes && std::chrono::steady_clock::now() < limit)
     std::this_thread::sleep_for(5ms);
@@ -87,7 +88,7 @@ TEST(RouterEndToEnd, DeckThroughMixerAndRouterToTheVirtualDevice) {
   std::vector<int16_t> out(captured.size() / 2);
   std::memcpy(out.data(), captured.data(), captured.size());
 
-  // Before the routes are set, and before the first segments are filled, the
+  // Until the deck plays (the first eight segments are filled at once) the
   // device plays silence: find where the song starts.
   auto matchesAt = [&](int offset) {
     for (int f = kRampFrames; f < kRampFrames + 500; ++f)
