@@ -1,0 +1,153 @@
+// The virtual sound device: a null output paced by the monotonic clock. Its
+// device thread takes from the loop, every millisecond, as many frames as the
+// clock says have played, and hands them to the capture store when capture
+// is on. Only one buffer of it exists at a time, so a capture is never a mix.
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "platform/SoundLoopBuffer.h"
+
+namespace platform {
+
+namespace {
+
+std::atomic<int> g_virtualChannels{2};
+std::atomic<bool> g_virtualBufferAlive{false};
+
+struct CaptureStore {
+  std::mutex FLock;
+  std::vector<uint8_t> FData;  // reserved when capture starts
+  bool FOn = false;
+};
+CaptureStore& Capture() {
+  static CaptureStore store;
+  return store;
+}
+
+class VirtualSoundBuffer final : public SoundLoopBuffer {
+ public:
+  VirtualSoundBuffer(const TSoundFormat& format, uint32_t bytes)
+      : SoundLoopBuffer(format, bytes), FStaging(bytes) {}
+  ~VirtualSoundBuffer() override {
+    EndThread();
+    g_virtualBufferAlive = false;
+  }
+  bool Begin() { return StartThread(); }
+  int32_t Restore() override {
+    FLost = false;
+    return kSoundOk;
+  }
+
+ protected:
+  void OnStart() override {
+    FStart = std::chrono::steady_clock::now();
+    FFramesTaken = 0;
+  }
+
+  bool Step() override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto elapsed = std::chrono::steady_clock::now() - FStart;
+    const int64_t due =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() * FFormat.FSampleRate / 1000000000;
+    const uint32_t align = static_cast<uint32_t>(FFormat.BlockAlign());
+    const int64_t loopFrames = LoopBytes() / align;
+    int64_t frames = due - FFramesTaken;
+    if (frames <= 0 || StopRequested()) return true;
+    // After a stall longer than the loop the missed time is skipped.
+    if (frames > loopFrames) {
+      FFramesTaken += frames - loopFrames;
+      frames = loopFrames;
+    }
+    const uint32_t bytes = static_cast<uint32_t>(frames) * align;
+    Take(FStaging.data(), bytes);
+    FFramesTaken += frames;
+    CaptureStore& store = Capture();
+    std::lock_guard<std::mutex> guard(store.FLock);
+    if (store.FOn) {
+      const std::size_t room = store.FData.capacity() - store.FData.size();
+      store.FData.insert(store.FData.end(), FStaging.begin(), FStaging.begin() + std::min<std::size_t>(room, bytes));
+    }
+    return true;
+  }
+
+ private:
+  std::vector<uint8_t> FStaging;
+  std::chrono::steady_clock::time_point FStart;
+  int64_t FFramesTaken = 0;
+};
+
+class VirtualSoundDevice final : public QVSoundDevice {
+ public:
+  int32_t SetPrimaryFormat(const TSoundFormat& format) override {
+    return format.FBitsPerSample == 16 && format.FChannels >= 1 && format.FChannels <= g_virtualChannels.load()
+               ? kSoundOk
+               : kSoundErrBadFormat;
+  }
+  int32_t CreateBuffer(const TSoundFormat& format, uint32_t bytes, std::unique_ptr<QVSoundBuffer>* out) override {
+    if (!out) return kSoundErrInvalidArg;
+    out->reset();
+    const uint32_t align = static_cast<uint32_t>(format.BlockAlign());
+    if (format.FSampleRate <= 0 || bytes == 0 || align == 0 || bytes % align != 0) return kSoundErrInvalidArg;
+    if (SetPrimaryFormat(format) != kSoundOk) return kSoundErrBadFormat;
+    if (g_virtualBufferAlive.exchange(true)) return kSoundErrAllocated;
+    auto buffer = std::make_unique<VirtualSoundBuffer>(format, bytes);
+    if (!buffer->Begin()) return kSoundErrOutOfMemory;  // its destructor frees the device again
+    *out = std::move(buffer);
+    return kSoundOk;
+  }
+};
+
+}  // namespace
+
+int32_t OpenVirtualSoundDevice(std::unique_ptr<QVSoundDevice>* out) {
+  if (!out) return kSoundErrInvalidArg;
+  *out = std::make_unique<VirtualSoundDevice>();
+  return kSoundOk;
+}
+
+void SetVirtualSoundDeviceChannels(int channels) { g_virtualChannels = std::clamp(channels, 1, 64); }
+int GetVirtualSoundDeviceChannels() { return g_virtualChannels.load(); }
+
+void StartVirtualSoundCapture(std::size_t maxBytes) {
+  std::vector<uint8_t> fresh;
+  fresh.reserve(maxBytes);
+  CaptureStore& store = Capture();
+  std::lock_guard<std::mutex> guard(store.FLock);
+  store.FData.swap(fresh);
+  store.FOn = true;
+}
+
+std::vector<uint8_t> TakeVirtualSoundCapture() {
+  std::vector<uint8_t> taken;
+  CaptureStore& store = Capture();
+  std::lock_guard<std::mutex> guard(store.FLock);
+  store.FOn = false;
+  taken.swap(store.FData);
+  return taken;
+}
+
+std::size_t GetVirtualSoundCaptureSize() {
+  CaptureStore& store = Capture();
+  std::lock_guard<std::mutex> guard(store.FLock);
+  return store.FData.size();
+}
+
+std::vector<TSoundDeviceInfo> ListSoundDevices() {
+  std::vector<TSoundDeviceInfo> list = ListAlsaSoundDevices();
+  TSoundDeviceInfo virtualDevice;
+  virtualDevice.FId = kVirtualSoundDeviceId;
+  virtualDevice.FDescription = "Null output (virtual)";
+  virtualDevice.FModule = "virtual";
+  virtualDevice.FOutputChannels = g_virtualChannels.load();
+  list.push_back(std::move(virtualDevice));
+  return list;
+}
+
+int32_t OpenSoundDevice(const std::string& id, std::unique_ptr<QVSoundDevice>* out) {
+  if (id == kVirtualSoundDeviceId) return OpenVirtualSoundDevice(out);
+  return OpenAlsaSoundDevice(id, out);
+}
+
+}  // namespace platform

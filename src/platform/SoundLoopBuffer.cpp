@@ -1,0 +1,122 @@
+#include "platform/SoundLoopBuffer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform {
+
+SoundLoopBuffer::SoundLoopBuffer(const TSoundFormat& format, uint32_t bytes)
+    : FFormat(format), FData(bytes, 0) {}
+
+bool SoundLoopBuffer::StartThread() { return FThread.Start(&SoundLoopBuffer::ThreadEntry, this); }
+
+void SoundLoopBuffer::EndThread() {
+  {
+    std::lock_guard<std::mutex> guard(FStateLock);
+    FQuit = true;
+    FWantPlaying = false;
+  }
+  FStateSignal.notify_all();
+  FThread.Join();
+}
+
+void SoundLoopBuffer::ThreadEntry(void* self) { static_cast<SoundLoopBuffer*>(self)->Run(); }
+
+void SoundLoopBuffer::Run() {
+  std::unique_lock<std::mutex> lock(FStateLock);
+  for (;;) {
+    FStateSignal.wait(lock, [this] { return FQuit || FWantPlaying.load(); });
+    if (FQuit) break;
+    lock.unlock();
+    OnStart();
+    bool lost = false;
+    while (FWantPlaying.load()) {
+      if (!Step()) {
+        FLost = true;
+        lost = true;
+        break;
+      }
+    }
+    OnStop();
+    lock.lock();
+    if (lost) FWantPlaying = false;
+    // A Play that came in while stopping starts the next round.
+    if (!FWantPlaying.load()) FPlaying = false;
+  }
+}
+
+int32_t SoundLoopBuffer::Play() {
+  if (FLost.load()) return kSoundErrBufferLost;
+  {
+    std::lock_guard<std::mutex> guard(FStateLock);
+    if (FQuit) return kSoundErrInvalidCall;
+    FWantPlaying = true;
+    FPlaying = true;
+  }
+  FStateSignal.notify_all();
+  return kSoundOk;
+}
+
+int32_t SoundLoopBuffer::Stop() {
+  FWantPlaying = false;
+  return kSoundOk;
+}
+
+int32_t SoundLoopBuffer::GetStatus(uint32_t* status) {
+  if (!status) return kSoundErrInvalidArg;
+  *status = 0;
+  if (FPlaying.load()) *status |= kSoundStatusPlaying | kSoundStatusLooping;
+  if (FLost.load()) *status |= kSoundStatusBufferLost;
+  return kSoundOk;
+}
+
+int32_t SoundLoopBuffer::GetPlayCursor(uint32_t* position) {
+  if (!position) return kSoundErrInvalidArg;
+  *position = FCursor.load();
+  return kSoundOk;
+}
+
+int32_t SoundLoopBuffer::SetPlayCursor(uint32_t position) {
+  if (position >= LoopBytes()) return kSoundErrInvalidArg;
+  const uint32_t align = static_cast<uint32_t>(FFormat.BlockAlign());
+  FCursor = position - position % align;
+  return kSoundOk;
+}
+
+int32_t SoundLoopBuffer::Lock(uint32_t offset, uint32_t bytes, void** part1, uint32_t* bytes1, void** part2,
+                              uint32_t* bytes2) {
+  if (!part1 || !bytes1 || offset >= LoopBytes() || bytes == 0 || bytes > LoopBytes())
+    return kSoundErrInvalidArg;
+  if (FLost.load()) return kSoundErrBufferLost;
+  if (FLocked) return kSoundErrInvalidCall;
+  FDataLock.lock();
+  FLocked = true;
+  const uint32_t first = std::min(bytes, LoopBytes() - offset);
+  *part1 = FData.data() + offset;
+  *bytes1 = first;
+  if (part2) *part2 = first < bytes ? FData.data() : nullptr;
+  if (bytes2) *bytes2 = bytes - first;
+  return kSoundOk;
+}
+
+int32_t SoundLoopBuffer::Unlock() {
+  if (!FLocked) return kSoundErrInvalidCall;
+  FLocked = false;
+  FDataLock.unlock();
+  return kSoundOk;
+}
+
+void SoundLoopBuffer::Take(uint8_t* dest, uint32_t bytes) {
+  std::lock_guard<std::mutex> guard(FDataLock);
+  uint32_t cursor = FCursor.load();
+  uint32_t done = 0;
+  while (done < bytes) {
+    const uint32_t n = std::min(bytes - done, LoopBytes() - cursor);
+    if (dest) std::memcpy(dest + done, FData.data() + cursor, n);
+    done += n;
+    cursor = (cursor + n) % LoopBytes();
+  }
+  FCursor = cursor;
+}
+
+}  // namespace platform

@@ -1,0 +1,122 @@
+#include "platform/SoundDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(SoundDevice, ListEndsWithTheVirtualDevice) {
+  const auto list = platform::ListSoundDevices();
+  ASSERT_FALSE(list.empty());
+  EXPECT_EQ(list.back().FId, platform::kVirtualSoundDeviceId);
+  EXPECT_EQ(list.back().FOutputChannels, 2);
+  for (const auto& device : list) {
+    EXPECT_FALSE(device.FDescription.empty());
+    EXPECT_GT(device.FOutputChannels, 0);
+  }
+}
+
+TEST(SoundDevice, UnknownAlsaDeviceFailsCleanly) {
+  std::unique_ptr<platform::QVSoundDevice> device;
+  EXPECT_NE(platform::OpenSoundDevice("hm_no_such_pcm", &device), platform::kSoundOk);
+  EXPECT_EQ(device, nullptr);
+}
+
+// ALSA's "null" PCM needs no sound card: the looping buffer hands its loop to
+// ALSA, the cursor moves, and stopping lets go of the device.
+TEST(SoundDevice, AlsaBufferFeedsThePcmAndStops) {
+  std::unique_ptr<platform::QVSoundDevice> device;
+  if (platform::OpenSoundDevice("null", &device) != platform::kSoundOk) GTEST_SKIP() << "no ALSA null PCM here";
+  platform::TSoundFormat format;
+  ASSERT_EQ(device->SetPrimaryFormat(format), platform::kSoundOk);
+  std::unique_ptr<platform::QVSoundBuffer> buffer;
+  ASSERT_EQ(device->CreateBuffer(format, 8 * 1024, &buffer), platform::kSoundOk);
+  std::unique_ptr<platform::QVSoundBuffer> second;
+  EXPECT_EQ(device->CreateBuffer(format, 8 * 1024, &second), platform::kSoundErrAllocated);
+  ASSERT_EQ(buffer->Play(), platform::kSoundOk);
+  uint32_t cursor = 0;
+  for (int i = 0; i < 2000 && cursor == 0; ++i) {
+    std::this_thread::sleep_for(1ms);
+    buffer->GetPlayCursor(&cursor);
+  }
+  EXPECT_NE(cursor, 0u);
+  EXPECT_EQ(cursor % 4, 0u);
+  buffer->Stop();
+  uint32_t status = platform::kSoundStatusPlaying;
+  for (int i = 0; i < 1000 && (status & platform::kSoundStatusPlaying); ++i) {
+    std::this_thread::sleep_for(1ms);
+    buffer->GetStatus(&status);
+  }
+  EXPECT_FALSE(status & platform::kSoundStatusPlaying);
+  void* p1 = nullptr;
+  void* p2 = nullptr;
+  uint32_t n1 = 0, n2 = 0;
+  ASSERT_EQ(buffer->Lock(6 * 1024, 4 * 1024, &p1, &n1, &p2, &n2), platform::kSoundOk);
+  EXPECT_EQ(n1, 2u * 1024);
+  EXPECT_EQ(n2, 2u * 1024);
+  EXPECT_NE(p2, nullptr);
+  EXPECT_EQ(buffer->Unlock(), platform::kSoundOk);
+}
+
+// The virtual device takes the loop at 44,100 frames a second and captures
+// exactly what was in it, in order, wrapping at the loop's end.
+TEST(SoundDevice, VirtualDevicePlaysTheLoopByTheClockAndCapturesIt) {
+  std::unique_ptr<platform::QVSoundDevice> device;
+  ASSERT_EQ(platform::OpenSoundDevice(platform::kVirtualSoundDeviceId, &device), platform::kSoundOk);
+  platform::TSoundFormat format;
+  EXPECT_EQ(device->SetPrimaryFormat(format), platform::kSoundOk);
+  platform::TSoundFormat eight = format;
+  eight.FChannels = 8;
+  EXPECT_EQ(device->SetPrimaryFormat(eight), platform::kSoundErrBadFormat);
+
+  const uint32_t loopBytes = 4 * 1024;  // 1,024 frames
+  std::unique_ptr<platform::QVSoundBuffer> buffer;
+  ASSERT_EQ(device->CreateBuffer(format, loopBytes, &buffer), platform::kSoundOk);
+  std::unique_ptr<platform::QVSoundBuffer> second;
+  EXPECT_EQ(device->CreateBuffer(format, loopBytes, &second), platform::kSoundErrAllocated);
+
+  void* p1 = nullptr;
+  void* p2 = nullptr;
+  uint32_t n1 = 0, n2 = 0;
+  ASSERT_EQ(buffer->Lock(0, loopBytes, &p1, &n1, &p2, &n2), platform::kSoundOk);
+  ASSERT_EQ(n1, loopBytes);
+  auto* samples = static_cast<int16_t*>(p1);
+  for (uint32_t i = 0; i < loopBytes / 2; ++i) samples[i] = static_cast<int16_t>(i);
+  ASSERT_EQ(buffer->Unlock(), platform::kSoundOk);
+
+  platform::StartVirtualSoundCapture(3 * loopBytes);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(buffer->Play(), platform::kSoundOk);
+  uint32_t status = 0;
+  buffer->GetStatus(&status);
+  EXPECT_TRUE(status & platform::kSoundStatusPlaying);
+  while (platform::GetVirtualSoundCaptureSize() < 3 * loopBytes && std::chrono::steady_clock::now() - start < 5s)
+    std::this_thread::sleep_for(1ms);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  buffer->Stop();
+  for (int i = 0; i < 1000; ++i) {
+    buffer->GetStatus(&status);
+    if (!(status & platform::kSoundStatusPlaying)) break;
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_FALSE(status & platform::kSoundStatusPlaying);
+  const std::vector<uint8_t> captured = platform::TakeVirtualSoundCapture();
+  ASSERT_EQ(captured.size(), 3 * loopBytes);
+  // 3,072 frames take about 70 ms at 44,100 Hz.
+  EXPECT_GT(seconds, 0.05);
+  for (uint32_t i = 0; i < captured.size() / 2; ++i) {
+    int16_t v;
+    std::memcpy(&v, captured.data() + 2 * i, 2);
+    ASSERT_EQ(v, static_cast<int16_t>(i % (loopBytes / 2))) << "sample " << i;
+  }
+  buffer.reset();
+  // The device is free again once its buffer is gone.
+  EXPECT_EQ(device->CreateBuffer(format, loopBytes, &second), platform::kSoundOk);
+}
+
+}  // namespace
