@@ -24,16 +24,6 @@ SliderEffects Drawn() {
 
 int SliderRound(double x) { return static_cast<int>(std::nearbyint(x)); }
 
-void SliderEffects::Merge(const SliderEffects& later) {
-  capture = capture || later.capture;
-  releaseCapture = releaseCapture || later.releaseCapture;
-  draw = draw || later.draw;
-  press = press || later.press;
-  release = release || later.release;
-  altPress = altPress || later.altPress;
-  if (later.deck != -1) deck = later.deck;
-}
-
 SliderModel::SliderModel() { SetValue(0, 0); }
 
 int SliderModel::GetValue() const { return reversed ? FMin + FMax - FStored : FStored; }

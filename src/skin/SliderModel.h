@@ -25,6 +25,9 @@ constexpr int kSliderMarkerActiveLoopEnd = 128;
 // rnd(x): nearest integer, halves to the even neighbour.
 int SliderRound(double x);
 
+// Deck word of the callbacks when no input event gave one: the control's own.
+constexpr int kSliderOwnDeck = -1000;
+
 struct SliderEffects {
   bool capture = false;         // take the mouse
   bool releaseCapture = false;  // give the mouse back
@@ -32,8 +35,7 @@ struct SliderEffects {
   bool press = false;           // OnPressCallback (value changed)
   bool release = false;         // OnReleaseCallback (changed by the user)
   bool altPress = false;        // OnAltPressCallback (drag ended)
-  int deck = -1;                // deck word of the callbacks; -1: the control's own
-  void Merge(const SliderEffects& later);
+  int deck = kSliderOwnDeck;    // deck word of the callbacks
 };
 
 // Input kinds of the control's event record that the slider answers.
