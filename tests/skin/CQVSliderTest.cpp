@@ -57,7 +57,9 @@ class CQVSliderTest : public hmtest::WxAppTest {
     FSlider->OnAltPressCallback = AltPress;
   }
   void TearDown() override {
-    if (FMain) FMain->Destroy();
+    // Deleted at once: a shown frame's Destroy waits for an idle time that
+    // the next test in the same process would not give it.
+    delete FMain;
     ProcessEvents();
   }
   QVAttributeBag HorizontalBag() {
