@@ -43,8 +43,7 @@ float PhaseAt(int position, int beatLength, int backwards) {
   return backwards ? 1.0f - phase : phase;
 }
 
-// The deck's beat phase from its hook; without one, a beat grid from the
-// song start at the deck's tempo.
+// The deck's beat phase from its hook (tests), else from the deck itself.
 void DeckBeatPhase(CSoundSource* deck, int* position, int* beatLength, float* phase) {
   const TSamplerDeckHooks* hooks = g_samplerDeckHooks.load(std::memory_order_acquire);
   int index = -1;
@@ -52,10 +51,7 @@ void DeckBeatPhase(CSoundSource* deck, int* position, int* beatLength, float* ph
     hooks->BeatPhase(deck, position, beatLength, phase, &index);
     return;
   }
-  *position = static_cast<int>(std::lrint(deck->GetPlayPosition() - 0.5));
-  const float bpm = deck->GetBPM();
-  *beatLength = bpm > 0.0f ? static_cast<int>(std::lrint(kFramesPerMinute / bpm)) : 22050;
-  *phase = PhaseAt(*position, *beatLength, deck->GetRate() < 0.0);
+  deck->GetBeatPhase(position, beatLength, phase, &index);
 }
 
 }  // namespace
