@@ -35,6 +35,35 @@ void ToFloats(const wxColour& colour, float* out) {
   out[3] = 1.0f;
 }
 
+// Draws layout at (x, y) and grows ink by its inked pixels.
+void ShowLayout(cairo_t* cr, PangoLayout* layout, int x, int y, cairo_rectangle_int_t& ink) {
+  cairo_move_to(cr, x, y);
+  pango_cairo_show_layout(cr, layout);
+  PangoRectangle inked;
+  pango_layout_get_pixel_extents(layout, &inked, nullptr);
+  // A pixel of margin for anti-aliasing.
+  const cairo_rectangle_int_t drawn{x + inked.x - 1, y + inked.y - 1, inked.width + 2, inked.height + 2};
+  if (drawn.width <= 2 || drawn.height <= 2) return;
+  if (ink.width <= 0) {
+    ink = drawn;
+    return;
+  }
+  const int right = std::max(ink.x + ink.width, drawn.x + drawn.width);
+  const int bottom = std::max(ink.y + ink.height, drawn.y + drawn.height);
+  ink.x = std::min(ink.x, drawn.x);
+  ink.y = std::min(ink.y, drawn.y);
+  ink.width = right - ink.x;
+  ink.height = bottom - ink.y;
+}
+
+// Lays layer over cr where it has ink.
+void LayOver(cairo_t* cr, cairo_surface_t* layer, const cairo_rectangle_int_t& ink) {
+  if (ink.width <= 0 || ink.height <= 0) return;
+  cairo_set_source_surface(cr, layer, 0, 0);
+  cairo_rectangle(cr, ink.x, ink.y, ink.width, ink.height);
+  cairo_fill(cr);
+}
+
 void SetSource(cairo_t* cr, const wxColour& colour) {
   float rgb[4];
   ToFloats(colour, rgb);
@@ -65,6 +94,9 @@ struct CQVSoundDisplay::Pixels {
   bool textDirty = true;
   int counterBeat = -2;
   int counterLow = -1;
+  // Where each layer has ink; only that is laid over the composition.
+  cairo_rectangle_int_t textInk{0, 0, 0, 0};
+  cairo_rectangle_int_t counterInk{0, 0, 0, 0};
 
   ~Pixels() {
     if (font) pango_font_description_free(font);
@@ -178,19 +210,20 @@ void CQVSoundDisplay::RenderTextLayers() {
   const int height = p.composition.Height();
   if (p.textDirty) {
     p.text.Clear();
+    p.textInk = {0, 0, 0, 0};
     if (!FText.empty()) {
       cairo_t* cr = p.text.Context();
       skintext::LayoutPtr layout =
           skintext::NewLayout(cr, FText.utf8_str().data(), p.font, p.underline);
       SetSource(cr, FFontColour);
-      cairo_move_to(cr, 10, height - 12);
-      pango_cairo_show_layout(cr, layout.get());
+      ShowLayout(cr, layout.get(), 10, height - 12, p.textInk);
     }
     cairo_surface_flush(p.text.Surface());
   }
   const int low = FText.empty() ? 1 : 0;
   if (p.textDirty || p.counterBeat != FBeatIndex || p.counterLow != low) {
     p.counter.Clear();
+    p.counterInk = {0, 0, 0, 0};
     cairo_t* cr = p.counter.Context();
     const int y = low ? height - 12 : height - 28;
     for (int i = 0; i < 4; ++i) {
@@ -198,8 +231,7 @@ void CQVSoundDisplay::RenderTextLayers() {
       std::snprintf(number, sizeof(number), "%d", i + 1);
       skintext::LayoutPtr layout = skintext::NewLayout(cr, number, p.font, p.underline);
       SetSource(cr, i == FBeatIndex ? FCursorColour : FFontColour);
-      cairo_move_to(cr, 10 + 12 * i, y);
-      pango_cairo_show_layout(cr, layout.get());
+      ShowLayout(cr, layout.get(), 10 + 12 * i, y, p.counterInk);
     }
     cairo_surface_flush(p.counter.Surface());
     p.counterBeat = FBeatIndex;
@@ -220,10 +252,7 @@ void CQVSoundDisplay::Draw() {
   const bool showCounter = FBeatBarVisible && !FHideText;
   if (showText || showCounter) RenderTextLayers();
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-  if (showText && !FText.empty()) {
-    cairo_set_source_surface(cr, p.text.Surface(), 0, 0);
-    cairo_paint(cr);
-  }
+  if (showText) LayOver(cr, p.text.Surface(), p.textInk);
   if (FBeatBarVisible) {
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     cairo_set_line_width(cr, 1.0);
@@ -239,10 +268,7 @@ void CQVSoundDisplay::Draw() {
     cairo_fill(cr);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
   }
-  if (showCounter) {
-    cairo_set_source_surface(cr, p.counter.Surface(), 0, 0);
-    cairo_paint(cr);
-  }
+  if (showCounter) LayOver(cr, p.counter.Surface(), p.counterInk);
   p.composition.CopyTo(FMemoryDC);
 }
 
