@@ -91,6 +91,7 @@ struct CQVSoundDisplay::Pixels {
   SkinPixelSurface counter;
   PangoFontDescription* font = nullptr;
   bool underline = false;
+  bool composed = false;  // the composition holds the last deck state's picture
   bool textDirty = true;
   int counterBeat = -2;
   int counterLow = -1;
@@ -198,9 +199,10 @@ void CQVSoundDisplay::SetDeckState(const float* stripes, int position, int count
   FView.loopStart = loopStart;
   FView.loopEnd = loopEnd;
   FView.drawMode = FDrawMode;
+  if (FPixels) FPixels->composed = false;
   Draw();
   // The stripes belong to the deck and are valid only while the caller holds
-  // its lock.
+  // its lock: no later redraw may read them.
   FView.stripes = nullptr;
   Refresh(false);
 }
@@ -242,6 +244,13 @@ void CQVSoundDisplay::RenderTextLayers() {
 
 void CQVSoundDisplay::Draw() {
   if (!FIsDrawable || !FPixels || !FBitmap.IsOk()) return;
+  // Redraws between two deck states (focus, learn mode) copy the last
+  // picture again.
+  if (!FPixels->composed) Compose();
+  FPixels->composition.CopyTo(FMemoryDC);
+}
+
+void CQVSoundDisplay::Compose() {
   Pixels& p = *FPixels;
   cairo_t* cr = p.composition.Begin();
 
@@ -269,7 +278,7 @@ void CQVSoundDisplay::Draw() {
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
   }
   if (showCounter) LayOver(cr, p.counter.Surface(), p.counterInk);
-  p.composition.CopyTo(FMemoryDC);
+  p.composed = true;
 }
 
 void CQVSoundDisplay::HandleInput(QVInputEvent event) {

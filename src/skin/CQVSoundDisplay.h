@@ -70,6 +70,8 @@ class CQVSoundDisplay : public QVCustomControl {
  private:
   struct Pixels;  // surfaces, contexts and pixel memory of one load
   void FreePixels();
+  // Paints background, waveform, marks, text, beat bar and counter.
+  void Compose();
   void RenderTextLayers();
 
   TQVWaveformView FView;

@@ -145,6 +145,10 @@ TEST_F(CQVSoundDisplayTest, PaintsOverTheSkinPictureWithBeatBar) {
     EXPECT_TRUE(IsColour(image, 70, 20, 255, 255, 255, 40));
   }
   EXPECT_EQ(display->GetView().stripes, nullptr);  // not kept past the call
+  // A redraw between deck states (focus, learn mode) shows the last picture.
+  stripes.assign(stripes.size(), 0.0f);
+  display->RedrawNow();
+  EXPECT_TRUE(IsColour(Painted(*display), 70, 20, 255, 255, 255, 40));
 
   // The beat counter: the highlighted number (beat 2, "3" at x = 34) in the
   // cursor colour moves to height - 12 without a text line.
