@@ -1,6 +1,7 @@
 #pragma once
-// Beat position display of the skin. For now it only holds its place in the control
-// table and draws nothing.
+// Beat position of a deck (skin control "sg_beatpos"): a row of four
+// elements from the skin picture that lights the element of the current
+// beat in the bar. GUI thread only.
 #include "skin/QVCustomControl.h"
 
 class CSpecialBeatPos : public QVCustomControl {
@@ -8,4 +9,20 @@ class CSpecialBeatPos : public QVCustomControl {
   CSpecialBeatPos(wxWindow* parent, int controlId, int deck);
 
   void LoadFromXml(QVAttributeBag* bag) override;
+  void HandleInput(QVInputEvent event) override;
+  void Draw() override;
+  void OnCaptureLost(wxMouseCaptureLostEvent& event) override;
+
+  // 0 to 3 lights that element, any other value none; the same beat again
+  // does nothing.
+  void SetBeatPosition(int beat);
+
+  int FCaptureLost = 0;
+  int FPressed = 0;
+  int FHover = 0;
+  int FUpX = -1, FUpY = -1;
+  int FOnX = -1, FOnY = -1;
+  int FElementWidth = 10;
+  int FFirstElementOffset = 0;
+  int FBeat = -1;
 };
