@@ -1,0 +1,97 @@
+// Loads a skin into the skinned main window with every control of the control
+// table and writes what the window shows as a PNG image, for a person to look
+// at: the window's background from the skin picture, each control the skin
+// placed drawn from its own bitmap where it has drawn one, and outlined with
+// its action name (so controls whose drawing is not built yet still show
+// where they sit).
+//   hm_skinlayoutshot [SKIN.xml] [OUTPUT.png]
+// Defaults: "skins/vorlentix_vj7.xml" and "skin-layout.png". Needs a display
+// (run it under xvfb-run on a machine without one); the picture is composed
+// from the back buffer and the controls' bitmaps, so no window manager or
+// screen grab is involved.
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+#include <wx/init.h>
+
+#include <cstdio>
+#include <string>
+
+#include "skin/QVCustomControl.h"
+#include "skin/QVMainWindow.h"
+#include "skin/SkinActions.h"
+#include "skin/SkinControlTable.h"
+#include "skin/SkinLoader.h"
+
+namespace {
+
+wxPoint InMainClient(wxWindow* window, wxWindow* main) {
+  wxPoint at(0, 0);
+  for (wxWindow* w = window; w && w != main; w = w->GetParent()) at += w->GetPosition();
+  return at;
+}
+
+bool ShownInMain(wxWindow* window, wxWindow* main) {
+  for (wxWindow* w = window; w && w != main; w = w->GetParent())
+    if (!w->IsShown()) return false;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string skin = argc > 1 ? argv[1] : "skins/vorlentix_vj7.xml";
+  const std::string output = argc > 2 ? argv[2] : "skin-layout.png";
+  wxApp::SetInstance(new wxApp());
+  wxInitializer toolkit(argc, argv);
+  if (!toolkit.IsOk()) {
+    std::fprintf(stderr, "cannot start the toolkit (is a display set?)\n");
+    return 1;
+  }
+  wxImage::AddHandler(new wxPNGHandler);
+  wxImage::AddHandler(new wxBMPHandler);
+
+  auto* main = new QVMainWindow("skin layout", 0, 0, 800, 600, nullptr, 0);
+  LoadSkin(skin.c_str(), main);
+  if (!main->IsShown()) {
+    std::fprintf(stderr, "the skin '%s' did not load\n", skin.c_str());
+    return 1;
+  }
+  const wxSize size = main->GetClientSize();
+  wxBitmap shot(size.GetWidth(), size.GetHeight(), 24);
+  wxMemoryDC dc(shot);
+  dc.SetBackground(*wxBLACK_BRUSH);
+  dc.Clear();
+  if (wxImage* picture = GetSkinImage(); picture && picture->IsOk()) {
+    const wxRect part = wxRect(main->FPictureX, main->FPictureY, size.GetWidth(), size.GetHeight())
+                            .Intersect(wxRect(picture->GetSize()));
+    if (!part.IsEmpty()) dc.DrawBitmap(wxBitmap(picture->GetSubImage(part)), 0, 0);
+  }
+
+  wxFont font(wxFontInfo(7).Family(wxFONTFAMILY_SWISS));
+  dc.SetFont(font);
+  int placed = 0;
+  for (QVCustomControl* control : g_controls) {
+    if (!control || !control->IsLoaded() || !ShownInMain(control, main)) continue;
+    ++placed;
+    const wxPoint at = InMainClient(control, main);
+    const wxRect rect(at, control->GetSize());
+    if (control->FIsDrawable && control->FBitmap.IsOk()) dc.DrawBitmap(control->FBitmap, at);
+    dc.SetPen(wxPen(wxColour(0x5A, 0x61, 0x6C)));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(rect);
+    dc.SetTextForeground(wxColour(0xB8, 0xBE, 0xC6));
+    dc.SetClippingRegion(rect);
+    dc.DrawText(GetActionName(control->GetControlId()), at.x + 2, at.y + 1);
+    dc.DestroyClippingRegion();
+  }
+  dc.SelectObject(wxNullBitmap);
+  if (!shot.ConvertToImage().SaveFile(output, wxBITMAP_TYPE_PNG)) {
+    std::fprintf(stderr, "cannot write '%s'\n", output.c_str());
+    return 1;
+  }
+  std::printf("%s: %d x %d, %d controls placed\n", output.c_str(), size.GetWidth(),
+              size.GetHeight(), placed);
+  main->Destroy();
+  return 0;
+}
