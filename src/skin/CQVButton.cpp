@@ -159,17 +159,21 @@ void CQVButton::HandleInput(QVInputEvent event) {
     case 9:
       DebugLog("button mt_CHAR");
       break;
-    case 10:
-      if (event.status == 0x90 && event.data2 > 0) {
+    case 10: {
+      // The record carries the channel in a word of its own; a status with
+      // the channel still in its low bits counts the same.
+      const int status = event.status & 0xF0;
+      if (status == 0x90 && event.data2 > 0) {
         PressStep(FLeftPressed, FPressCallback, deck);
-      } else if ((event.status == 0x90 && event.data2 == 0) || event.status == 0x80) {
+      } else if ((status == 0x90 && event.data2 == 0) || status == 0x80) {
         ReleaseStep(FLeftPressed, FReleaseCallback, deck);
-      } else if (event.status == 0xB0) {
+      } else if (status == 0xB0) {
         // Simulated presses: both calls, no toggle, no redraw.
         CallBack(FPressCallback, FState, deck);
         CallBack(FReleaseCallback, FState, deck);
       }
       break;
+    }
     case 11:
       if (FSwitchMode) FState = FState == 0 ? 1 : 0;
       RedrawNow();

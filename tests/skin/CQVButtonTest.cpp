@@ -155,6 +155,7 @@ TEST_F(CQVButtonTest, EventSequencesIntoCallbacksAndState) {
       {"double click", 1, {Mouse(2, 1)}, {"double 0 7 3"}, 0},
       {"note on, note on 0 releases", 1, {Midi(0x90, 100), Midi(0x90, 0)}, {"press 1 7 2", "release 1 7 2"}, 1},
       {"note on, note off", 0, {Midi(0x90, 1), Midi(0x80, 64)}, {"press 0 7 2", "release 0 7 2"}, 0},
+      {"channel bits in the status", 1, {Midi(0x93, 1), Midi(0x83, 0)}, {"press 1 7 2", "release 1 7 2"}, 1},
       {"negative note on and other status", 1, {Midi(0x90, -1), Midi(0xE0, 5)}, {}, 0},
       {"CC presses and releases without a toggle",
        1,
