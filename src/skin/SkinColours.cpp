@@ -1,6 +1,7 @@
 #include "skin/SkinColours.h"
 
 #include <wx/colour.h>
+#include <wx/gdicmn.h>
 
 #include <algorithm>
 #include <cstring>
@@ -24,3 +25,5 @@ wxColour BlendSkinColours(const wxColour& a, const wxColour& b, int range, int p
   };
   return wxColour(mix(a.Red(), b.Red()), mix(a.Green(), b.Green()), mix(a.Blue(), b.Blue()), 255);
 }
+
+wxColour SkinColourOrBlack(const wxColour& colour) { return colour.IsOk() ? colour : *wxBLACK; }

@@ -6,6 +6,8 @@
 #include "skin/QVCustomControl.h"
 #include "skin/QVCustomGroup.h"
 #include "skin/SkinControlTable.h"
+#include "skin/SkinNamedElements.h"
+#include "skin/SkinScriptHost.h"
 
 namespace {
 
@@ -76,11 +78,11 @@ void SkinTableHost::DestroyNamedElements() {
   }
 }
 
-SkinLoaderGroup* SkinTableHost::CreateSkinElement(const char*, const char*, const QVAttributeBag&,
-                                                  wxWindow*, wxWindow*, std::string*) {
-  // Named skin elements arrive with the skin-script issue; until then a skin's
-  // own elements are skipped like unknown ones.
-  return nullptr;
+SkinLoaderGroup* SkinTableHost::CreateSkinElement(const char* elementName, const char* action,
+                                                  const QVAttributeBag& bag, wxWindow* parent,
+                                                  wxWindow* window, std::string* script) {
+  QVAttributeBag copy(bag);
+  return GetSkinLoaderGroup(::CreateSkinElement(elementName, action, &copy, parent, window, script));
 }
 
 void SkinTableHost::LoadMainGroup(const QVAttributeBag& bag) {
@@ -103,6 +105,7 @@ int SkinTableHost::IsVideoOutputOn() { return g_hooks.isVideoOutputOn ? g_hooks.
 
 void SkinTableHost::LoadSkinScript(const std::string& script) {
   if (g_hooks.loadSkinScript) g_hooks.loadSkinScript(script.c_str());
+  else EvaluateSkinScript(script.c_str());
 }
 
 void SkinTableHost::RaisePreferencesDialog() {

@@ -12,7 +12,8 @@ struct TSkinLoaderHooks {
   // parent).
   void (*placeVideoPreviews)(int, int, int, int, int, wxWindow*) = nullptr;
   int (*isVideoOutputOn)() = nullptr;
-  // Evaluates the skin script in a fresh script context.
+  // Evaluates the skin script in a fresh script context. When null, the
+  // installed skin script host does it (with its time limit).
   void (*loadSkinScript)(const char*) = nullptr;
   // Raises the preferences dialog above the main window when it is shown.
   void (*raisePreferencesDialog)() = nullptr;
