@@ -1,0 +1,11 @@
+#include "skin/CQVPad.h"
+
+CQVPad::CQVPad(wxWindow* parent, int controlId, int deck)
+    : QVCustomControl(parent, 0, 0, 10, 10, controlId, deck, 0, wxID_ANY) {
+}
+
+void CQVPad::LoadFromXml(QVAttributeBag* bag) {
+  if (!bag) return;
+  QVCustomControl::LoadFromXml(bag);
+  FinishLoad();
+}

@@ -1,0 +1,11 @@
+#include "skin/CSpecialBeatPos.h"
+
+CSpecialBeatPos::CSpecialBeatPos(wxWindow* parent, int controlId, int deck)
+    : QVCustomControl(parent, 0, 0, 10, 10, controlId, deck, 0, wxID_ANY) {
+}
+
+void CSpecialBeatPos::LoadFromXml(QVAttributeBag* bag) {
+  if (!bag) return;
+  QVCustomControl::LoadFromXml(bag);
+  FinishLoad();
+}

@@ -1,0 +1,11 @@
+#include "skin/CSpecialLHFlow.h"
+
+CSpecialLHFlow::CSpecialLHFlow(wxWindow* parent, int controlId, int deck)
+    : QVCustomControl(parent, 0, 0, 10, 10, controlId, deck, 0, wxID_ANY) {
+}
+
+void CSpecialLHFlow::LoadFromXml(QVAttributeBag* bag) {
+  if (!bag) return;
+  QVCustomControl::LoadFromXml(bag);
+  FinishLoad();
+}
