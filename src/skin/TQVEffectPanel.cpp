@@ -93,18 +93,11 @@ void UpperAscii(char* text) {
     if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
 }
 
-// "NAME VALUE UNIT", or "NAME VALUE" when the unit repeats the name.
 void ShowParameterText(CEffect* effect, int textId, int index) {
   CQVStaticText* text = ControlAt<CQVStaticText>(textId);
   if (!text) return;
-  char name[kTextSize] = {}, value[kTextSize] = {}, unit[kTextSize] = {};
-  effect->DescribeParameter(index, name, value, unit, kTextSize);
   char shown[3 * kTextSize + 3];
-  if (std::strcmp(unit, name) == 0)
-    std::snprintf(shown, sizeof shown, "%s %s", name, value);
-  else
-    std::snprintf(shown, sizeof shown, "%s %s %s", name, value, unit);
-  UpperAscii(shown);
+  FormatParameterText(effect, index, shown, sizeof shown);
   SetLabelText(text, shown);
 }
 
@@ -387,6 +380,17 @@ void SetEffectPanelSwitchTemplate(const QVAttributeBag* bag) { g_effectSwitchTem
 void SetEffectPanelTextTemplate(const QVAttributeBag* bag) { g_effectTextTemplate = bag; }
 
 int FindFreeControlId() { return g_effectPanelParent ? FindFreeControlSlot() : -1; }
+
+void FormatParameterText(CEffect* effect, int index, char* out, int size) {
+  if (!out || size < 1) return;
+  char name[kTextSize] = {}, value[kTextSize] = {}, unit[kTextSize] = {};
+  effect->DescribeParameter(index, name, value, unit, kTextSize);
+  if (std::strcmp(unit, name) == 0)
+    std::snprintf(out, static_cast<size_t>(size), "%s %s", name, value);
+  else
+    std::snprintf(out, static_cast<size_t>(size), "%s %s %s", name, value, unit);
+  UpperAscii(out);
+}
 
 TQVEffectPanel* GetEffectPanelOfControl(int id) {
   return id > 0 && id < kControlTableSize ? g_panelOfControl[id] : nullptr;

@@ -85,5 +85,9 @@ void PanelButtonPressed(int value, int id, int deck);
 // without notification and shows its text.
 void UpdateParameterText(CEffect* effect, int index, int value);
 
+// The text a parameter row shows: "NAME VALUE UNIT", or "NAME VALUE" when
+// the unit repeats the name, upper-cased (ASCII); cut to size bytes.
+void FormatParameterText(CEffect* effect, int index, char* out, int size);
+
 // The panel that owns a control id, or null.
 TQVEffectPanel* GetEffectPanelOfControl(int id);
