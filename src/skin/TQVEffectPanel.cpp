@@ -82,6 +82,9 @@ void Register(TQVEffectPanel* panel, QVCustomControl* control, int id, int linke
   g_controls[id] = control;
   g_panelOfControl[id] = panel;
   control->SetUserData(id);
+  // A skin load hides every control of the table; these stay on their
+  // channel's parent (the slider template shows them again).
+  control->FReparentable = 0;
   control->FTag[kTagLinked] = linked;
   control->FTag[kTagIndex] = index;
 }

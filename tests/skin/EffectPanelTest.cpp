@@ -104,6 +104,7 @@ TEST_F(EffectPanelTest, IdsFrom424TitlesAndTheSkinsOwnTemplates) {
   }
   EXPECT_EQ(panel->FSliderIds[10], 0);
   EXPECT_EQ(plain->FOnParameterChanged, &UpdateParameterText);
+  EXPECT_EQ(g_controls[424]->FReparentable, 0);  // a skin load leaves it on its parent
   // Forced sizes; the title of an effect without an editor is 156 wide.
   EXPECT_EQ(g_controls[424]->FWidth, 53);
   EXPECT_EQ(g_controls[425]->FWidth, 31);
