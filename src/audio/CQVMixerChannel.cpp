@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "audio/EffectPanelHooks.h"
 #include "common/QVLockedList.h"
 #include "effects/EffectAmplitudes.h"
 #include "effects/EffectBitReducers.h"
@@ -124,9 +125,15 @@ CQVMixerChannel::~CQVMixerChannel() {
 }
 
 void CQVMixerChannel::DeleteAddedEffect(CEffect* effect) {
-  // The parameter panels are not built yet; the panel pointer stays null.
+  void* panel = effect->FParameterPanel;
   effect->FParameterPanel = nullptr;
+  effect->FOnParameterChanged = nullptr;
+  if (panel && GetEffectPanelHooks().destroyPanel) GetEffectPanelHooks().destroyPanel(panel);
   delete effect;
+}
+
+void CQVMixerChannel::LayoutEffectPanels() {
+  if (GetEffectPanelHooks().layoutPanels) GetEffectPanelHooks().layoutPanels(this);
 }
 
 void CQVMixerChannel::Render(float* out, int frames) {
@@ -298,6 +305,8 @@ int CQVMixerChannel::AddEffect(int type, int registryIndex, const std::string& n
   CEffect* effect = new (std::nothrow) CVSTEffect(FParentWindow, registryIndex, &FTempo);
   if (!effect) return 0;
   effect->FOwnerChannel = this;
+  if (GetEffectPanelHooks().createPanel)
+    effect->FParameterPanel = GetEffectPanelHooks().createPanel(effect, FParentWindow);
   effect->FType = kEffectTypeVST;
   effect->FName = entryName;
   effect->FFilename = entryFile;
@@ -307,6 +316,7 @@ int CQVMixerChannel::AddEffect(int type, int registryIndex, const std::string& n
   if (!editorVisible) effect->ToggleEditor();  // a loaded plug-in opens its editor
   effect->SetDryWet(dryWet);
   FAddedEffects->InsertAfter(effect, -1, -1, -1);
+  LayoutEffectPanels();
   if (out) *out = effect;
   return 1;
 }
@@ -321,6 +331,7 @@ int CQVMixerChannel::MoveEffect(CEffect* effect, int index, int up) {
   } else if (index < count - 1) {
     FAddedEffects->Swap(index, index + 1);
   }
+  LayoutEffectPanels();
   return 1;
 }
 
@@ -331,6 +342,7 @@ int CQVMixerChannel::RemoveEffect(CEffect* effect, int index) {
   // Out of the list (under its lock) first: the render no longer reaches it.
   FAddedEffects->RemoveAt(index);
   DeleteAddedEffect(static_cast<CEffect*>(item));
+  LayoutEffectPanels();
   return 1;
 }
 

@@ -90,9 +90,21 @@ class CQVMixerChannel : public CAudioSignalSource {
   // index -1: look the effect up; 1 when an entry was removed and deleted.
   int RemoveEffect(CEffect* effect, int index);
   void IdleEffects();
+  // Places the parameter panels of the added effects again (through the
+  // panel hooks the skin layer installs; nothing without them).
+  void LayoutEffectPanels();
   int GetAddedEffectCount() const;
   // The added effect at index (GUI thread), null when none.
   CEffect* GetAddedEffect(int index) const;
+
+  // Effect chain files (UTF-8 paths). Save: 1 when the whole file was
+  // written (it replaces the old one only then), 0 otherwise. Load: 1 when
+  // the file parsed and its root is "effects", whatever its entries did; 0
+  // when it is missing, does not parse or has another root. Loaded effects
+  // are appended after those already in the channel; an entry loads only a
+  // plug-in of the external-effect registry.
+  int SaveEffectChain(const char* path);
+  int LoadEffectChain(const char* path);
 
  private:
   // What the channel's effects follow: the source of the moment, so a swapped

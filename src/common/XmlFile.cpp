@@ -299,6 +299,14 @@ int EscapeXmlText(const char* source, char* destination, int destinationSize) {
   return fits ? 1 : 0;
 }
 
+void AppendXmlEscaped(std::string& out, const char* source) {
+  if (!source) return;
+  // Six bytes per source byte plus one always suffice.
+  std::vector<char> buffer(std::strlen(source) * 6 + 1);
+  EscapeXmlText(source, buffer.data(), static_cast<int>(buffer.size()));
+  out += buffer.data();
+}
+
 int OpenXmlWriterA(QVAtomicFile& out, const char* path, int crlf) {
   if (!out.Open(path)) return 0;
   if (crlf) out.write(kFileStartCrLf, sizeof kFileStartCrLf - 1);

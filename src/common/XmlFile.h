@@ -1,6 +1,8 @@
 #pragma once
 // Opening the system's XML files with a check of their root element, escaping
 // text for the writers, and the common start of every XML file we write.
+#include <string>
+
 #include "common/XmlForward.h"
 
 class QVAtomicFile;
@@ -47,6 +49,8 @@ int ReadXmlFileElements(const char* path, const char* rootName, XmlElementHandle
 // (the output then ends at the last whole character that fit). The result is
 // always NUL-terminated when destinationSize > 0.
 int EscapeXmlText(const char* source, char* destination, int destinationSize);
+// Appends source (NUL-terminated UTF-8) escaped as EscapeXmlText does, whole.
+void AppendXmlEscaped(std::string& out, const char* source);
 
 // Opens out on path and writes the common file start: the UTF-8 byte-order
 // mark, the XML declaration and one comment line, each ending in a line feed,
