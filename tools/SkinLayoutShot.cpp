@@ -4,7 +4,9 @@
 // placed drawn from its own bitmap where it has drawn one, and outlined with
 // its action name (so controls whose drawing is not built yet still show
 // where they sit).
-//   hm_skinlayoutshot [SKIN.xml] [OUTPUT.png]
+//   hm_skinlayoutshot [--sampler-page] [SKIN.xml] [OUTPUT.png]
+// With --sampler-page the eight sampler slot panels are built on page 7 of
+// the main group and that page is shown instead of the first.
 // Defaults: "skins/vorlentix_vj7.xml" and "skin-layout.png". Needs a display
 // (run it under xvfb-run on a machine without one); the picture is composed
 // from the back buffer and the controls' bitmaps, so no window manager or
@@ -15,14 +17,20 @@
 #include <wx/init.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "library/LibraryControls.h"
+#include "skin/CQVSamplerSlotPanel.h"
 #include "skin/QVCustomControl.h"
+#include "skin/QVCustomGroup.h"
+#include "skin/QVCustomPanel.h"
 #include "skin/QVMainWindow.h"
 #include "skin/SkinActions.h"
 #include "skin/SkinControlTable.h"
 #include "skin/SkinLoader.h"
+#include "skin/SkinTableHost.h"
 
 namespace {
 
@@ -41,8 +49,14 @@ bool ShownInMain(wxWindow* window, wxWindow* main) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string skin = argc > 1 ? argv[1] : "skins/vorlentix_vj7.xml";
-  const std::string output = argc > 2 ? argv[2] : "skin-layout.png";
+  bool samplerPage = false;
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--sampler-page") samplerPage = true;
+    else args.emplace_back(argv[i]);
+  }
+  const std::string skin = args.size() > 0 ? args[0] : "skins/vorlentix_vj7.xml";
+  const std::string output = args.size() > 1 ? args[1] : "skin-layout.png";
   wxApp::SetInstance(new wxApp());
   wxInitializer toolkit(argc, argv);
   if (!toolkit.IsOk()) {
@@ -53,8 +67,17 @@ int main(int argc, char** argv) {
   wxImage::AddHandler(new wxBMPHandler);
 
   RegisterLibraryControls();
+  TSkinLoaderHooks hooks;
+  hooks.setSamplerPanelTemplate = SetSamplerPanelTemplate;
+  SetSkinLoaderHooks(&hooks);
   auto* main = new QVMainWindow("skin layout", 0, 0, 800, 600, nullptr, 0);
+  std::vector<std::unique_ptr<CQVSamplerSlotPanel>> samplerPanels;
+  if (samplerPage && g_mainGroup && g_mainGroup->GetPanel(7)) {
+    for (int i = 0; i < kSamplerPanelCount; ++i)
+      samplerPanels.push_back(std::make_unique<CQVSamplerSlotPanel>(g_mainGroup->GetPanel(7), 10, 10));
+  }
   LoadSkin(skin.c_str(), main);
+  if (samplerPage && g_mainGroup) g_mainGroup->ShowPanel(7);
   if (!main->IsShown()) {
     std::fprintf(stderr, "the skin '%s' did not load\n", skin.c_str());
     return 1;
@@ -84,7 +107,8 @@ int main(int argc, char** argv) {
     dc.DrawRectangle(rect);
     dc.SetTextForeground(wxColour(0xB8, 0xBE, 0xC6));
     dc.SetClippingRegion(rect);
-    dc.DrawText(GetActionName(control->GetControlId()), at.x + 2, at.y + 1);
+    const int id = control->GetControlId();
+    dc.DrawText(id < kSkinActionCount ? GetActionName(id) : "", at.x + 2, at.y + 1);
     dc.DestroyClippingRegion();
   }
   dc.SelectObject(wxNullBitmap);
@@ -94,6 +118,7 @@ int main(int argc, char** argv) {
   }
   std::printf("%s: %d x %d, %d controls placed\n", output.c_str(), size.GetWidth(),
               size.GetHeight(), placed);
+  samplerPanels.clear();
   main->Destroy();
   return 0;
 }
