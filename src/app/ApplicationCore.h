@@ -12,6 +12,9 @@ void InitializeApplication(QVMainWindow* mainWindow);
 // nothing once the main window slot is clear, so a second close is harmless.
 void UninitializeApplication(int value, int userData, int deck);
 
+// Asks the next GUI tick to close the program (saving everything). Safe in a
+// signal handler.
+void RequestApplicationClose();
 // The GUI tick (command event 32).
 void OnGuiTick();
 // The poster thread's body: posts command event 32 unless one is pending.

@@ -7,10 +7,21 @@
 #include "effects/CpuFeatures.h"
 #include "skin/QVMainWindow.h"
 
+std::atomic<int> g_closeRequested{0};
+
+void RequestApplicationClose() { g_closeRequested.store(1); }
+
 void OnGuiTick() {
   // A tick queued before shutdown cleared the main window finds nothing to do.
   if (!g_mainWindow) {
     g_guiTickPending.store(0);
+    return;
+  }
+  // A termination signal closes the program as its close button would, but
+  // without asking: everything is saved.
+  if (g_closeRequested.exchange(0)) {
+    g_guiTickPending.store(0);
+    g_mainWindow->Close(true);
     return;
   }
   g_guiTickCounter = (g_guiTickCounter + 1) % 10;

@@ -3,6 +3,8 @@
 #include <wx/image.h>
 #include <wx/snglinst.h>
 
+#include <csignal>
+
 #include "app/AppFolders.h"
 #include "app/AppGlobals.h"
 #include "app/AppLanguage.h"
@@ -47,6 +49,8 @@ void ShowDashMessage() { ShowMessageBox("-", ""); }
 void OnAudioDevicesChanged(long, long) {
   if (g_mainWindow && g_audioRouter) g_audioRouter->ReopenDevices();
 }
+
+void OnTerminationSignal(int) { RequestApplicationClose(); }
 
 void InstallSkinCoreHooks() {
   TSkinCoreHooks hooks;
@@ -100,6 +104,8 @@ void EndApplication() {
 bool HalvorsmereApp::OnInit() {
   static QVToolkitDialogGateway gateway;
   SetDialogGateway(&gateway);
+  std::signal(SIGTERM, &OnTerminationSignal);
+  std::signal(SIGINT, &OnTerminationSignal);
   return StartApplication() != nullptr;
 }
 
