@@ -28,6 +28,7 @@ int g_autoMixFadeDirection = 0;
 int g_autoMixFadeStep = 0;
 float g_autoMixFadePosition = 0.0f;
 std::atomic<int> g_guiTickPending{0};
+std::atomic<int> g_analysisStop{0};
 int g_guiTickCounter = 0;
 int g_videoPlacementCountdown = -1;
 int g_screenSaverDisabled = 0;

@@ -51,6 +51,9 @@ extern float g_autoMixFadePosition;
 // Set by the poster thread, cleared by the GUI tick: at most one tick event
 // waits in the queue.
 extern std::atomic<int> g_guiTickPending;
+// Raised by shutdown before it joins the analysis thread: the analyser stops
+// at its next decoded block.
+extern std::atomic<int> g_analysisStop;
 // The GUI tick's counter, 0 to 9.
 extern int g_guiTickCounter;
 // The video-window placement countdown of the GUI tick (-1: idle).

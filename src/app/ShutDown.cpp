@@ -91,6 +91,7 @@ void UninitializeApplication(int, int, int) {
   // 10
   SaveScannedEffects(SettingsPath("fx_scanned.xml").c_str());
   // 11: the analysis thread finishes its block and is joined (no time limit).
+  g_analysisStop.store(1);
   try {
     StopThread(g_analysisThread);
   } catch (...) {

@@ -265,6 +265,8 @@ void InitializeApplication(QVMainWindow* mainWindow) {
   DebugLog("dbg3");
   // 17
   g_trackAnalyzer = new CTrackAnalyzer();
+  g_analysisStop.store(0);
+  g_trackAnalyzer->SetStopFlag(&g_analysisStop);
   g_analysisQueue = new QVLockedList(1);
   g_analysisResultQueue = new QVLockedList(1);
   RunPendingEvents();
