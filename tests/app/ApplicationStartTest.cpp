@@ -25,6 +25,7 @@
 #include "common/QVPreferences.h"
 #include "common/SongDatabase.h"
 #include "platform/UserFolders.h"
+#include "skin/LanguageVocabulary.h"
 #include "skin/QVMainWindow.h"
 #include "skin/SkinActions.h"
 #include "support/AnsweringDialogGateway.h"
@@ -54,6 +55,7 @@ class ApplicationStartTest : public hmtest::WxAppTest {
     unsetenv("XDG_CONFIG_HOME");
     SetInstallFolderOverride(HM_BINARY_DIR);
     InstallSubsystemHooks();
+    InstallSkinLanguageVocabulary();
     SetScreenSizeProbe(nullptr);
   }
   void TearDown() override {
