@@ -90,6 +90,10 @@ void CTrackAnalyzer::AnalyzeFile(const wxString& path) {
 
   FEngine->Start(total, keyFrames);
   for (int i = 0; i < blocks; ++i) {
+    if (FStop && FStop->load()) {
+      FCodecChain->Close();
+      return;
+    }
     const int position = kDetectionRate * i;
     const int frames =
         std::max(0, FCodecChain->ReadBlock(block.data(), std::min(kDetectionRate, total - position), position));

@@ -5,6 +5,7 @@
 // stores BPM, key, gain and duration in the song database; the result also
 // goes to the user interface (QueueAnalysisResult). The background analysis
 // thread owns the analyser and calls AnalyzeFile for one file at a time.
+#include <atomic>
 #include <memory>
 
 #include "audio/BaseCodec.h"
@@ -39,6 +40,10 @@ class CTrackAnalyzer {
   // file that cannot be written is logged and the rest still happens.
   void AnalyzeFile(const wxString& path);
 
+  // A flag the owner raises to end a running AnalyzeFile: it is read before
+  // every decoded block, and a stopped analysis stores nothing. Null: none.
+  void SetStopFlag(const std::atomic<int>* stop) { FStop = stop; }
+
   // Null after Release.
   CQVCodecChain* CodecChain() { return FCodecChain.get(); }
 
@@ -46,4 +51,5 @@ class CTrackAnalyzer {
   TQVAudioFormat FFormat;
   std::unique_ptr<CQVCodecChain> FCodecChain;
   std::unique_ptr<QVAudioDetection> FEngine;
+  const std::atomic<int>* FStop = nullptr;
 };

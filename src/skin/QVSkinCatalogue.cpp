@@ -177,7 +177,13 @@ QVSkinCatalogue& GetOrCreateSkinCatalogue() {
   return *g_catalogue;
 }
 
-wxString GetProgramFolder() { return wxGetCwd(); }
+namespace {
+wxString g_programFolder;
+}
+
+wxString GetProgramFolder() { return g_programFolder.empty() ? wxGetCwd() : g_programFolder; }
+
+void SetProgramFolder(const wxString& folder) { g_programFolder = folder; }
 
 void SetUserSkinsFolder(const std::string& folder) { g_userSkinsFolder = folder; }
 

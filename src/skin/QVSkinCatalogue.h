@@ -53,8 +53,10 @@ class QVSkinCatalogue {
 QVSkinCatalogue* GetSkinCatalogue();
 QVSkinCatalogue& GetOrCreateSkinCatalogue();
 
-// The program folder: the working directory at start-up.
+// The program folder: the one the application sets (its install folder),
+// else the working directory at start-up.
 wxString GetProgramFolder();
+void SetProgramFolder(const wxString& folder);
 // The user's own skins folder (the data folder's "Skins"); the application
 // sets it once its folders exist. Empty until then: not scanned.
 void SetUserSkinsFolder(const std::string& folder);

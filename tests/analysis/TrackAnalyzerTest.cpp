@@ -245,6 +245,20 @@ TEST_F(TrackAnalyzerTest, AnalysesAWholeFileAndKeepsTheDeckFieldsOfItsRecord) {
   EXPECT_EQ(after.FCurrentCue, 3);
 }
 
+TEST_F(TrackAnalyzerTest, RaisedStopFlagEndsBeforeTheNextBlockAndStoresNothing) {
+  const std::string path = Wav("Stopped.wav", Music(5.0));
+  std::atomic<int> stop{1};
+  CTrackAnalyzer analyzer(std::make_unique<RecordingEngine>(FLog, true));
+  analyzer.SetStopFlag(&stop);
+  analyzer.AnalyzeFile(Wx(path));
+  EXPECT_TRUE(FLog.FFrames.empty());
+  TQVSongRecord record;
+  EXPECT_EQ(GetSongRecord("Stopped.wav", record), 0);
+  stop.store(0);
+  analyzer.AnalyzeFile(Wx(path));
+  EXPECT_EQ(FLog.FFrames.size(), 5u);
+}
+
 TEST_F(TrackAnalyzerTest, FiveMinutesListenToTheMiddleForTheKey) {
   const std::string path = Wav("Long.wav", std::vector<short>(300 * kRate * 2, 0));
   CTrackAnalyzer analyzer(std::make_unique<RecordingEngine>(FLog, false));

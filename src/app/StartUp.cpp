@@ -1,0 +1,297 @@
+// InitializeApplication: every long-lived object of a run is created here, in
+// an order that lets each find what it needs, and held in its global slot.
+#include <wx/app.h>
+#include <wx/display.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+
+#include "analysis/TrackAnalyzer.h"
+#include "app/AppFolders.h"
+#include "app/AppGlobals.h"
+#include "app/AppSubsystemHooks.h"
+#include "app/ApplicationCore.h"
+#include "app/ProgressFrame.h"
+#include "audio/AudioDeviceIndex.h"
+#include "audio/CQVAudioMixer.h"
+#include "audio/CQVMixerChannel.h"
+#include "audio/CQVPreviewPlayer.h"
+#include "audio/CSamplerPlayer.h"
+#include "audio/FFmpegSetup.h"
+#include "audio/QVAudioRouter.h"
+#include "audio/SoundSource.h"
+#include "common/DebugLog.h"
+#include "common/LanguageTexts.h"
+#include "common/QVLockedList.h"
+#include "common/QVPreferences.h"
+#include "common/QVThread.h"
+#include "common/ScreenSaver.h"
+#include "common/SongDatabase.h"
+#include "effects/CpuFeatures.h"
+#include "effects/EffectDynamics.h"
+#include "effects/ExtEffects.h"
+#include "library/SongTagInfo.h"
+#include "platform/ProcessMemory.h"
+#include "skin/MainWindowLookup.h"
+#include "skin/QVCustomGroup.h"
+#include "skin/QVCustomPanel.h"
+#include "skin/QVMainWindow.h"
+#include "skin/QVSkinCatalogue.h"
+#include "skin/SkinActions.h"
+#include "skin/SkinControlTable.h"
+#include "skin/SkinLoader.h"
+#include "skin/StandardDialogs.h"
+#include "timecode/CLiveInputSource.h"
+
+namespace {
+
+constexpr int kLineInputFrames = 4410;
+constexpr int kMixerBusFrames = 22050;
+constexpr int kMinScreenWidth = 900;
+constexpr int kMinScreenHeight = 600;
+
+ScreenSizeProbe g_screenSizeProbe = nullptr;
+
+wxSize PrimaryScreenSize() {
+  if (g_screenSizeProbe) return g_screenSizeProbe();
+  return wxDisplay(0u).GetGeometry().GetSize();
+}
+
+void RunPendingEvents() {
+  if (wxTheApp) wxTheApp->Yield(true);
+}
+
+wxWindow* CurrentMainWindow() { return g_mainWindow; }
+
+void ResetRunState() {
+  g_mixer = nullptr;
+  for (int d = 0; d < kDeckCount; ++d) {
+    g_decks[d] = nullptr;
+    g_loadAndPlay[d] = 0;
+    g_slowPitchReset[d] = 0;
+  }
+  g_autoMixFading = 0;
+  g_autoMixFadeDirection = 0;
+  g_autoMixFadeStep = 0;
+  g_autoMixFadePosition = 0.0f;
+  g_guiTickPending.store(0);
+  g_guiTickCounter = 0;
+}
+
+// The working set: at least half the free memory (70 MB at least); the
+// platform layer maps this onto what Linux offers (nothing to pin).
+void SizeWorkingSet() {
+  const std::uint64_t freeBytes = platform::GetFreePhysicalMemory();
+  const std::uint64_t minimum = std::max<std::uint64_t>(freeBytes / 2, 73400320ULL);
+  const std::uint64_t maximum = minimum / 3 * 4 + (minimum % 3) * 4 / 3;
+  platform::SetProcessWorkingSet(minimum, maximum);
+}
+
+// Effect panels of a channel live on page `page` of the skin's main group
+// (the main window while the group has no such page).
+wxWindow* MainGroupPage(int page) {
+  if (g_mainGroup)
+    if (QVCustomPanel* panel = g_mainGroup->GetPanel(page)) return panel;
+  return g_mainWindow;
+}
+
+// The deck the audience hears: the playing deck with the loudest master
+// path (crossfader and fader); null when none plays.
+CSoundSource* LeadingDeck() {
+  CSoundSource* best = nullptr;
+  float loudest = 0.0f;
+  CQVAudioMixer* mixer = g_mixer;
+  for (int d = 0; d < kDeckCount; ++d) {
+    CSoundSource* deck = g_decks[d];
+    if (!deck || !deck->IsPlaying() || !mixer) continue;
+    const float gain = mixer->GetCrossfaderGain(d) * mixer->GetFaderGain(d);
+    if (!best || gain > loudest) {
+      best = deck;
+      loudest = gain;
+    }
+  }
+  return best;
+}
+
+void DeckBeatPhase(CSoundSource* deck, int* position, int* beatLength, float* phase, int* beat) {
+  deck->GetBeatPhase(position, beatLength, phase, beat);
+}
+
+const TSamplerDeckHooks kSamplerDeckHooks = {&LeadingDeck, &DeckBeatPhase};
+
+void CreateEngineObjects() {
+  g_masterDynamics = new CEffectDynamics(g_mainWindow, nullptr);
+  g_masterDynamics->SetParameter(0, 2);
+  const wxString dataFolder = GetDataFolder();
+  for (int d = 0; d < kDeckCount; ++d) g_decks[d] = new CSoundSource(d, dataFolder);
+  InstallLiveInputHook();
+  for (int d = 0; d < kDeckCount; ++d) g_lineInputs[d] = new CLiveInputSource(g_decks[d], kLineInputFrames);
+  g_micInput = new CLiveInputSource(nullptr, kLineInputFrames);
+  CreateMixerChannelList();
+  for (int d = 0; d < kDeckCount; ++d)
+    g_deckChannels[d] = new CQVMixerChannel(g_decks[d], MainGroupPage(d + 1), 0);
+  g_micChannel = new CQVMixerChannel(g_micInput, MainGroupPage(5), 0);
+  g_masterChannel = new CQVMixerChannel(nullptr, MainGroupPage(6), 1);
+  g_previewPlayer = new CQVPreviewPlayer(0, 1, 0);
+  g_mixer = new CQVAudioMixer(kMixerBusFrames);
+  g_audioRouter = new CQVAudioRouter(g_mixer, g_lineInputs, g_micInput, 0);
+}
+
+void SetUpMixer() {
+  CQVAudioMixer* mixer = g_mixer;
+  for (int d = 0; d < kDeckCount; ++d) mixer->AddSource(g_deckChannels[d]);
+  const int preview = mixer->AddSource(g_previewPlayer);
+  mixer->SetMicChannel(g_micChannel);
+  mixer->SetMasterChannel(g_masterChannel);
+  SetSamplerDeckHooks(&kSamplerDeckHooks);
+  for (int pad = 0; pad < kSamplerCount; ++pad) {
+    g_samplers[pad] = new CSamplerPlayer(pad);
+    const int channel = mixer->AddSource(g_samplers[pad]);
+    mixer->SetCueAlwaysFull(channel, 1);
+    mixer->SetChannelVolume(channel, 127);
+    mixer->SetChannelCue(channel, 110);
+  }
+  mixer->SetCueAlwaysFull(preview, 1);
+  mixer->SetVolumeResolution(128);
+  mixer->SetCrossfaderResolution(128);
+  mixer->SetCrossfaderCurve(50);
+  for (int d = 0; d < kDeckCount; ++d) mixer->SetCrossfaderSide(d % 2 == 0 ? 1 : 0, d);
+  mixer->SetChannelCue(preview, 127);
+  for (int d = 0; d < kDeckCount; ++d) mixer->SetChannelVolume(d, 127);
+  mixer->SetMasterLimiter(g_masterDynamics);
+}
+
+QVPeriodicThread* StartThread(QVThreadCallback body, void* user, int priority, int periodMs) {
+  auto* thread = new QVPeriodicThread();
+  if (!thread->Start(body, user, priority, periodMs)) DebugLog("cannot start a worker thread");
+  return thread;
+}
+
+std::string SettingsPath(const char* name) { return (GetSettingsFolder() + name).utf8_string(); }
+
+// Says once, in the log, when the only sound device is the virtual one, so a
+// run without a card is explained without a box.
+void ReportVirtualDevice() {
+  static int reported = 0;
+  if (reported) return;
+  int cards = 0;
+  for (int i = 0; i < GetAudioDeviceCount(1, 1); ++i) {
+    char name[512] = {};
+    GetAudioDeviceName(i, name, sizeof name);
+    if (!std::string(name).ends_with("(virtual)")) ++cards;
+  }
+  if (cards == 0) {
+    reported = 1;
+    DebugLog("no sound card found: playing to the virtual device");
+  }
+}
+
+}  // namespace
+
+void SetScreenSizeProbe(ScreenSizeProbe probe) { g_screenSizeProbe = probe; }
+
+void InitializeApplication(QVMainWindow* mainWindow) {
+  const TAppSubsystemHooks& hooks = GetAppSubsystemHooks();
+  // 1-2
+  InitCpuFeatures();
+  ShowProgressFrame("Loading...", "Loading database and settings. Please wait.", "loading.jpg");
+  ResetRunState();
+  // 3-4
+  SizeWorkingSet();
+  g_mainWindow = mainWindow;
+  SetMainWindowLookup(&CurrentMainWindow);
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  // 5
+  const wxSize screen = PrimaryScreenSize();
+  if (screen.GetWidth() < kMinScreenWidth || screen.GetHeight() < kMinScreenHeight) {
+    CloseProgressFrame();
+    RunPendingEvents();
+    ShowMessageBox(GetLanguageText(GetTextIdByName("txt_screenres_low")), "");
+    g_mainWindow = nullptr;
+    mainWindow->Close(true);
+    return;
+  }
+  // 6
+  LoadSongDatabase(GetDatabaseFolder() + "db.zrx");
+  FFmpegInit();
+  DisableScreenSaver();
+  g_screenSaverDisabled = 1;
+  InitSongTags();
+  // 7-8: the control callbacks are wired by their own handlers; the hold
+  // counters and shortcut tables start idle.
+  for (auto& deck : g_loopSlotHold) std::fill(std::begin(deck), std::end(deck), -1);
+  for (auto& deck : g_cuePointHold) std::fill(std::begin(deck), std::end(deck), -1);
+  if (hooks.enumerateMidiDevices) hooks.enumerateMidiDevices(1);
+  // 9-11
+  CreateEngineObjects();
+  SetUpMixer();
+  // 12
+  DebugLog("dbg01");
+  if (hooks.initHardwareControllers) hooks.initHardwareControllers();
+  DebugLog("dbg02");
+  // 13
+  RunPendingEvents();
+  InitAudioDevices();
+  if (GetAudioDeviceCount(1, 1) < 1) {
+    CloseProgressFrame();
+    RunPendingEvents();
+    ShowMessageBox(GetLanguageText(GetTextIdByName("txt_no_audio")), "");
+  }
+  // 14: the skin catalogue is scanned from the install folder before the
+  // settings choose a skin.
+  SetProgramFolder(GetInstallFolder());
+  SetUserSkinsFolder(g_skinsFolder.utf8_string());
+  InitSkinLoader();
+  const std::string preferencesPath = SettingsPath("preferences.xml");
+  DebugLog("dbg1");
+  if (hooks.initPreferences)
+    g_preferences = hooks.initPreferences(g_mainWindow, preferencesPath.c_str(), g_audioRouter);
+  if (!g_preferences) {
+    g_preferences = new QVPreferences(preferencesPath.c_str(), nullptr);
+    g_preferences->Load(nullptr);
+  }
+  SetSkinChoicePreferences(g_preferences);
+  RunPendingEvents();
+  ReportVirtualDevice();
+  DebugLog("dbg11");
+  // 15
+  if (hooks.loadKeyboardShortcuts) hooks.loadKeyboardShortcuts(SettingsPath("shortcuts_kb.xml").c_str());
+  DebugLog("dbg12");
+  if (hooks.loadMidiShortcuts) hooks.loadMidiShortcuts(SettingsPath("shortcuts_midi.xml").c_str());
+  DebugLog("dbg2");
+  // 16
+  DebugLog("dbg3");
+  // 17
+  g_trackAnalyzer = new CTrackAnalyzer();
+  g_analysisStop.store(0);
+  g_trackAnalyzer->SetStopFlag(&g_analysisStop);
+  g_analysisQueue = new QVLockedList(1);
+  g_analysisResultQueue = new QVLockedList(1);
+  RunPendingEvents();
+  DebugLog("dbg5");
+  // 18
+  DebugLog("dbg6");
+  CloseProgressFrame();
+  // 19-20
+  DebugLog("dbg7");
+  DebugLog("dbg8");
+  // 21-22
+  LoadScannedEffects(SettingsPath("fx_scanned.xml").c_str());
+  DebugLog("dbg9");
+  DebugLog("dbg10");
+  // 23
+  DebugLog("dbg11");
+  // 24
+  g_guiTickThread = StartThread(&PostGuiTick, g_mainWindow, 3, 38);
+  g_deckUpdateThread = StartThread(&DeckUpdateThreadProc, nullptr, 4, 25);
+  g_analysisThread = StartThread(&BackgroundAnalysisThreadProc, nullptr, 0, 950);
+  DebugLog("dbg12");
+  // 25
+  const int videoOff = hooks.isVideoOutputDisabled ? hooks.isVideoOutputDisabled() : 0;
+  if (!videoOff && hooks.createVideoWindow) g_videoWindow = hooks.createVideoWindow(g_mainWindow);
+  // 26
+  g_videoPlacementCountdown = 0;
+  DebugLog("dbg13 (init finished ok)");
+}

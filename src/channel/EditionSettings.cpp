@@ -1,0 +1,3 @@
+#include "channel/EditionSettings.h"
+
+int IsVideoOutputDisabledByEdition() { return 0; }
