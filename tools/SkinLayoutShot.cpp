@@ -17,9 +17,11 @@
 #include <cstdio>
 #include <string>
 
+#include "common/LanguageTexts.h"
 #include "library/LibraryControls.h"
 #include "skin/QVCustomControl.h"
 #include "skin/QVMainWindow.h"
+#include "skin/LanguageVocabulary.h"
 #include "skin/SkinActions.h"
 #include "skin/SkinControlTable.h"
 #include "skin/SkinLoader.h"
@@ -52,6 +54,10 @@ int main(int argc, char** argv) {
   wxImage::AddHandler(new wxPNGHandler);
   wxImage::AddHandler(new wxBMPHandler);
 
+  // The English texts, so labels such as the browser's rows read as they do
+  // in the program (run from the source folder).
+  InstallSkinLanguageVocabulary();
+  LoadLanguageFile("languages/english.xml");
   RegisterLibraryControls();
   auto* main = new QVMainWindow("skin layout", 0, 0, 800, 600, nullptr, 0);
   LoadSkin(skin.c_str(), main);
