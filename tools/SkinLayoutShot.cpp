@@ -21,12 +21,14 @@
 #include <string>
 #include <vector>
 
+#include "common/LanguageTexts.h"
 #include "library/LibraryControls.h"
 #include "skin/CQVSamplerSlotPanel.h"
 #include "skin/QVCustomControl.h"
 #include "skin/QVCustomGroup.h"
 #include "skin/QVCustomPanel.h"
 #include "skin/QVMainWindow.h"
+#include "skin/LanguageVocabulary.h"
 #include "skin/SkinActions.h"
 #include "skin/SkinControlTable.h"
 #include "skin/SkinLoader.h"
@@ -66,6 +68,10 @@ int main(int argc, char** argv) {
   wxImage::AddHandler(new wxPNGHandler);
   wxImage::AddHandler(new wxBMPHandler);
 
+  // The English texts, so labels such as the browser's rows read as they do
+  // in the program (run from the source folder).
+  InstallSkinLanguageVocabulary();
+  LoadLanguageFile("languages/english.xml");
   RegisterLibraryControls();
   TSkinLoaderHooks hooks;
   hooks.setSamplerPanelTemplate = SetSamplerPanelTemplate;

@@ -82,6 +82,13 @@ class CQVAbstractList {
   int IsCriteriaActive() const { return FCriteriaActive; }
   int GetSortColumn() const { return FSortColumn; }
   int GetSortDirection() const { return FSortDirection; }
+  // Stores the sort column and direction (1 ascending, -1 descending) as a
+  // settings file gives them, without sorting; a column outside the
+  // layout becomes -1 (none).
+  void SetSortState(int column, int direction) {
+    FSortColumn = column >= 0 && column < FColumnCount ? column : -1;
+    FSortDirection = direction;
+  }
   TQVListColumn& GetColumn(int index) { return FColumns[index]; }
   int GetColumnCount() const { return FColumnCount; }
 

@@ -29,6 +29,33 @@ bool IsFolder(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// XDG_<key>_DIR from $XDG_CONFIG_HOME/user-dirs.dirs (else ~/.config): only
+// "$HOME/..." or absolute values; empty when absent or disabled (the value
+// is the home folder itself).
+std::string XdgEntry(const std::string& key, const std::string& home) {
+  std::string config;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
+    config = xdg;
+  else
+    config = home + "/.config";
+  std::ifstream dirs(config + "/user-dirs.dirs");
+  std::string line;
+  const std::string prefix = "XDG_" + key + "_DIR=\"";
+  while (std::getline(dirs, line)) {
+    if (line.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::size_t end = line.find('"', prefix.size());
+    if (end == std::string::npos) return {};
+    std::string value = line.substr(prefix.size(), end - prefix.size());
+    if (value.compare(0, 5, "$HOME") == 0)
+      value = home + value.substr(5);
+    else if (value.empty() || value[0] != '/')
+      return {};
+    value = StripTrailingSlash(value);
+    return value == home ? std::string() : value;
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string GetUserHomeFolder() {
@@ -42,30 +69,16 @@ std::string GetUserHomeFolder() {
 
 std::string GetUserDocumentsFolder() {
   const std::string home = GetUserHomeFolder();
-  std::string config;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
-    config = xdg;
-  else
-    config = home + "/.config";
-  std::ifstream dirs(config + "/user-dirs.dirs");
-  std::string line;
-  const std::string key = "XDG_DOCUMENTS_DIR=\"";
-  while (std::getline(dirs, line)) {
-    if (line.compare(0, key.size(), key) != 0) continue;
-    const std::size_t end = line.find('"', key.size());
-    if (end == std::string::npos) break;
-    std::string value = line.substr(key.size(), end - key.size());
-    if (value.compare(0, 5, "$HOME") == 0)
-      value = home + value.substr(5);
-    else if (value.empty() || value[0] != '/')
-      break;
-    value = StripTrailingSlash(value);
-    // The XDG rule: a value equal to the home folder means "disabled".
-    if (value != home && IsFolder(value)) return value;
-    break;
-  }
+  std::string value = XdgEntry("DOCUMENTS", home);
+  if (!value.empty() && IsFolder(value)) return value;
   if (IsFolder(home + "/Documents")) return home + "/Documents";
   return home;
+}
+
+std::string GetXdgUserFolder(const std::string& key, const std::string& home) {
+  std::string value = XdgEntry(key, home);
+  if (!value.empty()) return value;
+  return home + (key == "DESKTOP" ? "/Desktop" : "/Documents");
 }
 
 std::string GetUserLoginName() {
