@@ -4,7 +4,9 @@
 // placed drawn from its own bitmap where it has drawn one, and outlined with
 // its action name (so controls whose drawing is not built yet still show
 // where they sit).
-//   hm_skinlayoutshot [SKIN.xml] [OUTPUT.png]
+//   hm_skinlayoutshot [--demo-list] [SKIN.xml] [OUTPUT.png]
+// With --demo-list the playlist views show a small made-up track list (the
+// tool loads no lists of its own).
 // Defaults: "skins/vorlentix_vj7.xml" and "skin-layout.png". Needs a display
 // (run it under xvfb-run on a machine without one); the picture is composed
 // from the back buffer and the controls' bitmaps, so no window manager or
@@ -16,7 +18,10 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "library/CQVAbstractList.h"
+#include "library/CQVPlaylist.h"
 #include "library/LibraryControls.h"
 #include "skin/QVCustomControl.h"
 #include "skin/QVMainWindow.h"
@@ -38,11 +43,48 @@ bool ShownInMain(wxWindow* window, wxWindow* main) {
   return true;
 }
 
+// Twenty-four rows with a cursor, a next track, a loaded one, a highlight and
+// a small selection, shown in every playlist view.
+void ShowDemoList(CQVAbstractList& list) {
+  static const char* const kArtists[] = {"Mira Kessel", "The Lanterns", "Oskar Veil", "Nightjar"};
+  static const char* const kGenres[] = {"House", "Techno", "Disco", "Pop"};
+  for (int i = 0; i < 24; ++i) {
+    TQVListElement e;
+    e.FColumns[kColumnTitle] = wxString::Format("Demo track %02d", i + 1);
+    e.FColumns[kColumnArtist] = kArtists[i % 4];
+    e.FColumns[kColumnGenre] = kGenres[i % 4];
+    e.SetBPMText(118.0f + static_cast<float>(i % 9));
+    e.SetTimeText(200000 + i * 7000);
+    e.SetKeyText(1 + i % 24);
+    e.FColumns[kColumnFileName] = wxString::Format("/music/demo/track%02d.mp3", i + 1);
+    e.FLoaded = i == 1;
+    e.FHighlight = i == 6 ? 1 : -1;
+    list.InsertElement(e, -1, wxString());
+  }
+  list.SelectRange(9, 10, 1);
+  for (const char* action : {"playlist", "lh_playlist"}) {
+    const int id = GetActionIdByName(action);
+    if (auto* view = id > 0 ? dynamic_cast<CQVPlaylist*>(g_controls[id]) : nullptr) {
+      view->SetList(&list, 1);
+      view->SetNextCursor(4);
+      view->SetMainCursor(3);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string skin = argc > 1 ? argv[1] : "skins/vorlentix_vj7.xml";
-  const std::string output = argc > 2 ? argv[2] : "skin-layout.png";
+  std::vector<std::string> args;
+  bool demoList = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--demo-list")
+      demoList = true;
+    else
+      args.push_back(argv[i]);
+  }
+  const std::string skin = args.size() > 0 ? args[0] : "skins/vorlentix_vj7.xml";
+  const std::string output = args.size() > 1 ? args[1] : "skin-layout.png";
   wxApp::SetInstance(new wxApp());
   wxInitializer toolkit(argc, argv);
   if (!toolkit.IsOk()) {
@@ -59,6 +101,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the skin '%s' did not load\n", skin.c_str());
     return 1;
   }
+  CQVAbstractList demo;
+  if (demoList) ShowDemoList(demo);
   const wxSize size = main->GetClientSize();
   wxBitmap shot(size.GetWidth(), size.GetHeight(), 24);
   wxMemoryDC dc(shot);
