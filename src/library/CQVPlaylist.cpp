@@ -1115,6 +1115,8 @@ void CQVPlaylist::PopUp(wxMenu* menu) {
 void CQVPlaylist::OnCaptureLost(wxMouseCaptureLostEvent&) {
   FCaptureLost = 1;
   OnLeftUp(0, 0, 0);
+  // A lost capture ends the press; it opens no context menu.
+  FClickPending = 0;
   FCaptureLost = 1;
   OnRightUp(0, 0, 0);
   FCaptureLost = 0;

@@ -263,6 +263,15 @@ TEST_F(CQVPlaylistTest, ThumbDragsAndArrowHold) {
   FView->HandleInput(Mouse(1, 1, 300 - b / 2, 198));
   FView->AutoScrollTick();
   EXPECT_DOUBLE_EQ(FView->FVScroll.GetDataOffset(), offset + 2 * std::max(2, FView->FLineHeight / 4));
+  // A lost capture ends both presses and every drag state.
+  FView->HandleInput(Mouse(0, 1, 300 - b / 2, b + 25));
+  FView->HandleInput(Mouse(0, 3, 10, RowY(1)));
+  wxMouseCaptureLostEvent lost;
+  FView->OnCaptureLost(lost);
+  EXPECT_EQ(FView->FLeftDown, 0);
+  EXPECT_EQ(FView->FRightDown, 0);
+  EXPECT_EQ(FView->FVThumbPressY, 0);
+  EXPECT_EQ(FView->FClickPending, 0);
 }
 
 TEST_F(CQVPlaylistTest, KeyTable) {
