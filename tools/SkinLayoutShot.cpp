@@ -4,9 +4,11 @@
 // placed drawn from its own bitmap where it has drawn one, and outlined with
 // its action name (so controls whose drawing is not built yet still show
 // where they sit).
-//   hm_skinlayoutshot [--sampler-page] [SKIN.xml] [OUTPUT.png]
+//   hm_skinlayoutshot [--sampler-page] [--demo-list] [SKIN.xml] [OUTPUT.png]
 // With --sampler-page the eight sampler slot panels are built on page 7 of
-// the main group and that page is shown instead of the first.
+// the main group and that page is shown instead of the first. With
+// --demo-list the playlist views show a small made-up track list (the tool
+// loads no lists of its own).
 // Defaults: "skins/vorlentix_vj7.xml" and "skin-layout.png". Needs a display
 // (run it under xvfb-run on a machine without one); the picture is composed
 // from the back buffer and the controls' bitmaps, so no window manager or
@@ -22,6 +24,8 @@
 #include <vector>
 
 #include "common/LanguageTexts.h"
+#include "library/CQVAbstractList.h"
+#include "library/CQVPlaylist.h"
 #include "library/LibraryControls.h"
 #include "skin/CQVSamplerSlotPanel.h"
 #include "skin/QVCustomControl.h"
@@ -48,14 +52,48 @@ bool ShownInMain(wxWindow* window, wxWindow* main) {
   return true;
 }
 
+// Twenty-four rows with a cursor, a next track, a loaded one, a highlight and
+// a small selection, shown in every playlist view.
+void ShowDemoList(CQVAbstractList& list) {
+  static const char* const kArtists[] = {"Mira Kessel", "The Lanterns", "Oskar Veil", "Nightjar"};
+  static const char* const kGenres[] = {"House", "Techno", "Disco", "Pop"};
+  for (int i = 0; i < 24; ++i) {
+    TQVListElement e;
+    e.FColumns[kColumnTitle] = wxString::Format("Demo track %02d", i + 1);
+    e.FColumns[kColumnArtist] = kArtists[i % 4];
+    e.FColumns[kColumnGenre] = kGenres[i % 4];
+    e.SetBPMText(118.0f + static_cast<float>(i % 9));
+    e.SetTimeText(200000 + i * 7000);
+    e.SetKeyText(1 + i % 24);
+    e.FColumns[kColumnFileName] = wxString::Format("/music/demo/track%02d.mp3", i + 1);
+    e.FLoaded = i == 1;
+    e.FHighlight = i == 6 ? 1 : -1;
+    list.InsertElement(e, -1, wxString());
+  }
+  list.SelectRange(9, 10, 1);
+  for (const char* action : {"playlist", "lh_playlist"}) {
+    const int id = GetActionIdByName(action);
+    if (auto* view = id > 0 ? dynamic_cast<CQVPlaylist*>(g_controls[id]) : nullptr) {
+      view->SetList(&list, 1);
+      view->SetNextCursor(4);
+      view->SetMainCursor(3);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   bool samplerPage = false;
+  bool demoList = false;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == "--sampler-page") samplerPage = true;
-    else args.emplace_back(argv[i]);
+    if (std::string(argv[i]) == "--sampler-page")
+      samplerPage = true;
+    else if (std::string(argv[i]) == "--demo-list")
+      demoList = true;
+    else
+      args.emplace_back(argv[i]);
   }
   const std::string skin = args.size() > 0 ? args[0] : "skins/vorlentix_vj7.xml";
   const std::string output = args.size() > 1 ? args[1] : "skin-layout.png";
@@ -88,6 +126,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the skin '%s' did not load\n", skin.c_str());
     return 1;
   }
+  CQVAbstractList demo;
+  if (demoList) ShowDemoList(demo);
   const wxSize size = main->GetClientSize();
   wxBitmap shot(size.GetWidth(), size.GetHeight(), 24);
   wxMemoryDC dc(shot);

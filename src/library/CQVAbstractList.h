@@ -80,6 +80,7 @@ class CQVAbstractList {
   double GetTotal() const { return FTotal; }
   int IsSearchActive() const { return FSearchActive; }
   int IsCriteriaActive() const { return FCriteriaActive; }
+  int IsSearchAcrossLists() const { return FSearchActive && FSearchAcrossLists; }
   int GetSortColumn() const { return FSortColumn; }
   int GetSortDirection() const { return FSortDirection; }
   // Stores the sort column and direction (1 ascending, -1 descending) as a
