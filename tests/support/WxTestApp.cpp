@@ -3,7 +3,11 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include <X11/Xlib.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/Locale.h"
 #include "support/TestArgs.h"
@@ -12,6 +16,19 @@ namespace hmtest {
 namespace {
 bool g_started = false;
 bool g_failed = false;
+
+// Under a loaded Xvfb a connection is now and then refused; the toolkit's own
+// start gives up at once, so wait until the display answers (a few tries).
+void WaitForDisplay() {
+  if (!std::getenv("DISPLAY")) return;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    if (Display* display = XOpenDisplay(nullptr)) {
+      XCloseDisplay(display);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+}
 }  // namespace
 
 #if defined(__SANITIZE_THREAD__)
@@ -24,6 +41,7 @@ constexpr bool kToolkitUnderTsan = false;
 
 void WxAppTest::SetUpTestSuite() {
   if (kToolkitUnderTsan || g_started || g_failed) return;
+  WaitForDisplay();
   wxApp::SetInstance(new wxApp());
   int argc = 1;
   char* argv[] = {const_cast<char*>(ProgramName()), nullptr};
