@@ -44,6 +44,10 @@ extern int g_loadAndPlay[kDeckCount];
 extern int g_slowPitchReset[kDeckCount];
 extern int g_loopSlotHold[kDeckCount][5];
 extern int g_cuePointHold[kDeckCount][12];
+// Held search buttons (`deck_rev`, `deck_fwd`): -1 idle, counted up by the
+// GUI tick while held.
+extern int g_searchBackHold[kDeckCount];
+extern int g_searchForwardHold[kDeckCount];
 extern int g_autoMixFading;
 extern int g_autoMixFadeDirection;
 extern int g_autoMixFadeStep;

@@ -9,3 +9,8 @@ void SetAppSubsystemHooks(const TAppSubsystemHooks* hooks) {
 }
 
 const TAppSubsystemHooks& GetAppSubsystemHooks() { return g_hooks; }
+
+void NotifyControllerState(const char* name, int deck, int intValue, double value,
+                           const char* text) {
+  if (g_hooks.setControllerState) g_hooks.setControllerState(name, deck, intValue, value, text);
+}

@@ -36,7 +36,46 @@ struct TAppSubsystemHooks {
 
   // Channel edition: non-zero when its configuration switches video off.
   int (*isVideoOutputDisabled)() = nullptr;
+  // Channel edition: the gain offset in dB added to a song's auto-gain.
+  double (*editionGainOffsetDb)() = nullptr;
+  // Channel edition: non-zero while its zone automix runs.
+  int (*isZoneAutoMixOn)() = nullptr;
+
+  // Controllers: the state table the scripts are notified from, its refresh
+  // (every second GUI tick) and the controllers' own tick.
+  void (*setControllerState)(const char* name, int deck, int intValue, double value,
+                             const char* text) = nullptr;
+  void (*sendControllerStateChanges)() = nullptr;
+  void (*tickHardwareControllers)() = nullptr;
+  // Controllers: learn mode on or off (the `learn` button).
+  void (*setLearnMode)(int value, int userData, int deck) = nullptr;
+  // Controllers: the jog slider's absolute position turned into jog moves.
+  void (*onDeckJogWheelSlider)(int value, int userData, int deck) = nullptr;
+
+  // Video: the output window's placement, its text items, and the names of
+  // its effects and transitions (a null or empty list fills nothing).
+  void (*setVideoWindowRect)(int x, int y, int w, int h, int fullScreen) = nullptr;
+  void (*setVideoTextVisible)(int visible) = nullptr;
+  int (*getVideoEffectCount)() = nullptr;
+  const char* (*getVideoEffectName)(int index) = nullptr;
+  int (*getVideoTransitionCount)() = nullptr;
+  const char* (*getVideoTransitionName)(int index) = nullptr;
+  void (*setVideoEffect)(int deck, int index) = nullptr;
+  void (*setVideoTransition)(int index) = nullptr;
+
+  // Dialogs reached from skin buttons (control-callback form).
+  void (*runAddFilesDialog)(int value, int userData, int deck) = nullptr;
+  void (*runTagEditorDialog)(int value, int userData, int deck) = nullptr;
+  void (*onKaraokeSingersClick)(int value, int userData, int deck) = nullptr;
+  void (*showPreferencesDialog)(int value, int userData, int deck) = nullptr;
+  void (*showAboutBox)(int value, int userData, int deck) = nullptr;
+  void (*onDeckEditBpmClick)(int value, int userData, int deck) = nullptr;
 };
 
 void SetAppSubsystemHooks(const TAppSubsystemHooks* hooks);
 const TAppSubsystemHooks& GetAppSubsystemHooks();
+
+// Sets a row of the controllers' state table (skipped while the controllers
+// install no table). text null leaves the row's text as it is.
+void NotifyControllerState(const char* name, int deck, int intValue, double value = 0.0,
+                           const char* text = nullptr);

@@ -20,7 +20,6 @@ void OnGuiTick();
 // The poster thread's body: posts command event 32 unless one is pending.
 int PostGuiTick(void* user);
 int DeckUpdateThreadProc(void* user);
-int BackgroundAnalysisThreadProc(void* user);
 
 // The screen size the start-up check reads; tests replace the probe (null:
 // the primary display).

@@ -3,6 +3,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/ApplicationCore.h"
+#include "app/DeckTransportHandlers.h"
 #include "common/ScreenSaver.h"
 #include "effects/CpuFeatures.h"
 #include "skin/QVMainWindow.h"
@@ -51,10 +52,6 @@ void PrepareSignalThread() {
 
 int DeckUpdateThreadProc(void*) {
   PrepareSignalThread();
-  return 0;
-}
-
-int BackgroundAnalysisThreadProc(void*) {
-  PrepareSignalThread();
+  DeckUpdaterTick();
   return 0;
 }

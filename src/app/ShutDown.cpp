@@ -12,6 +12,7 @@
 #include "app/AppSubsystemHooks.h"
 #include "app/ApplicationCore.h"
 #include "app/ProgressFrame.h"
+#include "app/SamplerTransfer.h"
 #include "audio/AudioDeviceIndex.h"
 #include "audio/CQVAudioMixer.h"
 #include "audio/CQVMixerChannel.h"
@@ -111,7 +112,9 @@ void UninitializeApplication(int, int, int) {
   // 16: no device thread runs after this.
   if (g_audioRouter) g_audioRouter->Close();
   DeleteSlot(g_audioRouter);
-  // 17-18
+  // 17
+  SaveSamplerXml(GetSettingsFolder() + "sampler.xml");
+  // 18
   if (g_mixer) g_mixer->RemoveAllChannels();
   DeleteSlot(g_mixer);
   // 20

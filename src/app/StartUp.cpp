@@ -13,6 +13,11 @@
 #include "app/AppGlobals.h"
 #include "app/AppSubsystemHooks.h"
 #include "app/ApplicationCore.h"
+#include "app/BackgroundAnalysis.h"
+#include "app/ControlWiring.h"
+#include "app/EffectsMenu.h"
+#include "app/LibraryHandlers.h"
+#include "app/SamplerTransfer.h"
 #include "app/ProgressFrame.h"
 #include "audio/AudioDeviceIndex.h"
 #include "audio/CQVAudioMixer.h"
@@ -97,29 +102,11 @@ wxWindow* MainGroupPage(int page) {
   return g_mainWindow;
 }
 
-// The deck the audience hears: the playing deck with the loudest master
-// path (crossfader and fader); null when none plays.
-CSoundSource* LeadingDeck() {
-  CSoundSource* best = nullptr;
-  float loudest = 0.0f;
-  CQVAudioMixer* mixer = g_mixer;
-  for (int d = 0; d < kDeckCount; ++d) {
-    CSoundSource* deck = g_decks[d];
-    if (!deck || !deck->IsPlaying() || !mixer) continue;
-    const float gain = mixer->GetCrossfaderGain(d) * mixer->GetFaderGain(d);
-    if (!best || gain > loudest) {
-      best = deck;
-      loudest = gain;
-    }
-  }
-  return best;
-}
-
 void DeckBeatPhase(CSoundSource* deck, int* position, int* beatLength, float* phase, int* beat) {
   deck->GetBeatPhase(position, beatLength, phase, beat);
 }
 
-const TSamplerDeckHooks kSamplerDeckHooks = {&LeadingDeck, &DeckBeatPhase};
+const TSamplerDeckHooks kSamplerDeckHooks = {&GetLeadingDeck, &DeckBeatPhase};
 
 void CreateEngineObjects() {
   g_masterDynamics = new CEffectDynamics(g_mainWindow, nullptr);
@@ -219,8 +206,9 @@ void InitializeApplication(QVMainWindow* mainWindow) {
   DisableScreenSaver();
   g_screenSaverDisabled = 1;
   InitSongTags();
-  // 7-8: the control callbacks are wired by their own handlers; the hold
-  // counters and shortcut tables start idle.
+  // 7
+  WireControlCallbacks();
+  // 8: the hold counters and shortcut tables start idle.
   for (auto& deck : g_loopSlotHold) std::fill(std::begin(deck), std::end(deck), -1);
   for (auto& deck : g_cuePointHold) std::fill(std::begin(deck), std::end(deck), -1);
   if (hooks.enumerateMidiDevices) hooks.enumerateMidiDevices(1);
@@ -276,12 +264,15 @@ void InitializeApplication(QVMainWindow* mainWindow) {
   CloseProgressFrame();
   // 19-20
   DebugLog("dbg7");
+  WireControlCallbacksAfterLists();
   DebugLog("dbg8");
   // 21-22
   LoadScannedEffects(SettingsPath("fx_scanned.xml").c_str());
+  BuildEffectsMenu();
   DebugLog("dbg9");
   DebugLog("dbg10");
   // 23
+  LoadSamplerXml(wxString::FromUTF8(SettingsPath("sampler.xml")));
   DebugLog("dbg11");
   // 24
   g_guiTickThread = StartThread(&PostGuiTick, g_mainWindow, 3, 38);

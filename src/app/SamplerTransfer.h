@@ -1,0 +1,8 @@
+#pragma once
+// "sampler.xml" and sending a deck's loop to a sampler pad. GUI thread.
+#include <wx/string.h>
+
+// Loads every valid sample element into its pad's slot panel.
+void LoadSamplerXml(const wxString& path);
+// Writes the eight pads (atomically; a failure is logged).
+void SaveSamplerXml(const wxString& path);
