@@ -3,6 +3,9 @@
 
 #include "app/AppGlobals.h"
 #include "app/ApplicationCore.h"
+#include "app/AutoMix.h"
+#include "app/BackgroundAnalysis.h"
+#include "app/DeckLoading.h"
 #include "app/DeckTransportHandlers.h"
 #include "common/ScreenSaver.h"
 #include "effects/CpuFeatures.h"
@@ -27,6 +30,9 @@ void OnGuiTick() {
   }
   g_guiTickCounter = (g_guiTickCounter + 1) % 10;
   if (g_guiTickCounter == 0) TickHook();
+  if (g_analysisResultsPending.exchange(0)) ReleaseAnalysisResults();
+  for (int deck = 0; deck < kDeckCount; ++deck) ProcessDeckSongLoaded(deck);
+  if (g_guiTickCounter % 2 == 1) AutoMixTick(nullptr);
   g_guiTickPending.store(0);
 }
 
