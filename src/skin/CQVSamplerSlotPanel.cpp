@@ -128,6 +128,19 @@ bool FindTarget(int userData, Target* target) {
 }
 
 CQVSlider* AsSlider(QVCustomControl* control) { return dynamic_cast<CQVSlider*>(control); }
+CQVButton* AsButton(QVCustomControl* control) { return dynamic_cast<CQVButton*>(control); }
+CQVDropDownList* AsList(QVCustomControl* control) { return dynamic_cast<CQVDropDownList*>(control); }
+
+void SetButton(int id, int value) {
+  if (CQVButton* button = AsButton(TableControl(id))) button->SetState(value, 0);
+}
+void SetText(int id, const wxString& text) {
+  if (auto* label = dynamic_cast<CQVStaticText*>(TableControl(id))) label->SetText(text.utf8_str().data());
+}
+// Indexes outside the items are ignored by the list itself.
+void SelectItem(int id, int item) {
+  if (CQVDropDownList* list = AsList(TableControl(id))) list->SetSelection(item, 1);
+}
 
 }  // namespace
 
@@ -176,12 +189,10 @@ void CQVSamplerSlotPanel::Adopt(QVCustomControl* control, int id, int kind) {
     event.Skip();
     if (event.GetEventObject() != control) return;
     if (g_controls[id] == control) g_controls[id] = nullptr;
-    GetSamplerPanelWidgets().Forget(control);
   });
 }
 
 void CQVSamplerSlotPanel::Build() {
-  SamplerPanelWidgets& widgets = GetSamplerPanelWidgets();
   const int X = FPosX + kSamplerPanelStride * FIndex;
   const int y = FPosY;
   SetTemplateSize(kButtonGroup, 72, 16);
@@ -202,10 +213,10 @@ void CQVSamplerSlotPanel::Build() {
     auto* control = new CQVButton(FParent, id, -1, wxID_ANY);
     Adopt(control, id, kind);
     Template(kButtonGroup).SetString("isswitch", isSwitch ? "yes" : "no");
-    if (isSwitch) widgets.SetButtonState(control, 0, 0);
+    if (isSwitch) control->SetState(0, 0);
     LoadFromTemplate(control, kButtonGroup);
-    widgets.SetButtonPressCallback(control, OnSamplerButton);
-    widgets.SetButtonLabel(control, label);
+    control->FPressCallback = OnSamplerButton;
+    control->SetLabel(label.utf8_str().data());
     control->Move(px, py);
     FButtons[slot] = id;
     return true;
@@ -231,7 +242,7 @@ void CQVSamplerSlotPanel::Build() {
     Adopt(control, id, -1);
     LoadFromTemplate(control, kTextGroup);
     control->Move(px, py);
-    widgets.SetText(control, value);
+    control->SetText(value.utf8_str().data());
     FTexts[slot] = id;
     return true;
   };
@@ -264,19 +275,23 @@ void CQVSamplerSlotPanel::Build() {
   Adopt(list, listId, -1);
   LoadFromTemplate(list, kTextGroup);
   list->Move(X + 37, y + 168);
-  widgets.AddDropDownItem(list, languageText("txt_sampler_select"));
-  widgets.AddDropDownItem(list, "1 beat");
-  for (int beats = 2; beats <= 16; ++beats) widgets.AddDropDownItem(list, wxString::Format("%d beats", beats));
-  widgets.AddDropDownItem(list, "32 beats");
-  widgets.SelectDropDownItem(list, 0, 1);
-  widgets.SetDropDownCallbacks(list, OnSamplerBeats, OnSamplerBeatsChanging);
+  // The list turns an empty item into a separator, which can never be
+  // selected; item 0 must stay selectable, as loads and resets choose it.
+  const wxString none = languageText("txt_sampler_select");
+  list->AddItem(none.empty() ? wxString("-") : none);
+  list->AddItem("1 beat");
+  for (int beats = 2; beats <= 16; ++beats) list->AddItem(wxString::Format("%d beats", beats));
+  list->AddItem("32 beats");
+  list->SetSelection(0, 1);
+  list->FBeforeChangeCallback = OnSamplerBeatsChanging;
+  list->FAfterChangeCallback = OnSamplerBeats;
   FTexts[kSamplerBeatsList] = listId;
 
   button(2, kSamplerLoadButton, 0, languageText("txt_load_sample"), X, y + 186);
 }
 
 void CQVSamplerSlotPanel::SetPlayState(int value) {
-  GetSamplerPanelWidgets().SetButtonState(Control(FButtons[0]), value, 0);
+  SetButton(FButtons[0], value);
 }
 
 void CQVSamplerSlotPanel::SetVolume(int value) {
@@ -316,7 +331,7 @@ void CQVSamplerSlotPanel::LoadSample(const wxString& path, int volume, int pitch
   audio.Play(FIndex, 0);
   audio.Unload(FIndex);
   const int ok = audio.LoadFile(FIndex, path);
-  GetSamplerPanelWidgets().SetText(Control(FTexts[kSamplerNameText]), ok ? FileTitle(path) : "error");
+  SetText(FTexts[kSamplerNameText], ok ? FileTitle(path) : "error");
   LoadCommon(volume, pitch, beats, autoSync, loop);
 }
 
@@ -327,38 +342,36 @@ void CQVSamplerSlotPanel::LoadSampleFromLoop(const int16_t* frames, int count, i
   audio.Play(FIndex, 0);
   audio.Unload(FIndex);
   const int ok = audio.SetFrames(FIndex, frames, count);
-  GetSamplerPanelWidgets().SetText(Control(FTexts[kSamplerNameText]), ok ? "loop" : "error");
+  SetText(FTexts[kSamplerNameText], ok ? "loop" : "error");
   LoadCommon(volume, pitch, beats, autoSync, loop);
 }
 
 void CQVSamplerSlotPanel::LoadCommon(int volume, int pitch, int beats, int autoSync, int loop) {
-  SamplerPanelWidgets& widgets = GetSamplerPanelWidgets();
   if (CQVSlider* position = AsSlider(Control(FSliders[0]))) position->SetValue(0, 0);
   SetVolume(volume);
   SetPitch(pitch);
   SetPlayState(0);
-  widgets.SetButtonState(Control(FButtons[1]), loop, 0);
+  SetButton(FButtons[1], loop);
   if (FButtons[1] > 0) OnSamplerButton(loop, FButtons[1], -1);
-  widgets.SetButtonState(Control(FButtons[3]), autoSync, 0);
+  SetButton(FButtons[3], autoSync);
   if (FButtons[3] > 0) OnSamplerButton(autoSync, FButtons[3], -1);
   const int item = ItemOfBeats(beats);
-  if (item >= 0) widgets.SelectDropDownItem(Control(FTexts[kSamplerBeatsList]), item, 1);
+  if (item >= 0) SelectItem(FTexts[kSamplerBeatsList], item);
 }
 
 void CQVSamplerSlotPanel::OnSamplerSlider(int value, int userData, int) {
   Target t;
   if (!FindTarget(userData, &t)) return;
   ISamplerSlotAudio& audio = GetSamplerSlotAudio();
-  SamplerPanelWidgets& widgets = GetSamplerPanelWidgets();
   switch (t.kind) {
     case kSamplerVolumeSlider:
       audio.SetChannelVolume(t.slot + kSamplerMixerChannelBase, value);
       audio.SetChannelCue(t.slot + kSamplerMixerChannelBase, value);
-      widgets.SetText(TableControl(t.panel->FTexts[kSamplerVolumeText]), VolumeText(value));
+      SetText(t.panel->FTexts[kSamplerVolumeText], VolumeText(value));
       break;
     case kSamplerPitchSlider:
       audio.SetRate(t.slot, audio.GetDirection(t.slot) * (1.0 - value / 10000.0));
-      widgets.SetText(TableControl(t.panel->FTexts[kSamplerPitchText]), PitchText(value));
+      SetText(t.panel->FTexts[kSamplerPitchText], PitchText(value));
       break;
     default: break;  // the position slider only shows
   }
@@ -368,7 +381,6 @@ void CQVSamplerSlotPanel::OnSamplerButton(int value, int userData, int) {
   Target t;
   if (!FindTarget(userData, &t)) return;
   ISamplerSlotAudio& audio = GetSamplerSlotAudio();
-  SamplerPanelWidgets& widgets = GetSamplerPanelWidgets();
   CQVSamplerSlotPanel* panel = t.panel;
   switch (t.kind) {
     case kSamplerPlayButton:
@@ -389,12 +401,12 @@ void CQVSamplerSlotPanel::OnSamplerButton(int value, int userData, int) {
       audio.Play(t.slot, 0);
       audio.Unload(t.slot);
       const int ok = audio.LoadFile(t.slot, path);
-      widgets.SetText(TableControl(panel->FTexts[kSamplerNameText]), ok ? FileTitle(path) : "error");
+      SetText(panel->FTexts[kSamplerNameText], ok ? FileTitle(path) : "error");
       if (CQVSlider* position = AsSlider(TableControl(panel->FSliders[0]))) position->SetValue(0, 0);
       if (CQVSlider* pitch = AsSlider(TableControl(panel->FSliders[2]))) pitch->SetValue(0, 0);
       panel->SetPlayState(0);
-      widgets.SetButtonState(TableControl(panel->FButtons[1]), audio.GetLoop(t.slot), 0);
-      widgets.SelectDropDownItem(TableControl(panel->FTexts[kSamplerBeatsList]), 0, 1);
+      SetButton(panel->FButtons[1], audio.GetLoop(t.slot));
+      SelectItem(panel->FTexts[kSamplerBeatsList], 0);
       break;
     }
     default: break;
@@ -407,9 +419,8 @@ void CQVSamplerSlotPanel::OnSamplerBeats(int value, int userData, int) {
   ISamplerSlotAudio& audio = GetSamplerSlotAudio();
   audio.SetBeats(t.slot, BeatsOfItem(value));
   const float bpm = audio.GetBPM(t.slot);
-  GetSamplerPanelWidgets().SetText(
-      TableControl(t.panel->FTexts[kSamplerBpmText]),
-      bpm < 1.0f ? wxString("--- BPM") : wxString::Format("%d BPM", static_cast<int>(bpm)));
+  SetText(t.panel->FTexts[kSamplerBpmText],
+          bpm < 1.0f ? wxString("--- BPM") : wxString::Format("%d BPM", static_cast<int>(bpm)));
 }
 
 void CQVSamplerSlotPanel::OnSamplerBeatsChanging(int, int, int) {}

@@ -7,13 +7,21 @@
 #include <memory>
 #include <vector>
 
+#include <wx/menu.h>
+
+#include "common/LanguageTexts.h"
+#include "skin/CQVButton.h"
+#include "skin/CQVDropDownList.h"
 #include "skin/CQVSamplerSlotPanel.h"
 #include "skin/CQVSlider.h"
+#include "skin/CQVStaticText.h"
 #include "skin/QVCustomGroup.h"
 #include "skin/QVCustomPanel.h"
 #include "skin/QVMainWindow.h"
 #include "skin/SamplerSlotServices.h"
+#include "skin/SkinActions.h"
 #include "skin/SkinControlTable.h"
+#include "skin/SkinLoaderHost.h"
 #include "support/WxTestApp.h"
 
 namespace {
@@ -93,16 +101,33 @@ class SamplerSlotPanelTest : public hmtest::WxAppTest {
   }
   static QVCustomControl* At(int id) { return id > 0 ? g_controls[id] : nullptr; }
   static wxString Text(const CQVSamplerSlotPanel& p, int slot) {
-    return GetSamplerPanelWidgets().GetText(At(p.FTexts[slot]));
+    auto* label = dynamic_cast<CQVStaticText*>(At(p.FTexts[slot]));
+    return label ? wxString::FromUTF8(label->GetText()) : wxString("<none>");
   }
   static CQVSlider* Slider(const CQVSamplerSlotPanel& p, int slot) {
     return dynamic_cast<CQVSlider*>(At(p.FSliders[slot]));
   }
-  static int ButtonState(const CQVSamplerSlotPanel& p, int slot) {
-    return GetSamplerPanelWidgets().GetButtonState(At(p.FButtons[slot]));
+  static CQVButton* Button(const CQVSamplerSlotPanel& p, int slot) {
+    return dynamic_cast<CQVButton*>(At(p.FButtons[slot]));
   }
-  static int Beats(const CQVSamplerSlotPanel& p) {
-    return GetSamplerPanelWidgets().GetDropDownSelection(At(p.FTexts[kSamplerBeatsList]));
+  static int ButtonState(const CQVSamplerSlotPanel& p, int slot) { return Button(p, slot)->GetState(); }
+  // A left click: press and release, as the mouse sends them.
+  static void Click(const CQVSamplerSlotPanel& p, int slot) {
+    for (int kind : {0, 1}) Button(p, slot)->HandleInput({kind, 0, 2, 2, 1, -1, 0, -1, -1, -1, 32, -1});
+  }
+  static CQVDropDownList* List(const CQVSamplerSlotPanel& p) {
+    return dynamic_cast<CQVDropDownList*>(At(p.FTexts[kSamplerBeatsList]));
+  }
+  static int Beats(const CQVSamplerSlotPanel& p) { return List(p)->GetSelection(); }
+  static wxString Item(const CQVSamplerSlotPanel& p, int index) {
+    wxMenuItem* item = List(p)->GetMenu()->FindItem(kDropDownFirstMenuId + index);
+    return item ? item->GetItemLabelText() : wxString("<none>");
+  }
+  // What the toolkit sends when the user picks an item of the popup menu.
+  static void Choose(const CQVSamplerSlotPanel& p, int index) {
+    wxCommandEvent event(wxEVT_MENU, kDropDownFirstMenuId + index);
+    event.SetEventObject(List(p));
+    List(p)->GetEventHandler()->ProcessEvent(event);
   }
 
   FakeAudio FAudio;
@@ -147,13 +172,36 @@ TEST_F(SamplerSlotPanelTest, ColumnsStand111PixelsApartWithTheirControlsTaggedAn
   EXPECT_EQ(Slider(p, 2)->GetMax(), 5000);
   EXPECT_EQ(Text(p, kSamplerNameText), "-");
   EXPECT_EQ(Text(p, kSamplerBpmText), "--- BPM");
-  SamplerPanelWidgets& widgets = GetSamplerPanelWidgets();
-  QVCustomControl* list = At(p.FTexts[kSamplerBeatsList]);
-  ASSERT_EQ(widgets.GetDropDownCount(list), 18);
-  EXPECT_EQ(widgets.GetDropDownItem(list, 1), "1 beat");
-  EXPECT_EQ(widgets.GetDropDownItem(list, 16), "16 beats");
-  EXPECT_EQ(widgets.GetDropDownItem(list, 17), "32 beats");
+  EXPECT_EQ(Text(p, kSamplerVolumeText), "100");
+  EXPECT_EQ(Text(p, kSamplerPitchText), "0 %");
+  ASSERT_NE(List(p), nullptr);
+  ASSERT_EQ(List(p)->GetItemCount(), 18);
+  // No language file loaded: item 0 still stands (an empty one would be a
+  // separator the resets could not choose).
+  EXPECT_EQ(Item(p, 0), "-");
+  EXPECT_EQ(Item(p, 1), "1 beat");
+  EXPECT_EQ(Item(p, 16), "16 beats");
+  EXPECT_EQ(Item(p, 17), "32 beats");
   EXPECT_EQ(Beats(p), 0);
+  EXPECT_EQ(List(p)->FAfterChangeCallback, &CQVSamplerSlotPanel::OnSamplerBeats);
+  // Switches but for load; every button reports its press to the panel.
+  const struct {
+    int slot, isSwitch;
+    wxString label;
+  } buttons[] = {
+      {0, 1, GetActionLabel(GetActionIdByName("deck_play_pause"))},
+      {1, 1, GetActionLabel(GetActionIdByName("label_loop"))},
+      {2, 0, GetLanguageText(GetTextIdByName("txt_load_sample"))},
+      {3, 1, GetLanguageText(GetTextIdByName("txt_auto_sync"))},
+  };
+  for (const auto& b : buttons) {
+    SCOPED_TRACE(b.slot);
+    ASSERT_NE(Button(p, b.slot), nullptr);
+    EXPECT_EQ(Button(p, b.slot)->FSwitchMode, b.isSwitch);
+    EXPECT_EQ(wxString::FromUTF8(Button(p, b.slot)->GetButtonLabel()), b.label);
+    EXPECT_EQ(Button(p, b.slot)->FPressCallback, &CQVSamplerSlotPanel::OnSamplerButton);
+    EXPECT_EQ(Button(p, b.slot)->GetState(), 0);
+  }
   EXPECT_EQ(FAudio.pads[3].end, &CQVSamplerSlotPanel::OnSamplerStopped);
 
   FPanels.pop_back();
@@ -232,15 +280,20 @@ TEST_F(SamplerSlotPanelTest, LoadingSetsEveryControlAndBeatsChooseTheirItem) {
   EXPECT_EQ(Text(p, kSamplerNameText), "loop");
   EXPECT_EQ(Beats(p), 0);
 
-  // Choosing "32 beats" in the list.
-  GetSamplerPanelWidgets().SelectDropDownItem(At(p.FTexts[kSamplerBeatsList]), 17, 1);
+  // Choosing "32 beats" in the list, then "3 beats".
+  FAudio.pads[0].bpm = 98.0f;
+  Choose(p, 17);
   EXPECT_EQ(FAudio.pads[0].beats, 32);
+  EXPECT_EQ(Beats(p), kSamplerBeats32Item);
+  EXPECT_EQ(Text(p, kSamplerBpmText), "98 BPM");
+  Choose(p, 3);
+  EXPECT_EQ(FAudio.pads[0].beats, 3);
 }
 
 TEST_F(SamplerSlotPanelTest, EndOfPlayTurnsThePlayButtonOffAtTheNextTick) {
   Build(3);
   CQVSamplerSlotPanel& p = *FPanels[2];
-  GetSamplerPanelWidgets().PressButton(At(p.FButtons[0]), 1);
+  Click(p, 0);
   EXPECT_EQ(FAudio.pads[2].playing, 1);
   EXPECT_EQ(ButtonState(p, 0), 1);
   FAudio.pads[2].length = 200;
@@ -254,13 +307,12 @@ TEST_F(SamplerSlotPanelTest, EndOfPlayTurnsThePlayButtonOffAtTheNextTick) {
   EXPECT_EQ(p.FStopped.load(), -1);
   EXPECT_EQ(Slider(p, 0)->GetValue(), 26);
   // A playing flag is not an end; an empty pad shows 0.
-  SamplerPanelWidgets& widgets = GetSamplerPanelWidgets();
   p.SetPlayState(1);
   EXPECT_EQ(FAudio.pads[2].playing, 1);  // no callback from SetPlayState
   CQVSamplerSlotPanel::OnSamplerStopped(1, 2, -1);
   FAudio.pads[2].length = 0;
   p.UpdatePosition();
-  EXPECT_EQ(widgets.GetButtonState(At(p.FButtons[0])), 1);
+  EXPECT_EQ(ButtonState(p, 0), 1);
   EXPECT_EQ(Slider(p, 0)->GetValue(), 0);
   // Reports for slots without panels are ignored.
   CQVSamplerSlotPanel::OnSamplerStopped(0, 7, -1);
@@ -271,15 +323,15 @@ TEST_F(SamplerSlotPanelTest, PlayShowsTheRateAutoSyncChose) {
   Build(1);
   CQVSamplerSlotPanel& p = *FPanels[0];
   FAudio.pads[0].rate = 1.0667;
-  GetSamplerPanelWidgets().PressButton(At(p.FButtons[0]), 1);
+  Click(p, 0);
   EXPECT_EQ(p.GetPitch(), -667);
   EXPECT_NEAR(FAudio.pads[0].rate, 1.0667, 1e-9);
-  GetSamplerPanelWidgets().PressButton(At(p.FButtons[0]), 1);
+  Click(p, 0);
   EXPECT_EQ(FAudio.pads[0].playing, 0);
   // Backwards: the rate carries the direction, the slider does not.
   FAudio.pads[0].direction = -1;
   FAudio.pads[0].rate = -0.9;
-  GetSamplerPanelWidgets().PressButton(At(p.FButtons[0]), 1);
+  Click(p, 0);
   EXPECT_EQ(p.GetPitch(), 1000);
 }
 
@@ -287,19 +339,52 @@ TEST_F(SamplerSlotPanelTest, LoadButtonLoadsTheChosenFileAndResetsThePanel) {
   Build(1);
   CQVSamplerSlotPanel& p = *FPanels[0];
   p.LoadSample("/a/first.wav", 100, 300, 4, 0, 0);
-  SamplerPanelWidgets& widgets = GetSamplerPanelWidgets();
-  widgets.PressButton(At(p.FButtons[2]), 0);  // cancelled
+  Click(p, 2);  // cancelled
   EXPECT_EQ(Text(p, kSamplerNameText), "first");
   EXPECT_EQ(p.GetPitch(), 300);
   s_chosen = "/b/second.ogg";
   FAudio.pads[0].loop = 1;
-  widgets.PressButton(At(p.FButtons[2]), 0);
+  Click(p, 2);
   EXPECT_EQ(FAudio.pads[0].path, "/b/second.ogg");
   EXPECT_EQ(Text(p, kSamplerNameText), "second");
   EXPECT_EQ(p.GetPitch(), 0);
   EXPECT_EQ(ButtonState(p, 1), 1);
   EXPECT_EQ(Beats(p), 0);
   EXPECT_EQ(FAudio.pads[0].beats, 0);
+}
+
+TEST_F(SamplerSlotPanelTest, SkinTemplatesRestyleAndShowTheControlsInPlace) {
+  Build(2);
+  CQVSamplerSlotPanel& p = *FPanels[1];
+  Click(p, 0);
+  p.LoadSample("/a/kick.wav", 127, 0, 8, 0, 1);
+  Click(p, 0);
+  ASSERT_EQ(ButtonState(p, 0), 1);
+  QVAttributeBag buttons;
+  buttons.SetInt("width", 100);
+  buttons.SetInt("height", 18);
+  buttons.SetInt("graphics_mode", 1);
+  buttons.SetString("isswitch", "yes");
+  buttons.SetString("showlabel", "yes");
+  QVAttributeBag texts;
+  texts.SetInt("width", 100);
+  texts.SetInt("height", 14);
+  texts.SetInt("graphics_mode", 1);
+  SetSamplerPanelTemplate(SkinTemplateKind::Button, &buttons);
+  SetSamplerPanelTemplate(SkinTemplateKind::Textarea, &texts);
+  EXPECT_EQ(Button(p, 0)->GetRect(), wxRect(121, 10, 72, 16));
+  EXPECT_EQ(Button(p, 2)->GetRect(), wxRect(121, 196, 72, 16));
+  EXPECT_EQ(List(p)->GetRect(), wxRect(158, 178, 35, 14));
+  EXPECT_TRUE(Button(p, 0)->IsShown());
+  EXPECT_TRUE(List(p)->IsShown());
+  EXPECT_EQ(Button(p, 0)->FShowLabel, 1);
+  // States, texts and choices survive; load stays a push button.
+  EXPECT_EQ(ButtonState(p, 0), 1);
+  EXPECT_EQ(ButtonState(p, 1), 1);
+  EXPECT_EQ(Button(p, 2)->FSwitchMode, 0);
+  EXPECT_EQ(Text(p, kSamplerNameText), "kick");
+  EXPECT_EQ(Beats(p), 8);
+  EXPECT_EQ(List(p)->GetItemCount(), 18);
 }
 
 TEST_F(SamplerSlotPanelTest, NoFreeControlIdStopsTheBuildAndDestroyedControlsLeaveTheTable) {
@@ -330,7 +415,6 @@ TEST_F(SamplerSlotPanelTest, NoFreeControlIdStopsTheBuildAndDestroyedControlsLea
   ASSERT_NE(g_controls[id], nullptr);
   delete g_controls[id];
   EXPECT_EQ(g_controls[id], nullptr);
-  EXPECT_EQ(GetSamplerPanelWidgets().GetText(nullptr), "");
 }
 
 TEST(SamplerSlotPanelNoWindow, NoControlIdBeforeTheMainWindowExists) {
