@@ -65,6 +65,7 @@ class BrowserTest : public hmtest::WxAppTest {
     // may run: the frame would be made on no display.
     if (HasFatalFailure() || IsSkipped()) return;
     FOldAssertHandler = wxSetAssertHandler(FailOnAssert);
+    FAssertHandlerSet = true;
     InstallSkinLanguageVocabulary();
     ASSERT_EQ(LoadLanguageFile(HM_SOURCE_DIR "/languages/english.xml"), 1);
     FOldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
@@ -89,13 +90,14 @@ class BrowserTest : public hmtest::WxAppTest {
   }
 
   void TearDown() override {
-    if (!FFrame) return;
-    FFrame->Destroy();
-    ProcessEvents();
-    SetDriveSources({});
-    setenv("HOME", FOldHome.c_str(), 1);
-    unsetenv("XDG_CONFIG_HOME");
-    wxSetAssertHandler(FOldAssertHandler);
+    if (FFrame) {
+      FFrame->Destroy();
+      ProcessEvents();
+      SetDriveSources({});
+      setenv("HOME", FOldHome.c_str(), 1);
+      unsetenv("XDG_CONFIG_HOME");
+    }
+    if (FAssertHandlerSet) wxSetAssertHandler(FOldAssertHandler);
   }
 
   // A browser a skin has placed (it has visible rows).
@@ -138,6 +140,7 @@ class BrowserTest : public hmtest::WxAppTest {
   std::string FOldHome;
   wxFrame* FFrame = nullptr;
   wxAssertHandler_t FOldAssertHandler = nullptr;
+  bool FAssertHandlerSet = false;
 };
 
 TEST(BrowserTree, AddsFindsAndRemovesWithIdsNeverReused) {
