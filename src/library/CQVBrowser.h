@@ -18,6 +18,7 @@
 #include "skin/QVCustomControl.h"
 
 class CQVAbstractList;
+class CQVBrowser;
 class CQVPlaylist;
 class wxMenu;
 class wxCommandEvent;
@@ -39,13 +40,20 @@ constexpr int kBrowserMenuAddToFavorites = 5230;
 constexpr int kBrowserMenuRemoveFavorite = 5240;
 
 // What the browser asks of the playlist view: attach a list (null lets go of
-// the current one, which keeps its scroll positions) and repaint. The view
-// installs them; until then the browser only records the list it shows.
+// the current one, which keeps its scroll positions) and repaint.
+// RegisterLibraryControls installs them; until then the browser only records
+// the list it shows.
 struct TQVBrowserPlaylistHooks {
   void (*FSetList)(CQVPlaylist* view, CQVAbstractList* list, int force) = nullptr;
   void (*FRepaint)(CQVPlaylist* view) = nullptr;
 };
 void SetBrowserPlaylistHooks(const TQVBrowserPlaylistHooks& hooks);
+
+// Opens a context menu at the pointer. The toolkit's popup runs a modal
+// loop; tests install their own and send the menu commands themselves. Null
+// restores the toolkit's popup.
+using TQVBrowserMenuHook = void (*)(CQVBrowser* browser, wxMenu* menu);
+void SetBrowserMenuHook(TQVBrowserMenuHook hook);
 
 struct TQVFavorite {
   wxString FName;

@@ -20,6 +20,8 @@
 
 namespace {
 
+TQVBrowserMenuHook g_menuHook = nullptr;
+
 wxString Txt(const char* name) { return GetLanguageText(GetTextIdByName(name)); }
 
 // Files dragged from outside arrive here; list elements dragged from the
@@ -343,7 +345,9 @@ void CQVBrowser::HandleInput(QVInputEvent event) {
 // node id, or -1 when the press went to a bar or there are no rows.
 int CQVBrowser::StartPress(int x, int y, int32_t& down, int otherDown) {
   if (!FIsDrawable || down) return -1;
-  if (!otherDown) CaptureMouseSafely();
+  // Only a window on screen can take the pointer; the toolkit refuses (and
+  // asserts) for one that is not.
+  if (!otherDown && IsShownOnScreen()) CaptureMouseSafely();
   down = 1;
   const int w = FWidth;
   const int h = FHeight;
@@ -517,6 +521,8 @@ void CQVBrowser::OnDropElements(const TQVListElement& element, int multiSelectio
 
 // ---------------------------------------------------------------- menus
 
+void SetBrowserMenuHook(TQVBrowserMenuHook hook) { g_menuHook = hook; }
+
 void CQVBrowser::CreateMenus() {
   auto add = [](wxMenu& menu, int id, const char* text) { menu.Append(id, Txt(text)); };
   FMenuNewList = std::make_unique<wxMenu>();
@@ -573,7 +579,12 @@ wxMenu* CQVBrowser::GetMenuForType(int type) const {
 void CQVBrowser::ShowContextMenu() {
   const TQVFlatEntry* entry = FindEntry(-1);
   if (!entry) return;
-  if (wxMenu* menu = GetMenuForType(entry->FRow.FType)) PopupMenu(menu);
+  wxMenu* menu = GetMenuForType(entry->FRow.FType);
+  if (!menu) return;
+  if (g_menuHook)
+    g_menuHook(this, menu);
+  else if (IsShownOnScreen())
+    PopupMenu(menu);
 }
 
 void CQVBrowser::OnMenu(wxCommandEvent& event) { OnMenuCommand(event.GetId()); }

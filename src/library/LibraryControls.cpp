@@ -16,6 +16,10 @@ QVCustomControl* CreateBrowser(wxWindow* parent, int controlId, int deck, QVCust
 void RebuildBrowserTree(QVCustomControl* control) {
   if (auto* browser = dynamic_cast<CQVBrowser*>(control)) browser->RebuildTree();
 }
+
+void ShowListInPlaylist(CQVPlaylist* view, CQVAbstractList* list, int force) { view->SetList(list, force); }
+
+void RepaintPlaylist(CQVPlaylist* view) { view->RedrawNow(); }
 }  // namespace
 
 void RegisterLibraryControls() {
@@ -24,4 +28,9 @@ void RegisterLibraryControls() {
   creators.createBrowser = CreateBrowser;
   creators.rebuildBrowserTree = RebuildBrowserTree;
   SetListControlCreators(creators);
+  // The browser shows its lists in the playlist view it was made with.
+  TQVBrowserPlaylistHooks playlistHooks;
+  playlistHooks.FSetList = ShowListInPlaylist;
+  playlistHooks.FRepaint = RepaintPlaylist;
+  SetBrowserPlaylistHooks(playlistHooks);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <wx/frame.h>
+#include <wx/image.h>
 #include <wx/menu.h>
 
 #include <chrono>
@@ -15,9 +16,14 @@
 #include "common/QVAttributeBag.h"
 #include "library/CQVAbstractList.h"
 #include "library/CQVBrowser.h"
+#include "library/CQVPlaylist.h"
+#include "library/LibraryControls.h"
 #include "library/ITunesLibrary.h"
 #include "library/MediaFixtures.h"
 #include "skin/LanguageVocabulary.h"
+#include "skin/QVBaseWindow.h"
+#include "skin/QVMainWindow.h"
+#include "skin/SkinControlFactory.h"
 #include "support/AnsweringDialogGateway.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
@@ -43,10 +49,23 @@ TQVListElement Element(const std::string& path, const std::string& title, int se
   return element;
 }
 
+// A toolkit assertion opens a modal dialog that nobody answers here: make it
+// a test failure instead.
+void FailOnAssert(const wxString& file, int line, const wxString& function, const wxString& condition,
+                  const wxString& message) {
+  ADD_FAILURE() << "toolkit assertion " << Utf8(condition) << " in " << Utf8(function) << " (" << Utf8(file) << ":"
+                << line << "): " << Utf8(message);
+}
+
 class BrowserTest : public hmtest::WxAppTest {
  protected:
   void SetUp() override {
     WxAppTest::SetUp();
+    // Without a toolkit (a display that refused the connection) nothing below
+    // may run: the frame would be made on no display.
+    if (HasFatalFailure() || IsSkipped()) return;
+    FOldAssertHandler = wxSetAssertHandler(FailOnAssert);
+    FAssertHandlerSet = true;
     InstallSkinLanguageVocabulary();
     ASSERT_EQ(LoadLanguageFile(HM_SOURCE_DIR "/languages/english.xml"), 1);
     FOldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
@@ -71,19 +90,22 @@ class BrowserTest : public hmtest::WxAppTest {
   }
 
   void TearDown() override {
-    FFrame->Destroy();
-    ProcessEvents();
-    SetDriveSources({});
-    setenv("HOME", FOldHome.c_str(), 1);
-    unsetenv("XDG_CONFIG_HOME");
+    if (FFrame) {
+      FFrame->Destroy();
+      ProcessEvents();
+      SetDriveSources({});
+      setenv("HOME", FOldHome.c_str(), 1);
+      unsetenv("XDG_CONFIG_HOME");
+    }
+    if (FAssertHandlerSet) wxSetAssertHandler(FOldAssertHandler);
   }
 
   // A browser a skin has placed (it has visible rows).
-  CQVBrowser* MakeBrowser() {
-    auto* browser = new CQVBrowser(FFrame, 422, -1, nullptr, 0);
+  CQVBrowser* MakeBrowser(int height = 600, CQVPlaylist* playlist = nullptr) {
+    auto* browser = new CQVBrowser(FFrame, 422, -1, playlist, 0);
     QVAttributeBag bag;
     bag.Add("width", "240");
-    bag.Add("height", "600");
+    bag.Add("height", std::to_string(height).c_str());
     bag.Add("fontcolor", "#C8CCD2");
     browser->LoadFromXml(&bag);
     browser->RefreshRows();
@@ -117,6 +139,8 @@ class BrowserTest : public hmtest::WxAppTest {
   TempFolder FHome;
   std::string FOldHome;
   wxFrame* FFrame = nullptr;
+  wxAssertHandler_t FOldAssertHandler = nullptr;
+  bool FAssertHandlerSet = false;
 };
 
 TEST(BrowserTree, AddsFindsAndRemovesWithIdsNeverReused) {
@@ -372,6 +396,163 @@ TEST_F(BrowserTest, FontSizeStepsStopAtTen) {
   EXPECT_EQ(browser->FFontAdjust, 7);
   browser->SetFontSizeAdjust(0, 1);
   EXPECT_EQ(browser->FFontAdjust, 0);
+}
+
+QVInputEvent Mouse(int kind, int button, int x, int y, int rotation = 0) {
+  return {kind, rotation, x, y, button, -1, 0, -1, -1, -1, 32, -1};
+}
+
+std::vector<wxMenu*> g_menusShown;
+void RecordMenu(CQVBrowser*, wxMenu* menu) { g_menusShown.push_back(menu); }
+
+// Input as the toolkit would deliver it, on a frame that is on screen (only
+// such a window can take the pointer); menus are recorded, never run.
+class BrowserInputTest : public BrowserTest {
+ protected:
+  void SetUp() override {
+    BrowserTest::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
+    g_menusShown.clear();
+    SetBrowserMenuHook(RecordMenu);
+    // A skin picture (it lives with the main window): painting, which
+    // measures the scroll ranges, needs one.
+    FMain = new QVMainWindow("skin", 0, 0, 300, 650, nullptr, 0);
+    wxImage picture(300, 650);
+    const std::string path = FHome / "skin.bmp";
+    ASSERT_TRUE(picture.SaveFile(Wx(path), wxBITMAP_TYPE_BMP));
+    ASSERT_EQ(LoadSkinBitmap(Wx(path)), 1);
+    FFrame->SetClientSize(300, 650);
+    FFrame->Show();
+    ProcessEvents();
+  }
+  void TearDown() override {
+    SetBrowserMenuHook(nullptr);
+    BrowserTest::TearDown();
+    delete FMain;
+    ProcessEvents();
+  }
+  QVMainWindow* FMain = nullptr;
+  static void Press(CQVBrowser& browser, int button, int row) {
+    browser.HandleInput(Mouse(0, button, 20, RowY(browser, row)));
+  }
+  static void Release(CQVBrowser& browser, int button, int row) {
+    browser.HandleInput(Mouse(1, button, 20, RowY(browser, row)));
+  }
+};
+
+TEST_F(BrowserInputTest, LeftPressOpensAndSelectsRightPressSelectsAndShowsTheMenu) {
+  std::unique_ptr<CQVBrowser> browser(MakeBrowser());
+  const int desktop = IdOf(*browser, "Desktop");
+  Press(*browser, 1, RowOf(*browser, "Desktop"));
+  EXPECT_TRUE(browser->HasCapture());
+  Release(*browser, 1, RowOf(*browser, "Desktop"));
+  EXPECT_FALSE(browser->HasCapture());
+  EXPECT_EQ(browser->FindEntry(desktop)->FRow.FExpanded, 1);
+  EXPECT_EQ(browser->FSelectedRow, RowOf(*browser, "Desktop"));
+  EXPECT_EQ(RowOf(*browser, "A"), RowOf(*browser, "Desktop") + 1);
+  EXPECT_EQ(browser->GetShownList(), browser->GetSlotList(browser->FSlotExplorer));
+  EXPECT_TRUE(g_menusShown.empty());
+
+  // A second left click closes it again and keeps it selected.
+  Press(*browser, 1, RowOf(*browser, "Desktop"));
+  Release(*browser, 1, RowOf(*browser, "Desktop"));
+  EXPECT_EQ(browser->FindEntry(desktop)->FRow.FExpanded, 0);
+  EXPECT_EQ(RowOf(*browser, "A"), -1);
+
+  // Right: selects without opening; the release shows the node type's menu.
+  const int lists = RowOf(*browser, "Lists");
+  Press(*browser, 3, RowOf(*browser, "Desktop"));
+  EXPECT_EQ(browser->FSelectedRow, RowOf(*browser, "Desktop"));
+  EXPECT_TRUE(g_menusShown.empty());
+  Release(*browser, 3, RowOf(*browser, "Desktop"));
+  EXPECT_FALSE(browser->HasCapture());
+  EXPECT_EQ(browser->FindEntry(desktop)->FRow.FExpanded, 0);
+  ASSERT_EQ(g_menusShown.size(), 1u);
+  EXPECT_EQ(g_menusShown[0], browser->GetMenuForType(kNodeFolder));
+  Press(*browser, 3, lists);
+  Release(*browser, 3, lists);
+  EXPECT_EQ(browser->FindEntry(browser->FListsId)->FRow.FExpanded, 1);
+  EXPECT_EQ(g_menusShown.back(), browser->GetMenuForType(kNodeLists));
+  Press(*browser, 3, RowOf(*browser, "Database"));
+  Release(*browser, 3, RowOf(*browser, "Database"));
+  EXPECT_EQ(browser->GetShownList(), browser->GetSlotList(browser->FSlotDatabase));
+  EXPECT_EQ(g_menusShown.size(), 3u);
+
+  // A capture lost during a left press ends it; the next press works.
+  Press(*browser, 1, RowOf(*browser, "History"));
+  browser->ReleaseMouse();  // what the toolkit has done when it reports the loss
+  wxMouseCaptureLostEvent lost;
+  browser->OnCaptureLost(lost);
+  EXPECT_EQ(browser->FLeftDown, 0);
+  EXPECT_EQ(g_menusShown.size(), 3u);
+  Press(*browser, 1, RowOf(*browser, "Automix"));
+  EXPECT_TRUE(browser->HasCapture());
+  Release(*browser, 1, RowOf(*browser, "Automix"));
+  EXPECT_EQ(browser->GetShownList(), browser->GetSlotList(browser->FSlotAutomix));
+}
+
+TEST_F(BrowserInputTest, WheelStepsAndThumbDrags) {
+  std::unique_ptr<CQVBrowser> browser(MakeBrowser(140));
+  TQVBrowserScroll& scroll = browser->FVScroll;
+  ASSERT_GT(scroll.MaxOffset(), 0);
+  const int step = (5 * browser->FLineHeight) / 2;
+  browser->HandleInput(Mouse(6, 0, 20, 50, -120));
+  EXPECT_EQ(scroll.FDataOffset, std::min(step, scroll.MaxOffset()));
+  for (int i = 0; i < 20; ++i) browser->HandleInput(Mouse(6, 0, 20, 50, -120));
+  EXPECT_EQ(scroll.FDataOffset, scroll.MaxOffset());
+  browser->HandleInput(Mouse(6, 0, 20, 50, 120));
+  EXPECT_EQ(scroll.FDataOffset, std::max(0, scroll.MaxOffset() - step));
+  for (int i = 0; i < 20; ++i) browser->HandleInput(Mouse(6, 0, 20, 50, 120));
+  EXPECT_EQ(scroll.FDataOffset, 0);
+
+  // The vertical thumb: dragged with the right button it snaps back (and no
+  // menu opens), with the left it stays.
+  const int x = browser->FWidth - browser->FBarSize / 2;
+  const int y = browser->FBarSize + 4;
+  browser->HandleInput(Mouse(0, 3, x, y));
+  browser->HandleInput(Mouse(5, 0, x, y + 30));
+  EXPECT_GT(scroll.FDataOffset, 0);
+  browser->HandleInput(Mouse(1, 3, x, y + 30));
+  EXPECT_EQ(scroll.FDataOffset, 0);
+  EXPECT_TRUE(g_menusShown.empty());
+  browser->HandleInput(Mouse(0, 1, x, y));
+  browser->HandleInput(Mouse(5, 0, x, y + 30));
+  browser->HandleInput(Mouse(1, 1, x, y + 30));
+  EXPECT_GT(scroll.FDataOffset, 0);
+  EXPECT_FALSE(browser->HasCapture());
+}
+
+// A browser on a window that is not on screen takes input without taking
+// the pointer (the toolkit refuses a capture there).
+TEST_F(BrowserTest, InputOnAHiddenWindowTakesNoCapture) {
+  std::unique_ptr<CQVBrowser> browser(MakeBrowser());
+  const int y = RowY(*browser, RowOf(*browser, "Desktop"));
+  browser->HandleInput(Mouse(0, 1, 20, y));
+  EXPECT_FALSE(browser->HasCapture());
+  browser->HandleInput(Mouse(1, 1, 20, y));
+  EXPECT_EQ(browser->FindEntry(IdOf(*browser, "Desktop"))->FRow.FExpanded, 1);
+}
+
+TEST_F(BrowserTest, RegisteredControlsShowTheBrowsersListInThePlaylist) {
+  RegisterLibraryControls();
+  std::unique_ptr<CQVBrowser> browser;
+  std::unique_ptr<CQVPlaylist> playlist(new CQVPlaylist(FFrame, 420, -1));
+  browser.reset(MakeBrowser(600, playlist.get()));
+  EXPECT_EQ(playlist->GetList(), browser->GetSlotList(browser->FSlotDatabase));
+  int id = -1;
+  const int slot = browser->NewPlaylist("Mine", &id);
+  browser->SelectNode(id);
+  EXPECT_EQ(playlist->GetList(), browser->GetSlotList(slot));
+  browser->SelectNode(IdOf(*browser, "Desktop"));
+  EXPECT_EQ(playlist->GetList(), browser->GetSlotList(browser->FSlotExplorer));
+  browser->SelectNode(id);
+  browser->SaveLists(Wx(FHome / "data"));
+  EXPECT_EQ(playlist->GetList(), browser->GetSlotList(slot));
+  browser->DeleteList(id, 0);
+  EXPECT_EQ(playlist->GetList(), browser->GetSlotList(browser->FSlotDatabase));
+  playlist.reset();
+  SetBrowserPlaylistHooks({});
+  SetListControlCreators({});
 }
 
 TEST(BrowserFiles, MakeListFileNameTable) {
