@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -55,9 +56,14 @@ void WxAppTest::SetUpTestSuite() {
 
 void WxAppTest::SetUp() {
   if (kToolkitUnderTsan) GTEST_SKIP() << "toolkit tests do not run under ThreadSanitizer";
+  if (g_started) return;
+  // A derived fixture's SetUp goes on after a failed assertion here and would
+  // build windows without a toolkit; end the test program instead.
   const char* display = std::getenv("DISPLAY");
-  ASSERT_TRUE(g_started) << "the toolkit did not start on display '" << (display ? display : "")
-                         << "': is a display (or xvfb-run) available?";
+  std::fprintf(stderr, "the toolkit did not start on display '%s': is a display (or xvfb-run) available?\n",
+               display ? display : "");
+  std::fflush(stderr);
+  std::_Exit(1);
 }
 
 void WxAppTest::ProcessEvents() {
