@@ -60,6 +60,8 @@ Program* GetProgram() {
     auto* p = new Program;
     p->home = benchsupport::MakeTempFolder("hm_bench_app");
     if (p->home.empty()) return nullptr;
+    static std::string made = p->home;
+    std::atexit([] { std::filesystem::remove_all(made); });
     std::filesystem::create_directories(p->home + "/Documents");
     setenv("HOME", p->home.c_str(), 1);
     SetInstallFolderOverride(HM_BINARY_DIR);
@@ -125,11 +127,13 @@ void BM_GuiTickFourPlayingDecks(benchmark::State& state) {
     return;
   }
   SetPlaying(1);
+  const int start = g_decks[0]->GetPosition();
   const double ms = TimeTicks(state);
-  SetPlaying(0);
   int playing = 0;
-  for (int d = 0; d < kDeckCount; ++d) playing += g_decks[d]->IsSongReady() ? 1 : 0;
-  state.counters["decks_ready"] = playing;
+  for (int d = 0; d < kDeckCount; ++d) playing += g_decks[d]->IsPlaying() ? 1 : 0;
+  state.counters["decks_playing"] = playing;
+  state.counters["deck_a_moved_s"] = (g_decks[0]->GetPosition() - start) / 44100.0;
+  SetPlaying(0);
   state.counters["ms_per_tick"] = ms;
   state.counters["tick_share_pct"] = ms / kTickMs * 100.0;
   if (g_peerMs > 0) state.counters["x_peer"] = ms / g_peerMs;
