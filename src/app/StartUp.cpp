@@ -44,6 +44,7 @@
 #include "library/SongTagInfo.h"
 #include "platform/ProcessMemory.h"
 #include "skin/CQVSamplerSlotPanel.h"
+#include "skin/CQVSlider.h"
 #include "skin/CSpecialLHButton.h"
 #include "skin/CSpecialWheel.h"
 #include "skin/MainWindowLookup.h"
@@ -159,6 +160,32 @@ void SetUpMixer() {
   mixer->SetChannelCue(preview, 127);
   for (int d = 0; d < kDeckCount; ++d) mixer->SetChannelVolume(d, 127);
   mixer->SetMasterLimiter(g_masterDynamics);
+  // The value-change slot runs (the mixer takes the mix), the user one not.
+  if (auto* mix = FindSkinControlAs<CQVSlider>("cue_pfl_mix", -1)) mix->SetValue(63, 0);
+}
+
+// Step 11: each deck's effect sliders show its channel's slot effects.
+void ShowDeckEffectSliders() {
+  struct TEffectSliders {
+    const char* name;
+    int slot;
+  };
+  static const TEffectSliders kEffects[] = {{"pan", 1},   {"flanger", 4}, {"phaser", 10}, {"reverb", 8},
+                                            {"echo", 9},  {"delay", 7},   {"beatwaw", 0}};
+  for (int d = 0; d < kDeckCount; ++d) {
+    CQVMixerChannel* channel = g_deckChannels[d];
+    if (!channel) continue;
+    for (const TEffectSliders& effect : kEffects) {
+      const float values[3] = {channel->GetEffectMix(effect.slot), channel->GetEffectParam1(effect.slot),
+                               channel->GetEffectParam2(effect.slot)};
+      const char* suffixes[3] = {"drywet", "param1", "param2"};
+      for (int k = 0; k < 3; ++k) {
+        const std::string name = std::string("deck_fx_") + effect.name + "_" + suffixes[k];
+        if (auto* slider = FindSkinControlAs<CQVSlider>(name.c_str(), d))
+          slider->SetValue(static_cast<int>(values[k] * 1000.0f), 0);
+      }
+    }
+  }
 }
 
 QVPeriodicThread* StartThread(QVThreadCallback body, void* user, int priority, int periodMs) {
@@ -287,6 +314,7 @@ void InitializeApplication(QVMainWindow* mainWindow) {
   // 9-11
   CreateEngineObjects();
   SetUpMixer();
+  ShowDeckEffectSliders();
   // 12
   DebugLog("dbg01");
   if (hooks.initHardwareControllers) hooks.initHardwareControllers();
@@ -361,6 +389,11 @@ void InitializeApplication(QVMainWindow* mainWindow) {
   // 25
   const int videoOff = hooks.isVideoOutputDisabled ? hooks.isVideoOutputDisabled() : 0;
   if (!videoOff && hooks.createVideoWindow) g_videoWindow = hooks.createVideoWindow(g_mainWindow);
+  if (hooks.setVideoEffect) {
+    hooks.setVideoEffect(0, 0);
+    hooks.setVideoEffect(1, 0);
+  }
+  if (hooks.setVideoTransition) hooks.setVideoTransition(0);
   // 26
   g_videoPlacementCountdown.store(0);
   DebugLog("dbg13 (init finished ok)");

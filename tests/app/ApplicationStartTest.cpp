@@ -8,6 +8,7 @@
 #include <wx/filefn.h>
 #include <wx/snglinst.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -30,7 +31,9 @@
 #include "common/SongDatabase.h"
 #include "platform/UserFolders.h"
 #include "skin/LanguageVocabulary.h"
+#include "audio/CQVMixerChannel.h"
 #include "skin/CQVButton.h"
+#include "skin/CQVSlider.h"
 #include "skin/CQVSamplerSlotPanel.h"
 #include "skin/QVMainWindow.h"
 #include "skin/TQVEffectPanel.h"
@@ -244,6 +247,18 @@ TEST_F(ApplicationStartTest, ListsPanelsAndEffectChainsLiveFromStartToStop) {
   for (int pad = 0; pad < kSamplerPanelCount; ++pad) {
     EXPECT_NE(g_samplerSlotPanels[pad], nullptr) << pad;
     EXPECT_EQ(g_samplerPanels[pad].load(), g_samplerSlotPanels[pad]) << "registered for the GUI tick";
+  }
+  // Start values shown without the user-change slot: the pre-listen mix and
+  // the deck's effect sliders from its channel (the range is the mixer
+  // handlers' to set).
+  auto* mix = FindSkinControlAs<CQVSlider>("cue_pfl_mix", -1);
+  ASSERT_NE(mix, nullptr);
+  EXPECT_EQ(mix->GetValue(), std::clamp(63, mix->GetMin(), mix->GetMax()));
+  for (int d = 0; d < kDeckCount; ++d) {
+    auto* wet = FindSkinControlAs<CQVSlider>("deck_fx_echo_drywet", d);
+    ASSERT_NE(wet, nullptr);
+    const int shown = static_cast<int>(g_deckChannels[d]->GetEffectMix(9) * 1000.0f);
+    EXPECT_EQ(wet->GetValue(), std::clamp(shown, wet->GetMin(), wet->GetMax())) << d;
   }
   auto* drop = dynamic_cast<MyFileDropTarget*>(main->GetDropTarget());
   ASSERT_NE(drop, nullptr) << "files dropped on the main window";
