@@ -21,8 +21,13 @@ wxWindow* g_videoWindow = nullptr;
 
 int g_loadAndPlay[kDeckCount] = {};
 int g_slowPitchReset[kDeckCount] = {};
-int g_loopSlotHold[kDeckCount][5] = {};
-int g_cuePointHold[kDeckCount][12] = {};
+// Hold counters start idle (-1).
+#define HM_IDLE5 {-1, -1, -1, -1, -1}
+#define HM_IDLE12 {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}
+int g_loopSlotHold[kDeckCount][5] = {HM_IDLE5, HM_IDLE5, HM_IDLE5, HM_IDLE5};
+int g_cuePointHold[kDeckCount][12] = {HM_IDLE12, HM_IDLE12, HM_IDLE12, HM_IDLE12};
+#undef HM_IDLE5
+#undef HM_IDLE12
 int g_searchBackHold[kDeckCount] = {-1, -1, -1, -1};
 int g_searchForwardHold[kDeckCount] = {-1, -1, -1, -1};
 int g_autoMixFading = 0;
@@ -32,5 +37,5 @@ float g_autoMixFadePosition = 0.0f;
 std::atomic<int> g_guiTickPending{0};
 std::atomic<int> g_analysisStop{0};
 int g_guiTickCounter = 0;
-int g_videoPlacementCountdown = -1;
+std::atomic<int> g_videoPlacementCountdown{-1};
 int g_screenSaverDisabled = 0;

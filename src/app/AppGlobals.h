@@ -60,7 +60,9 @@ extern std::atomic<int> g_guiTickPending;
 extern std::atomic<int> g_analysisStop;
 // The GUI tick's counter, 0 to 9.
 extern int g_guiTickCounter;
-// The video-window placement countdown of the GUI tick (-1: idle).
-extern int g_videoPlacementCountdown;
+// The video-window placement countdown of the GUI tick (-1: idle; set to 0
+// at the end of start-up, counted up by the video render thread while not
+// negative).
+extern std::atomic<int> g_videoPlacementCountdown;
 // Set when start-up switched the screen saver off.
 extern int g_screenSaverDisabled;

@@ -14,26 +14,29 @@ namespace {
 wxFrame* g_progressFrame = nullptr;
 }
 
-void ShowProgressFrame(const wxString& title, const wxString& text, const wxString& image) {
+wxFrame* ShowProgressFrame(const wxString& title, const wxString& text, const wxString& image) {
   CloseProgressFrame();
   auto* frame = new wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
                             wxCAPTION | wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR);
   auto* panel = new wxPanel(frame);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   const wxString picture = GetInstallFolder() + "/images/" + image;
+  wxImage loaded;
   if (!image.empty() && wxFileExists(picture)) {
-    wxImage loaded;
     wxLogNull quiet;
-    if (loaded.LoadFile(picture))
-      sizer->Add(new wxStaticBitmap(panel, wxID_ANY, wxBitmap(loaded)), 0, wxALL, 8);
+    loaded.LoadFile(picture);
   }
-  sizer->Add(new wxStaticText(panel, wxID_ANY, text), 0, wxALL, 16);
+  if (loaded.IsOk())
+    sizer->Add(new wxStaticBitmap(panel, wxID_ANY, wxBitmap(loaded)), 0, 0, 0);
+  else
+    sizer->Add(new wxStaticText(panel, wxID_ANY, text), 0, wxALL, 16);
   panel->SetSizerAndFit(sizer);
   frame->Fit();
   frame->Centre();
   frame->Show();
   frame->Update();
   g_progressFrame = frame;
+  return frame;
 }
 
 void CloseProgressFrame() {

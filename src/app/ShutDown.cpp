@@ -4,6 +4,7 @@
 // queues and the analyser, both sound devices before any source, and the
 // decks (which write their cues back) before the song database is saved.
 #include <wx/app.h>
+#include <wx/toplevel.h>
 #include <wx/window.h>
 
 #include "analysis/TrackAnalyzer.h"
@@ -13,6 +14,7 @@
 #include "app/ApplicationCore.h"
 #include "app/ProgressFrame.h"
 #include "app/SamplerTransfer.h"
+#include "app/SkinControlAccess.h"
 #include "audio/AudioDeviceIndex.h"
 #include "audio/CQVAudioMixer.h"
 #include "audio/CQVMixerChannel.h"
@@ -28,8 +30,12 @@
 #include "common/SongDatabase.h"
 #include "effects/EffectDynamics.h"
 #include "effects/ExtEffects.h"
+#include "library/CQVBrowser.h"
+#include "library/CQVPlaylist.h"
+#include "skin/CQVSamplerSlotPanel.h"
 #include "skin/QVSkinCatalogue.h"
 #include "skin/StandardDialogs.h"
+#include "skin/TQVEffectPanel.h"
 #include "timecode/CLiveInputSource.h"
 
 namespace {
@@ -62,32 +68,69 @@ void DeleteSlot(T*& slot) {
   slot = nullptr;
 }
 
+// Only a change marks the store for writing.
+void StoreInt(const char* name, int value) {
+  int old = 0;
+  if (g_preferences->GetInt(name, &old) && old == value) return;
+  g_preferences->SetInt(name, value, 0, 0);
+}
+
+// The playlist's font adjustment and the video window's place; without a
+// video window its default place.
+void StoreWindowSettings() {
+  auto* playlist = FindSkinControlAs<CQVPlaylist>("playlist", -1);
+  StoreInt("UserInterfaceFontAdjust", playlist ? playlist->GetFontSizeAdjust() : 0);
+  int x = 16, y = 100, w = 400, h = 295, fullScreen = 0;
+  if (g_videoWindow) {
+    const wxRect rect = g_videoWindow->GetRect();
+    x = rect.x;
+    y = rect.y;
+    w = rect.width;
+    h = rect.height;
+    if (auto* top = dynamic_cast<wxTopLevelWindow*>(g_videoWindow)) fullScreen = top->IsFullScreen() ? 1 : 0;
+  }
+  StoreInt("VideoFullScreen", fullScreen);
+  StoreInt("VideoX", x);
+  StoreInt("VideoY", y);
+  StoreInt("VideoW", w);
+  StoreInt("VideoH", h);
+}
+
+void SaveEffectChains() {
+  for (const TEffectChainFile& file : EffectChainFiles())
+    if (!file.channel->SaveEffectChain(file.path.c_str())) DebugLog("cannot save %s", file.path.c_str());
+}
+
 }  // namespace
 
 void UninitializeApplication(int, int, int) {
   // 1
   if (!g_mainWindow) return;
   const TAppSubsystemHooks& hooks = GetAppSubsystemHooks();
-  // 2
-  if (g_videoWindow) {
-    g_videoWindow->Hide();
-    if (hooks.destroyVideoWindow) hooks.destroyVideoWindow(g_videoWindow);
-    g_videoWindow = nullptr;
-  }
+  // 2: the window's place is read at step 8, before it goes.
+  wxWindow* videoWindow = g_videoWindow;
+  if (videoWindow) videoWindow->Hide();
   // 3
   ShowProgressFrame("Saving...", "Saving database and settings. Please wait.", "saving.jpg");
   // 4
   if (hooks.deinitHardwareControllers) hooks.deinitHardwareControllers();
-  // 5-6: no list search or browser lists to save yet.
+  // 5: the list search is the library handlers' (not stopped here yet).
+  // 6
+  if (auto* browser = FindSkinControlAs<CQVBrowser>("browser", -1)) browser->SaveLists(GetDataFolder());
   // 7
   if (hooks.saveKeyboardShortcuts) hooks.saveKeyboardShortcuts(SettingsPath("shortcuts_kb.xml").c_str());
   if (hooks.saveMidiShortcuts) hooks.saveMidiShortcuts(SettingsPath("shortcuts_midi.xml").c_str());
   // 8-9
   if (g_preferences) {
+    StoreWindowSettings();
     if (hooks.destroyPreferencesDialog) hooks.destroyPreferencesDialog();
     SetSkinChoicePreferences(nullptr);
     if (!g_preferences->Save(nullptr)) DebugLog("cannot save the preferences");
     DeleteSlot(g_preferences);
+  }
+  if (videoWindow) {
+    if (hooks.destroyVideoWindow) hooks.destroyVideoWindow(videoWindow);
+    g_videoWindow = nullptr;
   }
   // 10
   SaveScannedEffects(SettingsPath("fx_scanned.xml").c_str());
@@ -114,9 +157,12 @@ void UninitializeApplication(int, int, int) {
   DeleteSlot(g_audioRouter);
   // 17
   SaveSamplerXml(GetSettingsFolder() + "sampler.xml");
+  for (auto& panel : g_samplerSlotPanels) DeleteSlot(panel);
   // 18
   if (g_mixer) g_mixer->RemoveAllChannels();
   DeleteSlot(g_mixer);
+  // 19
+  SaveEffectChains();
   // 20
   DeleteSlot(g_previewPlayer);
   for (auto& channel : g_deckChannels) DeleteSlot(channel);
@@ -131,6 +177,7 @@ void UninitializeApplication(int, int, int) {
     DeleteSlot(g_decks[d]);
   }
   DeleteSlot(g_masterDynamics);
+  SetEffectPanelParent(nullptr);
   // 21
   ExitAudioDevices();
   // 22

@@ -15,6 +15,7 @@
 #include "app/ApplicationCore.h"
 #include "app/BackgroundAnalysis.h"
 #include "app/ControlWiring.h"
+#include "app/SkinControlAccess.h"
 #include "app/EffectsMenu.h"
 #include "app/LibraryHandlers.h"
 #include "app/SamplerTransfer.h"
@@ -37,8 +38,15 @@
 #include "effects/CpuFeatures.h"
 #include "effects/EffectDynamics.h"
 #include "effects/ExtEffects.h"
+#include "library/CQVBrowser.h"
+#include "library/CQVAbstractList.h"
+#include "library/CQVPlaylist.h"
 #include "library/SongTagInfo.h"
 #include "platform/ProcessMemory.h"
+#include "skin/CQVSamplerSlotPanel.h"
+#include "skin/CQVSlider.h"
+#include "skin/CSpecialLHButton.h"
+#include "skin/CSpecialWheel.h"
 #include "skin/MainWindowLookup.h"
 #include "skin/QVCustomGroup.h"
 #include "skin/QVCustomPanel.h"
@@ -47,7 +55,9 @@
 #include "skin/SkinActions.h"
 #include "skin/SkinControlTable.h"
 #include "skin/SkinLoader.h"
+#include "skin/SkinTableHost.h"
 #include "skin/StandardDialogs.h"
+#include "skin/TQVEffectPanel.h"
 #include "timecode/CLiveInputSource.h"
 
 namespace {
@@ -94,8 +104,8 @@ void SizeWorkingSet() {
   platform::SetProcessWorkingSet(minimum, maximum);
 }
 
-// Effect panels of a channel live on page `page` of the skin's main group
-// (the main window while the group has no such page).
+// Page `page` of the skin's main group (the main window while the group has
+// no such page).
 wxWindow* MainGroupPage(int page) {
   if (g_mainGroup)
     if (QVCustomPanel* panel = g_mainGroup->GetPanel(page)) return panel;
@@ -117,10 +127,12 @@ void CreateEngineObjects() {
   for (int d = 0; d < kDeckCount; ++d) g_lineInputs[d] = new CLiveInputSource(g_decks[d], kLineInputFrames);
   g_micInput = new CLiveInputSource(nullptr, kLineInputFrames);
   CreateMixerChannelList();
-  for (int d = 0; d < kDeckCount; ++d)
-    g_deckChannels[d] = new CQVMixerChannel(g_decks[d], MainGroupPage(d + 1), 0);
-  g_micChannel = new CQVMixerChannel(g_micInput, MainGroupPage(5), 0);
-  g_masterChannel = new CQVMixerChannel(nullptr, MainGroupPage(6), 1);
+  // The channels' effect panels are built on the main window: the pages of
+  // the main group are made anew by every skin that sets their number, and a
+  // channel keeps its parent for its whole life.
+  for (int d = 0; d < kDeckCount; ++d) g_deckChannels[d] = new CQVMixerChannel(g_decks[d], g_mainWindow, 0);
+  g_micChannel = new CQVMixerChannel(g_micInput, g_mainWindow, 0);
+  g_masterChannel = new CQVMixerChannel(nullptr, g_mainWindow, 1);
   g_previewPlayer = new CQVPreviewPlayer(0, 1, 0);
   g_mixer = new CQVAudioMixer(kMixerBusFrames);
   g_audioRouter = new CQVAudioRouter(g_mixer, g_lineInputs, g_micInput, 0);
@@ -148,6 +160,32 @@ void SetUpMixer() {
   mixer->SetChannelCue(preview, 127);
   for (int d = 0; d < kDeckCount; ++d) mixer->SetChannelVolume(d, 127);
   mixer->SetMasterLimiter(g_masterDynamics);
+  // The value-change slot runs (the mixer takes the mix), the user one not.
+  if (auto* mix = FindSkinControlAs<CQVSlider>("cue_pfl_mix", -1)) mix->SetValue(63, 0);
+}
+
+// Step 11: each deck's effect sliders show its channel's slot effects.
+void ShowDeckEffectSliders() {
+  struct TEffectSliders {
+    const char* name;
+    int slot;
+  };
+  static const TEffectSliders kEffects[] = {{"pan", 1},   {"flanger", 4}, {"phaser", 10}, {"reverb", 8},
+                                            {"echo", 9},  {"delay", 7},   {"beatwaw", 0}};
+  for (int d = 0; d < kDeckCount; ++d) {
+    CQVMixerChannel* channel = g_deckChannels[d];
+    if (!channel) continue;
+    for (const TEffectSliders& effect : kEffects) {
+      const float values[3] = {channel->GetEffectMix(effect.slot), channel->GetEffectParam1(effect.slot),
+                               channel->GetEffectParam2(effect.slot)};
+      const char* suffixes[3] = {"drywet", "param1", "param2"};
+      for (int k = 0; k < 3; ++k) {
+        const std::string name = std::string("deck_fx_") + effect.name + "_" + suffixes[k];
+        if (auto* slider = FindSkinControlAs<CQVSlider>(name.c_str(), d))
+          slider->SetValue(static_cast<int>(values[k] * 1000.0f), 0);
+      }
+    }
+  }
 }
 
 QVPeriodicThread* StartThread(QVThreadCallback body, void* user, int priority, int periodMs) {
@@ -157,6 +195,51 @@ QVPeriodicThread* StartThread(QVThreadCallback body, void* user, int priority, i
 }
 
 std::string SettingsPath(const char* name) { return (GetSettingsFolder() + name).utf8_string(); }
+
+// The skin's templates for the panels built in code: the effect panels take
+// the button template for their switches.
+void SetEffectPanelTemplate(SkinTemplateKind kind, const QVAttributeBag* bag) {
+  switch (kind) {
+    case SkinTemplateKind::Button: SetEffectPanelSwitchTemplate(bag); break;
+    case SkinTemplateKind::Slider: SetEffectPanelSliderTemplate(bag); break;
+    case SkinTemplateKind::Textarea: SetEffectPanelTextTemplate(bag); break;
+  }
+}
+
+void InstallPanelTemplates() {
+  TSkinLoaderHooks hooks;
+  hooks.setEffectPanelTemplate = &SetEffectPanelTemplate;
+  hooks.setSamplerPanelTemplate = &SetSamplerPanelTemplate;
+  SetSkinLoaderHooks(&hooks);
+}
+
+// Step 18: the browser's lists and favourites, and the start look of the
+// playlist and the decks' rings and platters.
+void LoadListsAndDeckControls() {
+  if (auto* browser = FindSkinControlAs<CQVBrowser>("browser", -1)) {
+    browser->LoadLists(GetDataFolder());
+    int remember = 0;
+    if (g_preferences) g_preferences->GetInt("RememberHistory", &remember);
+    browser->FRememberHistory = remember;
+  }
+  if (auto* playlist = FindSkinControlAs<CQVPlaylist>("playlist", -1))
+    playlist->SetMainCursor(playlist->GetList() ? playlist->GetList()->GetMainCursor() : -1);
+  for (int d = 0; d < kDeckCount; ++d) {
+    if (auto* ring = FindSkinControlAs<CSpecialLHButton>("deck_playlive", d)) ring->AdvanceRing(0);
+    if (auto* wheel = FindSkinControlAs<CSpecialWheel>("deck_wheel", d)) wheel->SetPlayPosition(0.0, 33);
+  }
+}
+
+// Step 19: an empty playlist at start opens the add-files dialog once.
+void OfferAddFilesWhenEmpty() {
+  auto* playlist = FindSkinControlAs<CQVPlaylist>("playlist", -1);
+  if (playlist && playlist->GetList() && playlist->GetList()->GetCount() > 0) return;
+  if (auto run = GetAppSubsystemHooks().runAddFilesDialog) run(0, 100, -1);
+}
+
+void LoadEffectChains() {
+  for (const TEffectChainFile& file : EffectChainFiles()) file.channel->LoadEffectChain(file.path.c_str());
+}
 
 // Says once, in the log, when the only sound device is the virtual one, so a
 // run without a card is explained without a box.
@@ -179,6 +262,18 @@ void ReportVirtualDevice() {
 
 void SetScreenSizeProbe(ScreenSizeProbe probe) { g_screenSizeProbe = probe; }
 
+std::vector<TEffectChainFile> EffectChainFiles() {
+  std::vector<TEffectChainFile> files;
+  auto add = [&files](CQVMixerChannel* channel, const std::string& name) {
+    if (channel) files.push_back({channel, SettingsPath(name.c_str())});
+  };
+  for (int d = 0; d < kDeckCount; ++d) add(g_deckChannels[d], std::string("fx_deck") + static_cast<char>('a' + d) + ".zfx");
+  add(g_samplerFxChannel, "fx_sampler.zfx");
+  add(g_micChannel, "fx_mic.zfx");
+  add(g_masterChannel, "fx_master.zfx");
+  return files;
+}
+
 void InitializeApplication(QVMainWindow* mainWindow) {
   const TAppSubsystemHooks& hooks = GetAppSubsystemHooks();
   // 1-2
@@ -189,6 +284,9 @@ void InitializeApplication(QVMainWindow* mainWindow) {
   SizeWorkingSet();
   g_mainWindow = mainWindow;
   SetMainWindowLookup(&CurrentMainWindow);
+  SetEffectPanelParent(g_mainWindow);
+  InstallPanelTemplates();
+  ResetGuiTickState();
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   // 5
   const wxSize screen = PrimaryScreenSize();
@@ -196,6 +294,7 @@ void InitializeApplication(QVMainWindow* mainWindow) {
     CloseProgressFrame();
     RunPendingEvents();
     ShowMessageBox(GetLanguageText(GetTextIdByName("txt_screenres_low")), "");
+    SetEffectPanelParent(nullptr);
     g_mainWindow = nullptr;
     mainWindow->Close(true);
     return;
@@ -215,6 +314,7 @@ void InitializeApplication(QVMainWindow* mainWindow) {
   // 9-11
   CreateEngineObjects();
   SetUpMixer();
+  ShowDeckEffectSliders();
   // 12
   DebugLog("dbg01");
   if (hooks.initHardwareControllers) hooks.initHardwareControllers();
@@ -260,18 +360,25 @@ void InitializeApplication(QVMainWindow* mainWindow) {
   RunPendingEvents();
   DebugLog("dbg5");
   // 18
+  LoadListsAndDeckControls();
   DebugLog("dbg6");
   CloseProgressFrame();
-  // 19-20
+  // 19
+  InstallFileDropHandlers();
+  OfferAddFilesWhenEmpty();
   DebugLog("dbg7");
+  // 20
   WireControlCallbacksAfterLists();
   DebugLog("dbg8");
   // 21-22
   LoadScannedEffects(SettingsPath("fx_scanned.xml").c_str());
   BuildEffectsMenu();
+  LoadEffectChains();
   DebugLog("dbg9");
   DebugLog("dbg10");
   // 23
+  for (int pad = 0; pad < kSamplerCount; ++pad)
+    g_samplerSlotPanels[pad] = new CQVSamplerSlotPanel(MainGroupPage(7), 10, 10);
   LoadSamplerXml(wxString::FromUTF8(SettingsPath("sampler.xml")));
   DebugLog("dbg11");
   // 24
@@ -282,7 +389,12 @@ void InitializeApplication(QVMainWindow* mainWindow) {
   // 25
   const int videoOff = hooks.isVideoOutputDisabled ? hooks.isVideoOutputDisabled() : 0;
   if (!videoOff && hooks.createVideoWindow) g_videoWindow = hooks.createVideoWindow(g_mainWindow);
+  if (hooks.setVideoEffect) {
+    hooks.setVideoEffect(0, 0);
+    hooks.setVideoEffect(1, 0);
+  }
+  if (hooks.setVideoTransition) hooks.setVideoTransition(0);
   // 26
-  g_videoPlacementCountdown = 0;
+  g_videoPlacementCountdown.store(0);
   DebugLog("dbg13 (init finished ok)");
 }

@@ -8,6 +8,7 @@
 #include <wx/filefn.h>
 #include <wx/snglinst.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -18,7 +19,11 @@
 #include "app/AppLanguage.h"
 #include "app/ApplicationCore.h"
 #include "app/HalvorsmereApp.h"
+#include "app/SkinControlAccess.h"
 #include "app/main/SubsystemHooks.h"
+#include "library/CQVAbstractList.h"
+#include "library/CQVBrowser.h"
+#include "library/CQVDropTarget.h"
 #include "audio/CQVAudioMixer.h"
 #include "audio/QVAudioRouter.h"
 #include "common/LanguageTexts.h"
@@ -26,7 +31,12 @@
 #include "common/SongDatabase.h"
 #include "platform/UserFolders.h"
 #include "skin/LanguageVocabulary.h"
+#include "audio/CQVMixerChannel.h"
+#include "skin/CQVButton.h"
+#include "skin/CQVSlider.h"
+#include "skin/CQVSamplerSlotPanel.h"
 #include "skin/QVMainWindow.h"
+#include "skin/TQVEffectPanel.h"
 #include "skin/SkinActions.h"
 #include "support/AnsweringDialogGateway.h"
 #include "support/LogCapture.h"
@@ -222,6 +232,70 @@ TEST_F(ApplicationStartTest, SamplesAreCopiedOnlyIntoANewFolderAndInstallFolderI
   EXPECT_NE(found.utf8_string(), install.Path());
   const std::string exe = platform::GetExecutablePath();
   EXPECT_EQ(found.utf8_string(), exe.substr(0, exe.rfind('/')));
+}
+
+// What start-up adds once the lists, panels and chains exist, and what
+// shutdown writes of them: the browser's lists come back at the next start,
+// the sampler panels live from start to stop, the effect chains are written,
+// files dropped on the main window reach the library handlers, and the
+// window buttons are wired.
+TEST_F(ApplicationStartTest, ListsPanelsAndEffectChainsLiveFromStartToStop) {
+  AnsweringDialogGateway gateway;
+  QVMainWindow* main = StartApplication();
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(g_effectPanelParent, main);
+  for (int pad = 0; pad < kSamplerPanelCount; ++pad) {
+    EXPECT_NE(g_samplerSlotPanels[pad], nullptr) << pad;
+    EXPECT_EQ(g_samplerPanels[pad].load(), g_samplerSlotPanels[pad]) << "registered for the GUI tick";
+  }
+  // Start values shown without the user-change slot: the pre-listen mix and
+  // the deck's effect sliders from its channel (the range is the mixer
+  // handlers' to set).
+  auto* mix = FindSkinControlAs<CQVSlider>("cue_pfl_mix", -1);
+  ASSERT_NE(mix, nullptr);
+  EXPECT_EQ(mix->GetValue(), std::clamp(63, mix->GetMin(), mix->GetMax()));
+  for (int d = 0; d < kDeckCount; ++d) {
+    auto* wet = FindSkinControlAs<CQVSlider>("deck_fx_echo_drywet", d);
+    ASSERT_NE(wet, nullptr);
+    const int shown = static_cast<int>(g_deckChannels[d]->GetEffectMix(9) * 1000.0f);
+    EXPECT_EQ(wet->GetValue(), std::clamp(shown, wet->GetMin(), wet->GetMax())) << d;
+  }
+  auto* drop = dynamic_cast<MyFileDropTarget*>(main->GetDropTarget());
+  ASSERT_NE(drop, nullptr) << "files dropped on the main window";
+  EXPECT_NE(drop->FFilesCallback, nullptr);
+  auto* close = FindSkinControlAs<CQVButton>("close", -1);
+  ASSERT_NE(close, nullptr);
+  EXPECT_NE(close->FReleaseCallback, nullptr) << "the skin's close button closes";
+  auto* browser = FindSkinControlAs<CQVBrowser>("browser", -1);
+  ASSERT_NE(browser, nullptr);
+  EXPECT_EQ(browser->FRememberHistory, 0) << "RememberHistory is missing: off";
+  int node = -1;
+  ASSERT_GE(browser->NewPlaylist("Kept list", &node), 0);
+  RunTicks();
+
+  main->Close();
+  ProcessEvents();
+  ASSERT_EQ(g_mainWindow, nullptr);
+  for (CQVSamplerSlotPanel* panel : g_samplerSlotPanels) EXPECT_EQ(panel, nullptr);
+  EXPECT_EQ(g_effectPanelParent, nullptr);
+  for (const char* chain : {"fx_decka.zfx", "fx_deckb.zfx", "fx_deckc.zfx", "fx_deckd.zfx", "fx_mic.zfx",
+                            "fx_master.zfx"})
+    EXPECT_TRUE(wxFileExists(Data(std::string("Settings/") + chain))) << chain;
+  EXPECT_FALSE(wxFileExists(Data("Settings/fx_sampler.zfx"))) << "no sampler effect channel";
+  EXPECT_TRUE(wxFileExists(Data("Database/lists.zrx")));
+  EndApplication();
+  // The closed window goes before the next one fills the control table.
+  wxTheApp->ProcessIdle();
+
+  ASSERT_NE(StartApplication(), nullptr);
+  browser = FindSkinControlAs<CQVBrowser>("browser", -1);
+  ASSERT_NE(browser, nullptr);
+  bool found = false;
+  for (int slot = 0; slot < kBrowserSlotCount; ++slot) {
+    CQVAbstractList* list = browser->GetSlotList(slot);
+    if (list && list->GetName() == "Kept list") found = true;
+  }
+  EXPECT_TRUE(found) << "the list made before closing is back";
 }
 
 }  // namespace
