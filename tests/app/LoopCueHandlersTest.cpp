@@ -1,6 +1,9 @@
 // Loop and cue buttons of a deck reached through their skin controls, on a
 // deck over a generated ten-second song (no tempo: a beat is 22,050 frames).
 #include <gtest/gtest.h>
+#include <wx/utils.h>
+
+#include <cmath>
 
 #include "AppHandlerFixture.h"
 #include "app/AppGlobals.h"
@@ -28,6 +31,11 @@ class LoopCueHandlersTest : public hmtest::AppHandlerFixture {
     WireLoopCueRows(kWiringAfterLists);
     ASSERT_NE(LoadAndSettle(kDeck) & kDeckLoadOpened, 0);
     FDeck = g_decks[kDeck];
+    // The deck's one-shot analysis may set a tempo: wait for it so the beat
+    // length stays put during the test.
+    for (int i = 0; i < 500 && !(FDeck->FLoadState.load() & kDeckLoadAnalysed); ++i) wxMilliSleep(10);
+    FBeat = static_cast<int>(std::lrint(FDeck->GetBeatLength()));
+    ASSERT_GT(FBeat, 0);
   }
 
   CQVButton* Button(const char* name) { return FindSkinControlAs<CQVButton>(name, kDeck); }
@@ -52,6 +60,7 @@ class LoopCueHandlersTest : public hmtest::AppHandlerFixture {
 
   static constexpr int kDeck = 1;
   CSoundSource* FDeck = nullptr;
+  int FBeat = 0;  // frames
 };
 
 TEST_F(LoopCueHandlersTest, EachLoopSizeLightsOnlyItsButtonAndASecondPressLeaves) {
@@ -106,7 +115,7 @@ TEST_F(LoopCueHandlersTest, InstantLoopEndsAtThePositionAndHalvingAndShiftingUse
   FDeck->JumpTo(88200);
   Input("deck_loop_1", 0, 3);
   EXPECT_EQ(FDeck->GetLoopEnd(), 88200);
-  EXPECT_EQ(FDeck->GetLoopStart(), 88200 - 22050);
+  EXPECT_EQ(FDeck->GetLoopStart(), 88200 - FBeat);
   EXPECT_EQ(LitSizes(), "deck_loop_1");
   Input("deck_loop_1", 1, 3);
   EXPECT_EQ(LitSizes(), "");
@@ -114,14 +123,14 @@ TEST_F(LoopCueHandlersTest, InstantLoopEndsAtThePositionAndHalvingAndShiftingUse
   FDeck->JumpTo(44100);
   Click("deck_loop_2");
   // A paused deck inside the edited loop takes each edit at once.
-  FDeck->JumpTo(50000);
+  FDeck->JumpTo(44100 + FBeat / 4);
   Click("deck_loop_less");
   EXPECT_EQ(FDeck->GetLoopBeats64(), 64);
   Click("deck_loop_more");
   EXPECT_EQ(FDeck->GetLoopBeats64(), 128);
-  FDeck->JumpTo(100000);
+  FDeck->JumpTo(44100 + 2 * FBeat + 10);
   Click("deck_loop_next");
-  EXPECT_EQ(FDeck->GetLoopStart(), 44100 + 44100);
+  EXPECT_EQ(FDeck->GetLoopStart(), 44100 + 2 * FBeat);
 }
 
 TEST_F(LoopCueHandlersTest, CuePressStoresIntoAnEmptyCueAndPlaysAFilledOne) {
