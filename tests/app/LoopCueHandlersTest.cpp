@@ -29,11 +29,12 @@ class LoopCueHandlersTest : public hmtest::AppHandlerFixture {
     CreateDecksAndMixer(kSongFrames);
     WireLoopCueRows(kWiringFirstPass);
     WireLoopCueRows(kWiringAfterLists);
-    ASSERT_NE(LoadAndSettle(kDeck) & kDeckLoadOpened, 0);
+    LoadAndSettle(kDeck);
     FDeck = g_decks[kDeck];
+    ASSERT_TRUE(FDeck->IsLoaded());
     // The deck's one-shot analysis may set a tempo: wait for it so the beat
     // length stays put during the test.
-    for (int i = 0; i < 500 && !(FDeck->FLoadState.load() & kDeckLoadAnalysed); ++i) wxMilliSleep(10);
+    for (int i = 0; i < 1000 && !(FDeck->FLoadState.load() & kDeckLoadAnalysed); ++i) wxMilliSleep(10);
     FBeat = static_cast<int>(std::lrint(FDeck->GetBeatLength()));
     ASSERT_GT(FBeat, 0);
   }

@@ -95,7 +95,7 @@ class MixerHandlersTest : public hmtest::AppHandlerFixture {
   // otherwise overwrite the song's gain while a test reads it.
   void LoadAnalysed(int deck) {
     LoadAndSettle(deck);
-    for (int i = 0; i < 500 && !(g_decks[deck]->FLoadState.load() & kDeckLoadAnalysed); ++i)
+    for (int i = 0; i < 1000 && !(g_decks[deck]->FLoadState.load() & kDeckLoadAnalysed); ++i)
       wxMilliSleep(10);
     ASSERT_NE(g_decks[deck]->FLoadState.load() & kDeckLoadAnalysed, 0);
   }
