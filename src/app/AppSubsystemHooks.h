@@ -72,7 +72,7 @@ struct TAppSubsystemHooks {
   void (*onDeckEditBpmClick)(int value, int userData, int deck) = nullptr;
 
   // Video: the video crossfader (0 to 1), and the `enable_video` button:
-  // video on, the skin's previews shown, the output window shown if it exists.
+  // video on and the skin's previews shown.
   void (*setVideoCrossfader)(float position) = nullptr;
   void (*enableVideoOutput)() = nullptr;
 };

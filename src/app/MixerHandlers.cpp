@@ -1,6 +1,7 @@
 #include "app/MixerHandlers.h"
 
 #include <wx/filedlg.h>
+#include <wx/window.h>
 #include <wx/string.h>
 
 #include <cmath>
@@ -626,6 +627,22 @@ void OnDeckFxParam2Change(int value, int type, int deck) {
   if (const TFxUnit* unit = FindFxUnit(type)) SetPercentLabel(FxControlName(*unit, "_param2_val"), deck, value / 10);
 }
 
+void SyncDeckEffectSliders() {
+  for (int d = 0; d < kDeckCount; ++d) {
+    CQVMixerChannel* channel = g_deckChannels[d];
+    if (!channel) continue;
+    for (const TFxUnit& unit : kFxUnits) {
+      const auto slider = [&](const char* suffix, float value) {
+        SetSliderValue(FxControlName(unit, suffix).c_str(), d,
+                       static_cast<int>(std::lrint(value * kEffectSliderMax)));
+      };
+      slider("_drywet", channel->GetEffectMix(unit.type));
+      slider("_param1", channel->GetEffectParam1(unit.type));
+      slider("_param2", channel->GetEffectParam2(unit.type));
+    }
+  }
+}
+
 // ---- The x/y pad ----
 
 int PadEffectCount() { return kPadEffectCount; }
@@ -694,6 +711,7 @@ void OnEnableVideoPress(int, int, int) {
   if (auto fn = GetAppSubsystemHooks().enableVideoOutput) fn();
   // The previews take the place of the two enable buttons.
   if (GetVideoPreviewPlacement().placed) ShowVideoButtons(0);
+  if (g_videoWindow) g_videoWindow->Show();
 }
 
 void ShowVideoButtons(int show) {

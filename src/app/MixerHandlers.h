@@ -86,6 +86,10 @@ void OnDeckFxPress(int value, int type, int deck);
 void OnDeckFxDryWetChange(int value, int type, int deck);
 void OnDeckFxParam1Change(int value, int type, int deck);
 void OnDeckFxParam2Change(int value, int type, int deck);
+// Once the mixer channels exist (start-up): every deck's effect sliders take
+// the channel's current values; their change slots run, so the switches and
+// value labels follow.
+void SyncDeckEffectSliders();
 
 // The x/y effect pad: user data 0 (x axis) or 1 (y axis) picks the axis a
 // pad effect row drives; the pad itself reports x and y in thousandths.

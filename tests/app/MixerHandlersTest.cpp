@@ -5,6 +5,7 @@
 #include <wx/string.h>
 #include <wx/utils.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,18 @@ TEST_F(MixerHandlersTest, EffectSwitchSetsItsDryWetAndDryWetAt500SwitchesItOff) 
   Press("deck_fx_flanger", 3);  // off again
   EXPECT_FLOAT_EQ(g_deckChannels[3]->GetEffectMix(4), 0.0f);
   EXPECT_EQ(Label("deck_fx_flanger_drywet_val", 3), "0%");
+}
+
+TEST_F(MixerHandlersTest, StartValuesOfTheEffectSlidersComeFromTheChannel) {
+  g_deckChannels[0]->SetEffectMix(8, 0.75f);
+  g_deckChannels[0]->SetEffectParam1(8, 0.3f);
+  SyncDeckEffectSliders();
+  EXPECT_EQ(Slider("deck_fx_reverb_drywet", 0)->GetValue(), 750);
+  EXPECT_EQ(Label("deck_fx_reverb_drywet_val", 0), "75%");
+  EXPECT_EQ(Button("deck_fx_reverb", 0)->GetState(), 1);
+  EXPECT_EQ(Slider("deck_fx_reverb_param1", 0)->GetValue(),
+            static_cast<int>(std::lrint(g_deckChannels[0]->GetEffectParam1(8) * 1000)));
+  EXPECT_EQ(Button("deck_fx_pan", 0)->GetState(), 0);
 }
 
 TEST_F(MixerHandlersTest, PadAxisChangeSwitchesTheOldEffectsOffFirst) {
