@@ -269,6 +269,42 @@ TEST_F(MixerHandlersTest, LockedCrossfadersMoveTogetherAndUnlockedOnlyTheVideoOn
   EXPECT_EQ(GetCrossfaderValue(), 10);
 }
 
+int g_videoEffectSet[2] = {-1, -1};
+int g_videoTransitionSet = -1;
+int ThreeNames() { return 3; }
+const char* EffectName(int i) { return i == 0 ? "Plain" : i == 1 ? "Mirror" : "Blur"; }
+const char* TransitionName(int i) { return i == 0 ? "Cut" : i == 1 ? "Fade" : "Wipe"; }
+void SetVideoEffect(int deck, int index) { g_videoEffectSet[0] = deck, g_videoEffectSet[1] = index; }
+void SetVideoTransition(int index) { g_videoTransitionSet = index; }
+
+TEST_F(MixerHandlersTest, VideoListsComeFromTheVideoHooksAndMonitorsStartOn) {
+  // Without the video hooks the lists stay empty.
+  EXPECT_EQ(FindSkinControlAs<CQVDropDownList>("dropdown_video_fx", 0)->GetItemCount(), 0);
+  for (int d = 0; d < kDeckCount; ++d) {
+    EXPECT_EQ(Button("deck_monitor", d)->GetState(), 1);
+    EXPECT_GT(g_mixer->GetCueLevel(d), 0.0f);
+  }
+  TAppSubsystemHooks hooks;
+  hooks.getVideoEffectCount = &ThreeNames;
+  hooks.getVideoEffectName = &EffectName;
+  hooks.getVideoTransitionCount = &ThreeNames;
+  hooks.getVideoTransitionName = &TransitionName;
+  hooks.setVideoEffect = &SetVideoEffect;
+  hooks.setVideoTransition = &SetVideoTransition;
+  SetAppSubsystemHooks(&hooks);
+  WireMixerRows(kWiringAfterLists);
+  auto* effects = FindSkinControlAs<CQVDropDownList>("dropdown_video_fx", 1);
+  auto* transitions = FindSkinControlAs<CQVDropDownList>("dropdown_video_transition", -1);
+  EXPECT_EQ(effects->GetItemCount(), 3);
+  EXPECT_EQ(effects->GetSelection(), 0);
+  EXPECT_EQ(transitions->GetItemCount(), 3);
+  effects->SetSelection(2, 1);
+  EXPECT_EQ(g_videoEffectSet[0], 1);
+  EXPECT_EQ(g_videoEffectSet[1], 2);
+  transitions->SetSelection(1, 1);
+  EXPECT_EQ(g_videoTransitionSet, 1);
+}
+
 TEST(RecordingPathFor, KeepsWavAndMp3InAnyCaseAndAppendsWavOtherwise) {
   EXPECT_EQ(RecordingPathFor("/music/set.MP3"), "/music/set.MP3");
   EXPECT_EQ(RecordingPathFor("/music/set.Wav"), "/music/set.Wav");
