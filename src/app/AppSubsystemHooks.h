@@ -70,6 +70,11 @@ struct TAppSubsystemHooks {
   void (*showPreferencesDialog)(int value, int userData, int deck) = nullptr;
   void (*showAboutBox)(int value, int userData, int deck) = nullptr;
   void (*onDeckEditBpmClick)(int value, int userData, int deck) = nullptr;
+
+  // Video: the video crossfader (0 to 1), and the `enable_video` button:
+  // video on and the skin's previews shown.
+  void (*setVideoCrossfader)(float position) = nullptr;
+  void (*enableVideoOutput)() = nullptr;
 };
 
 void SetAppSubsystemHooks(const TAppSubsystemHooks* hooks);
