@@ -12,6 +12,7 @@
 #include "app/AppGlobals.h"
 #include "app/AppSubsystemHooks.h"
 #include "app/ApplicationCore.h"
+#include "app/EffectsMenu.h"
 #include "app/ProgressFrame.h"
 #include "app/SamplerTransfer.h"
 #include "app/SkinControlAccess.h"
@@ -149,6 +150,7 @@ void UninitializeApplication(int, int, int) {
   DeleteQueue(g_analysisResultQueue);
   // 14: from here on every handler and a late GUI tick do nothing.
   g_mainWindow = nullptr;
+  DestroyEffectsMenu();
   // 15
   if (g_trackAnalyzer) g_trackAnalyzer->Release();
   DeleteSlot(g_trackAnalyzer);

@@ -18,6 +18,7 @@
 #include "app/SkinControlAccess.h"
 #include "app/EffectsMenu.h"
 #include "app/LibraryHandlers.h"
+#include "app/MixerHandlers.h"
 #include "app/SamplerTransfer.h"
 #include "app/ProgressFrame.h"
 #include "audio/AudioDeviceIndex.h"
@@ -164,30 +165,6 @@ void SetUpMixer() {
   if (auto* mix = FindSkinControlAs<CQVSlider>("cue_pfl_mix", -1)) mix->SetValue(63, 0);
 }
 
-// Step 11: each deck's effect sliders show its channel's slot effects.
-void ShowDeckEffectSliders() {
-  struct TEffectSliders {
-    const char* name;
-    int slot;
-  };
-  static const TEffectSliders kEffects[] = {{"pan", 1},   {"flanger", 4}, {"phaser", 10}, {"reverb", 8},
-                                            {"echo", 9},  {"delay", 7},   {"beatwaw", 0}};
-  for (int d = 0; d < kDeckCount; ++d) {
-    CQVMixerChannel* channel = g_deckChannels[d];
-    if (!channel) continue;
-    for (const TEffectSliders& effect : kEffects) {
-      const float values[3] = {channel->GetEffectMix(effect.slot), channel->GetEffectParam1(effect.slot),
-                               channel->GetEffectParam2(effect.slot)};
-      const char* suffixes[3] = {"drywet", "param1", "param2"};
-      for (int k = 0; k < 3; ++k) {
-        const std::string name = std::string("deck_fx_") + effect.name + "_" + suffixes[k];
-        if (auto* slider = FindSkinControlAs<CQVSlider>(name.c_str(), d))
-          slider->SetValue(static_cast<int>(values[k] * 1000.0f), 0);
-      }
-    }
-  }
-}
-
 QVPeriodicThread* StartThread(QVThreadCallback body, void* user, int priority, int periodMs) {
   auto* thread = new QVPeriodicThread();
   if (!thread->Start(body, user, priority, periodMs)) DebugLog("cannot start a worker thread");
@@ -314,7 +291,8 @@ void InitializeApplication(QVMainWindow* mainWindow) {
   // 9-11
   CreateEngineObjects();
   SetUpMixer();
-  ShowDeckEffectSliders();
+  // Each deck's effect sliders show its channel's slot effects.
+  SyncDeckEffectSliders();
   // 12
   DebugLog("dbg01");
   if (hooks.initHardwareControllers) hooks.initHardwareControllers();
