@@ -13,7 +13,6 @@
 #include "app/SkinControlAccess.h"
 #include "audio/SoundSource.h"
 #include "common/DebugLog.h"
-#include "common/QVPreferences.h"
 #include "library/CQVAbstractList.h"
 #include "library/CQVBrowser.h"
 #include "library/CQVPlaylist.h"
@@ -39,18 +38,9 @@ int s_nextTrackGuard = 0;
 int s_autoPhaseBend = 0;
 AutoMixDeckLoader s_deckLoader = nullptr;
 
-int IntSetting(const char* name) {
-  int value = 0;
-  if (g_preferences) g_preferences->GetInt(name, &value);
-  return value;
-}
-
 CQVSlider* Crossfader() { return g_mainWindow ? FindSkinControlAs<CQVSlider>("crossfader", -1) : nullptr; }
 
-int CrossfaderValue() {
-  CQVSlider* slider = Crossfader();
-  return slider ? slider->GetValue() : 0;
-}
+int CrossfaderValue() { return g_mainWindow ? DeckCrossfaderValue() : 0; }
 
 void SetCrossfader(int value) {
   if (CQVSlider* slider = Crossfader()) slider->SetValue(value, 0);
@@ -69,7 +59,7 @@ int LoadTrack(const wxString& path, const TQVListElement* element, int deck) {
 void StartFade(int direction, int userData, int c) {
   const int deck = direction == kFadeUp ? 1 : 0;
   if (DeckIsEmpty(deck)) LoadNextTrackIntoDeck(0, userData, deck);
-  const int fadeTime = IntSetting("AutoMixFadeTime");
+  const int fadeTime = DeckSettingInt("AutoMixFadeTime");
   g_autoMixFadeDirection = direction;
   g_autoMixFadePosition = static_cast<float>(c);
   // A fade time of 0 (or a broken setting) covers the whole way in one tick.
@@ -109,7 +99,7 @@ void LogSkippedTrack(const wxString& path) { DebugLog("automix: file not found, 
 void LoadFromAutoMixList(CQVAbstractList* list, int deck) {
   const int count = list->GetCount();
   if (count <= 0) return;
-  const int start = IntSetting("Random") ? PickListIndex(count) : 0;
+  const int start = DeckSettingInt("Random") ? PickListIndex(count) : 0;
   for (int k = 0; k < count; ++k) {
     const TQVListElement* row = list->GetElement((start + k) % count);
     if (!row) continue;
@@ -146,7 +136,7 @@ void LoadFromCurrentList(CQVPlaylist* view, int deck) {
       if (index != start) view->SetNextCursor(index);
       return;
     }
-    view->SetNextCursor(IntSetting("Random") ? PickListIndex(count) : (index + 1) % count);
+    view->SetNextCursor(DeckSettingInt("Random") ? PickListIndex(count) : (index + 1) % count);
     return;
   }
 }
@@ -182,7 +172,7 @@ void MatchBeat(CSoundSource* incoming, CSoundSource* outgoing, int incomingDeck)
 void EndFade(int position, int arrivedDeck, int silentDeck) {
   SetCrossfader(position);
   g_autoMixFadePosition = static_cast<float>(position);
-  if (IntSetting("UseSlowPitchReset")) StartPitchReset(arrivedDeck);
+  if (DeckSettingInt("UseSlowPitchReset")) StartPitchReset(arrivedDeck);
   LoadNextTrackIntoDeck(0, 0, silentDeck);
   g_autoMixFading = 0;
 }
@@ -196,7 +186,7 @@ void FadeStep(int c, int d) {
   SetCrossfader(static_cast<int>(std::lround(g_autoMixFadePosition)));
   CSoundSource* incoming = up ? b : a;
   if (!incoming->IsPlaying()) incoming->PlayPause(1);
-  if (IntSetting("BeatMatchingWhenAutoMix") && std::abs(d) > 3 && (up ? c < 42 : c > 84))
+  if (DeckSettingInt("BeatMatchingWhenAutoMix") && std::abs(d) > 3 && (up ? c < 42 : c > 84))
     MatchBeat(incoming, up ? a : b, up ? 1 : 0);
   if (up && g_autoMixFadePosition >= kCrossfaderEnd - step)
     EndFade(kCrossfaderEnd, 1, 0);
@@ -245,7 +235,7 @@ int LoadNextTrackIntoDeck(int, int listKind, int deck) {
   ++s_nextTrackGuard;
   const bool useAutoMixList =
       listKind == kSecondPlaylistKind ||
-      (!IntSetting("AllowAutoMixOnAllLists") && (IntSetting("AutoMixOn") || g_autoMixFading) &&
+      (!DeckSettingInt("AllowAutoMixOnAllLists") && (DeckSettingInt("AutoMixOn") || g_autoMixFading) &&
        autoMixList->GetCount() > 0);
   if (useAutoMixList)
     LoadFromAutoMixList(autoMixList, deck);

@@ -8,9 +8,9 @@
 #include "analysis/AnalysisResultQueue.h"
 #include "analysis/TrackAnalyzer.h"
 #include "app/AppGlobals.h"
+#include "app/DeckTransportHandlers.h"
 #include "app/SkinControlAccess.h"
 #include "audio/StripesFolder.h"
-#include "common/LanguageTexts.h"
 #include "common/QVFileSystem.h"
 #include "common/QVLockedList.h"
 #include "common/SongDatabase.h"
@@ -21,7 +21,6 @@
 #include "library/CQVBrowser.h"
 #include "library/CQVPlaylist.h"
 #include "library/TQVListElement.h"
-#include "skin/SkinActions.h"
 #include "skin/StandardDialogs.h"
 
 std::atomic<int> g_analysisResultsPending{0};
@@ -44,8 +43,6 @@ std::wstring s_statusText;
 int s_statusChanged = 0;
 
 std::atomic<AnalyzeFileFunction> s_analyze{nullptr};
-
-wxString LanguageText(const char* name) { return GetLanguageText(GetTextIdByName(name)); }
 
 void SetStatusText(const std::wstring& text) {
   std::lock_guard<std::mutex> hold(s_statusLock);
@@ -123,7 +120,7 @@ void QueueSelectedForAnalysis(int, int, int) {
 void QueueAllForAnalysis(int, int, int) {
   CQVPlaylist* view = AnalysisPlaylist();
   if (!view) return;
-  if (!ShowConfirmDialog(LanguageText("txt_confirm_analyze_all"), wxString())) return;
+  if (!ShowConfirmDialog(DeckLanguageText("txt_confirm_analyze_all"), wxString())) return;
   CQVAbstractList* list = view->GetList();
   for (int i = 0; i < list->GetCount(); ++i)
     if (const TQVListElement* row = list->GetElement(i)) QueuePath(row->GetPath());
@@ -200,7 +197,7 @@ int BackgroundAnalysisThreadProc(void*) {
   if (path.empty()) return 0;
   wxString name;
   GetFullFileName(path, name);
-  SetStatusText((LanguageText("txt_analyzing") + " " + name + wxString::Format(" [ %d ]", queued)).ToStdWstring());
+  SetStatusText((DeckLanguageText("txt_analyzing") + " " + name + wxString::Format(" [ %d ]", queued)).ToStdWstring());
   SetAnalysisResultSink(&AnalyserResultSink);
   const AnalyzeFileFunction analyze = s_analyze.load();
   (analyze ? analyze : &AnalyzeWithTrackAnalyzer)(path);
