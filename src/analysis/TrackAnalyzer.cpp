@@ -103,6 +103,8 @@ void CTrackAnalyzer::AnalyzeFile(const wxString& path) {
   FCodecChain->Close();
 
   if (!FEngine->detectAudioFeatures(waveform.data(), count, 0)) return;
+  // A stop raised while the features were detected still stores nothing.
+  if (FStop && FStop->load()) return;
   const float bpm = FEngine->GetBPM();
   char key[kKeyTextSize] = "";
   FEngine->GetKey(key);

@@ -41,7 +41,8 @@ class CTrackAnalyzer {
   void AnalyzeFile(const wxString& path);
 
   // A flag the owner raises to end a running AnalyzeFile: it is read before
-  // every decoded block, and a stopped analysis stores nothing. Null: none.
+  // every decoded block and once more before anything is stored, and a
+  // stopped analysis stores nothing. Null: none.
   void SetStopFlag(const std::atomic<int>* stop) { FStop = stop; }
 
   // Null after Release.

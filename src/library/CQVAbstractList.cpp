@@ -17,6 +17,7 @@
 #include "common/WxText.h"
 #include "library/BuildListElement.h"
 #include "library/CQVListLoader.h"
+#include "library/ListRandom.h"
 #include "library/SongTagInfo.h"
 #include "library/Utf8Text.h"
 #include "platform/Locale.h"
@@ -751,15 +752,8 @@ void CQVAbstractList::ClearSortIndicator() {
 
 void CQVAbstractList::Shuffle() {
   const size_t n = FVisible.size();
-  for (size_t i = 1; i < n; ++i) {
-    unsigned long long r = static_cast<unsigned long long>(std::rand() & 0x7FFF);
-    unsigned long long range = 0x7FFF;
-    while (range < i + 1) {
-      r = (r << 15) | static_cast<unsigned long long>(std::rand() & 0x7FFF);
-      range = (range << 15) | 0x7FFF;
-    }
-    std::swap(FVisible[i], FVisible[r % (i + 1)]);
-  }
+  // The shared list engine, so a test's seed fixes the order.
+  for (size_t i = 1; i < n; ++i) std::swap(FVisible[i], FVisible[PickListIndex(static_cast<int>(i) + 1)]);
   FIterPosition = 0;
 }
 
