@@ -53,7 +53,6 @@ int CreateWhenMissing(const wxString& folder) {
 
 wxString GetInstallFolder() { return g_installFolder; }
 wxString GetDataFolder() { return g_dataFolder; }
-wxString GetStripesFolder() { return g_stripesFolder; }
 wxString GetDatabaseFolder() { return g_databaseFolder; }
 wxString GetSettingsFolder() { return g_settingsFolder; }
 wxString GetPlaylistsFolder() { return g_playlistsFolder; }
@@ -110,4 +109,5 @@ void CreateApplicationFolders() {
                            &g_playlistsFolder, &g_controllersFolder, &g_skinsFolder,
                            &g_samplesFolder, &g_effectsFolder})
     *folder = WithSeparator(*folder);
+  SetStripesFolder(g_stripesFolder);
 }

@@ -8,6 +8,10 @@
 
 #include <string>
 
+// The Stripes folder's getter is the engine's (it names waveform files in
+// it); start-up sets it from here.
+#include "audio/StripesFolder.h"
+
 extern wxString g_installFolder;
 extern wxString g_dataFolder;
 extern wxString g_stripesFolder;
@@ -22,7 +26,6 @@ extern wxString g_homeFolder;
 
 wxString GetInstallFolder();
 wxString GetDataFolder();
-wxString GetStripesFolder();
 wxString GetDatabaseFolder();
 wxString GetSettingsFolder();
 wxString GetPlaylistsFolder();

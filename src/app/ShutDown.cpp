@@ -12,6 +12,7 @@
 #include "app/AppGlobals.h"
 #include "app/AppSubsystemHooks.h"
 #include "app/ApplicationCore.h"
+#include "app/BackgroundAnalysis.h"
 #include "app/EffectsMenu.h"
 #include "app/ProgressFrame.h"
 #include "app/SamplerTransfer.h"
@@ -51,14 +52,6 @@ void StopThread(QVPeriodicThread*& thread) {
 }
 
 void DeleteQueue(QVLockedList*& queue) {
-  if (!queue) return;
-  // Entries are heap texts (paths) queued by the analysis requests.
-  void* item = nullptr;
-  int a = 0, b = 0;
-  while (queue->GetCount() > 0 && queue->GetAt(0, &item, &a, &b)) {
-    delete static_cast<wxString*>(item);
-    queue->RemoveAt(0);
-  }
   delete queue;
   queue = nullptr;
 }
@@ -145,7 +138,8 @@ void UninitializeApplication(int, int, int) {
   // 12
   StopThread(g_deckUpdateThread);
   StopThread(g_guiTickThread);
-  // 13
+  // 13: the entries belong to the analysis queue's owner.
+  FreeAnalysisQueueEntries();
   DeleteQueue(g_analysisQueue);
   DeleteQueue(g_analysisResultQueue);
   // 14: from here on every handler and a late GUI tick do nothing.

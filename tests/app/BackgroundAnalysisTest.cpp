@@ -45,8 +45,8 @@ class BackgroundAnalysisTest : public hmtest::AutoMixListFixture {
     g_analysisResultQueue = new QVLockedList(1);
     g_analysisResultsPending.store(0);
     g_analysisStop.store(0);
-    FSavedStripes = g_stripesFolder;
-    g_stripesFolder = wxString::FromUTF8(FData / "Stripes/");
+    FSavedStripes = GetStripesFolder();
+    SetStripesFolder(wxString::FromUTF8(FData / "Stripes/"));
     hmtest::TempFolder::WriteFile(FData / "Stripes/.keep", "");
     LoadSongDatabase(wxString::FromUTF8(FData / "none.zrx"));
     SetAnalyzeFileFunction(&FakeAnalyze);
@@ -65,7 +65,7 @@ class BackgroundAnalysisTest : public hmtest::AutoMixListFixture {
     g_analysisQueue = g_analysisResultQueue = nullptr;
     g_analysisStop.store(0);
     SaveSongDatabase(wxString::FromUTF8(FData / "db.zrx"));  // and let go of it
-    g_stripesFolder = FSavedStripes;
+    SetStripesFolder(FSavedStripes);
     // An empty queue clears the status line this test may have left.
     RunWorker();
     wxString ignored;
