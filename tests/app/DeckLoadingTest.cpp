@@ -172,6 +172,15 @@ TEST_F(DeckLoadingTest, EveryEventBetweenTwoTicksIsShown) {
   for (const TStateNote& note : Notes())
     if (note.name == "justLoaded") loaded.push_back(note.value);
   EXPECT_EQ(loaded, (std::vector<int>{1, 2})) << "the open, then the failure";
+
+  // A failed load, then one that opens, before the next tick: the labels end
+  // on the song the deck holds.
+  ASSERT_EQ(LoadFileIntoDeck(wxString::FromUTF8(FSongPath), nullptr, 3), 1);
+  g_decks[3]->LoaderTick();
+  flaky->FFail = 0;
+  ASSERT_EQ(LoadRow(3, Row("C", "D")), 1);
+  Tick(1);
+  EXPECT_EQ(Text("deck_songname", 3), "C - D");
 }
 
 // Elapsed and remaining time on every second tick of the deck's parity; the
