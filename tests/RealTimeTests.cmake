@@ -2,6 +2,7 @@
 # tests loading the machine cannot starve them.
 set_tests_properties(
   DirectSoundOutputTest.PlaysOnTheVirtualDevice
+  MainRoadTest.ADroppedSongPlaysThroughTheDeviceNamedAndRemembered
   RouterEndToEnd.DeckThroughMixerAndRouterToTheVirtualDevice
   SoundDevice.VirtualDevicePlaysTheLoopByTheClockAndCapturesIt
   SoundSourceStress.LoaderRenderReadersAndJumpsRunTogether

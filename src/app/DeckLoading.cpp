@@ -200,8 +200,12 @@ void HandleDeckEvents(int deck, int events) {
     if (auto* position = Control<CQVSlider>("deck_pos", deck)) position->SetWaveform(nullptr, 0);
     g_endCuePressed[deck] = 0;
   }
+  // Both an open and a failure since the last tick: the labels end on what
+  // the deck holds now.
+  const bool failedLast = !source->IsLoaded();
+  if ((events & kDeckLoadFailed) && !failedLast) OnLoadFailed(deck);
   if (events & kDeckLoadOpened) OnSongOpened(deck);
-  if (events & kDeckLoadFailed) OnLoadFailed(deck);
+  if ((events & kDeckLoadFailed) && failedLast) OnLoadFailed(deck);
   if (events & kDeckLoadBlock) {
     const char* name = source->KeepsWholeSong() ? "txt_loading_progress_ram" : "txt_loading_progress_disk";
     SetDisplayText(deck, FormatWithNumber(DeckLanguageText(name), source->GetLoadedPercent()));

@@ -65,7 +65,7 @@ void SetButtonState(const char* action, int deck, int state) {
   if (auto* button = Control<CQVButton>(action, deck)) button->SetState(state, 0);
 }
 
-void SetWriteSetting(const char* name, int value) {
+void WriteSetting(const char* name, int value) {
   if (g_preferences) g_preferences->SetInt(name, value, 0, 0);
 }
 
@@ -346,7 +346,7 @@ void OnDeckKeyStepPress(int, int userData, int deck) {
 }
 
 void OnDeckKeyLockPress(int value, int, int deck) {
-  if (ValidDeck(deck)) SetWriteSetting(kKeyLockSettings[deck], value ? 1 : 0);
+  if (ValidDeck(deck)) WriteSetting(kKeyLockSettings[deck], value ? 1 : 0);
 }
 
 int SetDeckKeyLock(int deck, int on) {
@@ -433,7 +433,9 @@ void OnDeckPosChange(int value, int, int deck) {
 
 void OnDeckPosDrawMarks(int, int, int deck) { DrawDeckWaveform(deck); }
 
-void OnDeckTimeDisplayPress(int, int, int) { SetWriteSetting("RemainingTime", DeckSettingInt("RemainingTime") ? 0 : 1); }
+void OnDeckTimeDisplayPress(int, int, int) {
+  WriteSetting("RemainingTime", DeckSettingInt("RemainingTime") ? 0 : 1);
+}
 
 void OnSoundDisplayPress(int value, int, int deck) {
   if (CSoundSource* source = Deck(deck)) source->BeginScratch(PointerCoordinate(value), 0);

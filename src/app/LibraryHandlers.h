@@ -5,9 +5,15 @@
 #include <wx/string.h>
 
 class CSoundSource;
+struct TQVListElement;
 
 // File-drop callback of the main window and the playlist.
 void OnFilesDropped(const wxArrayString& paths);
+// A track-list element dropped on a deck control: loads its file.
+void OnDeckElementDropped(const TQVListElement* element, int deck);
+// Files dropped on a deck control: the first one that exists as a regular
+// file is loaded; nothing when none does.
+void OnDeckFilesDropped(const wxArrayString& paths, int deck);
 // The pre-listen player's event callback.
 void OnPreviewPlayerEvent(int event);
 // The deck (A or B) the audience hears; null unless both decks exist.

@@ -6,37 +6,18 @@
 
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "AppHandlerFixture.h"
-#include "app/AppGlobals.h"
-#include "app/AppSubsystemHooks.h"
-#include "app/ControlWiringRows.h"
+#include "DeckHandlerTestFixture.h"
 #include "app/DeckLoading.h"
-#include "app/SkinControlAccess.h"
 #include "audio/FakeDeckReader.h"
 #include "audio/SoundSource.h"
-#include "common/QVPreferences.h"
 #include "library/TQVListElement.h"
-#include "skin/CQVSlider.h"
-#include "skin/CQVStaticText.h"
 #include "support/AnsweringDialogGateway.h"
 
 namespace {
 
-constexpr int kSong = 44100 * 20;
-
-struct TNote {
-  std::string name;
-  int deck;
-  int value;
-  std::string text;
-  bool operator==(const TNote& o) const {
-    return name == o.name && deck == o.deck && value == o.value && text == o.text;
-  }
-};
-std::vector<TNote> g_notes;
+using hmtest::TStateNote;
 
 // A generated song whose opens fail once told so.
 class FlakyReader : public decktest::FakeDeckReader {
@@ -48,41 +29,14 @@ class FlakyReader : public decktest::FakeDeckReader {
   int FFail = 0;
 };
 
-void RecordNote(const char* name, int deck, int value, double, const char* text) {
-  g_notes.push_back({name, deck, value, text ? text : ""});
-}
-
-class DeckLoadingTest : public hmtest::AppHandlerFixture {
+class DeckLoadingTest : public hmtest::DeckHandlerTestFixture {
  protected:
   void SetUp() override {
-    AppHandlerFixture::SetUp();
-    g_preferences = new QVPreferences(nullptr, nullptr);
-    TAppSubsystemHooks hooks;
-    hooks.setControllerState = &RecordNote;
-    SetAppSubsystemHooks(&hooks);
-    g_notes.clear();
-    CreateDecksAndMixer(kSong);
-    WireDeckTransportRows(kWiringFirstPass);
-    Crossfader()->SetMin(0);
-    Crossfader()->SetMax(127);
-    Crossfader()->SetValue(63, 0);
+    DeckHandlerTestFixture::SetUp();
     FSongPath = FData / "song.wav";
     wxFFile(wxString::FromUTF8(FSongPath), "w").Write("x");
-    for (int& play : g_loadAndPlay) play = 0;
-  }
-  void TearDown() override {
-    SetAppSubsystemHooks(nullptr);
-    delete g_preferences;
-    g_preferences = nullptr;
-    g_guiTickCounter = 0;
-    AppHandlerFixture::TearDown();
   }
 
-  static CQVSlider* Crossfader() { return FindSkinControlAs<CQVSlider>("crossfader", -1); }
-  static std::string Text(const char* action, int deck) {
-    auto* label = FindSkinControlAs<CQVStaticText>(action, deck);
-    return label ? label->GetText() : "<none>";
-  }
   static void SetText(const char* action, int deck, const char* text) {
     FindSkinControlAs<CQVStaticText>(action, deck)->SetText(text);
   }
@@ -97,9 +51,7 @@ class DeckLoadingTest : public hmtest::AppHandlerFixture {
   // Loads the row through the core and runs the loader until the song opened.
   int LoadRow(int deck, const TQVListElement& row) {
     const int accepted = LoadFileIntoDeck(row.FColumns[kColumnFileName], &row, deck);
-    for (int pass = 0; accepted && pass < 64 && (g_decks[deck]->IsLoadPending() || !g_decks[deck]->IsLoaded());
-         ++pass)
-      g_decks[deck]->LoaderTick();
+    if (accepted) FinishLoad(deck);
     return accepted;
   }
   // A playing deck at position frames.
@@ -136,7 +88,7 @@ TEST_F(DeckLoadingTest, AsksBeforeReplacingAnAudibleSongWithTimeLeft) {
     hmtest::AnsweringDialogGateway gateway;
     gateway.FConfirmAnswer = 0;
     PlayAt(c.deck, c.position);
-    Crossfader()->SetValue(c.crossfader, 0);
+    SetCrossfader(c.crossfader);
     SetText("deck_songname", c.deck, "Old - Song");
     const int accepted = LoadFileIntoDeck(wxString::FromUTF8(FSongPath), nullptr, c.deck);
     EXPECT_EQ(static_cast<int>(gateway.FCalls.size()), c.asks) << c.deck << " " << c.crossfader;
@@ -152,16 +104,16 @@ TEST_F(DeckLoadingTest, AsksBeforeReplacingAnAudibleSongWithTimeLeft) {
 TEST_F(DeckLoadingTest, ARefusedLoadLeavesTheControlsAsTheyWere) {
   ASSERT_EQ(LoadFileIntoDeck(wxString::FromUTF8(FSongPath), nullptr, 2), 1);  // still pending
   SetText("deck_songname", 2, "Pending - Song");
-  FindSkinControlAs<CQVSlider>("deck_pitch", 2)->SetValue(300, 0);
+  Slider("deck_pitch", 2)->SetValue(300, 0);
   g_loadAndPlay[2] = 1;
-  g_notes.clear();
+  Notes().clear();
   EXPECT_EQ(LoadFileIntoDeck(wxString::FromUTF8(FSongPath), nullptr, 2), 0);
   EXPECT_EQ(LoadFileIntoDeck(wxString::FromUTF8(FData / "missing.wav"), nullptr, 3), 0);
   EXPECT_EQ(g_decks[3]->IsLoadPending(), 0);
   EXPECT_EQ(Text("deck_songname", 2), "Pending - Song");
-  EXPECT_EQ(FindSkinControlAs<CQVSlider>("deck_pitch", 2)->GetValue(), 300);
+  EXPECT_EQ(Slider("deck_pitch", 2)->GetValue(), 300);
   EXPECT_EQ(g_loadAndPlay[2], 1);
-  EXPECT_TRUE(g_notes.empty());
+  EXPECT_TRUE(Notes().empty());
 
   // A path of an audio-CD track needs no file.
   EXPECT_EQ(LoadFileIntoDeck("/cdrom/Track01.cda$", nullptr, 3), 1);
@@ -170,17 +122,17 @@ TEST_F(DeckLoadingTest, ARefusedLoadLeavesTheControlsAsTheyWere) {
 // An accepted load resets pitch, key, reverse and brake, clears the
 // play-on-load request and tells the scripts.
 TEST_F(DeckLoadingTest, AnAcceptedLoadResetsTheDeckControls) {
-  FindSkinControlAs<CQVSlider>("deck_pitch", 1)->SetValue(-400, 0);
-  FindSkinControlAs<CQVSlider>("deck_pitch_key", 1)->SetValue(8, 0);
+  Slider("deck_pitch", 1)->SetValue(-400, 0);
+  Slider("deck_pitch_key", 1)->SetValue(8, 0);
   g_decks[1]->SetReverse(-1);
   g_loadAndPlay[1] = 1;
-  g_notes.clear();
+  Notes().clear();
   ASSERT_EQ(LoadFileIntoDeck(wxString::FromUTF8(FSongPath), nullptr, 1), 1);
-  EXPECT_EQ(FindSkinControlAs<CQVSlider>("deck_pitch", 1)->GetValue(), 0);
-  EXPECT_EQ(FindSkinControlAs<CQVSlider>("deck_pitch_key", 1)->GetValue(), 0);
+  EXPECT_EQ(Slider("deck_pitch", 1)->GetValue(), 0);
+  EXPECT_EQ(Slider("deck_pitch_key", 1)->GetValue(), 0);
   EXPECT_EQ(g_decks[1]->GetDirection(), 1);
   EXPECT_EQ(g_loadAndPlay[1], 0);
-  EXPECT_EQ(g_notes, (std::vector<TNote>{{"reverse", 1, 0, ""}, {"brake", 1, 0, ""}}));
+  EXPECT_EQ(Notes(), (std::vector<TStateNote>{{"reverse", 1, 0, ""}, {"brake", 1, 0, ""}}));
 }
 
 // Every event the deck raised between two ticks is shown: a song that opened
@@ -190,17 +142,18 @@ TEST_F(DeckLoadingTest, EveryEventBetweenTwoTicksIsShown) {
   ASSERT_EQ(LoadRow(0, Row("Artist", "Title")), 1);
   for (int pass = 0; pass < 200 && g_decks[0]->FLoadState.load() != kDeckLoadAnalysed; ++pass)
     g_decks[0]->LoaderTick();
-  g_notes.clear();
+  Notes().clear();
   Tick(1);
   EXPECT_EQ(Text("deck_songname", 0), "Artist - Title");
   EXPECT_EQ(Text("deck_artistname", 0), "Artist");
   EXPECT_EQ(Text("deck_titlename", 0), "Title");
-  EXPECT_EQ(FindSkinControlAs<CQVSlider>("deck_pos", 0)->GetMax(), kSong / 100);
-  EXPECT_EQ(g_notes, (std::vector<TNote>{{"artist", 0, 0, "Artist"}, {"title", 0, 0, "Title"}, {"justLoaded", 0, 1, ""}}));
+  EXPECT_EQ(Slider("deck_pos", 0)->GetMax(), kSong / 100);
+  EXPECT_EQ(Notes(),
+            (std::vector<TStateNote>{{"artist", 0, 0, "Artist"}, {"title", 0, 0, "Title"}, {"justLoaded", 0, 1, ""}}));
 
-  g_notes.clear();
+  Notes().clear();
   Tick(2);
-  EXPECT_TRUE(g_notes.empty()) << "each event is shown once";
+  EXPECT_TRUE(Notes().empty()) << "each event is shown once";
 
   // Opened, then a second load that fails, all before the next tick.
   auto reader = std::make_unique<FlakyReader>(kSong);
@@ -211,14 +164,23 @@ TEST_F(DeckLoadingTest, EveryEventBetweenTwoTicksIsShown) {
   flaky->FFail = 1;
   ASSERT_EQ(LoadFileIntoDeck(wxString::FromUTF8(FSongPath), nullptr, 3), 1);
   g_decks[3]->LoaderTick();
-  g_notes.clear();
+  Notes().clear();
   Tick(1);
   EXPECT_EQ(Text("deck_songname", 3), "") << "the not-loaded text (empty without a language file)";
   EXPECT_EQ(Text("deck_artistname", 3), "");
   std::vector<int> loaded;
-  for (const TNote& note : g_notes)
+  for (const TStateNote& note : Notes())
     if (note.name == "justLoaded") loaded.push_back(note.value);
   EXPECT_EQ(loaded, (std::vector<int>{1, 2})) << "the open, then the failure";
+
+  // A failed load, then one that opens, before the next tick: the labels end
+  // on the song the deck holds.
+  ASSERT_EQ(LoadFileIntoDeck(wxString::FromUTF8(FSongPath), nullptr, 3), 1);
+  g_decks[3]->LoaderTick();
+  flaky->FFail = 0;
+  ASSERT_EQ(LoadRow(3, Row("C", "D")), 1);
+  Tick(1);
+  EXPECT_EQ(Text("deck_songname", 3), "C - D");
 }
 
 // Elapsed and remaining time on every second tick of the deck's parity; the
@@ -256,6 +218,25 @@ TEST_F(DeckLoadingTest, TheEndOfAPlayingSongTakesTheDeckBackToItsCue) {
   g_decks[0]->Render(block.data(), 441);
   EXPECT_EQ(g_decks[0]->IsPlaying(), 0);
   EXPECT_EQ(g_decks[0]->GetPosition(), 0) << "back at the cue";
+}
+
+// With ResetDeckAfterLoad the effects, equaliser and gain of the deck start
+// from zero on every load; without it they keep their states.
+TEST_F(DeckLoadingTest, ResetDeckAfterLoadClearsEffectsEqualiserAndGain) {
+  g_deckChannels[2] = new CQVMixerChannel(g_decks[2], nullptr, 0);
+  for (int reset : {0, 1}) {
+    g_preferences->SetInt("ResetDeckAfterLoad", reset, 0, 0);
+    Button("deck_fx_echo", 2)->SetState(1, 0);
+    Slider("deck_eq_low", 2)->SetMin(-120);
+    Slider("deck_eq_low", 2)->SetMax(120);
+    Slider("deck_eq_low", 2)->SetValue(-50, 0);
+    Notes().clear();
+    ASSERT_EQ(LoadRow(2, Row("A", "T")), 1);
+    EXPECT_EQ(Button("deck_fx_echo", 2)->GetState(), reset ? 0 : 1);
+    EXPECT_EQ(Slider("deck_eq_low", 2)->GetValue(), reset ? 0 : -50);
+    EXPECT_EQ(Text("deck_fx_echo_drywet_val", 2), reset ? "0%" : "");
+    EXPECT_EQ(Notes().size(), reset ? 9u : 2u) << "reverse, brake and the seven effects";
+  }
 }
 
 }  // namespace

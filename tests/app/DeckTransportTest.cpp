@@ -5,75 +5,32 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "AppHandlerFixture.h"
-#include "app/AppGlobals.h"
-#include "app/AppSubsystemHooks.h"
-#include "app/ControlWiringRows.h"
+#include "DeckHandlerTestFixture.h"
 #include "app/DeckTransportHandlers.h"
-#include "app/SkinControlAccess.h"
-#include "audio/CQVMixerChannel.h"
 #include "audio/SoundSource.h"
-#include "common/QVPreferences.h"
-#include "skin/CQVButton.h"
-#include "skin/CQVSlider.h"
 #include "skin/CQVSoundDisplay.h"
-#include "skin/CQVStaticText.h"
-#include "skin/SkinLoader.h"
 #include "support/AnsweringDialogGateway.h"
-#include "timecode/CLiveInputSource.h"
 
 namespace {
 
-constexpr int kSong = 44100 * 20;
+using hmtest::TStateNote;
 
-std::vector<std::pair<std::string, int>> g_notes;
-void RecordNote(const char* name, int, int value, double, const char*) { g_notes.emplace_back(name, value); }
-
-class DeckTransportTest : public hmtest::AppHandlerFixture {
+class DeckTransportTest : public hmtest::DeckHandlerTestFixture {
  protected:
-  void SetUp() override {
-    AppHandlerFixture::SetUp();
-    g_preferences = new QVPreferences(nullptr, nullptr);
-    TAppSubsystemHooks hooks;
-    hooks.setControllerState = &RecordNote;
-    SetAppSubsystemHooks(&hooks);
-    g_notes.clear();
-    CreateDecksAndMixer(kSong);
-    WireDeckTransportRows(kWiringFirstPass);
-    WireDeckTransportRows(kWiringAfterLists);
-    auto* crossfader = FindSkinControlAs<CQVSlider>("crossfader", -1);
-    crossfader->SetMin(0);
-    crossfader->SetMax(127);
-  }
-  void TearDown() override {
-    for (auto& input : g_lineInputs) {
-      delete input;
-      input = nullptr;
-    }
-    for (auto& channel : g_deckChannels) {
-      delete channel;
-      channel = nullptr;
-    }
-    g_skinNoTimePitchLabels = 0;
-    SetAppSubsystemHooks(nullptr);
-    delete g_preferences;
-    g_preferences = nullptr;
-    AppHandlerFixture::TearDown();
-  }
-
-  static CQVSlider* Slider(const char* action, int deck) { return FindSkinControlAs<CQVSlider>(action, deck); }
-  static CQVButton* Button(const char* action, int deck) { return FindSkinControlAs<CQVButton>(action, deck); }
-  static std::string Text(const char* action, int deck) {
-    return FindSkinControlAs<CQVStaticText>(action, deck)->GetText();
-  }
-  static void SetCrossfader(int value) { Slider("crossfader", -1)->SetValue(value, 0); }
   // Loads the generated song and runs the loader until the request is done
-  // (the fixture's load stops early on a deck that already holds a song).
+  // (the base fixture's load stops early on a deck that already holds a song).
   void Settle(int deck) {
     LoadAndSettle(deck);
-    for (int pass = 0; pass < 64 && g_decks[deck]->IsLoadPending(); ++pass) g_decks[deck]->LoaderTick();
+    FinishLoad(deck);
+  }
+  // The names and values told to the scripts.
+  static std::vector<std::pair<std::string, int>> NamesAndValues() {
+    std::vector<std::pair<std::string, int>> out;
+    for (const TStateNote& note : Notes()) out.emplace_back(note.name, note.value);
+    return out;
   }
 };
 
@@ -196,23 +153,23 @@ TEST_F(DeckTransportTest, AnalogueAndTimecodeInputSwitchEachOtherOffOnce) {
   EXPECT_EQ(IsDeckTimecodeOn(1), 1);
   g_deckChannels[1]->Render(block.data(), 441);
   EXPECT_EQ(g_deckChannels[1]->GetSource(), g_lineInputs[1]);
-  EXPECT_EQ(g_notes, (std::vector<std::pair<std::string, int>>{{"analogIn", 1}, {"timecodeIn", 1}}));
+  EXPECT_EQ(NamesAndValues(), (std::vector<std::pair<std::string, int>>{{"analogIn", 1}, {"timecodeIn", 1}}));
 
-  g_notes.clear();
+  Notes().clear();
   Button("deck_timecodein", 1)->SetState(0, 1);
   EXPECT_EQ(Button("deck_analogin", 1)->GetState(), 0);
   EXPECT_EQ(g_decks[1]->GetExternalControl(), 0);
   EXPECT_EQ(IsDeckTimecodeOn(1), 0);
   g_deckChannels[1]->Render(block.data(), 441);
   EXPECT_EQ(g_deckChannels[1]->GetSource(), g_decks[1]);
-  EXPECT_EQ(g_notes, (std::vector<std::pair<std::string, int>>{{"analogIn", 0}, {"timecodeIn", 0}}));
+  EXPECT_EQ(NamesAndValues(), (std::vector<std::pair<std::string, int>>{{"analogIn", 0}, {"timecodeIn", 0}}));
 
   // Analogue off from its own button also ends timecode control, once.
   Button("deck_timecodein", 1)->SetState(1, 1);
-  g_notes.clear();
+  Notes().clear();
   Button("deck_analogin", 1)->SetState(0, 1);
   EXPECT_EQ(IsDeckTimecodeOn(1), 0);
-  EXPECT_EQ(g_notes, (std::vector<std::pair<std::string, int>>{{"timecodeIn", 0}, {"analogIn", 0}}));
+  EXPECT_EQ(NamesAndValues(), (std::vector<std::pair<std::string, int>>{{"timecodeIn", 0}, {"analogIn", 0}}));
 }
 
 // Unloading asks only while the deck plays on air with time left; the deck
@@ -232,7 +189,7 @@ TEST_F(DeckTransportTest, UnloadAsksOnlyWhileOnAir) {
     g_decks[0]->SetReverse(-1);
     Button("deck_reverse", 0)->SetState(1, 0);
     SetCrossfader(c.crossfader);
-    g_notes.clear();
+    Notes().clear();
     Button("deck_unload", 0)->FReleaseCallback(0, -1, 0);
     EXPECT_EQ(static_cast<int>(gateway.FCalls.size()), c.asks) << c.crossfader;
     // The deck is asked to load the placeholder path, which leaves it empty.
@@ -240,7 +197,7 @@ TEST_F(DeckTransportTest, UnloadAsksOnlyWhileOnAir) {
     EXPECT_EQ(g_decks[0]->IsPlaying(), c.unloaded ? 0 : 1);
     for (int pass = 0; pass < 8 && g_decks[0]->IsLoadPending(); ++pass) g_decks[0]->LoaderTick();
     EXPECT_EQ(Button("deck_reverse", 0)->GetState(), c.unloaded ? 0 : 1);
-    EXPECT_EQ(g_notes.size(), c.unloaded ? 2u : 0u);
+    EXPECT_EQ(Notes().size(), c.unloaded ? 2u : 0u);
   }
 }
 
@@ -257,7 +214,7 @@ TEST_F(DeckTransportTest, EachDeckRowDrivesItsOwnDeck) {
   EXPECT_EQ(g_decks[3]->GetDirection(), -1);
   reverse->SetState(0, 1);
   EXPECT_EQ(g_decks[3]->GetDirection(), 1);
-  EXPECT_EQ(g_notes, (std::vector<std::pair<std::string, int>>{{"reverse", 1}, {"reverse", 0}}));
+  EXPECT_EQ(NamesAndValues(), (std::vector<std::pair<std::string, int>>{{"reverse", 1}, {"reverse", 0}}));
 
   Button("deck_rev", 1)->FPressCallback(0, -1, 1);
   EXPECT_EQ(g_searchBackHold[1], 0);
