@@ -15,6 +15,7 @@
 #include "app/ApplicationCore.h"
 #include "app/BackgroundAnalysis.h"
 #include "app/ControlWiring.h"
+#include "app/DeckLoading.h"
 #include "app/SkinControlAccess.h"
 #include "app/EffectsMenu.h"
 #include "app/LibraryHandlers.h"
@@ -282,6 +283,8 @@ void InitializeApplication(QVMainWindow* mainWindow) {
   DisableScreenSaver();
   g_screenSaverDisabled = 1;
   InitSongTags();
+  // Decks build their songs' list rows through the library.
+  InstallDeckListRowHooks();
   // 7
   WireControlCallbacks();
   // 8: the hold counters and shortcut tables start idle.

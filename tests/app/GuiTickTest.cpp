@@ -146,6 +146,7 @@ TEST_F(GuiTickTest, HeldSearchStopsAtTheStartAndAtTheEnd) {
 }
 
 TEST_F(GuiTickTest, SlowPitchResetStepsTenUnitsOnTickTwo) {
+  CreateDecksAndMixer(44100 * 10);
   auto* pitch = FindSkinControlAs<CQVSlider>("deck_pitch", 1);
   ASSERT_NE(pitch, nullptr);
   pitch->SetMin(-1600);
@@ -161,8 +162,8 @@ TEST_F(GuiTickTest, SlowPitchResetStepsTenUnitsOnTickTwo) {
   EXPECT_EQ(values[1], 5);
   // The third pass needs no step: the reset ends through StartPitchReset,
   // which sets the slider to 0 and clears the flag.
-  EXPECT_TRUE(values[2] == 0 || values[2] == 5) << values[2];
-  if (g_slowPitchReset[1] == 0) EXPECT_EQ(values[2], 0);
+  EXPECT_EQ(values[2], 0);
+  EXPECT_EQ(g_slowPitchReset[1], 0);
   // Other ticks leave the slider alone.
   pitch->SetValue(-25, 0);
   g_slowPitchReset[1] = 1;
