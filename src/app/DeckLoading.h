@@ -12,5 +12,10 @@ int LoadFileIntoDeck(const wxString& path, const TQVListElement* element, int de
 // Loads the cursor row of the playlist (list kind 111: the second playlist).
 // play > 0 asks for playing on load.
 void LoadSelectedItemIntoDeck(int play, int listKind, int deck);
-// GUI-tick step, once per deck per tick.
+// GUI-tick step, once per deck per tick: shows every event the deck raised
+// since the last tick, the position, tempo and times, presses the cue at the
+// end of a playing song and starts the automix crossfade near the end.
 void ProcessDeckSongLoaded(int deck);
+// Lets the decks keep the library's list rows of their songs (title, artist);
+// start-up calls it before any load, LoadFileIntoDeck makes sure of it.
+void InstallDeckListRowHooks();

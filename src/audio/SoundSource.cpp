@@ -93,7 +93,7 @@ int CSoundSource::LoadSong(const wxString& path, int playAfterLoad, const void* 
   if (FLoadPending.load(std::memory_order_acquire)) return 0;
   PlayPause(0);
   FSongReady.store(0, std::memory_order_release);
-  FLoadState.store(kDeckLoadRequested, std::memory_order_relaxed);
+  PostLoadState(kDeckLoadRequested);
   FCueToAutoIn.store(jumpToAutoCue, std::memory_order_relaxed);
   FPath = path;
   if (element) {
@@ -110,6 +110,11 @@ int CSoundSource::LoadSong(const wxString& path, int playAfterLoad, const void* 
   FLoadPending.store(1, std::memory_order_release);
   if (FLoaderThread) FLoaderThread->Wake();
   return 1;
+}
+
+void CSoundSource::PostLoadState(int state) {
+  FLoadState.store(state, std::memory_order_relaxed);
+  FDeckEvents.fetch_or(state, std::memory_order_acq_rel);
 }
 
 void CSoundSource::PlayPause(int state) {

@@ -49,7 +49,9 @@ constexpr int kDeckKeyLockPeriodMs = 110;
 constexpr int kDeckCueSlots = 12;  // cue points 1-10, automatic cue-in, automatic cue-out
 constexpr int kDeckSavedLoops = 5;
 
-// Load states the GUI tick polls (it writes 0 back once it has acted).
+// Load states. FLoadState holds the latest one; each is also a distinct bit
+// of FDeckEvents, which the deck's threads add to and the GUI tick takes
+// whole, so no state is lost between two ticks.
 enum : int {
   kDeckLoadRequested = 1,
   kDeckLoadOpened = 2,
@@ -57,6 +59,8 @@ enum : int {
   kDeckLoadBlock = 8,
   kDeckLoadAnalysing = 16,
   kDeckLoadAnalysed = 32,
+  kDeckLoopChanged = 128,
+  kDeckFileTooBig = 4096,
 };
 
 // Play events: 0 stopped, 1 started, 2 started for the first time since the
@@ -94,6 +98,7 @@ class CSoundSource : public CAudioSignalSource {
   int GetBrake() { return FBrake.load(std::memory_order_relaxed); }
   void SetBrake(int on);
   void SetExternalControl(int on);
+  int GetExternalControl() const { return FExternalControl.load(std::memory_order_relaxed); }
   void SetRate(double rate);             // audio thread, from a live input
   void SetTimecodeTarget(double frame);  // audio thread, from a live input
   wxString GetFilePath();
@@ -320,9 +325,14 @@ class CSoundSource : public CAudioSignalSource {
   std::atomic<TDeckCallback> FEventCallback{nullptr};
   std::atomic<TDeckCallback> FLoadCallback{nullptr};
   std::atomic<int> FLoadState{0};
+  std::atomic<int> FDeckEvents{0};
+  // Every load-state bit raised since the last call (GUI tick).
+  int TakeDeckEvents() { return FDeckEvents.exchange(0, std::memory_order_acq_rel); }
   std::atomic<int> FLoopChanged{0};
 
  private:
+  // Stores the latest load state and adds its bit to the pending events.
+  void PostLoadState(int state);
   int OpenSong();
   void Unload();
   void NormalPass();

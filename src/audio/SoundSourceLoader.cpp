@@ -68,6 +68,7 @@ int CSoundSource::LoadBlock(int i) {
   if (FKeepWholeSong.load(std::memory_order_relaxed)) {
     int idle = 0;
     FLoadState.compare_exchange_strong(idle, kDeckLoadBlock, std::memory_order_relaxed);
+    FDeckEvents.fetch_or(kDeckLoadBlock, std::memory_order_acq_rel);
   }
   return 1;
 }
@@ -300,7 +301,7 @@ void CSoundSource::StartAnalysisWhenCached() {
     return;
   if (FStripesLoaded.load(std::memory_order_relaxed)) {
     FStripesComputed.store(1, std::memory_order_relaxed);
-    FLoadState.store(kDeckLoadAnalysed, std::memory_order_relaxed);
+    PostLoadState(kDeckLoadAnalysed);
     return;
   }
   FAnalysisStarted.store(1, std::memory_order_relaxed);
@@ -333,7 +334,7 @@ int CSoundSource::OpenSong() {
   TQVAudioFormat format = FFormat;
   format.FLengthFrames = 0;
   if (!FCodecChain->Open(FPath, &format, kDeckLargestRead)) {
-    FLoadState.store(kDeckLoadFailed, std::memory_order_relaxed);
+    PostLoadState(kDeckLoadFailed);
     FLength.store(0, std::memory_order_relaxed);
     return 0;
   }
@@ -343,7 +344,7 @@ int CSoundSource::OpenSong() {
     // Nothing to play: closed again without touching any record.
     FCodecChain->Close();
     FLength.store(0, std::memory_order_relaxed);
-    FLoadState.store(kDeckLoadFailed, std::memory_order_relaxed);
+    PostLoadState(kDeckLoadFailed);
     return 0;
   }
   FLength.store(length, std::memory_order_relaxed);
@@ -423,12 +424,9 @@ int CSoundSource::OpenSong() {
   FLevel.store(kDeckLevelSteps, std::memory_order_relaxed);
   FLoaded.store(1, std::memory_order_release);
   FSongReady.store(1, std::memory_order_release);
-  FLoadState.store(kDeckLoadOpened, std::memory_order_relaxed);
-  if (!FKeepWholeSong.load(std::memory_order_relaxed)) {
-    // Long songs are not analysed; the pause lets the GUI tick see the open.
-    SleepMs(100);
-    FLoadState.store(kDeckLoadAnalysed, std::memory_order_relaxed);
-  }
+  PostLoadState(kDeckLoadOpened);
+  // Long songs are not analysed.
+  if (!FKeepWholeSong.load(std::memory_order_relaxed)) PostLoadState(kDeckLoadAnalysed);
   if (TDeckCallback callback = FLoadCallback.load(std::memory_order_acquire)) callback(1, this);
   return 1;
 }

@@ -222,7 +222,7 @@ void CSoundSource::JoinAnalysisLocked() {
 
 void CSoundSource::FinishAnalysis() {
   if (!FAnalyser) return;
-  FLoadState.store(kDeckLoadAnalysing, std::memory_order_relaxed);
+  PostLoadState(kDeckLoadAnalysing);
   // Nothing frees or edits the stripes while this thread runs: unload and a
   // forced tempo join it first.
   float* stripes = FStripes.load(std::memory_order_acquire);
@@ -264,7 +264,7 @@ void CSoundSource::FinishAnalysis() {
   ComputeAutoCues();
   FBlocksAnalysed.store(FBlockCount.load(std::memory_order_relaxed), std::memory_order_relaxed);
   FAnalysisComplete.store(1, std::memory_order_relaxed);
-  FLoadState.store(kDeckLoadAnalysed, std::memory_order_relaxed);
+  PostLoadState(kDeckLoadAnalysed);
 }
 
 float CSoundSource::GetAnalysisProgress() {
