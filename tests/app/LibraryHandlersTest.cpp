@@ -24,6 +24,7 @@
 #include "skin/CQVEditText.h"
 #include "skin/CQVSlider.h"
 #include "skin/LanguageVocabulary.h"
+#include "skin/SkinActions.h"
 #include "skin/QVMainWindow.h"
 #include "support/AnsweringDialogGateway.h"
 #include "support/FfmpegTool.h"
@@ -115,6 +116,33 @@ TEST_F(LibraryHandlersTest, PlaylistKeysSendTheFocusToTheSearchField) {
     ProcessEvents();
     EXPECT_EQ(wxWindow::FindFocus() == field->GetTextField(), c.focuses != 0);
   }
+}
+
+TEST_F(LibraryHandlersTest, SearchFieldFiltersAndEscapeRestoresTheHint) {
+  CQVEditText* field = FindSkinControlAs<CQVEditText>("et_search", -1);
+  const wxString hint = GetLanguageText(GetTextIdByName("txt_search_song_msg"));
+  ASSERT_FALSE(hint.empty());
+  EXPECT_EQ(field->GetText(), hint);
+  FList.InsertElement(Row("/m/alpha.mp3", kMediaAudio), -1, "");
+  FList.InsertElement(Row("/m/beta.mp3", kMediaAudio), -1, "");
+  OnSearchFocus(1, 0, -1);
+  EXPECT_EQ(field->GetText(), "");
+  field->SetText("beta");  // as typed: the text callback filters
+  EXPECT_TRUE(FList.IsSearchActive());
+  EXPECT_EQ(FList.GetCount(), 1);
+  OnSearchFocus(1, 0, -1);  // a search is active: the field keeps its text
+  EXPECT_EQ(field->GetText(), "beta");
+
+  wxKeyEvent escape(wxEVT_CHAR);
+  escape.m_keyCode = WXK_ESCAPE;
+  OnSearchKey(escape);
+  EXPECT_EQ(field->GetText(), hint);
+  EXPECT_FALSE(FList.IsSearchActive());
+  EXPECT_EQ(FList.GetCount(), 2);
+  wxKeyEvent letter(wxEVT_CHAR);
+  letter.m_keyCode = 'a';
+  OnSearchKey(letter);
+  EXPECT_TRUE(letter.GetSkipped());  // typed into the field
 }
 
 TEST_F(LibraryHandlersTest, VideoFilterPressedTwiceShowsOnlyVideosThenEverything) {
@@ -275,6 +303,41 @@ TEST_F(LibraryHandlersTest, RemoteHelpersTakeOnlyPlayableFiles) {
   EXPECT_EQ(PlayFileNowInDeck(song), 1);
   EXPECT_EQ(g_loadAndPlay[0], 1);  // 63 still counts as A's side
   g_loadAndPlay[0] = 0;
+}
+
+TEST_F(LibraryHandlersTest, RemoteAndScriptHelpersPickTheirDeckByTheCrossfader) {
+  CreateDecksAndMixer(44100 * 30);
+  CQVSlider* crossfader = FindSkinControlAs<CQVSlider>("crossfader", -1);
+  crossfader->SetMax(127);
+  crossfader->SetValue(63, 0);
+  const wxString song = WriteSong("now.wav");
+  ASSERT_EQ(PlayFileNowInDeck(song), 1);
+  for (int pass = 0; pass < 64 && !g_decks[0]->IsLoaded(); ++pass) g_decks[0]->LoaderTick();
+  EXPECT_EQ(g_decks[0]->GetFilePath(), song);
+  EXPECT_EQ(g_decks[0]->IsPlaying(), 1);
+  EXPECT_EQ(g_decks[1]->IsLoadPending(), 0);
+
+  // A plays and is heard; the loaded B starts while the crossfader swings.
+  EXPECT_EQ(GetLeadingDeck(), g_decks[0]);
+  EXPECT_EQ(GetTrailingDeck(), g_decks[1]);
+  LoadAndSettle(1);
+  EXPECT_EQ(PlayLoadedDeckNow(), 1);
+  EXPECT_EQ(crossfader->GetValue(), 127);
+  EXPECT_EQ(g_decks[1]->IsPlaying(), 1);
+  EXPECT_EQ(GetLeadingDeck(), g_decks[1]);
+  g_decks[1]->PlayPause(0);
+  EXPECT_EQ(GetLeadingDeck(), g_decks[0]);  // B silent: A, which plays
+  g_decks[0]->PlayPause(0);
+  EXPECT_EQ(GetLeadingDeck(), g_decks[1]);  // nobody plays: B on its side
+
+  // The script's load takes the playlist's cursor row and never plays it.
+  FList.InsertElement(Row(song, kMediaAudio), -1, "");
+  FView->SetMainCursor(0);
+  g_loadAndPlay[2] = 1;
+  ScriptDeckLBLoad(0, 0, 2);
+  for (int pass = 0; pass < 64 && !g_decks[2]->IsLoaded(); ++pass) g_decks[2]->LoaderTick();
+  EXPECT_EQ(g_decks[2]->GetFilePath(), song);
+  EXPECT_EQ(g_decks[2]->IsPlaying(), 0);
 }
 
 }  // namespace
