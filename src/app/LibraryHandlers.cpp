@@ -30,6 +30,7 @@
 #include "skin/CQVButton.h"
 #include "skin/CQVEditText.h"
 #include "skin/CQVSlider.h"
+#include "skin/CQVStaticText.h"
 #include "skin/QVCustomControl.h"
 #include "skin/QVMainWindow.h"
 #include "skin/SkinActions.h"
@@ -265,6 +266,17 @@ void SetDeckDropTarget(const char* action, int deck) {
   control->FOwnDropTarget = target;
 }
 
+// The deck's name labels invite a drop until a song is loaded.
+void ShowDropInvitation(int deck) {
+  const wxString invitation = Text("txt_drag_file_here_to_load");
+  if (auto* name = FindSkinControlAs<CQVStaticText>("deck_songname", deck)) {
+    name->SetText(invitation.utf8_str());
+    name->SetScrollEnabled(1);
+  }
+  if (auto* title = FindSkinControlAs<CQVStaticText>("deck_titlename", deck)) title->SetText(invitation.utf8_str());
+  if (auto* artist = FindSkinControlAs<CQVStaticText>("deck_artistname", deck)) artist->SetText("");
+}
+
 void WireDeckDrops(int pass) {
   static const char* const kFirstPass[] = {"deck_songname", "deck_artistname", "deck_titlename",
                                            "sd_deck",       "sd_deck_alt",     "deck_wheel",
@@ -272,6 +284,7 @@ void WireDeckDrops(int pass) {
   for (int deck = 0; deck < kDeckCount; ++deck) {
     if (pass == kWiringFirstPass) {
       for (const char* action : kFirstPass) SetDeckDropTarget(action, deck);
+      ShowDropInvitation(deck);
     } else {
       SetDeckDropTarget("deck_jw", deck);
     }

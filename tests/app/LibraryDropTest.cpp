@@ -13,6 +13,7 @@
 #include "audio/SoundSource.h"
 #include "library/CQVDropTarget.h"
 #include "library/TQVListElement.h"
+#include "skin/CQVStaticText.h"
 #include "skin/QVCustomControl.h"
 
 namespace {
@@ -39,6 +40,7 @@ TEST_F(LibraryDropTest, EveryDeckDropControlGetsATargetForItsDeck) {
   WireLibraryRows(kWiringFirstPass);
   EXPECT_EQ(DeckTarget("deck_jw", 0), nullptr);  // the jog slider waits for the lists
   WireLibraryRows(kWiringAfterLists);
+  EXPECT_EQ(FindSkinControlAs<CQVStaticText>("deck_artistname", 3)->GetText(), "");
   for (int deck = 0; deck < kDeckCount; ++deck) {
     for (const char* action : actions) {
       SCOPED_TRACE(testing::Message() << action << " deck " << deck);
