@@ -26,6 +26,7 @@
 #include "library/CQVBrowser.h"
 #include "library/CQVDropTarget.h"
 #include "library/CQVPlaylist.h"
+#include "library/PlaylistCoreHooks.h"
 #include "library/TQVListElement.h"
 #include "skin/CQVButton.h"
 #include "skin/CQVEditText.h"
@@ -56,7 +57,7 @@ wxString Text(const char* name) { return GetLanguageText(GetTextIdByName(name));
 CQVPlaylist* MainPlaylist() { return FindSkinControlAs<CQVPlaylist>("playlist", -1); }
 CQVPlaylist* SecondPlaylist() { return FindSkinControlAs<CQVPlaylist>("lh_playlist", -1); }
 CQVPlaylist* PlaylistOfKind(int kind) {
-  return kind == kSecondPlaylistKind ? SecondPlaylist() : MainPlaylist();
+  return kind == kLhPlaylistKind ? SecondPlaylist() : MainPlaylist();
 }
 CQVEditText* SearchField() { return FindSkinControlAs<CQVEditText>("et_search", -1); }
 CQVButton* Button(const char* action) { return FindSkinControlAs<CQVButton>(action, -1); }
@@ -193,10 +194,21 @@ void WirePlaylists() {
     view->FActivateCallback = OnPlaylistActivate;
     view->FKeyCallback = OnPlaylistKey;
   }
-  if (CQVPlaylist* second = SecondPlaylist()) second->SetUserData(kSecondPlaylistKind);
+  if (CQVPlaylist* second = SecondPlaylist()) second->SetUserData(kLhPlaylistKind);
+}
+
+// The playlist view's context menu and search-stop reach these handlers
+// through its hook table; the other entries stay as their owners set them.
+void InstallPlaylistHooks() {
+  TPlaylistCoreHooks hooks = GetPlaylistCoreHooks();
+  hooks.onPreviewSongPress = OnPreviewSongPress;
+  hooks.onClearClick = OnClearClick;
+  hooks.onSearchStopPress = OnSearchStopPress;
+  SetPlaylistCoreHooks(&hooks);
 }
 
 void WireFirstPassControls() {
+  InstallPlaylistHooks();
   WireButton("autodj", OnAutoDjPress, OnAutoDjPress, nullptr);
   WirePress("random", OnRandomPress);
   WireRelease("shuffle", OnShuffleClick);
@@ -397,8 +409,8 @@ void MoveCursorRowToBottom(int, int, int) {
 void OnClearClick(int value, int userData, int) {
   if (!g_mainWindow) return;
   // The second view clears its own list, never the main playlist's.
-  const int second = value == kSecondPlaylistKind || userData == kSecondPlaylistKind;
-  CQVPlaylist* view = PlaylistOfKind(second ? kSecondPlaylistKind : 0);
+  const int second = value == kLhPlaylistKind || userData == kLhPlaylistKind;
+  CQVPlaylist* view = PlaylistOfKind(second ? kLhPlaylistKind : 0);
   if (!view || view->GetElementCount() <= 0) return;
   const int searching = IsSearching(view);
   if (!ShowConfirmDialog(Text(searching ? "txt_confirm_clear_list_searching" : "txt_confirm_clear_list"),

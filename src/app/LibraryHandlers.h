@@ -12,7 +12,7 @@ struct TQVListElement;
 
 // The user data of the second playlist view, `lh_playlist`: handlers that
 // receive it act on that view's list.
-constexpr int kSecondPlaylistKind = 111;
+constexpr int kLhPlaylistKind = 111;
 // The user data the playlist's context menu passes to the pre-listen.
 constexpr int kPreviewFromContextMenu = 10;
 
@@ -61,7 +61,7 @@ void OnDragUpPress(int value, int userData, int deck);
 void OnDragDownPress(int value, int userData, int deck);
 void MoveCursorRowToTop(int value, int userData, int deck);
 void MoveCursorRowToBottom(int value, int userData, int deck);
-// kSecondPlaylistKind as value or user data: the second view's list.
+// kLhPlaylistKind as value or user data: the second view's list.
 void OnClearClick(int value, int userData, int deck);
 void OnShuffleClick(int value, int userData, int deck);
 void OnRandomPress(int value, int userData, int deck);

@@ -19,6 +19,7 @@
 #include "library/CQVBrowser.h"
 #include "library/CQVPlaylist.h"
 #include "library/LibraryControls.h"
+#include "library/PlaylistCoreHooks.h"
 #include "library/TQVListElement.h"
 #include "skin/CQVButton.h"
 #include "skin/CQVEditText.h"
@@ -60,6 +61,7 @@ class LibraryHandlersTest : public hmtest::AppHandlerFixture {
   }
   void TearDown() override {
     SetLibraryDialogChooser(nullptr);
+    SetPlaylistCoreHooks(nullptr);
     delete g_previewPlayer;
     g_previewPlayer = nullptr;
     FView->SetList(nullptr, 1);
@@ -212,16 +214,16 @@ TEST_F(LibraryHandlersTest, ClearOfTheSecondViewLeavesThePlaylistAlone) {
   hmtest::AnsweringDialogGateway dialogs;
   FList.InsertElement(Row("/m/a.mp3", kMediaAudio), -1, "");
   FSecondList.InsertElement(Row("/m/b.mp3", kMediaAudio), -1, "");
-  EXPECT_EQ(FSecond->GetUserData(), kSecondPlaylistKind);
+  EXPECT_EQ(FSecond->GetUserData(), kLhPlaylistKind);
 
   dialogs.FConfirmAnswer = 0;
-  OnClearClick(-1, kSecondPlaylistKind, -1);  // as the second view's menu calls it
+  OnClearClick(-1, kLhPlaylistKind, -1);  // as the second view's menu calls it
   EXPECT_EQ(FSecondList.GetCount(), 1);
   dialogs.FConfirmAnswer = 1;
-  OnClearClick(-1, kSecondPlaylistKind, -1);
+  FSecond->RunMenuCommand(kMenuClearList);  // the second view's own menu
   EXPECT_EQ(FSecondList.GetCount(), 0);
   EXPECT_EQ(FList.GetCount(), 1);
-  OnClearClick(kSecondPlaylistKind, -1, -1);  // nothing left there: no question
+  OnClearClick(kLhPlaylistKind, -1, -1);  // nothing left there: no question
   EXPECT_EQ(dialogs.FCalls.size(), 2u);
   OnClearClick(0, -1, -1);
   EXPECT_EQ(FList.GetCount(), 0);
