@@ -23,7 +23,6 @@
 namespace {
 
 // The list kind of the second playlist, as the library handlers read it.
-constexpr int kSecondPlaylistKind = 111;
 
 // Control types (columns of the action table) that take a label or a hint.
 enum : int {
@@ -84,7 +83,6 @@ void WireDialogButtons() {
       bpm->FRightPressCallback = editBpm;
     }
   }
-  if (QVCustomControl* second = FindSkinControl("lh_playlist", -1)) second->SetUserData(kSecondPlaylistKind);
 }
 
 void WireDialogButtonsAfterLists() {

@@ -229,15 +229,7 @@ void WireFirstPassControls() {
   WirePlaylists();
 }
 
-void FilesDroppedCallback(const wxArrayString& names, void*, int) { OnFilesDropped(names); }
-
 void WireAfterListsControls() {
-  if (g_mainWindow && !g_mainWindow->GetDropTarget()) {
-    auto* target = new MyFileDropTarget(g_mainWindow);
-    target->FFilesCallback = FilesDroppedCallback;
-    g_mainWindow->SetDropTarget(target);
-  }
-  if (CQVPlaylist* view = MainPlaylist()) view->SetFileDropCallback(FilesDroppedCallback);
   WireRelease("show_info_window", OnShowInfoWindowClick);
   if (CQVButton* hints = Button("show_hints")) {
     int show = 0;

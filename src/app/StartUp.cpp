@@ -136,6 +136,7 @@ void CreateEngineObjects() {
   g_micChannel = new CQVMixerChannel(g_micInput, g_mainWindow, 0);
   g_masterChannel = new CQVMixerChannel(nullptr, g_mainWindow, 1);
   g_previewPlayer = new CQVPreviewPlayer(0, 1, 0);
+  g_previewPlayer->FOnEvent.store(&OnPreviewPlayerEvents);
   g_mixer = new CQVAudioMixer(kMixerBusFrames);
   g_audioRouter = new CQVAudioRouter(g_mixer, g_lineInputs, g_micInput, 0);
 }

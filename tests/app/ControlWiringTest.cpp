@@ -489,7 +489,7 @@ TEST_F(ControlWiringTest, EveryWiredRowIsAlikeOnAllDecksWithItsUserDataAndRange)
               otherFamiliesWired, otherFamiliesOpen);
 }
 
-TEST_F(ControlWiringTest, WindowButtonsAndSecondPlaylist) {
+TEST_F(ControlWiringTest, WindowButtonsAndActivateCallback) {
   auto* reload = FindSkinControlAs<CQVButton>("reload_skin", -1);
   ASSERT_NE(reload, nullptr);
   EXPECT_EQ(reload->FPressCallback, &OnReloadSkin);
@@ -499,7 +499,6 @@ TEST_F(ControlWiringTest, WindowButtonsAndSecondPlaylist) {
     EXPECT_EQ(FindSkinControlAs<CQVButton>(name, -1)->FReleaseCallback, &ToggleFullScreen) << name;
   for (const char* name : {"close", "close2"})
     EXPECT_EQ(FindSkinControlAs<CQVButton>(name, -1)->FReleaseCallback, &OnCloseButton) << name;
-  EXPECT_EQ(FindSkinControl("lh_playlist", -1)->GetUserData(), 111);
   EXPECT_EQ(FMain->FActivateCallback, &OnMainWindowActivate);
 }
 
