@@ -41,6 +41,7 @@
 #include "support/AnsweringDialogGateway.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
+#include "StartedProgramFixture.h"
 #include "support/WxTestApp.h"
 
 namespace {
@@ -55,28 +56,8 @@ int FolderMode(const std::string& path) {
   return st.st_mode & 0777;
 }
 
-class ApplicationStartTest : public hmtest::WxAppTest {
+class ApplicationStartTest : public hmtest::StartedProgramFixture {
  protected:
-  void SetUp() override {
-    WxAppTest::SetUp();
-    if (const char* home = std::getenv("HOME")) FOldHome = home;
-    setenv("HOME", FHome.Path().c_str(), 1);
-    mkdir((FHome / "Documents").c_str(), 0755);
-    unsetenv("XDG_CONFIG_HOME");
-    SetInstallFolderOverride(HM_BINARY_DIR);
-    InstallSubsystemHooks();
-    InstallSkinLanguageVocabulary();
-    SetScreenSizeProbe(nullptr);
-  }
-  void TearDown() override {
-    if (g_mainWindow) g_mainWindow->Close(true);
-    ProcessEvents();
-    EndApplication();
-    SetScreenSizeProbe(nullptr);
-    SetInstallFolderOverride(wxString());
-    if (!FOldHome.empty()) setenv("HOME", FOldHome.c_str(), 1);
-  }
-
   std::string Data(const std::string& name) const { return FHome / ("Documents/Vorlentix7/" + name); }
 
   // Runs events until the GUI tick ran at least twice.
@@ -87,9 +68,6 @@ class ApplicationStartTest : public hmtest::WxAppTest {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
-
-  TempFolder FHome;
-  std::string FOldHome;
 };
 
 TEST_F(ApplicationStartTest, StartsRunsAndStopsWritingItsFilesAndReadsThemBack) {

@@ -34,6 +34,7 @@
 #include "skin/QVMainWindow.h"
 #include "support/AnsweringDialogGateway.h"
 #include "support/TempFolder.h"
+#include "StartedProgramFixture.h"
 #include "support/WxTestApp.h"
 
 namespace {
@@ -77,41 +78,7 @@ bool WriteTrack(const std::string& path, double humHz) {
   return std::fclose(file) == 0 && written;
 }
 
-class AutoMixRealRunTest : public hmtest::WxAppTest {
- protected:
-  void SetUp() override {
-    WxAppTest::SetUp();
-    if (const char* home = std::getenv("HOME")) FOldHome = home;
-    setenv("HOME", FHome.Path().c_str(), 1);
-    mkdir((FHome / "Documents").c_str(), 0755);
-    unsetenv("XDG_CONFIG_HOME");
-    SetInstallFolderOverride(HM_BINARY_DIR);
-    InstallSubsystemHooks();
-    InstallSkinLanguageVocabulary();
-    SetScreenSizeProbe(nullptr);
-  }
-  void TearDown() override {
-    if (g_mainWindow) g_mainWindow->Close(true);
-    ProcessEvents();
-    EndApplication();
-    SetInstallFolderOverride(wxString());
-    if (!FOldHome.empty()) setenv("HOME", FOldHome.c_str(), 1);
-  }
-
-  static bool RunUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      ProcessEvents();
-      std::this_thread::sleep_for(5ms);
-    }
-    return true;
-  }
-
-  hmtest::TempFolder FHome;
-  hmtest::TempFolder FMusic;
-  std::string FOldHome;
-};
+class AutoMixRealRunTest : public hmtest::StartedProgramFixture {};
 
 TEST_F(AutoMixRealRunTest, ThreeAnalysedTracksPlayThroughWithCrossfades) {
   const std::vector<std::string> tracks = {FMusic / "first.wav", FMusic / "second.wav", FMusic / "third.wav"};

@@ -36,6 +36,7 @@
 #include "support/AnsweringDialogGateway.h"
 #include "support/FfmpegTool.h"
 #include "support/TempFolder.h"
+#include "StartedProgramFixture.h"
 #include "support/WxTestApp.h"
 
 #include <taglib/id3v2tag.h>
@@ -113,42 +114,7 @@ double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
   return saa > 0 && sbb > 0 ? sab / std::sqrt(saa * sbb) : 0.0;
 }
 
-class MainRoadTest : public hmtest::WxAppTest {
- protected:
-  void SetUp() override {
-    WxAppTest::SetUp();
-    if (const char* home = std::getenv("HOME")) FOldHome = home;
-    setenv("HOME", FHome.Path().c_str(), 1);
-    mkdir((FHome / "Documents").c_str(), 0755);
-    unsetenv("XDG_CONFIG_HOME");
-    SetInstallFolderOverride(HM_BINARY_DIR);
-    InstallSubsystemHooks();
-    InstallSkinLanguageVocabulary();
-    SetScreenSizeProbe(nullptr);
-  }
-  void TearDown() override {
-    if (g_mainWindow) g_mainWindow->Close(true);
-    ProcessEvents();
-    EndApplication();
-    SetInstallFolderOverride(wxString());
-    if (!FOldHome.empty()) setenv("HOME", FOldHome.c_str(), 1);
-  }
-
-  // Runs the program's events until done() holds or the time is up.
-  static bool RunUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      ProcessEvents();
-      std::this_thread::sleep_for(10ms);
-    }
-    return true;
-  }
-
-  hmtest::TempFolder FHome;
-  hmtest::TempFolder FMusic;
-  std::string FOldHome;
-};
+class MainRoadTest : public hmtest::StartedProgramFixture {};
 
 TEST_F(MainRoadTest, ADroppedSongPlaysThroughTheDeviceNamedAndRemembered) {
   const std::vector<int16_t> song = MakeSong();

@@ -1,0 +1,28 @@
+#pragma once
+// Fixture for tests that start the whole program as its entry does: HOME in
+// a temporary folder (so the data folder is fresh), the build folder as the
+// install folder (it holds the shipped skins and languages), and the
+// subsystems' hooks installed. Tear-down closes the program if it still runs.
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "support/TempFolder.h"
+#include "support/WxTestApp.h"
+
+namespace hmtest {
+
+class StartedProgramFixture : public WxAppTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Runs the program's events until done() holds; false when time ran out.
+  static bool RunUntil(const std::function<bool()>& done, std::chrono::seconds limit);
+
+  TempFolder FHome;
+  TempFolder FMusic;  // for the songs a test makes
+  std::string FOldHome;
+};
+
+}  // namespace hmtest
