@@ -14,6 +14,7 @@
 #include "app/ApplicationCore.h"
 #include "app/BackgroundAnalysis.h"
 #include "app/EffectsMenu.h"
+#include "app/LibraryHandlers.h"
 #include "app/ProgressFrame.h"
 #include "app/SamplerTransfer.h"
 #include "app/SkinControlAccess.h"
@@ -33,6 +34,7 @@
 #include "effects/EffectDynamics.h"
 #include "effects/ExtEffects.h"
 #include "library/CQVBrowser.h"
+#include "library/CQVAbstractList.h"
 #include "library/CQVPlaylist.h"
 #include "skin/CQVSamplerSlotPanel.h"
 #include "skin/QVSkinCatalogue.h"
@@ -108,7 +110,9 @@ void UninitializeApplication(int, int, int) {
   ShowProgressFrame("Saving...", "Saving database and settings. Please wait.", "saving.jpg");
   // 4
   if (hooks.deinitHardwareControllers) hooks.deinitHardwareControllers();
-  // 5: the list search is the library handlers' (not stopped here yet).
+  // 5: a running search is stopped, so the lists are saved whole.
+  if (auto* playlist = FindSkinControlAs<CQVPlaylist>("playlist", -1))
+    if (playlist->GetList() && playlist->GetList()->IsSearchActive()) OnSearchStopPress(-1, -1, -1);
   // 6
   if (auto* browser = FindSkinControlAs<CQVBrowser>("browser", -1)) browser->SaveLists(GetDataFolder());
   // 7
