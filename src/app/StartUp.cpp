@@ -43,6 +43,7 @@
 #include "library/CQVBrowser.h"
 #include "library/CQVAbstractList.h"
 #include "library/CQVPlaylist.h"
+#include "library/PlaylistCoreHooks.h"
 #include "library/SongTagInfo.h"
 #include "platform/ProcessMemory.h"
 #include "skin/CQVSamplerSlotPanel.h"
@@ -167,6 +168,14 @@ void SetUpMixer() {
   if (auto* mix = FindSkinControlAs<CQVSlider>("cue_pfl_mix", -1)) mix->SetValue(63, 0);
 }
 
+void InstallPlaylistCoreEntries() {
+  TPlaylistCoreHooks hooks = GetPlaylistCoreHooks();
+  hooks.loadSelectedItemIntoDeck = &LoadSelectedItemIntoDeck;
+  hooks.queueSelectedForAnalysis = &QueueSelectedForAnalysis;
+  hooks.queueAllForAnalysis = &QueueAllForAnalysis;
+  SetPlaylistCoreHooks(&hooks);
+}
+
 QVPeriodicThread* StartThread(QVThreadCallback body, void* user, int priority, int periodMs) {
   auto* thread = new QVPeriodicThread();
   if (!thread->Start(body, user, priority, periodMs)) DebugLog("cannot start a worker thread");
@@ -286,7 +295,9 @@ void InitializeApplication(QVMainWindow* mainWindow) {
   InitSongTags();
   // Decks build their songs' list rows through the library.
   InstallDeckListRowHooks();
-  // 7
+  // 7: the playlist's context menu reaches the deck loader and the
+  // analysis queue; the library handlers add their own entries when wired.
+  InstallPlaylistCoreEntries();
   WireControlCallbacks();
   // 8: the hold counters and shortcut tables start idle.
   for (auto& deck : g_loopSlotHold) std::fill(std::begin(deck), std::end(deck), -1);

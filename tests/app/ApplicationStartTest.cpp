@@ -15,6 +15,10 @@
 #include <thread>
 
 #include "app/AppFolders.h"
+#include "app/BackgroundAnalysis.h"
+#include "app/DeckLoading.h"
+#include "app/LibraryHandlers.h"
+#include "library/PlaylistCoreHooks.h"
 #include "app/AppGlobals.h"
 #include "app/AppLanguage.h"
 #include "app/ApplicationCore.h"
@@ -241,6 +245,12 @@ TEST_F(ApplicationStartTest, ListsPanelsAndEffectChainsLiveFromStartToStop) {
   auto* drop = dynamic_cast<MyFileDropTarget*>(main->GetDropTarget());
   ASSERT_NE(drop, nullptr) << "files dropped on the main window";
   EXPECT_NE(drop->FFilesCallback, nullptr);
+  // The playlist's context menu reaches the core's handlers.
+  const TPlaylistCoreHooks& menu = GetPlaylistCoreHooks();
+  EXPECT_EQ(menu.loadSelectedItemIntoDeck, &LoadSelectedItemIntoDeck);
+  EXPECT_EQ(menu.queueSelectedForAnalysis, &QueueSelectedForAnalysis);
+  EXPECT_EQ(menu.queueAllForAnalysis, &QueueAllForAnalysis);
+  EXPECT_EQ(menu.onSearchStopPress, &OnSearchStopPress);
   auto* close = FindSkinControlAs<CQVButton>("close", -1);
   ASSERT_NE(close, nullptr);
   EXPECT_NE(close->FReleaseCallback, nullptr) << "the skin's close button closes";
