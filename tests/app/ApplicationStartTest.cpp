@@ -39,6 +39,7 @@
 #include "skin/CQVButton.h"
 #include "skin/CQVSlider.h"
 #include "skin/CQVSamplerSlotPanel.h"
+#include "skin/QVSkinCatalogue.h"
 #include "skin/QVMainWindow.h"
 #include "skin/TQVEffectPanel.h"
 #include "skin/SkinActions.h"
@@ -287,3 +288,28 @@ TEST_F(ApplicationStartTest, ListsPanelsAndEffectChainsLiveFromStartToStop) {
 }
 
 }  // namespace
+
+// The skin's Reload button loads the skin again over the running program:
+// the controls keep their handlers and the panels built in code stay on
+// their page.
+TEST_F(ApplicationStartTest, ReloadingTheSkinKeepsControlsAndSamplerPanels) {
+  AnsweringDialogGateway gateway;
+  QVMainWindow* main = StartApplication();
+  ASSERT_NE(main, nullptr);
+  auto* play = FindSkinControlAs<CQVButton>("deck_play_pause", 0);
+  ASSERT_NE(play, nullptr);
+  const auto pressBefore = play->FPressCallback;
+  ASSERT_NE(g_samplerSlotPanels[0], nullptr);
+  wxWindow* page = g_samplerSlotPanels[0]->FParent;
+  wxWindowList before = page->GetChildren();
+  const std::size_t childrenBefore = before.GetCount();
+  ASSERT_GT(childrenBefore, 0u);
+
+  OnReloadSkin(0, -1, -1);
+  RunTicks();
+  RunTicks();
+  EXPECT_EQ(g_mainWindow, main);
+  EXPECT_EQ(play->FPressCallback, pressBefore);
+  EXPECT_TRUE(main->IsShown());
+  EXPECT_EQ(page->GetChildren().GetCount(), childrenBefore) << "the sampler columns stay on their page";
+}
