@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/AppGlobals.h"
+#include "app/AppSettings.h"
 #include "app/AppSubsystemHooks.h"
 #include "app/BackgroundAnalysis.h"
 #include "app/ControlWiringRows.h"
@@ -59,7 +60,7 @@ int LoadTrack(const wxString& path, const TQVListElement* element, int deck) {
 void StartFade(int direction, int userData, int c) {
   const int deck = direction == kFadeUp ? 1 : 0;
   if (DeckIsEmpty(deck)) LoadNextTrackIntoDeck(0, userData, deck);
-  const int fadeTime = DeckSettingInt("AutoMixFadeTime");
+  const int fadeTime = ReadSettingInt("AutoMixFadeTime");
   g_autoMixFadeDirection = direction;
   g_autoMixFadePosition = static_cast<float>(c);
   // A fade time of 0 (or a broken setting) covers the whole way in one tick.
@@ -99,7 +100,7 @@ void LogSkippedTrack(const wxString& path) { DebugLog("automix: file not found, 
 void LoadFromAutoMixList(CQVAbstractList* list, int deck) {
   const int count = list->GetCount();
   if (count <= 0) return;
-  const int start = DeckSettingInt("Random") ? PickListIndex(count) : 0;
+  const int start = ReadSettingInt("Random") ? PickListIndex(count) : 0;
   for (int k = 0; k < count; ++k) {
     const TQVListElement* row = list->GetElement((start + k) % count);
     if (!row) continue;
@@ -136,17 +137,12 @@ void LoadFromCurrentList(CQVPlaylist* view, int deck) {
       if (index != start) view->SetNextCursor(index);
       return;
     }
-    view->SetNextCursor(DeckSettingInt("Random") ? PickListIndex(count) : (index + 1) % count);
+    view->SetNextCursor(ReadSettingInt("Random") ? PickListIndex(count) : (index + 1) % count);
     return;
   }
 }
 
 void OnDeckLoadRelease(int value, int userData, int deck) { LoadNextTrackIntoDeck(value, userData, deck); }
-
-void EndBends(CSoundSource* deck) {
-  deck->EndBendDown();
-  deck->EndBendUp();
-}
 
 void PhaseBend(int c, int d, CSoundSource* a, CSoundSource* b) {
   if (std::abs(d) <= 3) {
@@ -172,7 +168,7 @@ void MatchBeat(CSoundSource* incoming, CSoundSource* outgoing, int incomingDeck)
 void EndFade(int position, int arrivedDeck, int silentDeck) {
   SetCrossfader(position);
   g_autoMixFadePosition = static_cast<float>(position);
-  if (DeckSettingInt("UseSlowPitchReset")) StartPitchReset(arrivedDeck);
+  if (ReadSettingInt("UseSlowPitchReset")) StartPitchReset(arrivedDeck);
   LoadNextTrackIntoDeck(0, 0, silentDeck);
   g_autoMixFading = 0;
 }
@@ -186,7 +182,7 @@ void FadeStep(int c, int d) {
   SetCrossfader(static_cast<int>(std::lround(g_autoMixFadePosition)));
   CSoundSource* incoming = up ? b : a;
   if (!incoming->IsPlaying()) incoming->PlayPause(1);
-  if (DeckSettingInt("BeatMatchingWhenAutoMix") && std::abs(d) > 3 && (up ? c < 42 : c > 84))
+  if (ReadSettingInt("BeatMatchingWhenAutoMix") && std::abs(d) > 3 && (up ? c < 42 : c > 84))
     MatchBeat(incoming, up ? a : b, up ? 1 : 0);
   if (up && g_autoMixFadePosition >= kCrossfaderEnd - step)
     EndFade(kCrossfaderEnd, 1, 0);
@@ -235,7 +231,7 @@ int LoadNextTrackIntoDeck(int, int listKind, int deck) {
   ++s_nextTrackGuard;
   const bool useAutoMixList =
       listKind == kSecondPlaylistKind ||
-      (!DeckSettingInt("AllowAutoMixOnAllLists") && (DeckSettingInt("AutoMixOn") || g_autoMixFading) &&
+      (!ReadSettingInt("AllowAutoMixOnAllLists") && (ReadSettingInt("AutoMixOn") || g_autoMixFading) &&
        autoMixList->GetCount() > 0);
   if (useAutoMixList)
     LoadFromAutoMixList(autoMixList, deck);

@@ -21,6 +21,7 @@
 #include "library/CQVBrowser.h"
 #include "library/CQVPlaylist.h"
 #include "library/TQVListElement.h"
+#include "skin/LanguageVocabulary.h"
 #include "skin/StandardDialogs.h"
 
 std::atomic<int> g_analysisResultsPending{0};
@@ -120,7 +121,7 @@ void QueueSelectedForAnalysis(int, int, int) {
 void QueueAllForAnalysis(int, int, int) {
   CQVPlaylist* view = AnalysisPlaylist();
   if (!view) return;
-  if (!ShowConfirmDialog(DeckLanguageText("txt_confirm_analyze_all"), wxString())) return;
+  if (!ShowConfirmDialog(GetLanguageTextByName("txt_confirm_analyze_all"), wxString())) return;
   CQVAbstractList* list = view->GetList();
   for (int i = 0; i < list->GetCount(); ++i)
     if (const TQVListElement* row = list->GetElement(i)) QueuePath(row->GetPath());
@@ -197,7 +198,7 @@ int BackgroundAnalysisThreadProc(void*) {
   if (path.empty()) return 0;
   wxString name;
   GetFullFileName(path, name);
-  SetStatusText((DeckLanguageText("txt_analyzing") + " " + name + wxString::Format(" [ %d ]", queued)).ToStdWstring());
+  SetStatusText((GetLanguageTextByName("txt_analyzing") + " " + name + wxString::Format(" [ %d ]", queued)).ToStdWstring());
   SetAnalysisResultSink(&AnalyserResultSink);
   const AnalyzeFileFunction analyze = s_analyze.load();
   (analyze ? analyze : &AnalyzeWithTrackAnalyzer)(path);

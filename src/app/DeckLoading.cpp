@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/AppGlobals.h"
+#include "app/AppSettings.h"
 #include "app/AppSubsystemHooks.h"
 #include "app/AutoMix.h"
 #include "app/DeckTransportHandlers.h"
@@ -27,6 +28,7 @@
 #include "skin/CQVButton.h"
 #include "skin/CQVSlider.h"
 #include "skin/CQVSoundDisplay.h"
+#include "skin/LanguageVocabulary.h"
 #include "skin/SkinLoader.h"
 #include "skin/StandardDialogs.h"
 
@@ -70,10 +72,6 @@ wxString DeckArtist(CSoundSource* deck) {
 template <class T>
 T* Control(const char* action, int deck) {
   return g_mainWindow ? FindSkinControlAs<T>(action, deck) : nullptr;
-}
-
-void SetSliderQuietly(const char* action, int deck, int value) {
-  if (auto* slider = Control<CQVSlider>(action, deck)) slider->SetValue(value, 0);
 }
 
 void SwitchButtonOff(const char* action, int deck) {
@@ -130,7 +128,7 @@ int ApplyAutoGain(int deck, const char* logFormat) {
 }
 
 void ShowNotLoaded(int deck) {
-  const wxString notLoaded = DeckLanguageText("txt_file_not_loaded");
+  const wxString notLoaded = GetLanguageTextByName("txt_file_not_loaded");
   SetDeckControlText("deck_songname", deck, notLoaded);
   SetDeckControlText("deck_titlename", deck, notLoaded);
   SetDeckControlText("deck_artistname", deck, wxString());
@@ -147,8 +145,8 @@ void OnSongOpened(int deck) {
   if (auto* position = Control<CQVSlider>("deck_pos", deck)) position->SetMax(source->GetLength() / 100);
   SetDeckActiveCue(0, source->GetCueSlot(), deck);
 
-  const int rememberEq = DeckSettingInt("RememberSongEq");
-  if (DeckSettingInt("UseAutoGain") || rememberEq) ApplyAutoGain(deck, "loaded autoGain = %f dB (applied %f dB)");
+  const int rememberEq = ReadSettingInt("RememberSongEq");
+  if (ReadSettingInt("UseAutoGain") || rememberEq) ApplyAutoGain(deck, "loaded autoGain = %f dB (applied %f dB)");
   if (rememberEq) {
     float low = 0, mid = 0, high = 0, gain = 0;
     source->GetSongEQ(&low, &mid, &high, &gain);
@@ -177,7 +175,7 @@ void OnLoadFailed(int deck) {
 void OnAnalysed(int deck) {
   CSoundSource* source = g_decks[deck];
   SetDisplayText(deck, wxString());
-  if (!DeckSettingInt("UseAutoGain") || !ApplyAutoGain(deck, "autoGain = %f dB (applied %f dB)"))
+  if (!ReadSettingInt("UseAutoGain") || !ApplyAutoGain(deck, "autoGain = %f dB (applied %f dB)"))
     DebugLog("autoGain NOT applied");
   CQVBrowser* browser = GetBrowser();
   const float bpm = source->GetBPM();
@@ -196,7 +194,7 @@ void OnAnalysed(int deck) {
 void HandleDeckEvents(int deck, int events) {
   CSoundSource* source = g_decks[deck];
   if (events & kDeckLoadRequested) {
-    SetDisplayText(deck, DeckLanguageText("txt_loading2"));
+    SetDisplayText(deck, GetLanguageTextByName("txt_loading2"));
     if (auto* position = Control<CQVSlider>("deck_pos", deck)) position->SetWaveform(nullptr, 0);
     g_endCuePressed[deck] = 0;
   }
@@ -208,10 +206,10 @@ void HandleDeckEvents(int deck, int events) {
   if ((events & kDeckLoadFailed) && failedLast) OnLoadFailed(deck);
   if (events & kDeckLoadBlock) {
     const char* name = source->KeepsWholeSong() ? "txt_loading_progress_ram" : "txt_loading_progress_disk";
-    SetDisplayText(deck, FormatWithNumber(DeckLanguageText(name), source->GetLoadedPercent()));
+    SetDisplayText(deck, FormatWithNumber(GetLanguageTextByName(name), source->GetLoadedPercent()));
     DrawDeckWaveform(deck);
   }
-  if (events & kDeckLoadAnalysing) SetDisplayText(deck, DeckLanguageText("txt_analyzing"));
+  if (events & kDeckLoadAnalysing) SetDisplayText(deck, GetLanguageTextByName("txt_analyzing"));
   if (events & kDeckLoadAnalysed) OnAnalysed(deck);
   if (events & kDeckLoopChanged) {
     wxString text;
@@ -220,7 +218,7 @@ void HandleDeckEvents(int deck, int events) {
   }
   if (events & kDeckFileTooBig) {
     ShowNotLoaded(deck);
-    ShowMessageBox(DeckLanguageText("txt_file_too_big"), wxString());
+    ShowMessageBox(GetLanguageTextByName("txt_file_too_big"), wxString());
   }
 }
 
@@ -229,7 +227,7 @@ wxString TimeText(int64_t frames, const char* labelName, const char* sign) {
   char time[64] = {};
   FormatTimeText(frames, 44100, time, noLabels);
   wxString text = wxString(sign) + wxString::FromUTF8(time);
-  return noLabels ? text : DeckLanguageText(labelName) + "  " + text;
+  return noLabels ? text : GetLanguageTextByName(labelName) + "  " + text;
 }
 
 void ShowDeckTempo(int deck, int position) {
@@ -264,15 +262,15 @@ void PressCueAtEnd(int deck, int length, int position) {
 void ShowDeckTimes(int deck, int length, int position) {
   const wxString elapsed = TimeText(position, "txt_time_elapsed", "");
   const wxString remaining = TimeText(static_cast<int64_t>(length) - position, "txt_time_left", "-");
-  const int swap = DeckSettingInt("RemainingTime");
+  const int swap = ReadSettingInt("RemainingTime");
   SetDeckControlText("deck_elapsed", deck, swap ? remaining : elapsed);
   SetDeckControlText("deck_remained", deck, swap ? elapsed : remaining);
   PressCueAtEnd(deck, length, position);
 }
 
 void StartCrossfadeNearEnd(int deck, int length, int position) {
-  if (g_autoMixFading || deck > 1 || !DeckSettingInt("AutoMixOn")) return;
-  const int fade = DeckSettingInt("AutoMixFadeTime");
+  if (g_autoMixFading || deck > 1 || !ReadSettingInt("AutoMixOn")) return;
+  const int fade = ReadSettingInt("AutoMixFadeTime");
   const int end = g_decks[deck]->GetEndPosition();
   if (static_cast<int64_t>(length) - position >= static_cast<int64_t>(fade) * 4410 + (length - end)) return;
   const int crossfader = DeckCrossfaderValue();
@@ -295,15 +293,15 @@ int LoadFileIntoDeck(const wxString& path, const TQVListElement* element, int de
   const bool audible = (deck % 2 == 0) ? crossfader < 112 : crossfader > 16;
   if (!g_loadAndPlay[deck] && source->IsPlaying() &&
       static_cast<int64_t>(source->GetPosition()) + kConfirmFrames < source->GetLength() && audible &&
-      !ShowConfirmDialog(DeckLanguageText("txt_confirm_load_deck"), wxString()))
+      !ShowConfirmDialog(GetLanguageTextByName("txt_confirm_load_deck"), wxString()))
     return 0;
   InstallDeckListRowHooks();
-  if (!source->LoadSong(path, g_loadAndPlay[deck], element, DeckSettingInt("AutoMixOn")))
+  if (!source->LoadSong(path, g_loadAndPlay[deck], element, ReadSettingInt("AutoMixOn")))
     return 0;
 
   g_loadAndPlay[deck] = 0;
   g_slowPitchReset[deck] = 0;
-  const wxString loading = DeckLanguageText("txt_loading1");
+  const wxString loading = GetLanguageTextByName("txt_loading1");
   SetDeckControlText("deck_songname", deck, loading);
   SetDeckControlText("deck_titlename", deck, loading);
   SetDeckControlText("deck_artistname", deck, wxString());
@@ -317,7 +315,7 @@ int LoadFileIntoDeck(const wxString& path, const TQVListElement* element, int de
   source->SetBrake(0);
   NotifyControllerState("brake", deck, 0);
 
-  if (DeckSettingInt("ResetDeckAfterLoad")) {
+  if (ReadSettingInt("ResetDeckAfterLoad")) {
     static const struct {
       const char* button;
       const char* mix;

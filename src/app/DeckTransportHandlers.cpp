@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/AppGlobals.h"
+#include "app/AppSettings.h"
 #include "app/AppSubsystemHooks.h"
 #include "app/ControlWiringRows.h"
 #include "app/DeckLoading.h"
@@ -27,6 +28,7 @@
 #include "skin/CQVStaticText.h"
 #include "skin/CSpecialLHButton.h"
 #include "skin/CSpecialWheel.h"
+#include "skin/LanguageVocabulary.h"
 #include "skin/SkinActions.h"
 #include "skin/SkinLoader.h"
 #include "skin/StandardDialogs.h"
@@ -57,22 +59,10 @@ T* Control(const char* action, int deck) {
   return g_mainWindow ? FindSkinControlAs<T>(action, deck) : nullptr;
 }
 
-void SetSliderValue(const char* action, int deck, int value) {
-  if (auto* slider = Control<CQVSlider>(action, deck)) slider->SetValue(value, 0);
-}
-
-void SetButtonState(const char* action, int deck, int state) {
-  if (auto* button = Control<CQVButton>(action, deck)) button->SetState(state, 0);
-}
-
-void WriteSetting(const char* name, int value) {
-  if (g_preferences) g_preferences->SetInt(name, value, 0, 0);
-}
-
 void ShowTimeStretchWarning() {
   if (g_timeStretchWarned) return;
   g_timeStretchWarned = 1;
-  ShowMessageBox(DeckLanguageText("txt_please_enable_hq_time_pitch"), wxString());
+  ShowMessageBox(GetLanguageTextByName("txt_please_enable_hq_time_pitch"), wxString());
 }
 
 // The screen coordinate a scratch on the sound display follows.
@@ -91,8 +81,8 @@ bool IsOnAir(int deck, int crossfader) {
 // Back to forward play without brake, shown and told to the scripts.
 void ResetDirectionAndBrake(int deck) {
   CSoundSource* source = g_decks[deck];
-  SetButtonState("deck_reverse", deck, 0);
-  SetButtonState("deck_brake", deck, 0);
+  SetButtonStateQuietly("deck_reverse", deck, 0);
+  SetButtonStateQuietly("deck_brake", deck, 0);
   source->SetReverse(1);
   NotifyControllerState("reverse", deck, 0);
   source->SetBrake(0);
@@ -106,11 +96,6 @@ void SwitchToLineInput(int deck) {
 }
 
 // Pitch-bend flags of both directions cleared.
-void EndBends(CSoundSource* source) {
-  source->EndBendDown();
-  source->EndBendUp();
-}
-
 template <class Fn>
 void ForDecks(int deck, Fn fn) {
   for (int d = 0; d < kDeckCount; ++d)
@@ -136,13 +121,6 @@ int DeckCrossfaderValue() {
   return slider ? slider->GetValue() : 0;
 }
 
-int DeckSettingInt(const char* name) {
-  int value = 0;
-  if (g_preferences) g_preferences->GetInt(name, &value);
-  return value;
-}
-
-wxString DeckLanguageText(const char* name) { return GetLanguageText(GetTextIdByName(name)); }
 
 void SetDeckControlText(const char* action, int deck, const wxString& text) {
   if (auto* label = Control<CQVStaticText>(action, deck)) label->SetText(text.utf8_str().data());
@@ -307,11 +285,11 @@ void OnDeckResetPitchPress(int, int, int deck) { StartPitchReset(deck); }
 void StartPitchReset(int deck) {
   CSoundSource* source = Deck(deck);
   if (!source) return;
-  if (!g_slowPitchReset[deck] && DeckSettingInt("UseSlowPitchReset")) {
+  if (!g_slowPitchReset[deck] && ReadSettingInt("UseSlowPitchReset")) {
     g_slowPitchReset[deck] = 1;
   } else {
     g_slowPitchReset[deck] = 0;
-    SetSliderValue("deck_pitch", deck, 0);
+    SetSliderQuietly("deck_pitch", deck, 0);
   }
   EndBends(source);
 }
@@ -324,19 +302,19 @@ void OnDeckPitchKeyChange(int value, int, int deck) {
 }
 
 void OnDeckPitchKeyUserChange(int, int, int deck) {
-  if (!ValidDeck(deck) || DeckSettingInt("HighQualityTimeStretch") == 1) return;
+  if (!ValidDeck(deck) || ReadSettingInt("HighQualityTimeStretch") == 1) return;
   ShowTimeStretchWarning();
 }
 
 void OnDeckKeyStepPress(int, int userData, int deck) {
   if (!ValidDeck(deck)) return;
-  if (DeckSettingInt("HighQualityTimeStretch") == 0) ShowTimeStretchWarning();
+  if (ReadSettingInt("HighQualityTimeStretch") == 0) ShowTimeStretchWarning();
   auto* slider = Control<CQVSlider>("deck_pitch_key", deck);
   if (!slider) return;
   const int base = slider->GetValue();
   const int direction = userData < 0 ? -1 : 1;
   int step = 0;
-  switch (DeckSettingInt("KeyStepperSemitone")) {
+  switch (ReadSettingInt("KeyStepperSemitone")) {
     case 1: step = 4; break;  // a semitone
     case 2: step = 2; break;  // half a semitone
     case 3: step = 1; break;  // a quarter
@@ -346,14 +324,14 @@ void OnDeckKeyStepPress(int, int userData, int deck) {
 }
 
 void OnDeckKeyLockPress(int value, int, int deck) {
-  if (ValidDeck(deck)) WriteSetting(kKeyLockSettings[deck], value ? 1 : 0);
+  if (ValidDeck(deck)) WriteSettingInt(kKeyLockSettings[deck], value ? 1 : 0);
 }
 
 int SetDeckKeyLock(int deck, int on) {
   CSoundSource* source = Deck(deck);
   if (!g_mainWindow || !source) return 0;
   source->SetKeyLock(on);
-  SetButtonState("deck_key_lock", deck, on ? 1 : 0);
+  SetButtonStateQuietly("deck_key_lock", deck, on ? 1 : 0);
   return 1;
 }
 
@@ -389,7 +367,7 @@ void PairAndApply(int deck, int other, Fn apply) {
   const int first = deck < 2 ? 0 : 2;
   g_slowPitchReset[first] = g_slowPitchReset[first + 1] = 0;
   apply(g_decks[deck], g_decks[other]);
-  SetSliderValue("deck_pitch", deck, -g_decks[deck]->GetPitch());
+  SetSliderQuietly("deck_pitch", deck, -g_decks[deck]->GetPitch());
 }
 
 }  // namespace
@@ -434,7 +412,7 @@ void OnDeckPosChange(int value, int, int deck) {
 void OnDeckPosDrawMarks(int, int, int deck) { DrawDeckWaveform(deck); }
 
 void OnDeckTimeDisplayPress(int, int, int) {
-  WriteSetting("RemainingTime", DeckSettingInt("RemainingTime") ? 0 : 1);
+  WriteSettingInt("RemainingTime", ReadSettingInt("RemainingTime") ? 0 : 1);
 }
 
 void OnSoundDisplayPress(int value, int, int deck) {
@@ -485,14 +463,14 @@ void OnDeckUnloadClick(int, int, int deck) {
   const int crossfader = DeckCrossfaderValue();
   const bool onAir = deck % 2 == 0 ? crossfader < 112 : crossfader > 16;
   if (source->IsPlaying() && static_cast<int64_t>(source->GetPosition()) + 88200 < source->GetLength() && onAir &&
-      !ShowConfirmDialog(DeckLanguageText("txt_confirm_unload_deck"), wxString()))
+      !ShowConfirmDialog(GetLanguageTextByName("txt_confirm_unload_deck"), wxString()))
     return;
   source->LoadSong("---$", 0, nullptr, 0);
   g_slowPitchReset[deck] = 0;
   SetDeckControlText("deck_titlename", deck, wxString());
   SetDeckControlText("deck_artistname", deck, wxString());
   SetDeckActiveCue(0, 0, deck);
-  SetSliderValue("deck_pitch", deck, 0);
+  SetSliderQuietly("deck_pitch", deck, 0);
   ResetDirectionAndBrake(deck);
 }
 
@@ -507,7 +485,7 @@ void OnDeckAnalogInPress(int value, int userData, int deck) {
     source->SetExternalControl(0);
     g_deckChannels[deck]->SetSource(source);
     if (userData != kCalledByOtherInput) {
-      SetButtonState("deck_timecodein", deck, 0);
+      SetButtonStateQuietly("deck_timecodein", deck, 0);
       OnDeckTimecodeInPress(0, kCalledByOtherInput, deck);
     }
     SetDeckControlText("deck_pitch_tempo", deck, FormatDeckPitchText(source->GetPitch()));
@@ -518,7 +496,7 @@ void OnDeckAnalogInPress(int value, int userData, int deck) {
 void OnDeckTimecodeInPress(int value, int userData, int deck) {
   if (!ValidDeck(deck)) return;
   if (value) {
-    SetButtonState("deck_analogin", deck, 1);
+    SetButtonStateQuietly("deck_analogin", deck, 1);
     if (g_mainWindow && g_deckChannels[deck] && g_decks[deck]) {
       SwitchToLineInput(deck);
       NotifyControllerState("analogIn", deck, 1);
@@ -527,7 +505,7 @@ void OnDeckTimecodeInPress(int value, int userData, int deck) {
   g_timecodeOn[deck] = value ? 1 : 0;
   if (g_lineInputs[deck]) g_lineInputs[deck]->SetTimecodeControl(g_timecodeOn[deck]);
   if (!value && userData != kCalledByOtherInput) {
-    SetButtonState("deck_analogin", deck, 0);
+    SetButtonStateQuietly("deck_analogin", deck, 0);
     OnDeckAnalogInPress(0, kCalledByOtherInput, deck);
   }
   NotifyControllerState("timecodeIn", deck, value);
@@ -669,4 +647,9 @@ void WireDeckTransportRows(int pass) {
     if (pass == kWiringFirstPass) WireDeckFirstPass(deck);
     if (pass == kWiringAfterLists) WireDeckAfterLists(deck);
   }
+}
+
+void EndBends(CSoundSource* source) {
+  source->EndBendDown();
+  source->EndBendUp();
 }

@@ -6,6 +6,8 @@
 // controller scripts. GUI thread unless noted.
 #include <wx/string.h>
 
+class CSoundSource;
+
 // The deck updater thread's body, every 25 ms on its own thread.
 void DeckUpdaterTick();
 // Resets the deck's pitch: slowly through the GUI tick when the setting asks
@@ -99,14 +101,12 @@ int GetDeckTimecodeRelative(int deck);
 void SetDeckTransportLight(const char* name, int deck, int state);
 
 // Helpers the deck display code shares.
+// Ends both pitch bends of the deck.
+void EndBends(CSoundSource* source);
 // The pitch text of a deck pitch in 1/100 % ("PITCH -2.50", short "-2.50").
 wxString FormatDeckPitchText(int deckPitch);
 // The crossfader's value 0..127 (0 without a main window).
 int DeckCrossfaderValue();
-// An integer setting (0 when missing or not an integer).
-int DeckSettingInt(const char* name);
-// The language text of a text name.
-wxString DeckLanguageText(const char* name);
 // Sets the text of a deck's text control (nothing when there is none).
 void SetDeckControlText(const char* action, int deck, const wxString& text);
 // The deck's waveform as the track overview of its `deck_pos` (none while

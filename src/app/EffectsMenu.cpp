@@ -14,6 +14,7 @@
 #include "effects/ExtEffects.h"
 #include "effects/VSTEffect.h"
 #include "skin/CQVButton.h"
+#include "skin/LanguageVocabulary.h"
 #include "skin/QVMainWindow.h"
 #include "skin/SkinActions.h"
 #include "skin/SkinCoreHooks.h"
@@ -37,7 +38,6 @@ void ToolkitPopup(wxWindow* window, wxMenu* menu) { window->PopupMenu(menu); }
 
 EffectsMenuPopup g_popup = &ToolkitPopup;
 
-wxString Text(const char* name) { return GetLanguageText(GetTextIdByName(name)); }
 
 CQVMixerChannel* TargetChannel(int target) {
   if (target >= 0 && target < kDeckCount) return g_deckChannels[target];
@@ -84,7 +84,7 @@ void WireEffectsMenuRows(int pass) {
 void BuildEffectsMenu() {
   g_retiredMenu = std::move(g_effectsMenu);
   g_effectsMenu = std::make_unique<wxMenu>();
-  g_effectsMenu->Append(kEffectsMenuRescanId, Text("txt_scan_external_plugins"));
+  g_effectsMenu->Append(kEffectsMenuRescanId, GetLanguageTextByName("txt_scan_external_plugins"));
   if (GetExtEffectCount(-1) <= 0) return;
   g_effectsMenu->AppendSeparator();
   const int count = GetExtEffectCount(kEffectTypeVST);
@@ -127,10 +127,10 @@ void OnFxMicAddClick(int, int, int) { OpenMenuFor("fx_mic_sel", -1, &OnFxMicSelP
 void OnFxMasterAddClick(int, int, int) { OpenMenuFor("fx_master_sel", -1, &OnFxMasterSelPress, kTargetMaster); }
 
 void RescanExternalEffects() {
-  if (!ShowConfirmDialog(Text("txt_scan_external_plugins_warn_crash"), Text("txt_continue_question"))) return;
+  if (!ShowConfirmDialog(GetLanguageTextByName("txt_scan_external_plugins_warn_crash"), GetLanguageTextByName("txt_continue_question"))) return;
   ClearExtEffects();
   ScanVSTPlugins(std::string());
-  ShowMessageBox(FillLanguageFormat(Text("txt_scan_external_plugins_found"),
+  ShowMessageBox(FillLanguageFormat(GetLanguageTextByName("txt_scan_external_plugins_found"),
                                     wxString::Format("%d", GetExtEffectCount(-1))),
                  "");
   BuildEffectsMenu();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/AppGlobals.h"
+#include "app/AppSettings.h"
 #include "app/AppSubsystemHooks.h"
 #include "app/ApplicationCore.h"
 #include "app/AutoMix.h"
@@ -91,12 +92,6 @@ void ScheduleTickMessages() {
   wxTheApp->CallAfter(&ShowQueuedTickMessages);
 }
 
-int PreferenceInt(const char* name) {
-  int value = 0;
-  if (!g_preferences || !g_preferences->GetInt(name, &value)) return 0;
-  return value;
-}
-
 // Steps 1-2: controller state every second tick, then the counter; CPU meters
 // and the full-screen request every tenth tick.
 void AdvanceCounter(const TAppSubsystemHooks& hooks) {
@@ -121,8 +116,8 @@ void AdvanceCounter(const TAppSubsystemHooks& hooks) {
 void PlaceVideoWindow(const TAppSubsystemHooks& hooks) {
   if (g_videoPlacementCountdown.load() <= 4) return;
   if (g_placementStep % 2 == 0 && hooks.setVideoWindowRect)
-    hooks.setVideoWindowRect(PreferenceInt("VideoX"), PreferenceInt("VideoY"), PreferenceInt("VideoW"),
-                             PreferenceInt("VideoH"), PreferenceInt("VideoFullScreen"));
+    hooks.setVideoWindowRect(ReadSettingInt("VideoX"), ReadSettingInt("VideoY"), ReadSettingInt("VideoW"),
+                             ReadSettingInt("VideoH"), ReadSettingInt("VideoFullScreen"));
   if (g_placementStep >= 4) {
     g_placementStep = 0;
     g_videoPlacementCountdown.store(-1);

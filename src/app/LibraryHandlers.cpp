@@ -12,6 +12,7 @@
 
 #include "app/AppFolders.h"
 #include "app/AppGlobals.h"
+#include "app/AppSettings.h"
 #include "app/ControlWiringRows.h"
 #include "app/DeckLoading.h"
 #include "app/SkinControlAccess.h"
@@ -32,6 +33,7 @@
 #include "skin/CQVEditText.h"
 #include "skin/CQVSlider.h"
 #include "skin/CQVStaticText.h"
+#include "skin/LanguageVocabulary.h"
 #include "skin/QVCustomControl.h"
 #include "skin/QVMainWindow.h"
 #include "skin/SkinActions.h"
@@ -52,7 +54,6 @@ constexpr int kFileNameColumn = 11;
 constexpr int kKeyCtrlF = 6;
 constexpr int kKeySpace = 32;
 
-wxString Text(const char* name) { return GetLanguageText(GetTextIdByName(name)); }
 
 CQVPlaylist* MainPlaylist() { return FindSkinControlAs<CQVPlaylist>("playlist", -1); }
 CQVPlaylist* SecondPlaylist() { return FindSkinControlAs<CQVPlaylist>("lh_playlist", -1); }
@@ -109,7 +110,7 @@ LibraryDialogChooser g_dialogChooser = ChooseWithToolkit;
 
 int AskForPaths(LibraryDialogKind kind, const char* titleName, const wxString& wildcard,
                 const wxString& startFolder, wxArrayString* paths) {
-  const TLibraryDialogRequest request{kind, Text(titleName), wildcard, startFolder};
+  const TLibraryDialogRequest request{kind, GetLanguageTextByName(titleName), wildcard, startFolder};
   return g_dialogChooser(request, paths) && !paths->empty();
 }
 
@@ -186,7 +187,7 @@ void WireSearchField() {
   field->SetTextCallback(OnSearchTextChanged);
   field->SetFocusCallback(OnSearchFocus);
   field->SetKeyCallback(OnSearchKey);
-  field->SetText(Text("txt_search_song_msg"));
+  field->SetText(GetLanguageTextByName("txt_search_song_msg"));
 }
 
 void WirePlaylists() {
@@ -272,7 +273,7 @@ void SetDeckDropTarget(const char* action, int deck) {
 
 // The deck's name labels invite a drop until a song is loaded.
 void ShowDropInvitation(int deck) {
-  const wxString invitation = Text("txt_drag_file_here_to_load");
+  const wxString invitation = GetLanguageTextByName("txt_drag_file_here_to_load");
   if (auto* name = FindSkinControlAs<CQVStaticText>("deck_songname", deck)) {
     name->SetText(invitation.utf8_str());
     name->SetScrollEnabled(1);
@@ -293,10 +294,6 @@ void WireDeckDrops(int pass) {
       SetDeckDropTarget("deck_jw", deck);
     }
   }
-}
-
-void WriteSetting(const char* name, int value) {
-  if (g_preferences) g_preferences->SetInt(name, value, 0, 0);
 }
 
 }  // namespace
@@ -344,7 +341,7 @@ void OnListLoadClick(int value, int, int) {
 void OnListSaveasClick(int, int, int) {
   CQVPlaylist* view = ActivePlaylist();
   if (!view || !view->GetList()) return;
-  if (IsSearching(view) && !ShowConfirmDialog(Text("txt_confirm_save_searching"), Text("txt_confirm_save")))
+  if (IsSearching(view) && !ShowConfirmDialog(GetLanguageTextByName("txt_confirm_save_searching"), GetLanguageTextByName("txt_confirm_save")))
     return;
   wxArrayString paths;
   if (!AskForPaths(LibraryDialogKind::kSaveFile, "txt_saveas_list_title", "List (*.zrl)|*.zrl",
@@ -368,7 +365,7 @@ void AddFilesFromDialog() {
   CQVPlaylist* view = ActivePlaylist();
   if (!view) return;
   const wxString wildcard =
-      Text("txt_all_supported_files") +
+      GetLanguageTextByName("txt_all_supported_files") +
       "|*.mp3;*.wav;*.wma;*.ogg;*.m4a;*.mp4;*.aif;*.aiff;*.flac;*.cda;*.mpg;*.mpe;*.m4v;*.avi;*.asf;*.wmv;"
       "*.m2v;*.mkv;*.flv;*.mpeg;*.zip;*.aac|MPEG Layer 3 (*.mp3)|*.mp3";
   wxArrayString paths;
@@ -380,7 +377,7 @@ void OnRemovePress(int, int, int) {
   CQVPlaylist* view = ActivePlaylist();
   if (!view) return;
   if (view->GetSelectedCount() > 0 &&
-      !ShowConfirmDialog(Text("txt_confirm_remove_items"), Text("txt_confirm_remove")))
+      !ShowConfirmDialog(GetLanguageTextByName("txt_confirm_remove_items"), GetLanguageTextByName("txt_confirm_remove")))
     return;
   view->RemoveElement(-1);
 }
@@ -405,8 +402,8 @@ void OnClearClick(int value, int userData, int) {
   CQVPlaylist* view = PlaylistOfKind(second ? kLhPlaylistKind : 0);
   if (!view || view->GetElementCount() <= 0) return;
   const int searching = IsSearching(view);
-  if (!ShowConfirmDialog(Text(searching ? "txt_confirm_clear_list_searching" : "txt_confirm_clear_list"),
-                         Text("txt_confirm_clear")))
+  if (!ShowConfirmDialog(GetLanguageTextByName(searching ? "txt_confirm_clear_list_searching" : "txt_confirm_clear_list"),
+                         GetLanguageTextByName("txt_confirm_clear")))
     return;
   if (searching) {
     if (second)
@@ -421,9 +418,9 @@ void OnShuffleClick(int, int, int) {
   if (CQVPlaylist* view = ActivePlaylist()) view->Shuffle();
 }
 
-void OnRandomPress(int value, int, int) { WriteSetting("Random", value); }
-void OnAutoDjPress(int value, int, int) { WriteSetting("AutoMixOn", value); }
-void OnShowHintsPress(int value, int, int) { WriteSetting("ShowHints", value); }
+void OnRandomPress(int value, int, int) { WriteSettingInt("Random", value); }
+void OnAutoDjPress(int value, int, int) { WriteSettingInt("AutoMixOn", value); }
+void OnShowHintsPress(int value, int, int) { WriteSettingInt("ShowHints", value); }
 void OnPlaylistSelPress(int, int, int) {}
 
 void OnListColorPress(int, int colour, int) {
@@ -472,7 +469,7 @@ void OnSearchKey(wxKeyEvent& event) {
     if (wxTheApp) wxTheApp->QueueEvent(event.Clone());
   };
   if (SkinIsLearnMode()) {
-    if (CQVEditText* field = SearchField()) field->SetText(Text("txt_search_song_msg"));
+    if (CQVEditText* field = SearchField()) field->SetText(GetLanguageTextByName("txt_search_song_msg"));
     view->ClearSearchFilter();
     passOn();
     return;
@@ -497,7 +494,7 @@ void OnSearchKey(wxKeyEvent& event) {
 void OnSearchStopPress(int, int, int) {
   CQVPlaylist* view = ActivePlaylist();
   if (!view) return;
-  if (CQVEditText* field = SearchField()) field->SetText(Text("txt_search_song_msg"));
+  if (CQVEditText* field = SearchField()) field->SetText(GetLanguageTextByName("txt_search_song_msg"));
   view->ClearSearchFilter();
   view->SetFocus();
 }

@@ -114,14 +114,6 @@ void SetPercentLabel(const std::string& name, int deck, int percent) {
   SetLabel(name.c_str(), deck, wxString::Format("%d%%", percent));
 }
 
-void SetButtonState(const char* name, int deck, int state) {
-  if (CQVButton* button = Button(name, deck)) button->SetState(state, 0);
-}
-
-void SetSliderValue(const char* name, int deck, int value) {
-  if (CQVSlider* slider = Slider(name, deck)) slider->SetValue(value, 0);
-}
-
 void SetVideoCrossfader(int value) {
   if (auto fn = GetAppSubsystemHooks().setVideoCrossfader) fn(value / 127.0f);
 }
@@ -198,9 +190,9 @@ int PadType(int row) { return row >= 0 && row < kPadEffectCount ? kPadEffects[ro
 // The main group shows one panel; every other panel button goes off.
 void SelectPanel(int panel, int value, int ownDeck, const char* ownGlobal) {
   for (int d = 0; d < kDeckCount; ++d)
-    if (d != ownDeck) SetButtonState("fx_sel", d, 0);
+    if (d != ownDeck) SetButtonStateQuietly("fx_sel", d, 0);
   for (const char* name : {"fx_mic_sel", "fx_master_sel", "fx_samples_sel"})
-    if (!ownGlobal || std::strcmp(name, ownGlobal) != 0) SetButtonState(name, -1, 0);
+    if (!ownGlobal || std::strcmp(name, ownGlobal) != 0) SetButtonStateQuietly(name, -1, 0);
   if (g_mainGroup) g_mainGroup->ShowPanel(value ? panel : 0);
 }
 
@@ -348,7 +340,7 @@ void WireGlobalAfterLists() {
     lock->SetState(g_lockCrossfaders, 0);
   }
   for (int d = 0; d < kDeckCount; ++d) {
-    SetButtonState("deck_monitor", d, 1);
+    SetButtonStateQuietly("deck_monitor", d, 1);
     if (g_mixer) g_mixer->SetChannelCue(d, kCueOn);
   }
 }
@@ -429,7 +421,7 @@ void OnMonitorGainChange(int value, int userData, int) {
   g_mixer->SetMonitorGain(static_cast<float>(value));
   SetLabel("monitor_gain_val", -1, FormatGainText(g_mixer->GetMonitorGain()));
   // The other headphone slider follows (its change slot is not connected).
-  SetSliderValue(userData == 0 ? "monitor_gain2" : "monitor_gain", -1, value);
+  SetSliderQuietly(userData == 0 ? "monitor_gain2" : "monitor_gain", -1, value);
 }
 
 void OnMasterBalanceChange(int value, int, int) {
@@ -466,10 +458,10 @@ void OnCrossfaderChange(int value, int, int) {
   if (g_lockCrossfaders) {
     SetVideoCrossfader(value);
     // Their change slots are not connected: nothing loops back.
-    SetSliderValue("cf_video", -1, value);
-    SetSliderValue("cf_video_alt", -1, value);
+    SetSliderQuietly("cf_video", -1, value);
+    SetSliderQuietly("cf_video_alt", -1, value);
   }
-  SetSliderValue("cf_audio", -1, value);
+  SetSliderQuietly("cf_audio", -1, value);
 }
 
 void OnCrossfaderUserChange(int, int, int) { g_autoMixFading = 0; }
@@ -482,7 +474,7 @@ void OnCfVideoChange(int value, int, int) { SetVideoCrossfader(value); }
 
 void OnCfVideoAltChange(int value, int, int) {
   if (g_lockCrossfaders)
-    SetSliderValue("crossfader", -1, value);  // its change slot moves both
+    SetSliderQuietly("crossfader", -1, value);  // its change slot moves both
   else
     SetVideoCrossfader(value);
 }
@@ -498,7 +490,7 @@ int GetCrossfaderValue() {
 }
 
 void SetCrossfaderValue(int value) {
-  if (g_mainWindow) SetSliderValue("crossfader", -1, value);
+  if (g_mainWindow) SetSliderQuietly("crossfader", -1, value);
 }
 
 // ---- Headphones, microphone, limiter ----
@@ -523,7 +515,7 @@ void OnCuePflMixChange(int value, int, int) {
   }
   SetLabel("pfl_mix_val", -1, text);
   for (int d = 0; d < kDeckCount; ++d) {
-    SetButtonState("deck_monitor", d, on[d]);
+    SetButtonStateQuietly("deck_monitor", d, on[d]);
     if (g_mixer) g_mixer->SetChannelCue(d, on[d] ? kCueOn : 0);
   }
 }
@@ -552,8 +544,8 @@ void OnLimiterClick(int value, int, int) { SetSetting("Limiter", value ? 1 : 0);
 
 void SetPhonesSplitAndPflMix(int on, int, int value) {
   if (g_mixer) g_mixer->SetPhonesSplit(on ? 1 : 0);
-  SetButtonState("phones_split", -1, on ? 1 : 0);
-  SetSliderValue("cue_pfl_mix", -1, value);
+  SetButtonStateQuietly("phones_split", -1, on ? 1 : 0);
+  SetSliderQuietly("cue_pfl_mix", -1, value);
 }
 
 void SetMicEffectOn(int type, int on) {
@@ -586,7 +578,7 @@ void OnRecordingClick(int value, int, int) {
     const wxString path = RecordingPathFor(chosen);
     started = g_audioRouter->StartRecording(path.utf8_str().data());
   }
-  if (!started) SetButtonState("recording", -1, 0);
+  if (!started) SetButtonStateQuietly("recording", -1, 0);
 }
 
 // ---- Deck effect units ----
@@ -599,7 +591,7 @@ void OnDeckFxPress(int value, int type, int deck) {
   if (!unit) return;
   NotifyControllerState(unit->stateName, deck, value, value);
   // The dry/wet slider's change slot applies the mix and sets the switch.
-  SetSliderValue(FxControlName(*unit, "_drywet").c_str(), deck, value ? kEffectSliderMax : 0);
+  SetSliderQuietly(FxControlName(*unit, "_drywet").c_str(), deck, value ? kEffectSliderMax : 0);
   SetPercentLabel(FxControlName(*unit, "_drywet_val"), deck, value ? 100 : 0);
 }
 
@@ -609,7 +601,7 @@ void OnDeckFxDryWetChange(int value, int type, int deck) {
   channel->SetEffectMix(type, value / 1000.0f);
   const TFxUnit* unit = FindFxUnit(type);
   if (!unit) return;
-  SetButtonState(FxControlName(*unit, "").c_str(), deck, value > kEffectSliderMax / 2 ? 1 : 0);
+  SetButtonStateQuietly(FxControlName(*unit, "").c_str(), deck, value > kEffectSliderMax / 2 ? 1 : 0);
   SetPercentLabel(FxControlName(*unit, "_drywet_val"), deck, value / 10);
 }
 
@@ -633,7 +625,7 @@ void SyncDeckEffectSliders() {
     if (!channel) continue;
     for (const TFxUnit& unit : kFxUnits) {
       const auto slider = [&](const char* suffix, float value) {
-        SetSliderValue(FxControlName(unit, suffix).c_str(), d,
+        SetSliderQuietly(FxControlName(unit, suffix).c_str(), d,
                        static_cast<int>(std::lrint(value * kEffectSliderMax)));
       };
       slider("_drywet", channel->GetEffectMix(unit.type));

@@ -1,5 +1,7 @@
 #include "app/SkinControlAccess.h"
 
+#include "skin/CQVButton.h"
+#include "skin/CQVSlider.h"
 #include "skin/SkinActions.h"
 #include "skin/SkinControlTable.h"
 
@@ -9,4 +11,12 @@ QVCustomControl* FindSkinControl(const char* actionName, int deck) {
   const int slot = ControlSlot(id, deck);
   if (slot < 0 || slot >= kControlTableSize) return nullptr;
   return g_controls[slot];
+}
+
+void SetSliderQuietly(const char* actionName, int deck, int value) {
+  if (auto* slider = FindSkinControlAs<CQVSlider>(actionName, deck)) slider->SetValue(value, 0);
+}
+
+void SetButtonStateQuietly(const char* actionName, int deck, int state) {
+  if (auto* button = FindSkinControlAs<CQVButton>(actionName, deck)) button->SetState(state, 0);
 }

@@ -10,3 +10,8 @@ template <class T>
 T* FindSkinControlAs(const char* actionName, int deck) {
   return dynamic_cast<T*>(FindSkinControl(actionName, deck));
 }
+
+// Set a slider's value or a button's state without running the user-change
+// or notification path; nothing when the control is missing.
+void SetSliderQuietly(const char* actionName, int deck, int value);
+void SetButtonStateQuietly(const char* actionName, int deck, int state);

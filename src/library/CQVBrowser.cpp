@@ -14,6 +14,7 @@
 #include "library/CQVAbstractList.h"
 #include "library/ITunesLibrary.h"
 #include "platform/UserFolders.h"
+#include "skin/LanguageVocabulary.h"
 #include "skin/SkinActions.h"
 #include "skin/StandardDialogs.h"
 
@@ -29,7 +30,6 @@ TQVBrowserPlaylistHooks g_playlistHooks;
 constexpr int kClassifyFolderLimit = 256;
 constexpr int kClassifyEntryLimit = 2000;
 
-wxString Txt(const char* name) { return GetLanguageText(GetTextIdByName(name)); }
 
 bool IsFolder(const std::string& folder, const dirent* entry) {
   if (entry->d_type == DT_DIR) return true;
@@ -182,11 +182,11 @@ void CQVBrowser::BuildTree() {
     row.FSlot = -1;
     return row;
   };
-  TQVTreeRow node = fixed(Txt("txt_globalbrowser"), kNodeRoot);
+  TQVTreeRow node = fixed(GetLanguageTextByName("txt_globalbrowser"), kNodeRoot);
   FRootId = FTree->Add(node, -1);
-  node = fixed(Txt("txt_database"), kNodeDatabase);
+  node = fixed(GetLanguageTextByName("txt_database"), kNodeDatabase);
   FSlotDatabase = CreateListSlot(node.FCaption, 1, FRootId, &node, nullptr);
-  node = fixed(Txt("txt_lists"), kNodeLists);
+  node = fixed(GetLanguageTextByName("txt_lists"), kNodeLists);
   FListsId = FTree->Add(node, FRootId);
 
   FITunesId = -1;
@@ -209,16 +209,16 @@ void CQVBrowser::BuildTree() {
     }
   }
 
-  node = fixed(Txt("txt_favorites"), kNodeFavorites);
+  node = fixed(GetLanguageTextByName("txt_favorites"), kNodeFavorites);
   FFavoritesId = FTree->Add(node, FRootId);
-  FSlotExplorer = CreateListSlot(Txt("txt_explorer"), 0, -1, nullptr, nullptr);
-  node = fixed(Txt("txt_explorer"), kNodeExplorer);
+  FSlotExplorer = CreateListSlot(GetLanguageTextByName("txt_explorer"), 0, -1, nullptr, nullptr);
+  node = fixed(GetLanguageTextByName("txt_explorer"), kNodeExplorer);
   node.FSlot = FSlotExplorer;
   FExplorerId = FTree->Add(node, FRootId);
   if (FSlotExplorer >= 0) FSlots[FSlotExplorer].FNodeId = FExplorerId;
-  node = fixed(Txt("txt_automixplaylist"), kNodeAutomix);
+  node = fixed(GetLanguageTextByName("txt_automixplaylist"), kNodeAutomix);
   FSlotAutomix = CreateListSlot(node.FCaption, 1, FListsId, &node, nullptr);
-  node = fixed(Txt("txt_history"), kNodeHistory);
+  node = fixed(GetLanguageTextByName("txt_history"), kNodeHistory);
   FSlotHistory = CreateListSlot(node.FCaption, 1, FListsId, &node, nullptr);
   FFlatDirty = 1;
   RebuildTree();
@@ -230,10 +230,10 @@ void CQVBrowser::RebuildTree() {
   TQVTreeRow row;
   row.FType = kNodeFolder;
   const std::string home = FHomeFolder.utf8_string();
-  row.FCaption = Txt("txt_desktop");
+  row.FCaption = GetLanguageTextByName("txt_desktop");
   row.FPath = wxString::FromUTF8(platform::GetXdgUserFolder("DESKTOP", home));
   FTree->Add(row, FExplorerId);
-  row.FCaption = Txt("txt_mydocuments");
+  row.FCaption = GetLanguageTextByName("txt_mydocuments");
   row.FPath = wxString::FromUTF8(platform::GetXdgUserFolder("DOCUMENTS", home));
   FTree->Add(row, FExplorerId);
 
@@ -290,8 +290,8 @@ int CQVBrowser::CreateListSlot(const wxString& name, int persistent, int parentI
 int CQVBrowser::NewPlaylist(const wxString& givenName, int* outId) {
   wxString name = givenName;
   if (name.empty()) {
-    const wxString defaultText = Txt("txt_newplaylist_default_name");
-    name = ShowTextEntryDialog(Txt("txt_list_name"), Txt("txt_enter_new_playlist_name"), defaultText, this, -1,
+    const wxString defaultText = GetLanguageTextByName("txt_newplaylist_default_name");
+    name = ShowTextEntryDialog(GetLanguageTextByName("txt_list_name"), GetLanguageTextByName("txt_enter_new_playlist_name"), defaultText, this, -1,
                                -1, 1);
     if (!name.empty() && name == defaultText) name = wxString::Format("%s%d", defaultText, ++FDefaultNameCounter);
   }
@@ -315,7 +315,7 @@ void CQVBrowser::DeleteList(int nodeId, int confirm) {
   const TQVFlatEntry* found = FindEntry(nodeId);
   if (!found || found->FRow.FType != kNodePlaylist) return;
   const TQVFlatEntry entry = *found;
-  if (confirm && !ShowConfirmDialog(Txt("txt_confirm_delete_list"), wxString())) return;
+  if (confirm && !ShowConfirmDialog(GetLanguageTextByName("txt_confirm_delete_list"), wxString())) return;
   CQVAbstractList* database = GetSlotList(FSlotDatabase);
   if (FShownList != database) ShowList(database, 0);
   const int slot = entry.FRow.FSlot;
@@ -336,7 +336,7 @@ void CQVBrowser::RenameList(int nodeId, const wxString& givenName) {
   TQVFlatEntry entry = *found;
   wxString name = givenName;
   if (name.empty())
-    name = ShowTextEntryDialog(Txt("txt_edit_list_name"), Txt("txt_enter_new_playlist_name"), entry.FRow.FCaption,
+    name = ShowTextEntryDialog(GetLanguageTextByName("txt_edit_list_name"), GetLanguageTextByName("txt_enter_new_playlist_name"), entry.FRow.FCaption,
                                this, -1, -1, 1);
   if (name.empty()) return;
   entry.FRow.FCaption = name;

@@ -11,6 +11,7 @@
 #include "common/QVAttributeBag.h"
 #include "library/CQVAbstractList.h"
 #include "library/CQVBrowser.h"
+#include "skin/LanguageVocabulary.h"
 #include "skin/SkinActions.h"
 #include "skin/SkinColours.h"
 #include "skin/SkinCopies.h"
@@ -22,7 +23,6 @@ namespace {
 
 TQVBrowserMenuHook g_menuHook = nullptr;
 
-wxString Txt(const char* name) { return GetLanguageText(GetTextIdByName(name)); }
 
 // Files dragged from outside arrive here; list elements dragged from the
 // playlist view reach OnDropElements through the view's own drag code.
@@ -231,7 +231,7 @@ void CQVBrowser::Draw() {
     FMemoryDC.SetFont(FHeaderFont);
     CreateGdiPlusText(FMemoryDC, graphics, font);
     if (FHeaderFontColor.IsOk())
-      DrawSkinText(FMemoryDC, graphics, font, 4, 2, Txt("txt_browser"), FHeaderFontColor, -1, -1);
+      DrawSkinText(FMemoryDC, graphics, font, 4, 2, GetLanguageTextByName("txt_browser"), FHeaderFontColor, -1, -1);
     ReleaseGdiPlusText(graphics, font);
     FMemoryDC.SetFont(FRowsFont);
     ReleaseText();
@@ -524,7 +524,7 @@ void CQVBrowser::OnDropElements(const TQVListElement& element, int multiSelectio
 void SetBrowserMenuHook(TQVBrowserMenuHook hook) { g_menuHook = hook; }
 
 void CQVBrowser::CreateMenus() {
-  auto add = [](wxMenu& menu, int id, const char* text) { menu.Append(id, Txt(text)); };
+  auto add = [](wxMenu& menu, int id, const char* text) { menu.Append(id, GetLanguageTextByName(text)); };
   FMenuNewList = std::make_unique<wxMenu>();
   add(*FMenuNewList, kBrowserMenuNewPlaylist, "txt_menu_newplaylist");
   FMenuPlaylist = std::make_unique<wxMenu>();
@@ -607,13 +607,13 @@ void CQVBrowser::OnMenuCommand(int id) {
       break;
     case kBrowserMenuAddToDatabase:
       if (CQVAbstractList* database = GetSlotList(FSlotDatabase)) database->AddFolder(entry.FRow.FPath, 1, 1);
-      ShowMessageBox(Txt("txt_folderaddtodb"), wxString());
+      ShowMessageBox(GetLanguageTextByName("txt_folderaddtodb"), wxString());
       break;
     case kBrowserMenuPlaylistFromFolder: {
       const int slot = NewPlaylist(entry.FRow.FCaption, nullptr);
       if (slot >= 0) {
         FSlots[slot].FList->AddFolder(entry.FRow.FPath, 1, 1);
-        ShowMessageBox(Txt("txt_anewplaylistwascreatedfromfolder"), wxString());
+        ShowMessageBox(GetLanguageTextByName("txt_anewplaylistwascreatedfromfolder"), wxString());
       }
       break;
     }

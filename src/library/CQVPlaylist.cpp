@@ -18,6 +18,7 @@
 #include "library/CQVAbstractList.h"
 #include "library/PlaylistCoreHooks.h"
 #include "library/TQVListElement.h"
+#include "skin/LanguageVocabulary.h"
 #include "skin/SkinActions.h"
 #include "skin/SkinColours.h"
 #include "skin/SkinFonts.h"
@@ -40,11 +41,10 @@ constexpr auto kMoveRepaintInterval = std::chrono::milliseconds(25);
 // Paths a delete confirmation names.
 constexpr int kConfirmPathCount = 5;
 
-wxString Text(const char* name) { return GetLanguageText(GetTextIdByName(name)); }
 // A menu label; before a language file is read the text's name stands in
 // (the toolkit refuses empty labels).
 wxString Label(const char* name) {
-  const wxString text = Text(name);
+  const wxString text = GetLanguageTextByName(name);
   return text.empty() ? wxString(name) : text;
 }
 
@@ -639,7 +639,7 @@ void CQVPlaylist::DeleteSelectedFiles() {
   if (FList->IsSearchActive() && FList->IsSearchAcrossLists()) {
     // The rows shown may belong to other lists; files are deleted only from
     // a list's own rows.
-    ShowMessageBox(Text("txt_confirm_physicalremove") + "\n\nNot while searching across all lists.", "");
+    ShowMessageBox(GetLanguageTextByName("txt_confirm_physicalremove") + "\n\nNot while searching across all lists.", "");
     return;
   }
   std::vector<TQVListElement*> targets;
@@ -650,7 +650,7 @@ void CQVPlaylist::DeleteSelectedFiles() {
     targets.push_back(e);
   }
   if (targets.empty()) return;
-  wxString message = Text("txt_confirm_physicalremove");
+  wxString message = GetLanguageTextByName("txt_confirm_physicalremove");
   message << "\n\n" << targets.size() << (targets.size() == 1 ? " file:" : " files:");
   for (size_t i = 0; i < targets.size() && i < static_cast<size_t>(kConfirmPathCount); ++i)
     message << "\n" << targets[i]->GetPath();
@@ -733,7 +733,7 @@ void CQVPlaylist::AddFolder(const wxString& path, int recursive, int readTags) {
 int CQVPlaylist::RemoveMissingFiles() {
   if (!FList) return 0;
   const int count = FList->RemoveMissingFiles();
-  ShowMessageBox(FormatCount(Text("txt_deadfiles_removed"), count), "");
+  ShowMessageBox(FormatCount(GetLanguageTextByName("txt_deadfiles_removed"), count), "");
   Repaint();
   return count;
 }
@@ -986,7 +986,7 @@ void CQVPlaylist::OnLeftDown(int x, int y, int modifiers) {
         FLeftDown = 0;
         ReleaseMouseSafely();
         SetCursor(wxNullCursor);
-        ShowMessageBox(Text("txt_sorting_blocked"), "");
+        ShowMessageBox(GetLanguageTextByName("txt_sorting_blocked"), "");
         return;
       }
       const int ascending =
@@ -1223,7 +1223,7 @@ void CQVPlaylist::OnKey(int key, int modifiers, int character, int deck) {
         GetPlaylistCoreHooks().onSearchStopPress(-1, -1, deck);
       break;
     case WXK_DELETE:
-      if (s > 0 && !ShowConfirmDialog(Text("txt_confirm_remove_items"), Text("txt_confirm_remove"))) break;
+      if (s > 0 && !ShowConfirmDialog(GetLanguageTextByName("txt_confirm_remove_items"), GetLanguageTextByName("txt_confirm_remove"))) break;
       if (!ctrl) RemoveElement(-1);
       break;
     case WXK_UP:

@@ -13,12 +13,13 @@
 #include "skin/CQVDropDownList.h"
 #include "skin/CQVSlider.h"
 #include "skin/CQVStaticText.h"
+#include "skin/LanguageVocabulary.h"
 #include "skin/QVMainWindow.h"
 #include "skin/SamplerSlotServices.h"
 #include "skin/SkinActions.h"
-#include "skin/SkinLoaderHost.h"
 #include "skin/SkinControlTable.h"
 #include "skin/SkinLoader.h"
+#include "skin/SkinLoaderHost.h"
 
 std::atomic<CQVSamplerSlotPanel*> g_samplerPanels[kSamplerPanelCount] = {};
 int g_samplerPanelCount = 0;
@@ -249,7 +250,6 @@ void CQVSamplerSlotPanel::Build() {
 
   const wxString playLabel = GetActionLabel(GetActionIdByName("deck_play_pause"));
   const wxString loopLabel = GetActionLabel(GetActionIdByName("label_loop"));
-  auto languageText = [](const char* name) { return GetLanguageText(GetTextIdByName(name)); };
 
   if (!button(0, kSamplerPlayButton, 1, playLabel, X, y)) return;
   SetTemplateSize(kSliderGroup, 72, 6);
@@ -266,7 +266,7 @@ void CQVSamplerSlotPanel::Build() {
   if (!text(kSamplerVolumeText, "100", X, y + 110)) return;
   if (!text(kSamplerPitchText, "0 %", X + 37, y + 110)) return;
   if (!button(1, kSamplerLoopButton, 1, loopLabel, X, y + 128)) return;
-  if (!button(3, kSamplerAutoSyncButton, 1, languageText("txt_auto_sync"), X, y + 148)) return;
+  if (!button(3, kSamplerAutoSyncButton, 1, GetLanguageTextByName("txt_auto_sync"), X, y + 148)) return;
   if (!text(kSamplerBpmText, "--- BPM", X, y + 168)) return;
 
   const int listId = freeId("beat choice");
@@ -277,7 +277,7 @@ void CQVSamplerSlotPanel::Build() {
   list->Move(X + 37, y + 168);
   // The list turns an empty item into a separator, which can never be
   // selected; item 0 must stay selectable, as loads and resets choose it.
-  const wxString none = languageText("txt_sampler_select");
+  const wxString none = GetLanguageTextByName("txt_sampler_select");
   list->AddItem(none.empty() ? wxString("-") : none);
   list->AddItem("1 beat");
   for (int beats = 2; beats <= 16; ++beats) list->AddItem(wxString::Format("%d beats", beats));
@@ -287,7 +287,7 @@ void CQVSamplerSlotPanel::Build() {
   list->FAfterChangeCallback = OnSamplerBeats;
   FTexts[kSamplerBeatsList] = listId;
 
-  button(2, kSamplerLoadButton, 0, languageText("txt_load_sample"), X, y + 186);
+  button(2, kSamplerLoadButton, 0, GetLanguageTextByName("txt_load_sample"), X, y + 186);
 }
 
 void CQVSamplerSlotPanel::SetPlayState(int value) {

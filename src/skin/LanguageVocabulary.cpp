@@ -1,5 +1,7 @@
 #include "skin/LanguageVocabulary.h"
 
+#include <wx/string.h>
+
 #include "common/LanguageTexts.h"
 #include "skin/SkinActions.h"
 
@@ -7,3 +9,5 @@ static_assert(kTextIdCount == kLanguageTextCount, "one language text per text id
 static_assert(kSkinActionCount == kLanguageActionCount, "one label and hint per action");
 
 void InstallSkinLanguageVocabulary() { SetLanguageVocabulary(GetTextIdByName, GetActionIdByName); }
+
+wxString GetLanguageTextByName(const char* name) { return GetLanguageText(GetTextIdByName(name)); }

@@ -3,3 +3,8 @@
 // common layer. Called once at start-up, before the first language file is
 // read.
 void InstallSkinLanguageVocabulary();
+
+class wxString;
+
+// The language text named name ("txt_..."); empty for an unknown name.
+wxString GetLanguageTextByName(const char* name);
