@@ -8,9 +8,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/CodecChain.h"
+#include "audio/EncoderLame.h"
+#include "Mp3TestSupport.h"
 #include "support/FfmpegTool.h"
 #include "support/TempFolder.h"
 
@@ -206,4 +209,39 @@ TEST(DecoderFFMpeg, ReadsNearTheEndOfTheLongestLengthAHeaderCanClaim) {
   // The start still reads what the file holds.
   const std::vector<int16_t> start = ReadAt(decoder, 1000, 0, 1);
   EXPECT_TRUE(std::any_of(start.begin(), start.end(), [](int16_t s) { return s != 0; }));
+}
+
+// An MP3's length is that of the sound the encoder was given: the delay and
+// padding its tag declares are not counted, and the decoded sound runs right
+// up to that length. Files from our LAME writer and from the ffmpeg tool (with
+// an ID3 tag in front), MPEG-1 and MPEG-2.
+TEST(DecoderFFMpeg, Mp3LengthLeavesOutTheEncoderDelayAndPadding) {
+  hmtest::TempFolder folder;
+  constexpr int kFrames = 88200;  // no whole number of MP3 frames
+  std::vector<std::pair<std::string, int>> files;
+  {
+    CEncoderLame encoder(101);
+    ASSERT_EQ(encoder.IsLibraryLoaded(), 1);
+    encoder.SetBitrate(192);
+    TQVAudioFormat format{44100, 2, 16, 16, 0, 0};
+    const std::string path = folder / "lame.mp3";
+    ASSERT_EQ(encoder.Open(Wx(path), &format, 1), 1);
+    const std::vector<int16_t> pcm = hmtest::ToneSamples(kFrames, 2);
+    EXPECT_EQ(encoder.Write(pcm.data(), kFrames), kFrames);
+    encoder.Close();
+    files.emplace_back(path, kFrames);
+  }
+  for (int rate : {44100, 22050}) {
+    const std::string source = "aevalsrc=0.5*sin(2*PI*440*t)|0.25*sin(2*PI*660*t):s=" + std::to_string(rate) + ":d=2";
+    files.emplace_back(MakeFile(folder, "tool" + std::to_string(rate) + ".mp3", source,
+                                {"-c:a", "libmp3lame", "-b:a", rate == 44100 ? "192k" : "64k"}),
+                       2 * rate);
+  }
+  for (const auto& [path, frames] : files) {
+    SCOPED_TRACE(path);
+    const hmtest::DecodedMp3 back = hmtest::DecodeMp3(path);
+    ASSERT_TRUE(back.opened);
+    EXPECT_EQ(back.format.FLengthFrames, frames);
+    EXPECT_NEAR(hmtest::SoundFrames(back), frames, 30);
+  }
 }
