@@ -32,8 +32,10 @@ int64_t Mp3InfoTag::SoundFrames() const {
 int ParseMp3InfoTag(const unsigned char* data, std::size_t size, Mp3InfoTag* tag) {
   if (!data || !tag) return 0;
   std::size_t at = 0;
-  for (int64_t skip; (skip = Id3v2TagBytes(data + at, size - at)) > 0 && skip <= static_cast<int64_t>(size - at);)
+  for (int64_t skip; (skip = Id3v2TagBytes(data + at, size - at)) > 0;) {
+    if (skip > static_cast<int64_t>(size - at)) return 0;  // the frame lies beyond what was read
     at += static_cast<std::size_t>(skip);
+  }
   // Some files hold a few stray bytes before the first frame.
   while (at + 4 <= size && !IsLayer3Header(data + at)) ++at;
   if (at + 4 > size) return 0;

@@ -21,7 +21,8 @@ struct Mp3InfoTag {
 // 0 when none starts there.
 int64_t Id3v2TagBytes(const unsigned char* data, std::size_t size);
 
-// Parses the start of a file (ID3v2 tags first are skipped). 1 when the first
-// MPEG layer III frame carries a Xing or Info tag with a frame count and a
-// LAME extension, else 0 and the tag is left as it was.
+// Parses the start of a file (ID3v2 tags first are skipped; 0 when one ends
+// past `size`). 1 when the first MPEG layer III frame carries a Xing or Info
+// tag with a frame count and a LAME extension, else 0 and the tag is left as
+// it was.
 int ParseMp3InfoTag(const unsigned char* data, std::size_t size, Mp3InfoTag* tag);
