@@ -330,7 +330,8 @@ int CQVCodecChain::ReadConverted(float* out, int frames, int position) {
   int produced = 0;
   // Each pass feeds at least one source frame, and a filter's worth of input
   // always yields output: the bound only guards against a failing converter.
-  for (int pass = 0; produced < frames && pass < 4 * frames + 64; ++pass) {
+  const int64_t passes = 64 + 4 * (frames + FDiscard);
+  for (int64_t pass = 0; produced < frames && pass < passes; ++pass) {
     const int64_t wanted = frames - produced + FDiscard;
     const int64_t need =
         static_cast<int64_t>(std::ceil(static_cast<double>(wanted) * step)) + headroom - FResampler.HeldFrames();

@@ -30,8 +30,9 @@ class BandSplitter {
   double FRight[2 * kMaxSections] = {};
 };
 
-// The same crossover with steeper slopes: a second coefficient set whose
-// chain runs twice in series per channel.
+// A fixed crossover at the same frequencies with steeper slopes, from a
+// coefficient table whose chain runs twice in series per channel. Its bands
+// do not sum flat; the equaliser does not use it.
 class SteepBandSplitter {
  public:
   explicit SteepBandSplitter(int band);

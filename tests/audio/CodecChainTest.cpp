@@ -510,7 +510,7 @@ TEST(CodecChain, ConvertedReadNeverReportsMoreThanAsked) {
   struct Case {
     int rate, frames;
   } cases[] = {{11025, 999}, {22051, 1001}, {22051, 999}, {8001, 1001},
-               {12345, 256}, {12345, 4096}, {1001, 1000}, {7, 4096}};
+               {12345, 256}, {12345, 4096}, {1001, 1000}, {7, 4096}, {7, 256}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.frames << " frames from " << c.rate << " Hz");
     FakeSpec spec;
