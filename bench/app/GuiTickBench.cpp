@@ -22,7 +22,7 @@
 #include "app/ApplicationCore.h"
 #include "app/HalvorsmereApp.h"
 #include "app/main/SubsystemHooks.h"
-#include "audio/SoundSource.h"
+#include "audio/deck/SoundSource.h"
 #include "common/QVThread.h"
 #include "skin/LanguageVocabulary.h"
 #include "skin/QVMainWindow.h"

@@ -10,7 +10,7 @@
 
 // The Stripes folder's getter is the engine's (it names waveform files in
 // it); start-up sets it from here.
-#include "audio/StripesFolder.h"
+#include "audio/codecs/StripesFolder.h"
 
 extern wxString g_installFolder;
 extern wxString g_dataFolder;

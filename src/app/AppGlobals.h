@@ -5,8 +5,8 @@
 // g_samplers, g_previewPlayer, g_mixer). GUI thread, except where noted.
 #include <atomic>
 
-#include "audio/SoundSource.h"
-#include "audio/CSamplerPlayer.h"
+#include "audio/deck/SoundSource.h"
+#include "audio/players/CSamplerPlayer.h"
 
 class QVMainWindow;
 class CEffectDynamics;

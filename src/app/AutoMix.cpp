@@ -12,7 +12,7 @@
 #include "app/DeckLoading.h"
 #include "app/DeckTransportHandlers.h"
 #include "app/SkinControlAccess.h"
-#include "audio/SoundSource.h"
+#include "audio/deck/SoundSource.h"
 #include "common/DebugLog.h"
 #include "library/CQVAbstractList.h"
 #include "library/CQVBrowser.h"

@@ -10,7 +10,7 @@
 #include "app/AppGlobals.h"
 #include "app/DeckTransportHandlers.h"
 #include "app/SkinControlAccess.h"
-#include "audio/StripesFolder.h"
+#include "audio/codecs/StripesFolder.h"
 #include "common/QVFileSystem.h"
 #include "common/QVLockedList.h"
 #include "common/SongDatabase.h"

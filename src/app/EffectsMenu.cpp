@@ -8,7 +8,7 @@
 #include "app/ControlWiringRows.h"
 #include "app/MixerHandlers.h"
 #include "app/SkinControlAccess.h"
-#include "audio/CQVMixerChannel.h"
+#include "audio/mixer/CQVMixerChannel.h"
 #include "common/LanguageTexts.h"
 #include "effects/Effect.h"
 #include "effects/ExtEffects.h"

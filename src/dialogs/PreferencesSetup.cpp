@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "audio/AudioDeviceIndex.h"
-#include "audio/CQVAudioMixer.h"
-#include "audio/QVAudioRouter.h"
+#include "audio/devices/AudioDeviceIndex.h"
+#include "audio/mixer/CQVAudioMixer.h"
+#include "audio/devices/QVAudioRouter.h"
 #include "common/LanguageTexts.h"
 #include "common/QVPreferences.h"
 #include "skin/QVSkinCatalogue.h"

@@ -1,6 +1,6 @@
 #include "skin/SamplerSlotServices.h"
 
-#include "audio/CQVAudioMixer.h"
+#include "audio/mixer/CQVAudioMixer.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "audio/CSamplerPlayer.h"
+#include "audio/players/CSamplerPlayer.h"
 
 class ISamplerSlotAudio {
  public:

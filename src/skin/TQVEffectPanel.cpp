@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "audio/CQVMixerChannel.h"
-#include "audio/EffectPanelHooks.h"
+#include "audio/mixer/CQVMixerChannel.h"
+#include "audio/mixer/EffectPanelHooks.h"
 #include "common/DebugLog.h"
 #include "common/QVAttributeBag.h"
 #include "common/QVLockedList.h"

@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "app/AppGlobals.h"
-#include "audio/CQVAudioMixer.h"
+#include "audio/mixer/CQVAudioMixer.h"
 #include "audio/FakeDeckReader.h"
-#include "audio/SoundSource.h"
+#include "audio/deck/SoundSource.h"
 #include "skin/QVMainWindow.h"
 
 namespace hmtest {

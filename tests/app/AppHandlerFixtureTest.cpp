@@ -4,7 +4,7 @@
 
 #include "AppHandlerFixture.h"
 #include "app/SkinControlAccess.h"
-#include "audio/SoundSource.h"
+#include "audio/deck/SoundSource.h"
 #include "skin/CQVButton.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "app/AppSubsystemHooks.h"
 #include "app/ControlWiringRows.h"
 #include "app/SkinControlAccess.h"
-#include "audio/SoundSource.h"
+#include "audio/deck/SoundSource.h"
 #include "common/QVPreferences.h"
 #include "library/CQVAbstractList.h"
 #include "library/CQVBrowser.h"

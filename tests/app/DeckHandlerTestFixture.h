@@ -11,7 +11,7 @@
 #include "app/AppSubsystemHooks.h"
 #include "app/ControlWiringRows.h"
 #include "app/SkinControlAccess.h"
-#include "audio/CQVMixerChannel.h"
+#include "audio/mixer/CQVMixerChannel.h"
 #include "common/QVPreferences.h"
 #include "skin/CQVButton.h"
 #include "skin/CQVSlider.h"

@@ -11,7 +11,7 @@
 #include "DeckHandlerTestFixture.h"
 #include "app/DeckLoading.h"
 #include "audio/FakeDeckReader.h"
-#include "audio/SoundSource.h"
+#include "audio/deck/SoundSource.h"
 #include "library/TQVListElement.h"
 #include "support/AnsweringDialogGateway.h"
 

@@ -10,7 +10,7 @@
 
 #include "DeckHandlerTestFixture.h"
 #include "app/DeckTransportHandlers.h"
-#include "audio/SoundSource.h"
+#include "audio/deck/SoundSource.h"
 #include "skin/CQVSoundDisplay.h"
 #include "support/AnsweringDialogGateway.h"
 

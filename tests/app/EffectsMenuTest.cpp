@@ -13,7 +13,7 @@
 #include "app/EffectsMenu.h"
 #include "app/MixerHandlers.h"
 #include "app/SkinControlAccess.h"
-#include "audio/CQVMixerChannel.h"
+#include "audio/mixer/CQVMixerChannel.h"
 #include "common/LanguageTexts.h"
 #include "effects/Effect.h"
 #include "effects/ExtEffects.h"

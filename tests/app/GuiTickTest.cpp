@@ -14,7 +14,7 @@
 #include "app/BackgroundAnalysis.h"
 #include "app/MixerHandlers.h"
 #include "app/SkinControlAccess.h"
-#include "audio/SoundSource.h"
+#include "audio/deck/SoundSource.h"
 #include "common/LanguageTexts.h"
 #include "skin/CQVButton.h"
 #include "skin/CQVSlider.h"

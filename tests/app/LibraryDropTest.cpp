@@ -10,7 +10,7 @@
 #include "app/ControlWiringRows.h"
 #include "app/LibraryHandlers.h"
 #include "app/SkinControlAccess.h"
-#include "audio/SoundSource.h"
+#include "audio/deck/SoundSource.h"
 #include "library/CQVDropTarget.h"
 #include "library/TQVListElement.h"
 #include "skin/CQVStaticText.h"

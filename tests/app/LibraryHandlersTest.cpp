@@ -13,7 +13,7 @@
 #include "app/ControlWiringRows.h"
 #include "app/LibraryHandlers.h"
 #include "app/SkinControlAccess.h"
-#include "audio/CQVPreviewPlayer.h"
+#include "audio/players/CQVPreviewPlayer.h"
 #include "common/LanguageTexts.h"
 #include "library/CQVAbstractList.h"
 #include "library/CQVBrowser.h"

@@ -10,7 +10,7 @@
 #include "app/ControlWiringRows.h"
 #include "app/LoopCueHandlers.h"
 #include "app/SkinControlAccess.h"
-#include "audio/SoundSource.h"
+#include "audio/deck/SoundSource.h"
 #include "skin/CQVButton.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "app/HalvorsmereApp.h"
 #include "app/SkinControlAccess.h"
 #include "app/main/SubsystemHooks.h"
-#include "audio/SoundSource.h"
+#include "audio/deck/SoundSource.h"
 #include "common/QVPreferences.h"
 #include "library/CQVAbstractList.h"
 #include "library/CQVBrowser.h"

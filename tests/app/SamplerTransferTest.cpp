@@ -14,7 +14,7 @@
 #include "app/SamplerTransfer.h"
 #include "app/SkinControlAccess.h"
 #include "audio/ClickDeck.h"
-#include "audio/CSamplerPlayer.h"
+#include "audio/players/CSamplerPlayer.h"
 #include "common/XmlFile.h"
 #include "skin/CQVDropDownList.h"
 #include "skin/CQVSamplerSlotPanel.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "ParamPluginState.h"
-#include "audio/CQVMixerChannel.h"
+#include "audio/mixer/CQVMixerChannel.h"
 #include "common/QVAttributeBag.h"
 #include "effects/Effect.h"
 #include "effects/ExtEffects.h"
