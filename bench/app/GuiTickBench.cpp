@@ -24,8 +24,8 @@
 #include "app/main/SubsystemHooks.h"
 #include "audio/deck/SoundSource.h"
 #include "common/QVThread.h"
-#include "skin/LanguageVocabulary.h"
-#include "skin/QVMainWindow.h"
+#include "skin/vocabulary/LanguageVocabulary.h"
+#include "skin/loading/QVMainWindow.h"
 
 namespace {
 

@@ -33,8 +33,8 @@
 #include "library/CQVAbstractList.h"
 #include "library/CQVBrowser.h"
 #include "library/TQVListElement.h"
-#include "skin/LanguageVocabulary.h"
-#include "skin/QVMainWindow.h"
+#include "skin/vocabulary/LanguageVocabulary.h"
+#include "skin/loading/QVMainWindow.h"
 
 namespace {
 

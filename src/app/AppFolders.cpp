@@ -5,7 +5,7 @@
 #include "common/DebugLog.h"
 #include "common/QVFileSystem.h"
 #include "platform/UserFolders.h"
-#include "skin/StandardDialogs.h"
+#include "skin/windows/StandardDialogs.h"
 
 wxString g_installFolder;
 wxString g_dataFolder;

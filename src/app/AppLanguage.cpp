@@ -8,7 +8,7 @@
 #include "common/LanguageTexts.h"
 #include "common/QVDialogGateway.h"
 #include "common/QVFileSystem.h"
-#include "skin/StandardDialogs.h"
+#include "skin/windows/StandardDialogs.h"
 
 namespace {
 

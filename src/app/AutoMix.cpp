@@ -19,10 +19,10 @@
 #include "library/CQVPlaylist.h"
 #include "library/ListRandom.h"
 #include "library/TQVListElement.h"
-#include "skin/CQVButton.h"
-#include "skin/CQVSlider.h"
-#include "skin/CQVSoundDisplay.h"
-#include "skin/CSpecialBeatPos.h"
+#include "skin/controls/CQVButton.h"
+#include "skin/controls/CQVSlider.h"
+#include "skin/controls/CQVSoundDisplay.h"
+#include "skin/controls/CSpecialBeatPos.h"
 
 float g_autoMixFadeStepUnits = 0.0f;
 

@@ -21,8 +21,8 @@
 #include "library/CQVBrowser.h"
 #include "library/CQVPlaylist.h"
 #include "library/TQVListElement.h"
-#include "skin/LanguageVocabulary.h"
-#include "skin/StandardDialogs.h"
+#include "skin/vocabulary/LanguageVocabulary.h"
+#include "skin/windows/StandardDialogs.h"
 
 std::atomic<int> g_analysisResultsPending{0};
 

@@ -25,12 +25,12 @@
 #include "library/CQVPlaylist.h"
 #include "library/SongTagInfo.h"
 #include "library/TQVListElement.h"
-#include "skin/CQVButton.h"
-#include "skin/CQVSlider.h"
-#include "skin/CQVSoundDisplay.h"
-#include "skin/LanguageVocabulary.h"
-#include "skin/SkinLoader.h"
-#include "skin/StandardDialogs.h"
+#include "skin/controls/CQVButton.h"
+#include "skin/controls/CQVSlider.h"
+#include "skin/controls/CQVSoundDisplay.h"
+#include "skin/vocabulary/LanguageVocabulary.h"
+#include "skin/loading/SkinLoader.h"
+#include "skin/windows/StandardDialogs.h"
 
 namespace {
 

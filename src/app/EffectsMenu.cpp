@@ -13,12 +13,12 @@
 #include "effects/Effect.h"
 #include "effects/ExtEffects.h"
 #include "effects/VSTEffect.h"
-#include "skin/CQVButton.h"
-#include "skin/LanguageVocabulary.h"
-#include "skin/QVMainWindow.h"
-#include "skin/SkinActions.h"
-#include "skin/SkinCoreHooks.h"
-#include "skin/StandardDialogs.h"
+#include "skin/controls/CQVButton.h"
+#include "skin/vocabulary/LanguageVocabulary.h"
+#include "skin/loading/QVMainWindow.h"
+#include "skin/vocabulary/SkinActions.h"
+#include "skin/windows/SkinCoreHooks.h"
+#include "skin/windows/StandardDialogs.h"
 
 int g_effectsMenuTarget = 0;
 

@@ -15,12 +15,12 @@
 #include "common/DebugLog.h"
 #include "common/LanguageTexts.h"
 #include "platform/UserFolders.h"
-#include "skin/LanguageVocabulary.h"
-#include "skin/QVMainWindow.h"
-#include "skin/SkinActions.h"
-#include "skin/SkinCoreHooks.h"
-#include "skin/StandardDialogs.h"
-#include "skin/ToolkitDialogGateway.h"
+#include "skin/vocabulary/LanguageVocabulary.h"
+#include "skin/loading/QVMainWindow.h"
+#include "skin/vocabulary/SkinActions.h"
+#include "skin/windows/SkinCoreHooks.h"
+#include "skin/windows/StandardDialogs.h"
+#include "skin/windows/ToolkitDialogGateway.h"
 
 wxSingleInstanceChecker* g_instanceChecker = nullptr;
 

@@ -3,7 +3,7 @@
 #include "app/AppGlobals.h"
 #include "app/ControlWiringRows.h"
 #include "app/SkinControlAccess.h"
-#include "skin/CQVButton.h"
+#include "skin/controls/CQVButton.h"
 
 namespace {
 

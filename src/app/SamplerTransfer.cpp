@@ -16,9 +16,9 @@
 #include "common/QVFileSystem.h"
 #include "common/XmlAttributes.h"
 #include "common/XmlFile.h"
-#include "skin/CQVDropDownList.h"
-#include "skin/CQVSamplerSlotPanel.h"
-#include "skin/SkinActions.h"
+#include "skin/controls/CQVDropDownList.h"
+#include "skin/panels/CQVSamplerSlotPanel.h"
+#include "skin/vocabulary/SkinActions.h"
 
 namespace {
 

@@ -36,10 +36,10 @@
 #include "library/CQVBrowser.h"
 #include "library/CQVAbstractList.h"
 #include "library/CQVPlaylist.h"
-#include "skin/CQVSamplerSlotPanel.h"
-#include "skin/QVSkinCatalogue.h"
-#include "skin/StandardDialogs.h"
-#include "skin/TQVEffectPanel.h"
+#include "skin/panels/CQVSamplerSlotPanel.h"
+#include "skin/loading/QVSkinCatalogue.h"
+#include "skin/windows/StandardDialogs.h"
+#include "skin/panels/TQVEffectPanel.h"
 #include "timecode/CLiveInputSource.h"
 
 namespace {

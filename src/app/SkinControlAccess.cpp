@@ -1,9 +1,9 @@
 #include "app/SkinControlAccess.h"
 
-#include "skin/CQVButton.h"
-#include "skin/CQVSlider.h"
-#include "skin/SkinActions.h"
-#include "skin/SkinControlTable.h"
+#include "skin/controls/CQVButton.h"
+#include "skin/controls/CQVSlider.h"
+#include "skin/vocabulary/SkinActions.h"
+#include "skin/windows/SkinControlTable.h"
 
 QVCustomControl* FindSkinControl(const char* actionName, int deck) {
   const int id = GetActionIdByName(actionName);

@@ -11,8 +11,8 @@
 #include "audio/devices/QVAudioRouter.h"
 #include "common/LanguageTexts.h"
 #include "common/QVPreferences.h"
-#include "skin/QVSkinCatalogue.h"
-#include "skin/SkinActions.h"
+#include "skin/loading/QVSkinCatalogue.h"
+#include "skin/vocabulary/SkinActions.h"
 
 namespace {
 

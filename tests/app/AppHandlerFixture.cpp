@@ -6,7 +6,7 @@
 #include "audio/mixer/CQVAudioMixer.h"
 #include "audio/FakeDeckReader.h"
 #include "audio/deck/SoundSource.h"
-#include "skin/QVMainWindow.h"
+#include "skin/loading/QVMainWindow.h"
 
 namespace hmtest {
 

@@ -5,7 +5,7 @@
 #include "AppHandlerFixture.h"
 #include "app/SkinControlAccess.h"
 #include "audio/deck/SoundSource.h"
-#include "skin/CQVButton.h"
+#include "skin/controls/CQVButton.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "library/CQVBrowser.h"
 #include "library/CQVPlaylist.h"
 #include "library/ListRandom.h"
-#include "skin/CQVButton.h"
-#include "skin/CQVSlider.h"
+#include "skin/controls/CQVButton.h"
+#include "skin/controls/CQVSlider.h"
 
 namespace {
 

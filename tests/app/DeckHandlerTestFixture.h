@@ -13,10 +13,10 @@
 #include "app/SkinControlAccess.h"
 #include "audio/mixer/CQVMixerChannel.h"
 #include "common/QVPreferences.h"
-#include "skin/CQVButton.h"
-#include "skin/CQVSlider.h"
-#include "skin/CQVStaticText.h"
-#include "skin/SkinLoader.h"
+#include "skin/controls/CQVButton.h"
+#include "skin/controls/CQVSlider.h"
+#include "skin/controls/CQVStaticText.h"
+#include "skin/loading/SkinLoader.h"
 #include "timecode/CLiveInputSource.h"
 
 namespace hmtest {

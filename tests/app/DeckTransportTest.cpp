@@ -11,7 +11,7 @@
 #include "DeckHandlerTestFixture.h"
 #include "app/DeckTransportHandlers.h"
 #include "audio/deck/SoundSource.h"
-#include "skin/CQVSoundDisplay.h"
+#include "skin/controls/CQVSoundDisplay.h"
 #include "support/AnsweringDialogGateway.h"
 
 namespace {

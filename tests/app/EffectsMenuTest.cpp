@@ -17,12 +17,12 @@
 #include "common/LanguageTexts.h"
 #include "effects/Effect.h"
 #include "effects/ExtEffects.h"
-#include "skin/CQVButton.h"
-#include "skin/LanguageVocabulary.h"
-#include "skin/QVCustomGroup.h"
-#include "skin/QVMainWindow.h"
-#include "skin/SkinControlTable.h"
-#include "skin/SkinCoreHooks.h"
+#include "skin/controls/CQVButton.h"
+#include "skin/vocabulary/LanguageVocabulary.h"
+#include "skin/windows/QVCustomGroup.h"
+#include "skin/loading/QVMainWindow.h"
+#include "skin/windows/SkinControlTable.h"
+#include "skin/windows/SkinCoreHooks.h"
 #include "support/AnsweringDialogGateway.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "audio/deck/SoundSource.h"
 #include "library/CQVDropTarget.h"
 #include "library/TQVListElement.h"
-#include "skin/CQVStaticText.h"
-#include "skin/QVCustomControl.h"
+#include "skin/controls/CQVStaticText.h"
+#include "skin/windows/QVCustomControl.h"
 
 namespace {
 

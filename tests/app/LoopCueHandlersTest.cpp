@@ -11,7 +11,7 @@
 #include "app/LoopCueHandlers.h"
 #include "app/SkinControlAccess.h"
 #include "audio/deck/SoundSource.h"
-#include "skin/CQVButton.h"
+#include "skin/controls/CQVButton.h"
 
 namespace {
 

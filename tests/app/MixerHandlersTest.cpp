@@ -20,14 +20,14 @@
 #include "audio/devices/QVAudioRouter.h"
 #include "common/LanguageTexts.h"
 #include "common/QVFileSystem.h"
-#include "skin/CQVButton.h"
-#include "skin/CQVDropDownList.h"
-#include "skin/CQVSlider.h"
-#include "skin/CQVStaticText.h"
-#include "skin/LanguageVocabulary.h"
-#include "skin/QVCustomGroup.h"
-#include "skin/QVMainWindow.h"
-#include "skin/SkinControlTable.h"
+#include "skin/controls/CQVButton.h"
+#include "skin/controls/CQVDropDownList.h"
+#include "skin/controls/CQVSlider.h"
+#include "skin/controls/CQVStaticText.h"
+#include "skin/vocabulary/LanguageVocabulary.h"
+#include "skin/windows/QVCustomGroup.h"
+#include "skin/loading/QVMainWindow.h"
+#include "skin/windows/SkinControlTable.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "audio/ClickDeck.h"
 #include "audio/players/CSamplerPlayer.h"
 #include "common/XmlFile.h"
-#include "skin/CQVDropDownList.h"
-#include "skin/CQVSamplerSlotPanel.h"
-#include "skin/QVMainWindow.h"
+#include "skin/controls/CQVDropDownList.h"
+#include "skin/panels/CQVSamplerSlotPanel.h"
+#include "skin/loading/QVMainWindow.h"
 #include "support/FfmpegTool.h"
 #include "support/LogCapture.h"
 

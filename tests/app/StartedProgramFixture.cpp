@@ -10,8 +10,8 @@
 #include "app/ApplicationCore.h"
 #include "app/HalvorsmereApp.h"
 #include "app/main/SubsystemHooks.h"
-#include "skin/LanguageVocabulary.h"
-#include "skin/QVMainWindow.h"
+#include "skin/vocabulary/LanguageVocabulary.h"
+#include "skin/loading/QVMainWindow.h"
 
 namespace hmtest {
 
