@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/AppGlobals.h"
+#include "app/core/AppGlobals.h"
 #include "audio/mixer/CQVAudioMixer.h"
 #include "audio/FakeDeckReader.h"
 #include "audio/deck/SoundSource.h"

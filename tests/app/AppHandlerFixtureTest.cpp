@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "AppHandlerFixture.h"
-#include "app/SkinControlAccess.h"
+#include "app/core/SkinControlAccess.h"
 #include "audio/deck/SoundSource.h"
 #include "skin/controls/CQVButton.h"
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "AppHandlerFixture.h"
-#include "app/AppGlobals.h"
-#include "app/AppSubsystemHooks.h"
-#include "app/ControlWiringRows.h"
-#include "app/SkinControlAccess.h"
+#include "app/core/AppGlobals.h"
+#include "app/core/AppSubsystemHooks.h"
+#include "app/handlers/ControlWiringRows.h"
+#include "app/core/SkinControlAccess.h"
 #include "audio/mixer/CQVMixerChannel.h"
 #include "common/QVPreferences.h"
 #include "skin/controls/CQVButton.h"
