@@ -11,7 +11,7 @@
 #include <numbers>
 #include <vector>
 
-#include "audio/LevelHelpers.h"
+#include "effects/LevelHelpers.h"
 #include "effects/BandSplitter.h"
 #include "support/BandPower.h"
 
