@@ -118,7 +118,6 @@ struct InstalledPlugin {
 };
 constexpr InstalledPlugin kWithEditors[] = {
     {"/usr/lib/vst/3BandEQ-vst.so", "dpf-plugins-vst"},
-    {"/usr/lib/vst/MVerb-vst.so", "dpf-plugins-vst"},
     {"/usr/lib/vst/ZaMaximX2-vst.so", "zam-plugins"},
     {"/usr/lib/vst/lsp-plugins/limiter-stereo.so", "lsp-plugins-vst"},
     {"/usr/lib/vst/lsp-plugins/para-equalizer-x16-stereo.so", "lsp-plugins-vst"},
