@@ -34,7 +34,6 @@ std::string g_effectsFolder;
 std::string g_installFolder;
 
 constexpr char kSuffix[] = ".so";
-
 constexpr size_t kSuffixLength = sizeof kSuffix - 1;
 
 bool EndsWithSuffix(const std::string& path) {
