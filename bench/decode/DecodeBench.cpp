@@ -20,7 +20,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "audio/CodecChain.h"
+#include "audio/codecs/CodecChain.h"
 #include "support/FfmpegTool.h"
 
 namespace {
