@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "SkinPictureFixture.h"
-#include "skin/CQVSlider.h"
-#include "skin/CQVSoundDisplay.h"
-#include "skin/CQVStaticText.h"
-#include "skin/CQVVUMeter.h"
-#include "skin/CSpecialLHButton.h"
-#include "skin/CSpecialWheel.h"
+#include "skin/controls/CQVSlider.h"
+#include "skin/controls/CQVSoundDisplay.h"
+#include "skin/controls/CQVStaticText.h"
+#include "skin/controls/CQVVUMeter.h"
+#include "skin/controls/CSpecialLHButton.h"
+#include "skin/controls/CSpecialWheel.h"
 
 namespace {
 
