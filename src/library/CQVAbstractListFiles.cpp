@@ -102,26 +102,31 @@ enum SongKey {
   kSongDuration,
   kSongHighlight,
   kSongMediaType,
-  kSongExplicit,
-  kSongIsNew,
   kSongAuxText,
+  kSongIsNew,
+  kSongExplicit,
   kSongSinger,
   kSongKeyCount
 };
 
 const char* SongKeyName(int key) {
-  static const char* const kOthers[] = {"gnr1",      "gnr2",     "gnr3",   "duration_ms", "highlight",
-                                        "mediatype", "explicit", "isnew", "auxstr",      "singer"};
+  static const char* const kOthers[] = {"gnr1",      "gnr2",   "gnr3",  "duration_ms", "highlight",
+                                        "mediatype", "auxstr", "isnew", "explicit",    "singer"};
   return key < kListColumnCount ? ListColumnKeys[key] : kOthers[key - kListColumnCount];
 }
 
 std::unique_ptr<TQVListElement> ReadSong(const char* const* attributes, int count) {
   const char* value[kSongKeyCount] = {};
+  // Keys are in the order the writer puts them, so the search starts after
+  // the key last found and a file we wrote matches at the first try.
+  int next = 0;
   for (int i = 0; i < count; ++i) {
-    for (int key = 0; key < kSongKeyCount; ++key) {
+    for (int tried = 0; tried < kSongKeyCount; ++tried) {
+      const int key = (next + tried) % kSongKeyCount;
       // The first of two same-named attributes (in different namespaces) wins.
       if (!value[key] && std::strcmp(attributes[2 * i], SongKeyName(key)) == 0) {
         value[key] = attributes[2 * i + 1];
+        next = key + 1;
         break;
       }
     }
