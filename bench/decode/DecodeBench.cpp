@@ -1,11 +1,13 @@
-// Decoding speed of the codec chain: five-minute MP3 and FLAC files decoded
-// to 44,100 Hz stereo float frames. The 44.1 kHz files are set against the
-// ffmpeg tool decoding the same file to 32-bit float in the same run; the
-// 48 kHz ones, which the chain converts, against the same decoding and
-// conversion done in this process with libavcodec and libswresample (the
-// chain's filter settings), so that start-up of a tool does not count.
-// Reports both times and their ratio (ours / the peer's); the files are made
-// by the ffmpeg tool at the start.
+// Decoding speed of the codec chain: five-minute MP3 and FLAC files at
+// 44,100 and 48,000 Hz decoded to 44,100 Hz stereo float frames (the 48 kHz
+// ones converted), set against the floor of that work in the
+// same run: a plain loop over libavformat, libavcodec and libswresample in
+// this process (one thread, the same files, the same output format), with
+// nothing of ours around it. Reports both times and their ratio (ours /
+// the loop's); the files are made by the ffmpeg tool at the start.
+#include <benchmark/benchmark.h>
+#include <wx/string.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -13,9 +15,6 @@ extern "C" {
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
-
-#include <benchmark/benchmark.h>
-#include <wx/string.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -67,132 +66,115 @@ double Seconds(std::chrono::steady_clock::time_point from) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
 }
 
-// The whole file through the chain in blocks of a second; the frames read.
-int64_t DecodeWithChain(const std::string& path, std::vector<float>& block) {
-  CQVCodecChain chain(kCodecOwnerAnalyzer);
-  TQVAudioFormat request{44100, 2, 32, 32, 0, 0};
-  const int size = static_cast<int>(block.size() / 2);
-  if (!chain.Open(wxString::FromUTF8(path.c_str()), &request, 0, size)) return -1;
-  int64_t frames = 0;
-  for (int at = 0; at < request.FLengthFrames; at += size) frames += chain.Read(block.data(), size, at);
-  chain.Close();
-  return frames;
-}
-
-// The peer: the file's audio stream decoded with libavcodec and converted to
-// 44,100 Hz stereo float with libswresample, with the chain's filter settings.
-int64_t DecodeWithLibraries(const std::string& path, std::vector<float>& block) {
+// The floor: the file decoded and converted to 44,100 Hz interleaved stereo
+// float by the libraries alone. The number of frames made, or -1 on a fault.
+int64_t DecodeWithLibraries(const std::string& path, std::vector<float>& out) {
   AVFormatContext* format = nullptr;
   if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return -1;
   int64_t frames = -1;
-  AVCodecContext* codec = nullptr;
-  SwrContext* swr = nullptr;
+  const AVCodec* codec = nullptr;
+  AVCodecContext* context = nullptr;
+  SwrContext* resampler = nullptr;
   AVPacket* packet = av_packet_alloc();
   AVFrame* frame = av_frame_alloc();
   const int stream = avformat_find_stream_info(format, nullptr) >= 0
-                         ? av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0)
+                         ? av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0)
                          : -1;
-  const AVCodec* decoder = stream >= 0 ? avcodec_find_decoder(format->streams[stream]->codecpar->codec_id) : nullptr;
-  if (decoder && (codec = avcodec_alloc_context3(decoder)) &&
-      avcodec_parameters_to_context(codec, format->streams[stream]->codecpar) >= 0 &&
-      avcodec_open2(codec, decoder, nullptr) >= 0) {
+  if (stream >= 0 && (context = avcodec_alloc_context3(codec)) != nullptr &&
+      avcodec_parameters_to_context(context, format->streams[stream]->codecpar) >= 0) {
+    context->thread_count = 1;
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    if (swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_FLT, 44100, &codec->ch_layout, codec->sample_fmt,
-                            codec->sample_rate, 0, nullptr) >= 0 &&
-        av_opt_set_int(swr, "filter_size", 64, 0) >= 0 && av_opt_set_int(swr, "exact_rational", 1, 0) >= 0 &&
-        swr_init(swr) >= 0) {
+    if (avcodec_open2(context, codec, nullptr) >= 0 &&
+        swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_FLT, 44100, &context->ch_layout,
+                            context->sample_fmt, context->sample_rate, 0, nullptr) >= 0 &&
+        // The chain's conversion settings, so a converted file costs both
+        // sides the same filter.
+        av_opt_set_int(resampler, "filter_size", 64, 0) >= 0 &&
+        av_opt_set_int(resampler, "exact_rational", 1, 0) >= 0 && swr_init(resampler) >= 0) {
       frames = 0;
-      const int room = static_cast<int>(block.size() / 2);
-      auto* out = reinterpret_cast<uint8_t*>(block.data());
-      bool ended = false;
-      while (!ended) {
-        if (av_read_frame(format, packet) < 0) {
-          ended = true;
-          avcodec_send_packet(codec, nullptr);
-        } else {
-          if (packet->stream_index == stream) avcodec_send_packet(codec, packet);
-          av_packet_unref(packet);
-        }
-        while (avcodec_receive_frame(codec, frame) == 0) {
-          const int got = swr_convert(swr, &out, room, const_cast<const uint8_t**>(frame->extended_data),
-                                      frame->nb_samples);
-          if (got > 0) frames += got;
-        }
+      auto convert = [&](const uint8_t** in, int count) {
+        const int room = swr_get_out_samples(resampler, count);
+        if (out.size() < static_cast<size_t>(room) * 2) out.resize(static_cast<size_t>(room) * 2);
+        auto* target = reinterpret_cast<uint8_t*>(out.data());
+        const int made = swr_convert(resampler, &target, room, in, count);
+        if (made > 0) frames += made;
+      };
+      auto drain = [&] {
+        while (avcodec_receive_frame(context, frame) >= 0)
+          convert(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+      };
+      while (av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == stream && avcodec_send_packet(context, packet) >= 0) drain();
+        av_packet_unref(packet);
       }
+      avcodec_send_packet(context, nullptr);
+      drain();
+      convert(nullptr, 0);
     }
   }
-  swr_free(&swr);
+  swr_free(&resampler);
+  avcodec_free_context(&context);
   av_frame_free(&frame);
   av_packet_free(&packet);
-  avcodec_free_context(&codec);
   avformat_close_input(&format);
   return frames;
 }
 
-// The ffmpeg tool decoding the file to 44,100 Hz stereo float.
-bool DecodeWithTool(const std::string& path, std::vector<float>&) {
-  return hmtest::RunFfmpeg({"-i", path, "-f", "f32le", "-ar", "44100", "-ac", "2", "/dev/null"});
-}
-
-bool DecodeWithLibrariesPeer(const std::string& path, std::vector<float>& block) {
-  return DecodeWithLibraries(path, block) >= 0;
-}
-
-// The chain and the peer decode the same file in turn, each iteration.
-void DecodeAgainst(benchmark::State& state, const std::string& path, const char* peerName,
-                   bool (*peer)(const std::string&, std::vector<float>&)) {
+void DecodeAgainstLibraries(benchmark::State& state, const std::string& path) {
   if (path.empty()) {
     state.SkipWithError("the ffmpeg tool could not make the test file");
     return;
   }
-  std::vector<float> block(44100 * 2);
+  constexpr int kBlock = 44100;
+  std::vector<float> block(kBlock * 2);
+  std::vector<float> floorBlock;
+  int64_t peerFrames = 0;
   double ours = 0.0;
   double theirs = 0.0;
   int64_t frames = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    frames = DecodeWithChain(path, block);
-    if (frames < 0) {
+    CQVCodecChain chain(kCodecOwnerAnalyzer);
+    TQVAudioFormat request{44100, 2, 32, 32, 0, 0};
+    if (!chain.Open(wxString::FromUTF8(path.c_str()), &request, 0, kBlock)) {
       state.SkipWithError("the chain cannot open the file");
       return;
     }
+    frames = 0;
+    for (int at = 0; at < request.FLengthFrames; at += kBlock) frames += chain.Read(block.data(), kBlock, at);
+    chain.Close();
     const double mine = Seconds(start);
     benchmark::DoNotOptimize(block.data());
     start = std::chrono::steady_clock::now();
-    if (!peer(path, block)) {
-      state.SkipWithError("the peer failed");
+    const int64_t floorFrames = DecodeWithLibraries(path, floorBlock);
+    theirs += Seconds(start);
+    if (floorFrames < 0) {
+      state.SkipWithError("the libraries cannot decode the file");
       return;
     }
-    theirs += Seconds(start);
-    benchmark::DoNotOptimize(block.data());
+    benchmark::DoNotOptimize(floorBlock.data());
+    peerFrames = floorFrames;
     ours += mine;
     state.SetIterationTime(mine);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["ours_s"] = ours / n;
-  state.counters[std::string(peerName) + "_s"] = theirs / n;
-  state.counters["ratio"] = theirs > 0.0 ? ours / theirs : 0.0;
+  state.counters["floor_s"] = theirs / n;
+  state.counters["x_floor"] = theirs > 0.0 ? ours / theirs : 0.0;
   state.counters["frames"] = static_cast<double>(frames);
+  state.counters["floor_frames"] = static_cast<double>(peerFrames);
 }
 
-void BM_DecodeMp3FiveMinutes(benchmark::State& state) {
-  DecodeAgainst(state, Files().Mp3(), "ffmpeg", DecodeWithTool);
-}
+void BM_DecodeMp3FiveMinutes(benchmark::State& state) { DecodeAgainstLibraries(state, Files().Mp3()); }
 BENCHMARK(BM_DecodeMp3FiveMinutes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
-void BM_DecodeFlacFiveMinutes(benchmark::State& state) {
-  DecodeAgainst(state, Files().Flac(), "ffmpeg", DecodeWithTool);
-}
+void BM_DecodeFlacFiveMinutes(benchmark::State& state) { DecodeAgainstLibraries(state, Files().Flac()); }
 BENCHMARK(BM_DecodeFlacFiveMinutes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
-void BM_DecodeMp3At48kHzFiveMinutes(benchmark::State& state) {
-  DecodeAgainst(state, Files().Mp3(48000), "libraries", DecodeWithLibrariesPeer);
-}
+void BM_DecodeMp3At48kHzFiveMinutes(benchmark::State& state) { DecodeAgainstLibraries(state, Files().Mp3(48000)); }
 BENCHMARK(BM_DecodeMp3At48kHzFiveMinutes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
-void BM_DecodeFlacAt48kHzFiveMinutes(benchmark::State& state) {
-  DecodeAgainst(state, Files().Flac(48000), "libraries", DecodeWithLibrariesPeer);
-}
+void BM_DecodeFlacAt48kHzFiveMinutes(benchmark::State& state) { DecodeAgainstLibraries(state, Files().Flac(48000)); }
 BENCHMARK(BM_DecodeFlacAt48kHzFiveMinutes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace
