@@ -3,7 +3,9 @@
 #include "app/core/AppSubsystemHooks.h"
 #include "channel/EditionSettings.h"
 #include "controllers/HardwareControllers.h"
+#include "dialogs/BpmDialog.h"
 #include "dialogs/PreferencesSetup.h"
+#include "dialogs/SmallDialogs.h"
 #include "library/LibraryControls.h"
 #include "video/VideoWindow.h"
 
@@ -19,6 +21,8 @@ void InstallSubsystemHooks() {
   hooks.processMidiQueue = &ProcessMidiQueue;
   hooks.initPreferences = &InitPreferences;
   hooks.destroyPreferencesDialog = &DestroyPreferencesDialog;
+  hooks.showAboutBox = &ShowAboutBox;
+  hooks.onDeckEditBpmClick = &OnDeckEditBpmClick;
   hooks.createVideoWindow = &CreateVideoWindow;
   hooks.destroyVideoWindow = &DestroyVideoWindow;
   hooks.isVideoOutputDisabled = &IsVideoOutputDisabledByEdition;
