@@ -130,3 +130,17 @@ void QVInfoWindow::OnClose(wxCloseEvent& event) {
   }
   Destroy();
 }
+
+wxWindow* CreatePictureFrame(const wxString& title, const wxString& path) {
+  auto* frame = new QVImageFrame(nullptr, title, path, nullptr, 0, false);
+  if (frame->FBitmap.IsOk()) return frame;
+  frame->Destroy();
+  return nullptr;
+}
+
+wxWindow* CreateInfoWindow(wxWindow* parent, const wxString& title, const wxString& path) {
+  auto* window = new QVInfoWindow(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE,
+                                  "info");
+  window->LoadImage(path);
+  return window;
+}

@@ -75,3 +75,9 @@ class QVInfoWindow : public wxFrame, public QVPictureWindowState {
   void OnClose(wxCloseEvent& event);
   wxDECLARE_EVENT_TABLE();
 };
+
+// For the application core: a picture frame (no callback, not closable) with
+// the picture at path, or null when it cannot be read; and an information
+// window with the picture at path (empty when it cannot be read).
+wxWindow* CreatePictureFrame(const wxString& title, const wxString& path);
+wxWindow* CreateInfoWindow(wxWindow* parent, const wxString& title, const wxString& path);

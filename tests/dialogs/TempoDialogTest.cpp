@@ -8,11 +8,11 @@
 #include <wx/radiobox.h>
 #include <wx/textctrl.h>
 
-#include <clocale>
 #include <string>
 
 #include "dialogs/BpmDialog.h"
 #include "dialogs/CCatchEventsDialog.h"
+#include "support/ScopedLocale.h"
 #include "support/WxTestApp.h"
 
 namespace {
@@ -54,12 +54,10 @@ TEST(TempoDialogMode, ForcedTempoForEachModeAndTheManualRange) {
 }
 
 TEST(TempoDialogText, TwoDecimalsWithAPointUnderADecimalCommaLocale) {
-  const std::string saved = std::setlocale(LC_ALL, nullptr);
-  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+  HM_USE_LOCALE(german, "de_DE.UTF-8");
   EXPECT_EQ(FormatTempoText(120.0), "120.00");
   EXPECT_EQ(FormatTempoText(127.456), "127.46");
   EXPECT_EQ(FormatTempoText(0.0), "0.00");
-  std::setlocale(LC_ALL, saved.c_str());
 }
 
 class TempoDialogWindow : public hmtest::WxAppTest {

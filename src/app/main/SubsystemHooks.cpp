@@ -4,6 +4,7 @@
 #include "channel/EditionSettings.h"
 #include "controllers/HardwareControllers.h"
 #include "dialogs/BpmDialog.h"
+#include "dialogs/ImageWindows.h"
 #include "dialogs/PreferencesSetup.h"
 #include "dialogs/SmallDialogs.h"
 #include "library/LibraryControls.h"
@@ -23,6 +24,8 @@ void InstallSubsystemHooks() {
   hooks.destroyPreferencesDialog = &DestroyPreferencesDialog;
   hooks.showAboutBox = &ShowAboutBox;
   hooks.onDeckEditBpmClick = &OnDeckEditBpmClick;
+  hooks.createPictureFrame = &CreatePictureFrame;
+  hooks.createInfoWindow = &CreateInfoWindow;
   hooks.createVideoWindow = &CreateVideoWindow;
   hooks.destroyVideoWindow = &DestroyVideoWindow;
   hooks.isVideoOutputDisabled = &IsVideoOutputDisabledByEdition;
