@@ -53,11 +53,7 @@ TEST_F(TempoDialogProgramTest, TappingATempoSetsDeckAsTempo) {
   // The edit button acts on its release, as a mouse click ends.
   auto* edit = FindSkinControlAs<CQVButton>("deck_edit_bpm", 0);
   ASSERT_NE(edit, nullptr);
-  QVInputEvent press{10, 0x90, -1, -1, 0, -1, 0, 0, 10, 127, 32, 0};
-  edit->HandleInput(press);
-  press.status = 0x80;
-  press.data2 = 0;
-  edit->HandleInput(press);
+  PressAndRelease(edit);
   ASSERT_TRUE(RunUntil([] { return IsBpmDialogOpen() == 1; }, 5s));
   EXPECT_EQ(g_bpmDialog->FDeck, 0);
 
