@@ -33,11 +33,12 @@ class TimecodeCarrierTest : public ::testing::Test {
   void TearDown() override { timecodeDestroy(FHandle); }
 
   // left = a cos, right = a sin at frequency (negative runs backwards).
-  static void Tone(double frequency, double amplitude, int n, std::vector<float>& l, std::vector<float>& r) {
+  static void Tone(double frequency, double amplitude, int n, std::vector<float>& l, std::vector<float>& r,
+                   double rate = kRate) {
     l.resize(n);
     r.resize(n);
     for (int i = 0; i < n; ++i) {
-      const double phase = 2 * std::numbers::pi * frequency * i / kRate;
+      const double phase = 2 * std::numbers::pi * frequency * i / rate;
       l[i] = static_cast<float>(amplitude * std::cos(phase));
       r[i] = static_cast<float>(amplitude * std::sin(phase));
     }
@@ -87,6 +88,16 @@ TEST_F(TimecodeCarrierTest, PilotSpeedPerModeScaledAndReversed) {
   EXPECT_NEAR(RunTone(8, 1.0).speed.back(), 1.0, 0.01);
 }
 
+TEST_F(TimecodeCarrierTest, OtherInputRatesKeepTheSpeed) {
+  timecodeSetSampleRate(FHandle, 48000);
+  for (int mode : {0, 4}) {
+    timecodeSetMode(FHandle, mode);
+    std::vector<float> l, r;
+    Tone(Pilot(mode), 0.5, 24000, l, r, 48000);
+    EXPECT_NEAR(Run(l, r, 1024).speed.back(), 1.0, 0.01) << mode;
+  }
+}
+
 TEST_F(TimecodeCarrierTest, HalfAmplitudeLowersOnlyTheLevel) {
   // Near the -30 dB reference, where the level curve is steep.
   const double reference = std::pow(10.0, -30.0 / 20);
@@ -127,14 +138,19 @@ TEST_F(TimecodeCarrierTest, LongCallEqualsTheSameAudioInPieces) {
   }
   for (int mode : {0, 4}) {
     timecodeSetMode(FHandle, mode);
-    const Decoded whole = Run(l, r, 35280);
-    timecodeSetMode(FHandle, mode);
     const Decoded pieces = Run(l, r, 4410);
-    ASSERT_EQ(whole.speed.size(), 35280u / 32);
-    ASSERT_EQ(pieces.speed.size(), whole.speed.size());
-    EXPECT_EQ(pieces.speed, whole.speed);
-    EXPECT_EQ(pieces.level, whole.level);
-    EXPECT_NEAR(whole.speed.back(), -1.3 * Pilot(0) / Pilot(mode), 0.01);
+    // Split by the result arrays, and by the smallest work copies (2,048).
+    for (int capacity : {35280, 0}) {
+      timecodeDestroy(FHandle);
+      FHandle = timecodeCreate(capacity, kRate);
+      timecodeSetMode(FHandle, mode);
+      const Decoded whole = Run(l, r, 35280);
+      ASSERT_EQ(whole.speed.size(), 35280u / 32);
+      ASSERT_EQ(pieces.speed.size(), whole.speed.size());
+      EXPECT_EQ(pieces.speed, whole.speed) << capacity;
+      EXPECT_EQ(pieces.level, whole.level) << capacity;
+      EXPECT_NEAR(whole.speed.back(), -1.3 * Pilot(0) / Pilot(mode), 0.01);
+    }
   }
 }
 
