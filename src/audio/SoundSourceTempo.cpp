@@ -46,7 +46,9 @@ float CSoundSource::GetBeatLength() {
 }
 
 int CSoundSource::AnalysisRunning() const {
-  return FAnalysisStarted.load(std::memory_order_relaxed) && !FStripesComputed.load(std::memory_order_relaxed);
+  // Until the analysis thread is done: after the tempo it still reads the
+  // marks for the automatic cues. The acquire pairs with its last store.
+  return FAnalysisStarted.load(std::memory_order_relaxed) && !FAnalysisComplete.load(std::memory_order_acquire);
 }
 
 void CSoundSource::ComputeBeatPhase() {
