@@ -7,8 +7,8 @@
 
 #include "analysis/BeatGridFit.h"
 #include "analysis/BeatMark.h"
-#include "audio/Resample.h"
-#include "audio/TempoHelpers.h"
+#include "audio/codecs/Resample.h"
+#include "analysis/TempoHelpers.h"
 
 namespace {
 
