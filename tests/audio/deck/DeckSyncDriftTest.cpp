@@ -6,15 +6,15 @@
 
 #include <algorithm>
 #include <chrono>
-#include <string>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "analysis/QVAudioDetectionPexla.h"
 #include "audio/FakeDeckReader.h"
-#include "audio/SoundSource.h"
+#include "audio/deck/SoundSource.h"
 
 namespace {
 
