@@ -1,0 +1,75 @@
+// The mixer channels as the started program leaves them: untouched controls
+// let every frequency through.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "app/AppGlobals.h"
+#include "app/ApplicationCore.h"
+#include "app/HalvorsmereApp.h"
+#include "audio/AudioSignalSource.h"
+#include "audio/CQVMixerChannel.h"
+#include "audio/QVAudioRouter.h"
+#include "StartedProgramFixture.h"
+#include "support/AnsweringDialogGateway.h"
+
+namespace {
+
+class Tone : public CAudioSignalSource {
+ public:
+  explicit Tone(double hz) : FHz(hz) {}
+  void Render(float* out, int frames) override {
+    for (int f = 0; f < frames; ++f, ++FAt)
+      out[2 * f] = out[2 * f + 1] = 0.5f * static_cast<float>(std::sin(2 * M_PI * FHz * FAt / kSourceRate));
+  }
+  void RenderInt16(short*, int) override {}
+  float GetBPM() override { return 0.0f; }
+  int GetPosition() override { return 0; }
+  int GetLength() override { return -1; }
+  void PrepareRender(int) override {}
+
+ private:
+  double FHz;
+  long FAt = 0;
+};
+
+// Level in dB of what the channel makes of a 0.5 tone, relative to the tone.
+double ToneGainDb(CQVMixerChannel* channel, double hz) {
+  CAudioSignalSource* own = channel->GetSource();
+  Tone tone(hz);
+  channel->SetSource(&tone);
+  std::vector<float> out(2 * 4410);
+  double sum = 0.0;
+  for (int piece = 0; piece < 10; ++piece) {
+    channel->Render(out.data(), 4410);
+    if (piece < 5) continue;  // past the filters' start
+    for (int f = 0; f < 4410; ++f) sum += static_cast<double>(out[2 * f]) * out[2 * f];
+  }
+  channel->SetSource(own);
+  channel->Render(out.data(), 64);  // the channel's own source back in place
+  return 10.0 * std::log10(sum / (5 * 4410) / 0.125);
+}
+
+class StartedMixerTest : public hmtest::StartedProgramFixture {};
+
+TEST_F(StartedMixerTest, EveryChannelStartsWithItsCutoffFilterOff) {
+  hmtest::AnsweringDialogGateway gateway;
+  ASSERT_NE(StartApplication(), nullptr);
+  ASSERT_NE(g_audioRouter, nullptr);
+  // No device thread renders the channels while the test does.
+  g_audioRouter->OpenDevices(-1, -1, CQVAudioRouter::kDefaultBufferFrames, nullptr, 1);
+  std::vector<CQVMixerChannel*> channels(g_deckChannels, g_deckChannels + 4);
+  channels.push_back(g_micChannel);
+  for (std::size_t i = 0; i < channels.size(); ++i) {
+    ASSERT_NE(channels[i], nullptr) << i;
+    for (double hz : {1000.0, 19000.0}) {
+      const double db = ToneGainDb(channels[i], hz);
+      std::printf("channel %zu at %.0f Hz: %.2f dB\n", i, hz, db);
+      EXPECT_NEAR(db, 0.0, 0.5) << "channel " << i << " at " << hz << " Hz";
+    }
+  }
+}
+
+}  // namespace
