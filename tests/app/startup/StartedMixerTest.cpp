@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/AppGlobals.h"
-#include "app/ApplicationCore.h"
-#include "app/HalvorsmereApp.h"
-#include "audio/AudioSignalSource.h"
-#include "audio/CQVMixerChannel.h"
-#include "audio/QVAudioRouter.h"
-#include "StartedProgramFixture.h"
+#include "app/StartedProgramFixture.h"
+#include "app/core/AppGlobals.h"
+#include "app/startup/ApplicationCore.h"
+#include "app/startup/HalvorsmereApp.h"
+#include "audio/deck/AudioSignalSource.h"
+#include "audio/devices/QVAudioRouter.h"
+#include "audio/mixer/CQVMixerChannel.h"
 #include "support/AnsweringDialogGateway.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include <memory>
 #include <vector>
 
-#include "MixerTestSources.h"
-#include "audio/CQVAudioMixer.h"
-#include "audio/CQVMixerChannel.h"
 #include "audio/FakeAudioBackends.h"
-#include "audio/QVAudioRouter.h"
+#include "audio/devices/QVAudioRouter.h"
+#include "audio/mixer/CQVAudioMixer.h"
+#include "audio/mixer/CQVMixerChannel.h"
+#include "audio/mixer/MixerTestSources.h"
 #include "effects/EffectDynamics.h"
 #include "support/AnsweringDialogGateway.h"
 
