@@ -1,28 +1,35 @@
-// The mixer channels as the started program leaves them: untouched controls
-// let every frequency through.
+// The mixer as the started program leaves it: untouched controls let every
+// frequency through, and full scale at the device lights the master meter.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "app/StartedProgramFixture.h"
 #include "app/core/AppGlobals.h"
+#include "app/core/SkinControlAccess.h"
 #include "app/startup/ApplicationCore.h"
 #include "app/startup/HalvorsmereApp.h"
 #include "audio/deck/AudioSignalSource.h"
 #include "audio/devices/QVAudioRouter.h"
+#include "audio/mixer/CQVAudioMixer.h"
 #include "audio/mixer/CQVMixerChannel.h"
+#include "common/QVPreferences.h"
+#include "skin/controls/CQVVUMeter.h"
 #include "support/AnsweringDialogGateway.h"
 
 namespace {
 
+using namespace std::chrono_literals;
+
 class Tone : public CAudioSignalSource {
  public:
-  explicit Tone(double hz) : FHz(hz) {}
+  explicit Tone(double hz, float amplitude = 0.5f) : FHz(hz), FAmplitude(amplitude) {}
   void Render(float* out, int frames) override {
     for (int f = 0; f < frames; ++f, ++FAt)
-      out[2 * f] = out[2 * f + 1] = 0.5f * static_cast<float>(std::sin(2 * M_PI * FHz * FAt / kSourceRate));
+      out[2 * f] = out[2 * f + 1] = FAmplitude * static_cast<float>(std::sin(2 * M_PI * FHz * FAt / kSourceRate));
   }
   void RenderInt16(short*, int) override {}
   float GetBPM() override { return 0.0f; }
@@ -32,6 +39,7 @@ class Tone : public CAudioSignalSource {
 
  private:
   double FHz;
+  float FAmplitude;
   long FAt = 0;
 };
 
@@ -70,6 +78,26 @@ TEST_F(StartedMixerTest, EveryChannelStartsWithItsCutoffFilterOff) {
       EXPECT_NEAR(db, 0.0, 0.5) << "channel " << i << " at " << hz << " Hz";
     }
   }
+}
+
+// Deck A's channel plays a tone boosted past full scale through the virtual
+// device: the GUI tick shows the master meters at their top, and lowers them
+// again once the tone is gone.
+TEST_F(StartedMixerTest, FullScaleAtTheDeviceLightsTheWholeMasterMeter) {
+  hmtest::AnsweringDialogGateway gateway;
+  ASSERT_NE(StartApplication(), nullptr);
+  g_preferences->SetString("AudioDevice", "Null output (virtual)", 0, 0);
+  auto* meter = FindSkinControlAs<CQVVUMeter>("vm_masterl", -1);
+  ASSERT_NE(meter, nullptr);
+  CQVMixerChannel* channel = g_deckChannels[0];
+  CAudioSignalSource* own = channel->GetSource();
+  static Tone loud(440.0, 0.9f);  // outlives any render that may still hold it
+  g_mixer->SetChannelGain(0, 12.0f);
+  channel->SetSource(&loud);
+  EXPECT_TRUE(RunUntil([&] { return meter->GetLevelDb() >= 10.0f; }, 10s)) << meter->GetLevelDb();
+  channel->SetSource(own);
+  g_mixer->SetChannelGain(0, 0.0f);
+  EXPECT_TRUE(RunUntil([&] { return meter->GetLevelDb() < 0.0f; }, 10s)) << meter->GetLevelDb();
 }
 
 }  // namespace
