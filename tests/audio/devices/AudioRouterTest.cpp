@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "audio/FakeAudioBackends.h"
@@ -249,6 +252,44 @@ TEST(AudioRouterHeadphones, UnequalBufferSizesPlayWithoutBreaks) {
     EXPECT_EQ(breaks, 0);
     EXPECT_LT(silentStart, 44100);  // settled within a second
   }
+}
+
+// The two device threads share the ring: whatever their pace, each
+// headphone block is a run of consecutive frames, then silence.
+TEST(AudioRouterHeadphones, TwoDeviceThreadsShareTheRing) {
+  hmtest::FakeAudioBackends backends;
+  hmtest::AnsweringDialogGateway gateway;
+  float counter = 0.0f;
+  CQVAudioRouter router(nullptr, nullptr, nullptr, 0);
+  router.SetBusRenderer(
+      [](void* context, float*[4], float*, float* cue, float*, int frames) {
+        float& n = *static_cast<float*>(context);
+        for (int k = 0; k < frames; ++k) cue[2 * k] = cue[2 * k + 1] = ++n;
+      },
+      &counter);
+  router.OpenDevices(4, 5, 2048, nullptr, 0);
+  std::atomic<bool> stop{false};
+  std::thread main([&] {
+    std::vector<float> out(2048 * 4);
+    while (!stop) {
+      router.OutputStep(out.data(), 2048, 4);
+      std::this_thread::sleep_for(std::chrono::microseconds(400));
+    }
+  });
+  std::vector<float> phones(2 * 512);
+  int heard = 0;
+  for (int block = 0; block < 4000; ++block) {
+    CQVAudioRouter::HeadphoneOutputCallback(phones.data(), 512, 2, &router);
+    int k = 1;
+    while (k < 512 && phones[2 * k - 2] != 0.0f && phones[2 * k] == phones[2 * k - 2] + 1.0f) ++k;
+    while (k < 512 && phones[2 * k] == 0.0f) ++k;
+    ASSERT_EQ(k, 512) << "block " << block;
+    heard += phones[0] != 0.0f;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  stop = true;
+  main.join();
+  EXPECT_GT(heard, 0);
 }
 
 // The master bus goes to the recorder, which writes it as 16-bit samples
