@@ -198,6 +198,21 @@ TEST_F(AudioRouterTest, HeadphoneRingSettlesDropsAndTrims) {
   EXPECT_EQ(four[3], 0.0f);
 }
 
+// A router with a headphone device whose headphone bus counts frames.
+struct CountingRouter {
+  explicit CountingRouter(int bufferFrames) {
+    FRouter.SetBusRenderer(
+        [](void* context, float*[4], float*, float* cue, float*, int frames) {
+          float& n = *static_cast<float*>(context);
+          for (int k = 0; k < frames; ++k) cue[2 * k] = cue[2 * k + 1] = ++n;
+        },
+        &FCounter);
+    FRouter.OpenDevices(4, 5, bufferFrames, nullptr, 0);
+  }
+  float FCounter = 0.0f;
+  CQVAudioRouter FRouter{nullptr, nullptr, nullptr, 0};
+};
+
 // The headphone device may use other buffers than the main one: after it
 // settled, its output runs on without a break, each device calling at its
 // own pace (with some jitter) on one clock.
@@ -210,16 +225,8 @@ TEST(AudioRouterHeadphones, UnequalBufferSizesPlayWithoutBreaks) {
                {4096, 256, 17}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.main << " / " << c.headphones << " at " << c.offset);
-    // The headphone bus counts frames.
-    float counter = 0.0f;
-    CQVAudioRouter router(nullptr, nullptr, nullptr, 0);
-    router.SetBusRenderer(
-        [](void* context, float*[4], float*, float* cue, float*, int frames) {
-          float& n = *static_cast<float*>(context);
-          for (int k = 0; k < frames; ++k) cue[2 * k] = cue[2 * k + 1] = ++n;
-        },
-        &counter);
-    router.OpenDevices(4, 5, c.main, nullptr, 0);
+    CountingRouter counting(c.main);
+    CQVAudioRouter& router = counting.FRouter;
     std::vector<float> main(static_cast<std::size_t>(c.main) * 4), phones(2 * static_cast<std::size_t>(c.headphones));
     const long seconds = 10, end = seconds * 44100;
     uint32_t jitter = 1;
@@ -259,15 +266,8 @@ TEST(AudioRouterHeadphones, UnequalBufferSizesPlayWithoutBreaks) {
 TEST(AudioRouterHeadphones, TwoDeviceThreadsShareTheRing) {
   hmtest::FakeAudioBackends backends;
   hmtest::AnsweringDialogGateway gateway;
-  float counter = 0.0f;
-  CQVAudioRouter router(nullptr, nullptr, nullptr, 0);
-  router.SetBusRenderer(
-      [](void* context, float*[4], float*, float* cue, float*, int frames) {
-        float& n = *static_cast<float*>(context);
-        for (int k = 0; k < frames; ++k) cue[2 * k] = cue[2 * k + 1] = ++n;
-      },
-      &counter);
-  router.OpenDevices(4, 5, 2048, nullptr, 0);
+  CountingRouter counting(2048);
+  CQVAudioRouter& router = counting.FRouter;
   std::atomic<bool> stop{false};
   std::thread main([&] {
     std::vector<float> out(2048 * 4);
