@@ -315,8 +315,9 @@ int CQVMixerChannel::AddEffect(int type, int registryIndex, const std::string& n
   effect->FFilename = entryFile;
   effect->FComponentId = -1;
   if (enabled) effect->Activate();
+  // A plug-in's editor opens only when it is to be seen; then it is placed.
+  if (editorVisible) effect->ToggleEditor();
   effect->SetEditorPosition(x, y);
-  if (!editorVisible) effect->ToggleEditor();  // a loaded plug-in opens its editor
   effect->SetDryWet(dryWet);
   FAddedEffects->InsertAfter(effect, -1, -1, -1);
   LayoutEffectPanels();
