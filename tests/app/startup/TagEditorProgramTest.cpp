@@ -20,6 +20,7 @@
 #include "dialogs/TagEditorDialog.h"
 #include "library/CQVPlaylist.h"
 #include "library/MediaFixtures.h"
+#include "library/PlaylistCoreHooks.h"
 #include "library/TQVListElement.h"
 #include "skin/controls/CQVButton.h"
 
@@ -84,6 +85,9 @@ TEST_F(TagEditorProgramTest, TitleEditedInTheEditorShowsInTheListAndTheFile) {
   ASSERT_NE(playlist, nullptr);
   ASSERT_NE(add, nullptr);
   ASSERT_NE(edit, nullptr);
+  // The playlist's context menu opens the same two dialogs.
+  EXPECT_EQ(GetPlaylistCoreHooks().runAddFilesDialog, &RunAddFilesDialog);
+  EXPECT_EQ(GetPlaylistCoreHooks().runTagEditorDialog, &RunTagEditorDialog);
 
   PressAndRelease(add);
   EXPECT_EQ(g_addDialogs, 1);
