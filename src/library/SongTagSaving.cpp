@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -54,9 +55,14 @@ std::string FolderOf(const std::string& path) {
 }  // namespace
 
 int SaveMp3TagsSafely(const wxString& path, const wxString (&columns)[kListColumnCount]) {
-  const std::string target(path.fn_str());
+  // A link stays a link: the song it points to is the one rewritten.
+  const std::string given(path.fn_str());
+  char* resolved = given.empty() ? nullptr : realpath(given.c_str(), nullptr);
+  if (!resolved) return 0;
+  const std::string target(resolved);
+  std::free(resolved);
   struct stat info {};
-  if (target.empty() || stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+  if (stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
   // A read-only song stays as it is even when its folder would let a copy be
   // renamed over it; a file without any write permission counts as read-only
   // for the administrator too.
@@ -71,7 +77,14 @@ int SaveMp3TagsSafely(const wxString& path, const wxString (&columns)[kListColum
   bool ok = false;
   {
     FdCloser in{open(target.c_str(), O_RDONLY | O_CLOEXEC)};
-    ok = in.fd >= 0 && CopyContents(in.fd, out.fd) && fchmod(out.fd, info.st_mode & 07777) == 0;
+    ok = in.fd >= 0 && CopyContents(in.fd, out.fd);
+    // The song stays its owner's where the writer may hand it over (else the
+    // copy stays the writer's), and keeps its permissions.
+    if (ok) {
+      const int handedOver = fchown(out.fd, info.st_uid, info.st_gid);
+      (void)handedOver;
+      ok = fchmod(out.fd, info.st_mode & 07777) == 0;
+    }
   }
   close(out.fd);
   out.fd = -1;

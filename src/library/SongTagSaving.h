@@ -12,5 +12,7 @@
 // through SongTagInfo. 1 when the file now holds the new tags; 0 when the
 // file is missing, not writable (read-only file or folder), not an MP3 TagLib
 // can read, or any step of the copy, save or rename failed; the original is
-// then untouched and no copy is left behind.
+// then untouched and no copy is left behind. A link is followed: the song it
+// points to is rewritten and the link stays. The new file keeps the song's
+// permissions (and its owner where the writer may hand it over).
 int SaveMp3TagsSafely(const wxString& path, const wxString (&columns)[kListColumnCount]);

@@ -57,6 +57,20 @@ TEST(SongTagSaving, WritesTheTagsThroughACopyAndKeepsThePermissions) {
     EXPECT_EQ(info.st_mode & 07777, 0640u) << name;
     EXPECT_EQ(EntryCount(folder.Path()), 1) << "the working copy stayed behind: " << name;
   }
+
+  // Through a link: the song it points to gets the tags, the link stays.
+  hmtest::TempFolder folder;
+  std::filesystem::create_directory(folder / "real");
+  const std::string song = hmtest::WriteSilentMp3(folder / "real/song.mp3");
+  std::filesystem::create_symlink(song, folder / "link.mp3");
+  wxString columns[kListColumnCount];
+  FillColumns(columns, folder / "link.mp3");
+  ASSERT_EQ(SaveMp3TagsSafely(Wx(folder / "link.mp3"), columns), 1);
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.mp3"));
+  TagLib::MPEG::File file(song.c_str());
+  ASSERT_TRUE(file.isValid() && file.tag());
+  EXPECT_EQ(file.tag()->artist().to8Bit(true), "New Artist");
+  EXPECT_EQ(EntryCount(folder / "real"), 1);
 }
 
 TEST(SongTagSaving, RefusalsLeaveTheFileAsItWas) {
