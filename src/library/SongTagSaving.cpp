@@ -69,8 +69,9 @@ int SaveMp3TagsSafely(const wxString& path, const wxString (&columns)[kListColum
   if (access(target.c_str(), W_OK) != 0 || (info.st_mode & 0222) == 0) return 0;
 
   const std::string folder = FolderOf(target);
-  const std::string name = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
-  // The copy keeps the ".mp3" ending: the tag writer picks the format by it.
+  // The copy keeps the ".mp3" ending, as the tag writer picks the format by
+  // it; the song's name in it is cut so a long name still fits the folder.
+  const std::string name = target.substr(target.rfind('/') + 1, 200);
   std::string copy = folder + "/." + name + ".tagedit-XXXXXX.mp3";
   FdCloser out{mkstemps(copy.data(), 4)};
   if (out.fd < 0) return 0;

@@ -35,7 +35,8 @@ void FillColumns(wxString (&columns)[kListColumnCount], const std::string& path)
 }  // namespace
 
 TEST(SongTagSaving, WritesTheTagsThroughACopyAndKeepsThePermissions) {
-  for (const char* name : {"edit.mp3", "LOUD.MP3"}) {
+  const std::string longName = std::string(240, 'n') + ".mp3";
+  for (const char* name : {"edit.mp3", "LOUD.MP3", "Café ü.mp3", longName.c_str()}) {
     hmtest::TempFolder folder;
     const std::string path = hmtest::WriteSilentMp3(folder / name);
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
