@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/QVFileNotices.h"
+#include "common/QVFileSystem.h"
 #include "library/CQVAbstractList.h"
 #include "library/MediaFixtures.h"
 #include "support/LogCapture.h"
@@ -279,4 +282,38 @@ TEST(ListFiles, M3uEntriesGoThroughTheLoader) {
   for (int i = 1; i < list.GetCount(); ++i) paths.push_back(Utf8(list.GetElement(i)->GetPath()));
   EXPECT_EQ(paths, (std::vector<std::string>{folder / "abs.wav", lists + "/rel.wav", lists + "/sub/win.wav",
                                              folder / "drive.wav", lists + "/crlf.wav", lists + "/last.wav"}));
+}
+
+TEST(ListFiles, M3u8IsReadAsM3uAndAFileOutsideTheDataFolderIsNeverRenamed) {
+  TempFolder data;
+  TempFolder music;
+  const std::string song = music / "Caf\xC3\xA9 \xE2\x82\xAC.wav";
+  TempFolder::WriteFile(song, "");
+  const std::string m3u8 = music / "playlist.m3u8";
+  const std::string m3u8Text = "\xEF\xBB\xBF#EXTM3U\n#EXTINF:1,x\nCaf\xC3\xA9 \xE2\x82\xAC.wav\n";
+  TempFolder::WriteFile(m3u8, m3u8Text);
+  QVFileSystem::SetOwnDataFolder(data.Path().c_str());
+  TakeFileProblems();
+  CQVAbstractList list;
+  ASSERT_EQ(list.LoadListContents(Wx(m3u8), 1), 1);
+  CollectUntil(list, 1);
+  ASSERT_EQ(list.GetCount(), 1);
+  EXPECT_EQ(Utf8(list.GetElement(0)->GetPath()), song);
+
+  // Not a list this reader knows: refused and told, the file stays put. Inside
+  // the data folder a damaged list is still set aside.
+  const std::string other = music / "notes.xspf";
+  const std::string ours = data / "Playlists/broken.zrl";
+  TempFolder::WriteFile(other, "<playlist/>");
+  TempFolder::WriteFile(ours, "<list><song");
+  EXPECT_EQ(list.LoadListContents(Wx(other), 0), 0);
+  EXPECT_EQ(list.LoadListContents(Wx(ours), 0), 0);
+  QVFileSystem::SetOwnDataFolder(nullptr);
+  EXPECT_EQ(TempFolder::ReadFile(other), "<playlist/>");
+  EXPECT_EQ(TempFolder::ReadFile(m3u8), m3u8Text);
+  EXPECT_FALSE(std::filesystem::exists(ours));
+  const std::vector<wxString> told = TakeFileProblems();
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[0], "'" + Wx(other) + "' could not be read. It was left as it is.");
+  EXPECT_TRUE(told[1].StartsWith("'" + Wx(ours) + "' could not be read. It was set aside as '"));
 }
