@@ -19,7 +19,7 @@
 #include "common/XmlFile.h"
 #include "library/CQVAbstractList.h"
 #include "library/CQVBrowser.h"
-#include "skin/SkinActions.h"
+#include "skin/vocabulary/SkinActions.h"
 
 namespace {
 
