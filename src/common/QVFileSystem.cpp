@@ -435,9 +435,11 @@ std::string RealLocation(const std::string& path) {
 void SetOwnDataFolder(const char* folder) {
   g_ownDataFolder.clear();
   if (!folder || !*folder) return;
+  // A folder that cannot be resolved still bounds what may be renamed.
   std::error_code error;
   const std::filesystem::path real = std::filesystem::canonical(folder, error);
-  if (!error) g_ownDataFolder = real.string();
+  g_ownDataFolder = error ? std::filesystem::path(folder).lexically_normal().string() : real.string();
+  if (g_ownDataFolder.empty()) g_ownDataFolder = "/nonexistent";
 }
 
 int IsInOwnDataFolder(const char* path) {
