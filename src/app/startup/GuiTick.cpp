@@ -29,6 +29,7 @@
 #include "audio/devices/QVAudioRouter.h"
 #include "common/LanguageTexts.h"
 #include "common/QVCpuUsage.h"
+#include "common/QVFileNotices.h"
 #include "common/QVPreferences.h"
 #include "common/ScreenSaver.h"
 #include "effects/CpuFeatures.h"
@@ -356,6 +357,9 @@ void TickSteps() {
   if (t == 7)                // 22
     for (auto& slot : g_samplerPanels)
       if (CQVSamplerSlotPanel* panel = slot.load()) panel->UpdatePosition();
+  // A file found damaged, or not saved, while the program runs (a list opened,
+  // a worker's save) is told after the tick; every line says which.
+  if (HasFileProblems()) PostTickMessage(TakeFileProblemsText(wxString()), "");
 }
 
 }  // namespace

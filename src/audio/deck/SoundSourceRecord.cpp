@@ -137,6 +137,10 @@ int CSoundSource::LoadStripes(const wxString& path) {
     DebugLog("QVSC LoadStripes -- stripe file error on reading");
     return 0;
   }
+  // A damaged file may hold NaN, which no clamp catches further on: it reads
+  // as silence (infinities and huge values are clamped where drawn).
+  for (float& value : values)
+    if (std::isnan(value)) value = 0.0f;
   FLock.Lock();
   if (float* stripes = FStripes.load(std::memory_order_relaxed))
     std::memcpy(stripes, values.data(), sizeof(float) * values.size());

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <functional>
 #include <memory>
 #include <string>
@@ -156,6 +157,22 @@ TEST_F(DeckSongRecord, WaveformFileRoundTripShortFileAndForeignRecord) {
     EXPECT_EQ(deck->GetBPM(), bpm);
     EXPECT_EQ(Stripes(*deck), analysed);
     EXPECT_EQ(deck->GetAnalysisProgress(), 101.0f);
+  }
+
+  // NaN in a damaged file reads as silence; the other values stay.
+  std::vector<float> damaged = analysed;
+  damaged[5] = std::numeric_limits<float>::quiet_NaN();
+  damaged[6] = -std::numeric_limits<float>::quiet_NaN();
+  damaged[7] = std::numeric_limits<float>::infinity();
+  WriteStripes(damaged);
+  {
+    auto deck = MakeDeck(length);
+    LoadAndSettle(*deck);
+    EXPECT_EQ(FAnalyser->FCalls.load(), 0);
+    std::vector<float> expected = analysed;
+    expected[5] = expected[6] = 0.0f;
+    expected[7] = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(Stripes(*deck), expected);
   }
 
   std::filesystem::resize_file(StripesFile(), 4 * (21 * 441 - 1));
