@@ -8,6 +8,7 @@
 #include <wx/string.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -138,8 +139,7 @@ int CSoundSource::LoadStripes(const wxString& path) {
     return 0;
   }
   FLock.Lock();
-  if (float* stripes = FStripes.load(std::memory_order_relaxed))
-    std::memcpy(stripes, values.data(), sizeof(float) * values.size());
+  if (float* stripes = FStripes.load(std::memory_order_relaxed)) StoreStripes(stripes, values.data(), count);
   FLock.Unlock();
 
   FSongBPM.store(mine.FBpm, std::memory_order_relaxed);
@@ -220,6 +220,10 @@ void CSoundSource::JoinAnalysisLocked() {
   FAnalysisThread.reset();
 }
 
+void CSoundSource::StoreStripes(float* stripes, const float* values, int count) {
+  for (int j = 0; j < count; ++j) std::atomic_ref<float>(stripes[j]).store(values[j], std::memory_order_relaxed);
+}
+
 void CSoundSource::FinishAnalysis() {
   if (!FAnalyser) return;
   PostLoadState(kDeckLoadAnalysing);
@@ -284,7 +288,10 @@ void CSoundSource::SetForceLockBPM(float bpm) {
   FLock.Lock();
   if (float* stripes = FStripes.load(std::memory_order_relaxed)) {
     const int count = FStripeCount.load(std::memory_order_relaxed);
-    for (int k = 0; k < count; ++k) stripes[k] = UnmarkBeat(stripes[k]);
+    for (int k = 0; k < count; ++k) {
+      std::atomic_ref<float> value(stripes[k]);
+      value.store(UnmarkBeat(value.load(std::memory_order_relaxed)), std::memory_order_relaxed);
+    }
   }
   FLock.Unlock();
   FSongBPM.store(0.0f, std::memory_order_relaxed);

@@ -20,6 +20,9 @@ constexpr int kFineLag = 3;
 constexpr double kThrowDivisor = 75000.0;
 constexpr double kBrakeDivisor = 62500.0;
 constexpr double kExternalDivisor = 1000.0;
+// The cross-fade at a loop's wrap, from where the play would have gone on
+// into the loop start: long enough that the fade adds no step of its own.
+constexpr int kLoopSeamFrames = 441;
 
 int Sign(double x) { return (x > 0.0) - (x < 0.0); }
 
@@ -114,9 +117,7 @@ void CSoundSource::Render(float* out, int frames) {
       frames <= kSourceMaxFrames) {
     float* scratch = FPathScratch.get();
     if (useKeyLock) {
-      const double saved = FPosition.load(std::memory_order_relaxed);
-      RenderDirect(scratch, frames);
-      FPosition.store(saved, std::memory_order_relaxed);
+      RenderDirectPath<TRenderMode::Cubic>(scratch, nullptr, frames, 0);
       RenderKeyLock(out, frames, 1);
     } else {
       RenderKeyLock(scratch, frames, 0);
@@ -136,13 +137,40 @@ void CSoundSource::Render(float* out, int frames) {
     RenderDirect(out, frames);
 }
 
-void CSoundSource::RenderDirect(float* out, int frames) { RenderDirectPath<TRenderMode::Cubic>(out, nullptr, frames); }
-
-void CSoundSource::RenderDirectLinear(float* out, int frames) {
-  RenderDirectPath<TRenderMode::Linear>(out, nullptr, frames);
+void CSoundSource::RenderDirect(float* out, int frames) {
+  RenderDirectPath<TRenderMode::Cubic>(out, nullptr, frames, 1);
 }
 
-void CSoundSource::RenderInt16(short* out, int frames) { RenderDirectPath<TRenderMode::Int16>(nullptr, out, frames); }
+void CSoundSource::RenderDirectLinear(float* out, int frames) {
+  RenderDirectPath<TRenderMode::Linear>(out, nullptr, frames, 1);
+}
+
+void CSoundSource::RenderInt16(short* out, int frames) {
+  RenderDirectPath<TRenderMode::Int16>(nullptr, out, frames, 1);
+}
+
+CSoundSource::TPositionRead CSoundSource::ReadPosition() const {
+  TPositionRead read;
+  read.jumps = FJumps.load(std::memory_order_seq_cst);
+  read.at = FPosition.load(std::memory_order_seq_cst);
+  return read;
+}
+
+int CSoundSource::CommitPosition(const TPositionRead& read, double to) {
+  double from = read.at, seen = read.at;
+  while (!FPosition.compare_exchange_weak(seen, to, std::memory_order_seq_cst)) {
+    if (FJumps.load(std::memory_order_seq_cst) != read.jumps) return 0;
+    // A beat jump or nudge: the played frames stay played, the move applies.
+    to += seen - from;
+    from = seen;
+  }
+  return 1;
+}
+
+void CSoundSource::StorePosition(double frame) {
+  FJumps.fetch_add(1, std::memory_order_seq_cst);
+  FPosition.store(frame, std::memory_order_seq_cst);
+}
 
 double CSoundSource::Correlate(int start, int count, int lag) {
   const int length = FLength.load(std::memory_order_relaxed);
@@ -164,7 +192,7 @@ double CSoundSource::Correlate(int start, int count, int lag) {
 }
 
 template <CSoundSource::TRenderMode Mode>
-void CSoundSource::RenderDirectPath(float* out, int16_t* out16, int n) {
+void CSoundSource::RenderDirectPath(float* out, int16_t* out16, int n, int advance) {
   constexpr bool kInt16 = Mode == TRenderMode::Int16;
   if (n <= 0) return;
   auto silence = [&](int from) {
@@ -192,7 +220,8 @@ void CSoundSource::RenderDirectPath(float* out, int16_t* out16, int n) {
     silence(0);
     return;
   }
-  double pos = FPosition.load(std::memory_order_relaxed);
+  const TPositionRead read = ReadPosition();
+  double pos = read.at;
   double rate = FRate.load(std::memory_order_relaxed);
   double rampTarget = FRampTarget.load(std::memory_order_relaxed);
   if (Mode == TRenderMode::Cubic && pos <= 0 && rate < 0 && FPlayDirection.load(std::memory_order_relaxed) > 0)
@@ -217,6 +246,9 @@ void CSoundSource::RenderDirectPath(float* out, int16_t* out16, int n) {
     FCueScratched.store(1, std::memory_order_relaxed);
   const double timecode = FTimecodeTarget.exchange(-1.0, std::memory_order_relaxed);
   if (timecode >= 0) pos = timecode;
+  // Where a render that does not advance leaves the position.
+  const double unmoved = pos;
+  const int seamLeft = FSeamLeft;
 
   int playing = FPlaying.load(std::memory_order_relaxed);
   // Every block the call may touch must be there.
@@ -236,7 +268,7 @@ void CSoundSource::RenderDirectPath(float* out, int16_t* out16, int n) {
       if (b1 < kDeckMaxBlocks && playing && !loading && FSongReady.load(std::memory_order_acquire) &&
           !FScratchFromStop.load(std::memory_order_relaxed))
         pos += n * rate;
-      FPosition.store(pos, std::memory_order_relaxed);
+      CommitPosition(read, advance ? pos : unmoved);
       FRate.store(rate, std::memory_order_relaxed);
       if (FLoaderThread) FLoaderThread->Wake();
       return;
@@ -264,6 +296,48 @@ void CSoundSource::RenderDirectPath(float* out, int16_t* out16, int n) {
     reader.Get(frame >= 0 && frame < length ? static_cast<int>(frame) : WrapFrame(frame, length), l, r);
     left = l * unit;
     right = r * unit;
+  };
+
+  // One output frame at song position p in the path's interpolation.
+  auto sampleAt = [&](double p, float& left, float& right) {
+    const int64_t i = static_cast<int64_t>(std::floor(p));
+    const float t = static_cast<float>(p - i);
+    const int direction = Sign(rate);
+    if (keyLock) {
+      float al, ar, bl, br;
+      frameAt(i, al, ar);
+      frameAt(i + static_cast<int64_t>(FGrainSkip) * direction, bl, br);
+      FFadeDir = kGrainFade * Sign(FGrainSkip);
+      FFadePos = std::abs(FFadeDir) + FGrainPos - kGrainFrames;
+      if (FFadePos >= 0 && FGrainSkip != 0) {
+        const double x = static_cast<double>(FFadePos) / kGrainFade;
+        const float wa = FadeOut(x), wb = FadeIn(x);
+        left = wa * al + wb * bl;
+        right = wa * ar + wb * br;
+      } else {
+        left = al;
+        right = ar;
+      }
+    } else if constexpr (Mode == TRenderMode::Cubic) {
+      float y[4][2];
+      for (int j = 0; j < 4; ++j) frameAt(i - 2 + j, y[j][0], y[j][1]);
+      left = CatmullRom(y[0][0], y[1][0], y[2][0], y[3][0], t);
+      right = CatmullRom(y[0][1], y[1][1], y[2][1], y[3][1], t);
+    } else if constexpr (Mode == TRenderMode::Linear) {
+      const int64_t kk = std::clamp<int64_t>(i, 1, length - 1);
+      const float tk = static_cast<float>(p - kk);
+      float al, ar, bl, br;
+      frameAt(kk - 1, al, ar);
+      frameAt(kk, bl, br);
+      left = Linear(al, bl, tk);
+      right = Linear(ar, br, tk);
+    } else {
+      float al, ar, bl, br;
+      frameAt(i, al, ar);
+      frameAt(i + 1, bl, br);
+      left = Linear(al, bl, t);
+      right = Linear(ar, br, t);
+    }
   };
 
   int k = 0;
@@ -351,45 +425,24 @@ void CSoundSource::RenderDirectPath(float* out, int16_t* out16, int n) {
         break;
       }
     } else {
+      const double before = pos;
       loopActive = StepLoop(pos);
+      if (pos != before) {
+        FSeamOffset = before - pos;
+        FSeamFrames = std::max(1, std::min(kLoopSeamFrames, FLoopLength.load(std::memory_order_relaxed) / 2));
+        FSeamLeft = FSeamFrames;
+      }
     }
     float left, right;
-    const int64_t i = static_cast<int64_t>(std::floor(pos));
-    const float t = static_cast<float>(pos - i);
-    if (keyLock) {
-      float al, ar, bl, br;
-      frameAt(i, al, ar);
-      frameAt(i + static_cast<int64_t>(FGrainSkip) * direction, bl, br);
-      FFadeDir = kGrainFade * Sign(FGrainSkip);
-      FFadePos = std::abs(FFadeDir) + FGrainPos - kGrainFrames;
-      if (FFadePos >= 0 && FGrainSkip != 0) {
-        const double x = static_cast<double>(FFadePos) / kGrainFade;
-        const float wa = FadeOut(x), wb = FadeIn(x);
-        left = wa * al + wb * bl;
-        right = wa * ar + wb * br;
-      } else {
-        left = al;
-        right = ar;
-      }
-    } else if constexpr (Mode == TRenderMode::Cubic) {
-      float y[4][2];
-      for (int j = 0; j < 4; ++j) frameAt(i - 2 + j, y[j][0], y[j][1]);
-      left = CatmullRom(y[0][0], y[1][0], y[2][0], y[3][0], t);
-      right = CatmullRom(y[0][1], y[1][1], y[2][1], y[3][1], t);
-    } else if constexpr (Mode == TRenderMode::Linear) {
-      const int64_t kk = std::clamp<int64_t>(i, 1, length - 1);
-      const float tk = static_cast<float>(pos - kk);
-      float al, ar, bl, br;
-      frameAt(kk - 1, al, ar);
-      frameAt(kk, bl, br);
-      left = Linear(al, bl, tk);
-      right = Linear(ar, br, tk);
-    } else {
-      float al, ar, bl, br;
-      frameAt(i, al, ar);
-      frameAt(i + 1, bl, br);
-      left = Linear(al, bl, t);
-      right = Linear(ar, br, t);
+    sampleAt(pos, left, right);
+    if (FSeamLeft > 0) {
+      float oldLeft, oldRight;
+      sampleAt(pos + FSeamOffset, oldLeft, oldRight);
+      const double x = static_cast<double>(FSeamFrames - FSeamLeft) / FSeamFrames;
+      const float wNew = FadeIn(x), wOld = FadeOut(x);
+      left = wNew * left + wOld * oldLeft;
+      right = wNew * right + wOld * oldRight;
+      --FSeamLeft;
     }
     left *= level;
     right *= level;
@@ -407,7 +460,9 @@ void CSoundSource::RenderDirectPath(float* out, int16_t* out16, int n) {
       FLastLeft = FLastRight = 0.0f;
     }
   }
-  FPosition.store(pos, std::memory_order_relaxed);
+  // A jump stored meanwhile wins; the seam's fade belonged to the old place.
+  if (!CommitPosition(read, advance ? pos : unmoved) && advance) FSeamLeft = 0;
+  if (!advance) FSeamLeft = seamLeft;
   FRate.store(rate, std::memory_order_relaxed);
   FRampTarget.store(rampTarget, std::memory_order_relaxed);
   FRateStep.store(rateStep, std::memory_order_relaxed);
