@@ -374,6 +374,20 @@ class CSoundSource : public CAudioSignalSource {
   // references, as blocks are filled before they are published.
   static void StoreStripes(float* stripes, const float* values, int count);
   enum class TRenderMode { Cubic, Linear, Int16 };
+  // One direct-path call's running state, stepped frame by frame.
+  struct TRenderState {
+    double pos = 0.0, rate = 0.0, rampTarget = 0.0, targetRate = 0.0, rateStep = 0.0;
+    int throwRamp = 0, levelSteps = 0, brake = 0, external = 0, scratching = 0, length = 0;
+    float level = 0.0f;
+  };
+  // The direct path's steps per frame: the rate ramps with brake and throw
+  // (and the level they give), the grain key lock's advance, the song end
+  // (1 when the play stops there) and the loop wrap with its seam.
+  static int LevelFor(const TRenderState& s, double rate);
+  void StepRateRamp(TRenderState& s);
+  void StepGrainKeyLock(TRenderState& s);
+  static int StopAtSongEnd(TRenderState& s);
+  int StepLoopWrap(TRenderState& s);
   // advance 0: renders without moving the play position (the cross-fade
   // between the two paths).
   template <TRenderMode Mode>

@@ -78,8 +78,10 @@ int CSoundSource::LoadStripes(const wxString& path) {
   stored.FName = FFileName;
   const int found = GetSongRecord(FFileName, stored);
   const int length = FLength.load(std::memory_order_relaxed);
-  const int matches =
-      found && stored.FDurationMs > 0 && std::abs(stored.FDurationMs - DurationMs(length)) <= kDurationToleranceMs;
+  // An older record without a duration (0 or -1) is this file's: trusted,
+  // and the duration is stored with it when the deck writes it back.
+  const int matches = found && (stored.FDurationMs <= 0 ||
+                                std::abs(stored.FDurationMs - DurationMs(length)) <= kDurationToleranceMs);
   TQVSongRecord mine = stored;
   if (!matches) {
     InitSongRecord(mine);

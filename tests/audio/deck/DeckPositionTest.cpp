@@ -11,7 +11,7 @@
 
 #include "audio/ClickDeck.h"
 #include "audio/FakeDeckReader.h"
-#include "audio/SoundSource.h"
+#include "audio/deck/SoundSource.h"
 
 namespace {
 
