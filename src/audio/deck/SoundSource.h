@@ -19,8 +19,9 @@
 // The play position FPosition: the render reads it once at the start of a
 // call and stores its advanced copy with a compare-exchange from that value.
 // Absolute jumps (JumpTo, CuePlay, BackToTop, the loader's seek pass and
-// unload) go through StorePosition, which counts them in FJumps first: a
-// jump stored meanwhile wins over the render's advance. Relative moves (beat
+// unload) go through StorePosition, one at a time under FJumpLock, with
+// FJumps odd while the store is under way: a jump stored meanwhile wins over
+// the render's advance. The render never takes the lock. Relative moves (beat
 // jumps, nudges) use a compare-exchange loop and count no jump: the render
 // adds what they moved to its advance, so neither undoes the other. The
 // timecode target is a mailbox the render takes with one exchange.
@@ -495,7 +496,8 @@ class CSoundSource : public CAudioSignalSource {
   std::atomic<int> FSyncRequest{0};
   std::atomic<int> FExternalControl{0};
   std::atomic<double> FPosition{0.0};
-  std::atomic<uint64_t> FJumps{0};  // absolute jumps stored, see StorePosition
+  std::atomic<uint64_t> FJumps{0};  // twice the absolute jumps stored, odd during one
+  std::mutex FJumpLock;             // absolute jump writers (never the render)
   std::atomic<double> FTargetRate{1.0};
   std::atomic<double> FRampTarget{1.0};
   std::atomic<double> FRate{1.0};

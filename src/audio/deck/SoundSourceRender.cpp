@@ -159,7 +159,7 @@ CSoundSource::TPositionRead CSoundSource::ReadPosition() const {
 int CSoundSource::CommitPosition(const TPositionRead& read, double to) {
   double from = read.at, seen = read.at;
   while (!FPosition.compare_exchange_weak(seen, to, std::memory_order_seq_cst)) {
-    if (FJumps.load(std::memory_order_seq_cst) != read.jumps) return 0;
+    if ((read.jumps & 1) || FJumps.load(std::memory_order_seq_cst) != read.jumps) return 0;
     // A beat jump or nudge: the played frames stay played, the move applies.
     to += seen - from;
     from = seen;
@@ -168,8 +168,10 @@ int CSoundSource::CommitPosition(const TPositionRead& read, double to) {
 }
 
 void CSoundSource::StorePosition(double frame) {
+  std::lock_guard<std::mutex> hold(FJumpLock);
   FJumps.fetch_add(1, std::memory_order_seq_cst);
   FPosition.store(frame, std::memory_order_seq_cst);
+  FJumps.fetch_add(1, std::memory_order_seq_cst);
 }
 
 double CSoundSource::Correlate(int start, int count, int lag) {

@@ -47,8 +47,7 @@ class RenderThread {
     if (FThread.joinable()) FThread.join();
   }
   int Calls() const { return FCalls.load(std::memory_order_acquire); }
-  // Waits until count more calls have ended.
-  void WaitCalls(int count) const { WaitUntil(Calls() + count); }
+  // Waits until calls calls have ended.
   void WaitUntil(int calls) const {
     while (Calls() < calls) std::this_thread::yield();
   }
@@ -87,21 +86,22 @@ TEST(DeckPosition, JumpsWhileRenderingAreNeverLost) {
     // never waits for the stretcher.
     const int lo = 5 * kRate, hi = 7 * kRate;
     deck->JumpTo(lo);
-    RenderThread render(*deck);
-    if (keyLock) {
-      while (deck->GetPlayPosition() < lo + 4 * kCall) std::this_thread::yield();
-    }
+    // Granted calls only: a descheduled test thread never lets the render
+    // run on to the song end.
+    RenderThread render(*deck, 0);
+    render.Grant(20);
+    render.WaitUntil(20);
     std::mt19937 random(62);
     std::uniform_int_distribution<int> target(lo, hi);
     int lost = 0;
     for (int jump = 0; jump < 20000; ++jump) {
       const double x = target(random);
       const int before = render.Calls();
+      render.Grant(3);
       deck->JumpTo(x);
-      render.WaitCalls(2);
+      render.WaitUntil(before + 3);
       const double moved = deck->GetPlayPosition() - x;
-      const int calls = render.Calls() - before + 1;
-      if (moved < 0 || moved > kCall * calls || std::fmod(moved, kCall) != 0) ++lost;
+      if (moved < 0 || moved > 3 * kCall || std::fmod(moved, kCall) != 0) ++lost;
     }
     render.Stop();
     EXPECT_EQ(lost, 0);
