@@ -5,7 +5,8 @@
 //   thread, then the collection) against opening the same files with TagLib
 //   and reading their title;
 // - saving and loading a 50,000-row list file against a plain libxml2 parse
-//   of the same file into a tree.
+//   of the same file without a tree (the reader streams), every element
+//   handed to a handler that does nothing.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <taglib/id3v2tag.h>
@@ -167,13 +168,14 @@ void BM_SaveAndLoadList(benchmark::State& state) {
     malloc_trim(0);
 
     t = ThreadSeconds();
-    // The file is read and parsed from memory, as the list's reader does.
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    xmlDoc* document = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), path.c_str(), nullptr,
-                                     XML_PARSE_NONET);
-    if (!document) state.SkipWithError("the plain parse failed");
-    xmlFreeDoc(document);
+    xmlSAXHandler handler{};
+    handler.initialized = XML_SAX2_MAGIC;
+    handler.startElementNs = [](void*, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**, int,
+                                int, const xmlChar**) {};
+    if (xmlSAXUserParseMemory(&handler, nullptr, bytes.data(), static_cast<int>(bytes.size())) != 0)
+      state.SkipWithError("the plain parse failed");
     floorSeconds += ThreadSeconds() - t;
     ++rounds;
   }

@@ -1,15 +1,19 @@
-// A track list of 50,000 rows: one search keystroke (the search filter set
-// again with a longer text, as typing does) and one sort by title. Each is
-// measured next to its floor in the same run: the keystroke against finding
-// the same words in 50,000 ready lower-cased texts, the sort against a stable
-// sort of 50,000 ready keys. Figures: ms per operation and the ratio to the
-// floor (counters "ms", "floor_ms" and "x_floor"), in processor time.
+// Track lists of 10,000, 50,000 and 200,000 rows (the benchmark's argument):
+// one search keystroke (the search filter set again with a longer text, as
+// typing does) and one sort by title. Each is measured next to its floor in
+// the same run: the keystroke against finding the same words in the same
+// number of ready lower-cased texts, the sort against a stable sort of the
+// same ready keys. Figures: ms per operation and the ratio to the floor
+// (counters "ms", "floor_ms" and "x_floor"), in processor time; "us_per_row"
+// shows how an operation scales with the list.
 #include <benchmark/benchmark.h>
 #include <wx/string.h>
 
 #include <algorithm>
 #include <clocale>
 #include <ctime>
+#include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,7 +22,6 @@
 
 namespace {
 
-constexpr int kRows = 50000;
 
 const char* const kWords[] = {"love", "night", "dance", "heart", "fire", "summer", "baby", "dream", "light",
                               "party", "music", "girl", "boy", "rain", "city", "gold", "blue", "wild",
@@ -33,11 +36,14 @@ std::string Words(std::mt19937& random, int count) {
   return out;
 }
 
-CQVAbstractList& Rows() {
-  static CQVAbstractList* list = [] {
+// The list of that many rows, made once.
+CQVAbstractList& Rows(int rows) {
+  static std::map<int, std::unique_ptr<CQVAbstractList>> lists;
+  std::unique_ptr<CQVAbstractList>& made = lists[rows];
+  if (!made) {
     auto* l = new CQVAbstractList;
     std::mt19937 random(7);
-    for (int i = 0; i < kRows; ++i) {
+    for (int i = 0; i < rows; ++i) {
       auto* e = new TQVListElement;
       e->FColumns[kColumnTitle] = wxString::FromUTF8(Words(random, 3));
       e->FColumns[kColumnArtist] = wxString::FromUTF8(Words(random, 2));
@@ -50,9 +56,14 @@ CQVAbstractList& Rows() {
       e->FLengthMs = 180000 + static_cast<int>(random() % 120000);
       l->AppendBuiltElement(e, "");
     }
-    return l;
-  }();
-  return *list;
+    made.reset(l);
+  }
+  return *made;
+}
+
+void ReportRows(benchmark::State& state, int rows, double ms) {
+  state.counters["rows"] = rows;
+  state.counters["us_per_row"] = ms * 1000.0 / rows;
 }
 
 // The keystrokes of typing "dance ni" and deleting it again.
@@ -80,7 +91,7 @@ struct ThreadClock {
 // Runs one keystroke of the list and one of the floor alternately, so both
 // see the same machine load, and reports the mean of each.
 void BM_SearchKeystroke(benchmark::State& state) {
-  CQVAbstractList& list = Rows();
+  CQVAbstractList& list = Rows(static_cast<int>(state.range(0)));
   list.SetSearchFilter("warm", 0, nullptr, 0, -1);  // builds the cached search texts
   list.ClearSearchFilter();
   std::vector<std::wstring> texts;
@@ -118,12 +129,13 @@ void BM_SearchKeystroke(benchmark::State& state) {
   state.counters["ms"] = listMs / runs;
   state.counters["floor_ms"] = floorMs / runs;
   state.counters["x_floor"] = listMs / floorMs;
+  ReportRows(state, list.GetCount(), listMs / runs);
 }
-BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(64);
+BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(64)->Arg(10000)->Arg(50000)->Arg(200000);
 
 // The first keystroke after every row changed: no cached search text.
 void BM_SearchFirstKeystroke(benchmark::State& state) {
-  CQVAbstractList& list = Rows();
+  CQVAbstractList& list = Rows(static_cast<int>(state.range(0)));
   double listMs = 0.0;
   int64_t runs = 0;
   for (auto _ : state) {
@@ -138,13 +150,15 @@ void BM_SearchFirstKeystroke(benchmark::State& state) {
   }
   list.ClearSearchFilter();
   state.counters["ms"] = listMs / runs;
+  ReportRows(state, list.GetCount(), listMs / runs);
 }
-BENCHMARK(BM_SearchFirstKeystroke)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_SearchFirstKeystroke)->Unit(benchmark::kMillisecond)->Iterations(8)->Arg(10000)->Arg(50000)->Arg(200000);
 
 // Sorting by title, ascending and descending in turn, against a stable sort
 // of the same texts as ready keys; in the "C" collation and in a German one
 // (skipped when that locale is not installed); the first sort after every
-// row changed, and a sort with the rows' keys kept from the sort before.
+// row changed, and a sort with the rows' keys kept from the sort before; at
+// each of the three list sizes.
 void BM_SortByTitle(benchmark::State& state) {
   const std::string previous = std::setlocale(LC_COLLATE, nullptr);
   const char* collation = state.range(0) ? "de_DE.UTF-8" : "C";
@@ -154,7 +168,7 @@ void BM_SortByTitle(benchmark::State& state) {
   }
   const bool cold = state.range(1) != 0;
   state.SetLabel(std::string(collation) + (cold ? " first sort" : " keys kept"));
-  CQVAbstractList& list = Rows();
+  CQVAbstractList& list = Rows(static_cast<int>(state.range(2)));
   std::vector<std::wstring> keys;
   for (int i = 0; i < list.GetCount(); ++i) keys.push_back(ListSortKey(list.GetElement(i)->FColumns[kColumnTitle]));
   double listMs = 0.0, floorMs = 0.0;
@@ -180,13 +194,11 @@ void BM_SortByTitle(benchmark::State& state) {
   state.counters["ms"] = listMs / runs;
   state.counters["floor_ms"] = floorMs / runs;
   state.counters["x_floor"] = listMs / floorMs;
+  ReportRows(state, list.GetCount(), listMs / runs);
 }
 BENCHMARK(BM_SortByTitle)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(16)
-    ->Args({0, 1})
-    ->Args({0, 0})
-    ->Args({1, 1})
-    ->Args({1, 0});
+    ->ArgsProduct({{0, 1}, {1, 0}, {10000, 50000, 200000}});
 
 }  // namespace

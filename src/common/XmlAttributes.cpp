@@ -50,25 +50,33 @@ xmlChar* GetXmlAttr(const xmlNode* node, const char* name) {
   return xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
 }
 
-void GetXmlAttrString(wxString& out, const xmlNode* node, const char* name, int* found) {
+void XmlValueString(wxString& out, const char* value) {
   out.clear();
-  const XmlText value = Attr(node, name, found);
   if (!value) return;
-  const std::string_view text(XmlChars(value));
+  const std::string_view text(value);
   const std::size_t n = Utf8PrefixLength(text, static_cast<std::size_t>(kXmlAttrStringMaxBytes));
   out = wxString::FromUTF8(text.data(), n);
 }
 
+int XmlValueInt(const char* value) { return value ? ParseCInt(value) : -1; }
+
+int XmlValueBool(const char* value) {
+  if (!value) return 0;
+  for (const char* word : {"OK", "YES", "Y", "TRUE"})
+    if (::strcasecmp(value, word) == 0) return 1;
+  return 0;
+}
+
+void GetXmlAttrString(wxString& out, const xmlNode* node, const char* name, int* found) {
+  XmlValueString(out, XmlChars(Attr(node, name, found)));
+}
+
 int GetXmlAttrInt(const xmlNode* node, const char* name, int* found) {
-  const XmlText value = Attr(node, name, found);
-  return value ? ParseCInt(XmlChars(value)) : -1;
+  return XmlValueInt(XmlChars(Attr(node, name, found)));
 }
 
 int GetXmlAttrBool(const xmlNode* node, const char* name, int* found) {
-  const XmlText value = Attr(node, name, found);
-  static const char* const kWords[] = {"OK", "YES", "Y", "TRUE"};
-  static const int kCodes[] = {1, 1, 1, 1};
-  return MatchWord(value, kWords, kCodes);
+  return XmlValueBool(XmlChars(Attr(node, name, found)));
 }
 
 float GetXmlAttrFloat(const xmlNode* node, const char* name, int* found) {

@@ -26,6 +26,11 @@ void GetXmlAttrString(wxString& out, const xmlNode* node, const char* name, int*
 int GetXmlAttrInt(const xmlNode* node, const char* name, int* found);
 // 1 for OK, YES, Y or TRUE in any case; 0 for anything else and when absent.
 int GetXmlAttrBool(const xmlNode* node, const char* name, int* found);
+// The three readings above of a value already in hand (null: absent), for
+// readers that stream a file instead of walking nodes.
+void XmlValueString(wxString& out, const char* value);
+int XmlValueInt(const char* value);
+int XmlValueBool(const char* value);
 // C atof of the value; 0 when absent.
 float GetXmlAttrFloat(const xmlNode* node, const char* name, int* found);
 // "#RRGGBB[AA]" into four bytes; the bytes are left alone when absent.

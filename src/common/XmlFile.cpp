@@ -59,7 +59,7 @@ bool CheckRoot(const xmlChar* name, const char* rootName, const char* path) {
 
 struct ElementStream {
   xmlParserCtxtPtr context = nullptr;
-  const char* rootName = nullptr;
+  const char* rootName = nullptr;  // null: the root goes to the handler, unchecked
   const char* path = nullptr;
   XmlElementHandler handler = nullptr;
   void* user = nullptr;
@@ -80,7 +80,7 @@ void OnElementStart(void* context, const xmlChar* localName, const xmlChar*, con
                     const xmlChar**, int count, int, const xmlChar** attributes) {
   ElementStream& s = StreamOf(context);
   if (s.wrongRoot) return;
-  if (s.depth++ == 0) {
+  if (s.depth++ == 0 && s.rootName) {
     if (!CheckRoot(localName, s.rootName, s.path)) {
       s.wrongRoot = true;
       xmlStopParser(s.context);
@@ -182,10 +182,14 @@ void CloseXmlFile(xmlDoc* document) {
   if (document) xmlFreeDoc(document);
 }
 
-int ReadXmlFileElements(const char* path, const char* rootName, XmlElementHandler handler,
-                        void* user) {
-  if (!path || !rootName || !handler) return 0;
-  if (!QVFileSystem::FileExists(path)) return 0;
+namespace {
+
+enum class StreamOutcome { kRead, kMissing, kNotParsed, kWrongRoot };
+
+// Feeds the file at path through the element handler; with rootName null the
+// root comes to the handler as well and is not judged. Logs nothing.
+StreamOutcome StreamFile(const char* path, const char* rootName, XmlElementHandler handler, void* user) {
+  if (!QVFileSystem::FileExists(path)) return StreamOutcome::kMissing;
   PrepareParser();
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   // Fed in pieces: libxml2 then drops what it has read, so a file of any size
@@ -193,8 +197,7 @@ int ReadXmlFileElements(const char* path, const char* rootName, XmlElementHandle
   xmlParserCtxtPtr context = fd >= 0 ? xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, path) : nullptr;
   if (!context) {
     if (fd >= 0) ::close(fd);
-    DebugLog("error: XML not parsed successfully '%s'", path);
-    return 0;
+    return StreamOutcome::kNotParsed;
   }
   // Without a tree to rebuild them in, references in attribute values are
   // replaced while parsing; external entities stay refused (PrepareParser).
@@ -240,12 +243,23 @@ int ReadXmlFileElements(const char* path, const char* rootName, XmlElementHandle
   if (context->myDoc) xmlFreeDoc(context->myDoc);
   context->myDoc = nullptr;
   xmlFreeParserCtxt(context);
-  if (stream.wrongRoot) return 0;  // logged when it was met
-  if (!parsed) {
-    DebugLog("error: XML not parsed successfully '%s'", path);
-    return 0;
-  }
-  return 1;
+  if (stream.wrongRoot) return StreamOutcome::kWrongRoot;  // logged when it was met
+  return parsed ? StreamOutcome::kRead : StreamOutcome::kNotParsed;
+}
+
+}  // namespace
+
+int ReadXmlFileElements(const char* path, const char* rootName, XmlElementHandler handler,
+                        void* user) {
+  if (!path || !rootName || !handler) return 0;
+  const StreamOutcome outcome = StreamFile(path, rootName, handler, user);
+  if (outcome == StreamOutcome::kNotParsed) DebugLog("error: XML not parsed successfully '%s'", path);
+  return outcome == StreamOutcome::kRead;
+}
+
+int StreamXmlFileElements(const char* path, XmlElementHandler handler, void* user) {
+  if (!path || !handler) return 0;
+  return StreamFile(path, nullptr, handler, user) == StreamOutcome::kRead;
 }
 
 int EscapeXmlText(const char* source, char* destination, int destinationSize) {

@@ -39,6 +39,11 @@ using XmlElementHandler = void (*)(void* user, int depth, const char* name,
 // the caller keeps nothing it collected. The same safety rules as OpenXmlFile.
 int ReadXmlFileElements(const char* path, const char* rootName, XmlElementHandler handler,
                         void* user);
+// The same for readers that judge the root themselves: the root element comes
+// to handler as well (depth 0), the whole file is always read and nothing is
+// logged. 1 when the file parsed (it may have no root element at all); 0 when
+// it is missing, unreadable or does not parse.
+int StreamXmlFileElements(const char* path, XmlElementHandler handler, void* user);
 
 // Writes source (NUL-terminated UTF-8) escaped for XML text and attribute
 // values into destination: quote, ampersand, apostrophe and angle brackets

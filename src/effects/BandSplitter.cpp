@@ -1,5 +1,8 @@
 #include "effects/BandSplitter.h"
 
+#include <cmath>
+#include <numbers>
+
 namespace {
 
 struct SplitterSection {
@@ -15,17 +18,6 @@ struct SplitterBand {
 
 constexpr double kLow = 2.0, kHigh = -2.0;
 
-const SplitterBand kBands[3] = {
-    {1.61606803597387e-6, 2, {{kLow, -1.902381209719362, 0.90813023596589}, {kLow, -1.871143706630871, 0.8756413532699335}}},
-    {0.06624911184645224,
-     4,
-     {{kHigh, -0.009262113814037748, 0.2432914511959453},
-      {kHigh, -1.961681660190477, 0.9626416678272747},
-      {kLow, -0.1456873794746027, 0.02829410901906353},
-      {kLow, -1.932673631143553, 0.9339131720449145}}},
-    {0.293256802062472, 2, {{kHigh, -1.014854146667207, 0.4007327809326599}, {kHigh, -0.776218060344873, 0.1662120709779701}}},
-};
-
 const SplitterBand kSteepBands[3] = {
     {3.233031448195324e-7, 2, {{kLow, -1.961309566072742, 0.9636130297758874}, {kLow, -1.912111932970278, 0.9143576164208347}}},
     {0.04396354892365051,
@@ -36,6 +28,38 @@ const SplitterBand kSteepBands[3] = {
       {kLow, -1.907994593923481, 0.910508246457191}}},
     {0.1600404314440476, 2, {{kHigh, -0.4163210193926021, 0.4632008949363347}, {kHigh, -0.3017749919069116, 0.06061769081901036}}},
 };
+
+constexpr double kLowCrossoverHz = 340.0;
+constexpr double kHighCrossoverHz = 8000.0;
+constexpr double kRate = 44100.0;
+
+// tan(pi f / rate): the bilinear transform's frequency at f.
+double Prewarp(double hz) { return std::tan(std::numbers::pi * hz / kRate); }
+
+// The first-order part of a third-order Butterworth pair at the prewarped k.
+BandSplitter::Section FirstOrder(double k, bool highPass) {
+  const double n = 1.0 / (1.0 + k);
+  return highPass ? BandSplitter::Section{n, -n, 0.0, (k - 1.0) * n, 0.0}
+                  : BandSplitter::Section{k * n, k * n, 0.0, (k - 1.0) * n, 0.0};
+}
+
+enum SecondOrderKind { kLowPass, kHighPass, kAllPass };
+
+// The second-order part (Q = 1): 1 / (s^2 + s + 1), s^2 / (...) and the
+// all-pass (s^2 - s + 1) / (...) that the pair's two parts add up to.
+BandSplitter::Section SecondOrder(double k, SecondOrderKind kind) {
+  const double a0 = 1.0 + k + k * k;
+  const double a1 = 2.0 * (k * k - 1.0) / a0;
+  const double a2 = (1.0 - k + k * k) / a0;
+  switch (kind) {
+    case kLowPass:
+      return {k * k / a0, 2.0 * k * k / a0, k * k / a0, a1, a2};
+    case kHighPass:
+      return {1.0 / a0, -2.0 / a0, 1.0 / a0, a1, a2};
+    default:
+      return {a2, a1, 1.0, a1, a2};
+  }
+}
 
 int ValidBand(int band) { return band >= 0 && band <= 2 ? band : 0; }
 
@@ -61,15 +85,48 @@ void Nudge(double* state, int n) {
 
 }  // namespace
 
-BandSplitter::BandSplitter(int band) : FBand(ValidBand(band)) {}
+BandSplitter::BandSplitter(int band) {
+  const double low = Prewarp(kLowCrossoverHz), high = Prewarp(kHighCrossoverHz);
+  switch (ValidBand(band)) {
+    case 0:
+      FSections[FCount++] = FirstOrder(low, false);
+      FSections[FCount++] = SecondOrder(low, kLowPass);
+      FSections[FCount++] = SecondOrder(high, kAllPass);
+      break;
+    case 1:
+      FSections[FCount++] = FirstOrder(low, true);
+      FSections[FCount++] = SecondOrder(low, kHighPass);
+      FSections[FCount++] = FirstOrder(high, false);
+      FSections[FCount++] = SecondOrder(high, kLowPass);
+      break;
+    default:
+      FSections[FCount++] = FirstOrder(low, true);
+      FSections[FCount++] = SecondOrder(low, kHighPass);
+      FSections[FCount++] = FirstOrder(high, true);
+      FSections[FCount++] = SecondOrder(high, kHighPass);
+      break;
+  }
+}
+
+double BandSplitter::Run(double* state, double x) const {
+  for (int s = 0; s < FCount; ++s) {
+    const Section& c = FSections[s];
+    double& s1 = state[2 * s];
+    double& s2 = state[2 * s + 1];
+    const double y = c.b0 * x + s1;
+    s1 = c.b1 * x - c.a1 * y + s2;
+    s2 = c.b2 * x - c.a2 * y;
+    x = y;
+  }
+  return x;
+}
 
 void BandSplitter::Process(const float* in, float* out, int floats) {
-  const SplitterBand& band = kBands[FBand];
   for (int i = 0; i + 1 < floats; i += 2) {
-    out[i] = static_cast<float>(RunChain(band, FLeft, in[i]));
-    out[i + 1] = static_cast<float>(RunChain(band, FRight, in[i + 1]));
-    Nudge(FLeft, 8);
-    Nudge(FRight, 8);
+    out[i] = static_cast<float>(Run(FLeft, in[i]));
+    out[i + 1] = static_cast<float>(Run(FRight, in[i + 1]));
+    Nudge(FLeft, 2 * FCount);
+    Nudge(FRight, 2 * FCount);
   }
 }
 

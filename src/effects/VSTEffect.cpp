@@ -184,7 +184,8 @@ void CVSTEffect::Load(int index) {
   Dispatch(vst::effMainsChanged, 0, 1);
 
   ++g_loadCounter;
-  ToggleEditor();
+  // The editor opens on the first ToggleEditor: an editor nobody looks at
+  // costs its windows and threads and exposes every load to its faults.
   FReady.store(1);
   FNeedIdle = 1;
 }
@@ -312,7 +313,9 @@ void CVSTEffect::DeliverAutomation() {
 }
 
 void CVSTEffect::Idle() {
-  if (!FPlugin || FIdleGuard) return;
+  // Not before the plug-in is fully opened nor once its closing began: an
+  // editor gets no idle time around its own close.
+  if (!FPlugin || FIdleGuard || !FReady.load()) return;
   FIdleGuard = 1;
   DeliverAutomation();
   const int shown = FEditorWindow && FHasEditor && FEditorWindow->IsShown();

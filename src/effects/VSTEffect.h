@@ -118,14 +118,21 @@ std::vector<std::string> GetVSTScanFolders(const std::string& folder);
 // Scans every folder of GetVSTScanFolders and appends the usable plug-ins to
 // the registry.
 void ScanVSTPlugins(const std::string& folder);
-// Probes every "*.so" regular file of the folder (no subfolders) and appends
-// the usable ones; stops when the registry is full.
+// Probes every "*.so" regular file of the folder and of its subfolders down
+// to kVSTScanDepth levels (each folder once, so symbolic-link loops end) and
+// appends the usable ones; the folder's own files come before its
+// subfolders'. Stops when the registry is full.
 void ScanVSTFolder(const std::string& folder);
-// 1 when the plug-in at path loads and is an effect (not an instrument);
-// name gets its display name. The plug-in runs in a child process that is
-// killed after timeLimitMs, so a crashing or hanging library only makes the
+// Folder levels below a scanned folder that are looked into.
+constexpr int kVSTScanDepth = 4;
+// Time a probed plug-in is given before its child process is killed.
+constexpr int kVSTProbeTimeLimitMs = 10000;
+// 1 when the plug-in at path loads, is an effect (not an instrument) and has
+// a channel layout CVSTEffect runs (1 or 2 inputs, 2 outputs); name gets its
+// display name. The plug-in runs in a child process that is killed after
+// timeLimitMs, so a crashing, hanging or exiting library only makes the
 // answer 0. Every path is logged before it is probed.
-int ProbeVSTPlugin(const std::string& path, std::string& name, int timeLimitMs = 10000);
+int ProbeVSTPlugin(const std::string& path, std::string& name, int timeLimitMs = kVSTProbeTimeLimitMs);
 // The file name without folder and without a final ".so" (any case).
 std::string GetPluginNameFromPath(const std::string& path);
 

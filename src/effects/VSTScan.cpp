@@ -10,8 +10,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/DebugLog.h"
@@ -46,8 +49,16 @@ bool FileStamp(const std::string& path, std::int64_t* size, std::int64_t* time) 
   return true;
 }
 
+// What the child process learnt of a plug-in.
+struct ProbeAnswer {
+  std::int32_t usable = 0;
+  std::int32_t inputs = 0;
+  std::int32_t outputs = 0;
+  std::int32_t nameLength = 0;
+};
+
 // The probe's steps, run in the child process.
-int ProbeHere(const std::string& path, std::string& name) {
+int ProbeHere(const std::string& path, std::string& name, ProbeAnswer& answer) {
   name.clear();
   void* library = nullptr;
   vst::AEffect* plugin = OpenVSTLibrary(path, &library, 1);
@@ -60,6 +71,8 @@ int ProbeHere(const std::string& path, std::string& name) {
   dispatch(vst::effOpen, 0, 0, nullptr, 0.0f);
   dispatch(vst::effSetSampleRate, 0, 0, nullptr, 44100.0f);
   dispatch(vst::effSetBlockSize, 0, 4410, nullptr, 0.0f);
+  answer.inputs = plugin->numInputs;
+  answer.outputs = plugin->numOutputs;
   const auto version = dispatch(vst::effGetVstVersion, 0, 0, nullptr, 0.0f);
   dispatch(vst::effGetPlugCategory, 0, 0, nullptr, 0.0f);
   dispatch(vst::effIdentify, 0, 0, nullptr, 0.0f);
@@ -100,32 +113,36 @@ std::string GetPluginNameFromPath(const std::string& path) {
   return name;
 }
 
-int ProbeVSTPlugin(const std::string& path, std::string& name, int timeLimitMs) {
-  name.clear();
-  // A plug-in known to misbehave in hosts is never listed.
-  if (GetPluginNameFromPath(path) == "vanguard") return 0;
-  // The library's own code runs in a child: a crash or a hang there costs
-  // the child, never the application.
+namespace {
+
+// Runs the probe in a child process; the library's own code never runs in
+// this one, so a crash, a hang or an exit there costs only the child. False
+// when the child gave no complete answer.
+bool ProbeInChild(const std::string& path, std::string& name, int timeLimitMs, ProbeAnswer& answer) {
   DebugLog("VSTScan -- probing %s", path.c_str());
   int fds[2];
-  if (pipe(fds) != 0) return 0;
+  if (pipe(fds) != 0) return false;
+  // The child inherits our unwritten stdio buffers; a library that calls
+  // exit() there would write them a second time.
+  std::fflush(nullptr);
   const pid_t child = fork();
   if (child < 0) {
     close(fds[0]);
     close(fds[1]);
-    return 0;
+    return false;
   }
   if (child == 0) {
     close(fds[0]);
     std::string found;
-    const int usable = ProbeHere(path, found);
+    ProbeAnswer mine;
+    mine.usable = ProbeHere(path, found, mine);
     if (found.size() >= static_cast<size_t>(kVSTTextSize)) found.resize(kVSTTextSize - 1);
-    const std::int32_t header[2] = {usable, static_cast<std::int32_t>(found.size())};
-    const bool ok = WriteAll(fds[1], header, sizeof header) && WriteAll(fds[1], found.data(), found.size());
+    mine.nameLength = static_cast<std::int32_t>(found.size());
+    const bool ok = WriteAll(fds[1], &mine, sizeof mine) && WriteAll(fds[1], found.data(), found.size());
     _exit(ok ? 0 : 1);
   }
   close(fds[1]);
-  std::string answer;
+  std::string reply;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeLimitMs);
   bool ended = false;
   while (!ended) {
@@ -140,7 +157,7 @@ int ProbeVSTPlugin(const std::string& path, std::string& name, int timeLimitMs) 
     const ssize_t n = read(fds[0], buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) ended = true;
-    else answer.append(buffer, static_cast<size_t>(n));
+    else reply.append(buffer, static_cast<size_t>(n));
   }
   close(fds[0]);
   if (!ended) {
@@ -150,15 +167,42 @@ int ProbeVSTPlugin(const std::string& path, std::string& name, int timeLimitMs) 
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  std::int32_t header[2] = {0, 0};
-  if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || answer.size() < sizeof header) {
+  if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || reply.size() < sizeof answer) {
     if (ended) DebugLog("warning: VSTScan -- %s failed while probed", path.c_str());
+    return false;
+  }
+  std::memcpy(&answer, reply.data(), sizeof answer);
+  if (answer.nameLength < 0 || reply.size() != sizeof answer + static_cast<size_t>(answer.nameLength))
+    return false;
+  name.assign(reply.data() + sizeof answer, static_cast<size_t>(answer.nameLength));
+  return true;
+}
+
+// The channel layouts CVSTEffect runs: mono or stereo in, stereo out.
+bool LoadableLayout(const ProbeAnswer& answer) {
+  return answer.inputs >= 1 && answer.inputs <= 2 && answer.outputs == 2;
+}
+
+// True when the plug-in loads and is an effect.
+bool ProbeUsable(const std::string& path, std::string& name, int timeLimitMs, ProbeAnswer& answer) {
+  name.clear();
+  // A plug-in known to misbehave in hosts is never listed.
+  if (GetPluginNameFromPath(path) == "vanguard") return false;
+  return ProbeInChild(path, name, timeLimitMs, answer) && answer.usable == 1;
+}
+
+}  // namespace
+
+int ProbeVSTPlugin(const std::string& path, std::string& name, int timeLimitMs) {
+  ProbeAnswer answer;
+  if (!ProbeUsable(path, name, timeLimitMs, answer)) return 0;
+  if (!LoadableLayout(answer)) {
+    // Listed, it would only fail when the user adds it.
+    DebugLog("VSTScan -- %s has %d inputs and %d outputs: not listed", path.c_str(),
+             static_cast<int>(answer.inputs), static_cast<int>(answer.outputs));
     return 0;
   }
-  std::memcpy(header, answer.data(), sizeof header);
-  if (header[1] < 0 || answer.size() != sizeof header + static_cast<size_t>(header[1])) return 0;
-  name.assign(answer.data() + sizeof header, static_cast<size_t>(header[1]));
-  return header[0] == 1 ? 1 : 0;
+  return 1;
 }
 
 int CheckVSTEntry(ExtEffectEntry& entry) {
@@ -169,29 +213,43 @@ int CheckVSTEntry(ExtEffectEntry& entry) {
     return 0;
   }
   if (size == entry.probedSize && time == entry.probedTime) return 1;
-  // Not probed in this run, or changed since: probe it again first.
+  // Not probed in this run, or changed since: probe it again first. Its
+  // channel layout is the loader's to judge, with a message to the user.
   std::string name;
-  if (!ProbeVSTPlugin(path, name)) return 0;
+  ProbeAnswer answer;
+  if (!ProbeUsable(path, name, kVSTProbeTimeLimitMs, answer)) return 0;
   entry.probedSize = size;
   entry.probedTime = time;
   return 1;
 }
 
-void ScanVSTFolder(const std::string& folderIn) {
-  std::string folder = folderIn;
-  if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  if (folder.empty() || folder[0] != '/' || !QVFileSystem::IsFolder(folder.c_str())) return;
-  std::vector<std::string> files;
+namespace {
+
+using FolderId = std::pair<dev_t, ino_t>;
+
+// Scans one folder and, depth permitting, its subfolders. False once the
+// registry is full.
+bool ScanFolderTree(const std::string& folder, int depth, std::set<FolderId>& seen) {
+  struct stat st {};
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return true;
+  // A folder reached a second time (a link to a folder above it, or two
+  // links to one folder) is not scanned again.
+  if (!seen.insert({st.st_dev, st.st_ino}).second) return true;
+  std::vector<std::string> files, folders;
   QVFileSystem::FindHandle handle = nullptr;
   QVString entryName;
   int isFolder = 0;
-  for (int found = QVFileSystem::FindFirstEntry(QVString(folder.c_str()), QVString("*.so"), &handle,
+  for (int found = QVFileSystem::FindFirstEntry(QVString(folder.c_str()), QVString("*"), &handle,
                                                 &entryName, &isFolder);
        found; found = QVFileSystem::FindNextEntry(handle, &entryName, &isFolder)) {
-    if (isFolder) continue;
     char utf8[4096];
     entryName.toUTF8(utf8, sizeof utf8);
-    files.push_back(utf8);
+    const std::string name = utf8;
+    if (isFolder) {
+      if (name != "." && name != "..") folders.push_back(name);
+    } else if (EndsWithSuffix(name)) {
+      files.push_back(name);
+    }
   }
   QVFileSystem::FindClose(handle);
   for (const std::string& file : files) {
@@ -201,8 +259,22 @@ void ScanVSTFolder(const std::string& folderIn) {
     if (!ProbeVSTPlugin(path, entry.name)) continue;
     entry.type = kEffectTypeVST;
     entry.filename = path;
-    if (!AddExtEffect(entry)) return;
+    if (!AddExtEffect(entry)) return false;
   }
+  if (depth <= 0) return true;
+  for (const std::string& sub : folders)
+    if (!ScanFolderTree(folder + "/" + sub, depth - 1, seen)) return false;
+  return true;
+}
+
+}  // namespace
+
+void ScanVSTFolder(const std::string& folderIn) {
+  std::string folder = folderIn;
+  if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (folder.empty() || folder[0] != '/' || !QVFileSystem::IsFolder(folder.c_str())) return;
+  std::set<FolderId> seen;
+  ScanFolderTree(folder, kVSTScanDepth, seen);
 }
 
 std::vector<std::string> GetVSTScanFolders(const std::string& folder) {

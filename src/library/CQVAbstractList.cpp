@@ -181,9 +181,16 @@ void CQVAbstractList::RecountSelected() {
 
 void CQVAbstractList::DeleteOwned(const std::vector<TQVListElement*>& rows) {
   if (rows.empty()) return;
-  const RowSet gone(rows.begin(), rows.end());
-  for (CQVAbstractList* list : LiveLists())
-    if (list != this && list->FSearchActive && list->FSearchAcrossLists) list->ForgetForeignRows(gone);
+  const auto showsForeignRows = [this](const CQVAbstractList* list) {
+    return list != this && list->FSearchActive && list->FSearchAcrossLists;
+  };
+  // The set is built only when some list shows other lists' rows: a large
+  // list is emptied at every shutdown.
+  if (std::any_of(LiveLists().begin(), LiveLists().end(), showsForeignRows)) {
+    const RowSet gone(rows.begin(), rows.end());
+    for (CQVAbstractList* list : LiveLists())
+      if (showsForeignRows(list)) list->ForgetForeignRows(gone);
+  }
   for (TQVListElement* row : rows) delete row;
 }
 

@@ -1,11 +1,10 @@
 // List files of CQVAbstractList: the ".zrl" writer (to a file or to memory),
 // its reader and the M3U playlist reader.
-#include <libxml/parser.h>
-#include <libxml/tree.h>
 #include <wx/string.h>
 
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,30 +93,96 @@ std::string ListDocumentBody(const CQVAbstractList& list, const std::vector<cons
   return out;
 }
 
-// Text of an attribute as it stands, or empty.
-wxString RawAttr(const xmlNode* node, const char* name) {
-  const XmlText value(GetXmlAttr(node, name));
-  return value ? wxString::FromUTF8(XmlChars(value)) : wxString();
+// What the reader keeps of a song element's attributes: the value of each key
+// it reads, or null.
+enum SongKey {
+  kSongGenre1 = kListColumnCount,
+  kSongGenre2,
+  kSongGenre3,
+  kSongDuration,
+  kSongHighlight,
+  kSongMediaType,
+  kSongAuxText,
+  kSongIsNew,
+  kSongExplicit,
+  kSongSinger,
+  kSongKeyCount
+};
+
+const char* SongKeyName(int key) {
+  static const char* const kOthers[] = {"gnr1",      "gnr2",   "gnr3",  "duration_ms", "highlight",
+                                        "mediatype", "auxstr", "isnew", "explicit",    "singer"};
+  return key < kListColumnCount ? ListColumnKeys[key] : kOthers[key - kListColumnCount];
 }
 
-std::unique_ptr<TQVListElement> ReadSong(const xmlNode* node) {
+std::unique_ptr<TQVListElement> ReadSong(const char* const* attributes, int count) {
+  const char* value[kSongKeyCount] = {};
+  // Keys are in the order the writer puts them, so the search starts after
+  // the key last found and a file we wrote matches at the first try.
+  int next = 0;
+  for (int i = 0; i < count; ++i) {
+    for (int tried = 0; tried < kSongKeyCount; ++tried) {
+      const int key = (next + tried) % kSongKeyCount;
+      // The first of two same-named attributes (in different namespaces) wins.
+      if (!value[key] && std::strcmp(attributes[2 * i], SongKeyName(key)) == 0) {
+        value[key] = attributes[2 * i + 1];
+        next = key + 1;
+        break;
+      }
+    }
+  }
   auto e = std::make_unique<TQVListElement>();
   e->FSortMarks = e->FLoaded = e->FSelected = 0;
-  e->FGenreIds[0] = GetXmlAttrInt(node, "gnr1", nullptr);
-  e->FGenreIds[1] = GetXmlAttrInt(node, "gnr2", nullptr);
-  e->FGenreIds[2] = GetXmlAttrInt(node, "gnr3", nullptr);
-  e->FLengthMs = GetXmlAttrInt(node, "duration_ms", nullptr);
-  e->FHighlight = GetXmlAttrInt(node, "highlight", nullptr);
-  const int mediaType = GetXmlAttrInt(node, "mediatype", nullptr);
+  e->FGenreIds[0] = XmlValueInt(value[kSongGenre1]);
+  e->FGenreIds[1] = XmlValueInt(value[kSongGenre2]);
+  e->FGenreIds[2] = XmlValueInt(value[kSongGenre3]);
+  e->FLengthMs = XmlValueInt(value[kSongDuration]);
+  e->FHighlight = XmlValueInt(value[kSongHighlight]);
+  const int mediaType = XmlValueInt(value[kSongMediaType]);
   e->FMediaType = mediaType < 0 ? 0 : mediaType;
-  e->FExplicit = GetXmlAttrBool(node, "explicit", nullptr);
-  e->FIsNew = GetXmlAttrBool(node, "isnew", nullptr);
-  GetXmlAttrString(e->FAuxText, node, "auxstr", nullptr);
-  GetXmlAttrString(e->FSinger, node, "singer", nullptr);
+  e->FExplicit = XmlValueBool(value[kSongExplicit]);
+  e->FIsNew = XmlValueBool(value[kSongIsNew]);
+  XmlValueString(e->FAuxText, value[kSongAuxText]);
+  XmlValueString(e->FSinger, value[kSongSinger]);
   for (int column = 0; column < kListColumnCount; ++column)
-    e->FColumns[column] = RawAttr(node, ListColumnKeys[column]);
+    if (value[column]) e->FColumns[column] = wxString::FromUTF8(value[column]);
   if (e->FGenreIds[0] < 0) e->FGenreIds[0] = GetGenreIndex(e->FColumns[kColumnGenre]);
   return e;
+}
+
+// A list file as it streams past: the root's attributes and the song rows.
+// Nothing reaches the list before the whole file has parsed.
+struct ListFileRead {
+  bool sawRoot = false;
+  bool rootIsList = false;
+  wxString imageFile;
+  int overrideDurationFound = 0;
+  int overrideDuration = -1;
+  int shuffleOnLoad = -1;
+  std::vector<std::unique_ptr<TQVListElement>> rows;
+};
+
+const char* FindAttr(const char* const* attributes, int count, const char* name) {
+  for (int i = 0; i < count; ++i)
+    if (std::strcmp(attributes[2 * i], name) == 0) return attributes[2 * i + 1];
+  return nullptr;
+}
+
+void OnListFileElement(void* user, int depth, const char* name, const char* const* attributes, int count) {
+  auto& read = *static_cast<ListFileRead*>(user);
+  if (depth == 0) {
+    read.sawRoot = true;
+    read.rootIsList = std::strcmp(name, "list") == 0;
+    if (!read.rootIsList) return;
+    XmlValueString(read.imageFile, FindAttr(attributes, count, "imgfile"));
+    const char* overrideDuration = FindAttr(attributes, count, "overrideduration");
+    read.overrideDurationFound = overrideDuration != nullptr;
+    read.overrideDuration = XmlValueInt(overrideDuration);
+    read.shuffleOnLoad = XmlValueInt(FindAttr(attributes, count, "shuffleonload"));
+    return;
+  }
+  if (depth == 1 && read.rootIsList && std::strcmp(name, "song") == 0)
+    read.rows.push_back(ReadSong(attributes, count));
 }
 
 // The path an M3U entry names, or 0 for an entry that names none. Entries
@@ -174,33 +239,29 @@ int CQVAbstractList::LoadListContents(const wxString& path, int clearFirst) {
 int CQVAbstractList::LoadListFile(const wxString& path, int clearFirst) {
   if (clearFirst) Clear();
   const std::string utf8Path(path.utf8_str());
-  xmlDoc* document = ReadXmlDocument(utf8Path.c_str());
-  const xmlNode* root = document ? xmlDocGetRootElement(document) : nullptr;
+  // Streamed: a whole document of a large list would cost many times the
+  // rows' own memory, and the heap it leaves behind stays resident.
+  ListFileRead read;
+  const int parsed = StreamXmlFileElements(utf8Path.c_str(), OnListFileElement, &read);
   const char* fault = nullptr;
-  if (!document) fault = "CQVAbstractList::LoadListContents -- XML not parsed successfully";
-  else if (!root) fault = "CQVAbstractList::LoadListContents -- XML is empty";
-  else if (!IsXmlElement(root, "list")) fault = "CQVAbstractList::LoadListContents -- XML root node is NOT 'list'";
+  if (!parsed) fault = "CQVAbstractList::LoadListContents -- XML not parsed successfully";
+  else if (!read.sawRoot) fault = "CQVAbstractList::LoadListContents -- XML is empty";
+  else if (!read.rootIsList) fault = "CQVAbstractList::LoadListContents -- XML root node is NOT 'list'";
   if (fault) {
     DebugLog("%s", fault);
-    if (document) CloseXmlFile(document);
     // Keep the unreadable file from being replaced by the next save.
     QVFileSystem::SetAsideBadFile(utf8Path.c_str());
     return 0;
   }
 
-  GetXmlAttrString(FImageFile, root, "imgfile", nullptr);
-  int found = 0;
-  const int overrideDuration = GetXmlAttrInt(root, "overrideduration", &found);
-  FOverrideDuration = !found || overrideDuration < 0 ? 3600 : overrideDuration;
-  FShuffleOnLoad = GetXmlAttrInt(root, "shuffleonload", nullptr);
-
-  for (const xmlNode* node = root->children; node; node = node->next) {
-    if (!IsXmlElement(node, "song")) continue;
-    std::unique_ptr<TQVListElement> e = ReadSong(node);
+  FImageFile = read.imageFile;
+  FOverrideDuration =
+      !read.overrideDurationFound || read.overrideDuration < 0 ? 3600 : read.overrideDuration;
+  FShuffleOnLoad = read.shuffleOnLoad;
+  for (std::unique_ptr<TQVListElement>& e : read.rows) {
     const wxString singer = e->FSinger;
     AppendBuiltElement(e.release(), singer);
   }
-  CloseXmlFile(document);
   RecomputeTotal();
   return 1;
 }

@@ -11,6 +11,8 @@ namespace {
 using WidgetWindowFn = void* (*)(void* widget);
 using WidgetRealizeFn = void (*)(void* widget);
 using WindowXidFn = unsigned long (*)(void* window);
+using WindowDisplayFn = void* (*)(void* window);
+using DisplaySyncFn = void (*)(void* display);
 using TypeCheckFn = int (*)(void* instance, unsigned long type);
 using GetTypeFn = unsigned long (*)();
 
@@ -28,7 +30,10 @@ std::uintptr_t X11WindowIdOf(void* widget) {
   static const auto windowXid = Lookup<WindowXidFn>("gdk_x11_window_get_xid");
   static const auto x11WindowType = Lookup<GetTypeFn>("gdk_x11_window_get_type");
   static const auto isA = Lookup<TypeCheckFn>("g_type_check_instance_is_a");
-  if (!widgetWindow || !realize || !windowXid || !x11WindowType || !isA) return 0;
+  static const auto windowDisplay = Lookup<WindowDisplayFn>("gdk_window_get_display");
+  static const auto displaySync = Lookup<DisplaySyncFn>("gdk_display_sync");
+  if (!widgetWindow || !realize || !windowXid || !x11WindowType || !isA || !windowDisplay || !displaySync)
+    return 0;
   void* window = widgetWindow(widget);
   if (!window) {
     // A hidden window gets its native window without being shown.
@@ -37,6 +42,10 @@ std::uintptr_t X11WindowIdOf(void* widget) {
   }
   // Under another display server the window is not an X11 one.
   if (!window || !isA(window, x11WindowType())) return 0;
+  // The id goes to other X connections (a plug-in's own): the server must
+  // have the window before they name it, and the toolkit's connection may
+  // still hold the request that creates it.
+  displaySync(windowDisplay(window));
   return static_cast<std::uintptr_t>(windowXid(window));
 }
 

@@ -12,6 +12,7 @@
 #include "app/main/SubsystemHooks.h"
 #include "skin/vocabulary/LanguageVocabulary.h"
 #include "skin/loading/QVMainWindow.h"
+#include "skin/windows/QVCustomControl.h"
 
 namespace hmtest {
 
@@ -44,6 +45,14 @@ bool StartedProgramFixture::RunUntil(const std::function<bool()>& done, std::chr
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return true;
+}
+
+void StartedProgramFixture::PressAndRelease(QVCustomControl* control) {
+  QVInputEvent press{10, 0x90, -1, -1, 0, -1, 0, 0, 10, 127, 32, 0};
+  control->HandleInput(press);
+  press.status = 0x80;
+  press.data2 = 0;
+  control->HandleInput(press);
 }
 
 }  // namespace hmtest

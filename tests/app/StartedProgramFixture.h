@@ -10,6 +10,8 @@
 #include "support/TempFolder.h"
 #include "support/WxTestApp.h"
 
+class QVCustomControl;
+
 namespace hmtest {
 
 class StartedProgramFixture : public WxAppTest {
@@ -19,6 +21,9 @@ class StartedProgramFixture : public WxAppTest {
 
   // Runs the program's events until done() holds; false when time ran out.
   static bool RunUntil(const std::function<bool()>& done, std::chrono::seconds limit);
+  // Presses and releases a skin control as a controller's note or a shortcut
+  // does (note on, then note off), so the control's own callbacks run.
+  static void PressAndRelease(QVCustomControl* control);
 
   TempFolder FHome;
   TempFolder FMusic;  // for the songs a test makes

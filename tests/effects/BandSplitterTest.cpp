@@ -50,7 +50,7 @@ TEST(BandSplitter, DcAndCrossovers) {
   const struct {
     int band;
     double hz, db;
-  } points[] = {{0, 340, -3.01}, {0, 100, -0.24}, {1, 340, -3.01}, {1, 2000, -0.01}, {1, 8000, -3.01}, {2, 8000, -3.01}};
+  } points[] = {{0, 340, -3.01}, {0, 100, 0.0}, {1, 340, -3.01}, {1, 2000, -0.01}, {1, 8000, -3.01}, {2, 8000, -3.01}};
   for (const auto& p : points) EXPECT_NEAR(GainDb<BandSplitter>(p.band, p.hz), p.db, 0.05) << p.band << " at " << p.hz;
   EXPECT_LT(GainDb<BandSplitter>(0, 5000), -40);
   EXPECT_LT(GainDb<BandSplitter>(2, 100), -40);

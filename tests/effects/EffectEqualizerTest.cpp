@@ -3,14 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <numbers>
 #include <vector>
 
 #include "effects/LevelHelpers.h"
 #include "effects/BandSplitter.h"
+#include "support/BandPower.h"
 
 namespace {
 
@@ -143,6 +146,31 @@ TEST(EffectEqualizerIIR, KillsBelowMinus34AndIgnoresOtherIndexes) {
   touched->Process(a.data(), 2000, 0);
   untouched->Process(b.data(), 2000, 0);
   EXPECT_EQ(a, b);
+}
+
+// At 0 dB on every band the equaliser is transparent: noise comes out with
+// the same level in every third-octave band from 20 Hz to 20 kHz.
+TEST(EffectEqualizerIIR, NeutralIsFlatFrom20HzTo20kHz) {
+  auto eq = ActiveIIR();
+  constexpr int kWarm = 4410, kFrames = 1 << 18;
+  std::vector<float> io = Noise(kWarm + kFrames, 10);
+  const std::vector<float> in = io;
+  for (int done = 0; done < kWarm + kFrames; done += kEffectMaxFrames)
+    eq->Process(io.data() + 2 * done, std::min(kEffectMaxFrames, kWarm + kFrames - done), 0);
+  std::vector<float> x(kFrames), y(kFrames);
+  for (int i = 0; i < kFrames; ++i) {
+    x[i] = in[2 * (kWarm + i)];
+    y[i] = io[2 * (kWarm + i)];
+  }
+  const std::vector<double> edges = hmtest::ThirdOctaveEdges(20.0, 20000.0);
+  const std::vector<double> px = hmtest::BandPowers(x, 44100.0, edges), py = hmtest::BandPowers(y, 44100.0, edges);
+  double worst = 0;
+  for (std::size_t b = 0; b < px.size(); ++b) {
+    const double db = 10 * std::log10(py[b] / px[b]);
+    EXPECT_NEAR(db, 0.0, 0.1) << edges[b] << " Hz";
+    worst = std::max(worst, std::fabs(db));
+  }
+  std::printf("neutral equaliser: largest band deviation %.3f dB\n", worst);
 }
 
 namespace {

@@ -308,7 +308,7 @@ TEST_F(VSTEffectTest, AutomationOffTheGuiThreadWaitsForIdle) {
   EXPECT_EQ(g_changes.size(), 3u);
 }
 
-TEST_F(VSTEffectTest, EditorOpensAtLoadAndTogglesWithItsButton) {
+TEST_F(VSTEffectTest, EditorOpensOnItsFirstToggleAndTogglesWithItsButton) {
   const std::string path = PluginPath("gain_editor");
   TestPlugin plugin(path);
   RegisterOnly(path);
@@ -318,7 +318,16 @@ TEST_F(VSTEffectTest, EditorOpensAtLoadAndTogglesWithItsButton) {
     ASSERT_EQ(effect.HasEditor(), 1);
     CVSTEditorWindow* window = effect.GetEditorWindow();
     ASSERT_NE(window->GetWindow(), nullptr);
-    // Opened and shown at load, sized to the plug-in's 400 x 300 rectangle.
+    // Loading leaves the editor closed: no editor call, no idle for it.
+    EXPECT_EQ(effect.IsEditorVisible(), 0);
+    effect.Idle();
+    EXPECT_TRUE(plugin.Calls(vst::effEditGetRect).empty());
+    EXPECT_TRUE(plugin.Calls(vst::effEditOpen).empty());
+    EXPECT_TRUE(plugin.Calls(vst::effEditIdle).empty());
+    // The first toggle opens and shows it, sized to the plug-in's 400 x 300
+    // rectangle.
+    effect.FEditorButtonId = 17;
+    effect.ToggleEditor();
     EXPECT_EQ(effect.IsEditorVisible(), 1);
     EXPECT_EQ(plugin.Calls(vst::effEditGetRect).size(), 2u);
     ASSERT_EQ(plugin.Calls(vst::effEditOpen).size(), 1u);
@@ -329,13 +338,12 @@ TEST_F(VSTEffectTest, EditorOpensAtLoadAndTogglesWithItsButton) {
     EXPECT_EQ(w, 400);
     EXPECT_EQ(h, 300);
 
-    effect.FEditorButtonId = 17;
     effect.ToggleEditor();
     EXPECT_EQ(effect.IsEditorVisible(), 0);
     EXPECT_FALSE(window->GetWindow()->IsShown());
     effect.ToggleEditor();
     EXPECT_EQ(effect.IsEditorVisible(), 1);
-    EXPECT_EQ(g_buttons, (std::vector<std::pair<int, int>>{{17, 0}, {17, 1}}));
+    EXPECT_EQ(g_buttons, (std::vector<std::pair<int, int>>{{17, 1}, {17, 0}, {17, 1}}));
     EXPECT_EQ(plugin.Calls(vst::effEditOpen).size(), 1u);  // opened once
 
     // The close box goes through ToggleEditor: hidden, button off.
@@ -357,4 +365,9 @@ TEST_F(VSTEffectTest, EditorOpensAtLoadAndTogglesWithItsButton) {
     EXPECT_EQ(y, 200);
   }
   EXPECT_EQ(plugin.Calls(vst::effEditClose).size(), 1u);
+  // An editor never opened is never closed either.
+  { CVSTEffect unopened(nullptr, 0, nullptr); }
+  EXPECT_TRUE(plugin.Calls(vst::effEditOpen).empty());
+  EXPECT_TRUE(plugin.Calls(vst::effEditClose).empty());
+  EXPECT_FALSE(plugin.Calls(vst::effClose).empty());
 }

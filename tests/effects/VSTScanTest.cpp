@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -131,11 +134,19 @@ TEST(VSTScan, ProbesEveryPluginFileInAChildAndListsTheUsableOnes) {
 }
 
 TEST(VSTScan, ProbeAnswersAndTimeLimit) {
+  // Only what CVSTEffect can load is usable: mono or stereo in, stereo out.
+  const std::pair<const char*, int> cases[] = {
+      {"gain_stereo", 1}, {"gain_mono_in", 1}, {"gain_mono", 0},  {"gain_mono_out", 0},
+      {"gain_six", 0},    {"gain_synth", 0},   {"gain_exit", 0},
+  };
+  for (const auto& [plugin, usable] : cases) {
+    std::string name = "old";
+    EXPECT_EQ(ProbeVSTPlugin(PluginPath(plugin), name), usable) << plugin;
+    if (usable) {
+      EXPECT_EQ(name, "Test Gain") << plugin;
+    }
+  }
   std::string name = "old";
-  EXPECT_EQ(ProbeVSTPlugin(PluginPath("gain_stereo"), name), 1);
-  EXPECT_EQ(name, "Test Gain");
-  EXPECT_EQ(ProbeVSTPlugin(PluginPath("gain_synth"), name), 0);
-  EXPECT_EQ(name, "Test Gain");
   EXPECT_EQ(ProbeVSTPlugin(PluginPath("gain_null_entry"), name), 0);
   EXPECT_EQ(name, "");
   hmtest::LogCapture log;
@@ -143,6 +154,53 @@ TEST(VSTScan, ProbeAnswersAndTimeLimit) {
   EXPECT_EQ(ProbeVSTPlugin(PluginPath("gain_hang"), name, 300), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_TRUE(log.Contains("did not answer in time"));
+}
+
+TEST(VSTScan, SubfoldersAreScannedToABoundedDepthAndEachFolderOnce) {
+  hmtest::TempFolder folder;
+  const std::string dir = folder.Path();
+  std::filesystem::create_directories(dir + "/1/2/3/4/5");
+  std::filesystem::create_directories(dir + "/lsp/deeper");
+  const std::pair<const char*, const char*> files[] = {
+      {"gain_stereo", "/top.so"},           {"gain_stereo", "/lsp/a.so"},
+      {"gain_mono", "/lsp/a_mono.so"},      {"gain_stereo", "/lsp/deeper/b.so"},
+      {"gain_stereo", "/1/2/3/4/four.so"},  {"gain_stereo", "/1/2/3/4/5/five.so"},
+  };
+  for (const auto& [plugin, file] : files) CopyPlugin(plugin, dir + file);
+  // A link back to the top and a second way into a folder: neither scans
+  // anything twice, and the scan ends.
+  std::filesystem::create_directory_symlink(dir, dir + "/lsp/loop");
+  std::filesystem::create_directory_symlink(dir + "/lsp", dir + "/z_alias");
+
+  ClearExtEffects();
+  ScanVSTFolder(dir);
+  EXPECT_EQ(RegistryFiles(), (std::vector<std::string>{dir + "/top.so", dir + "/1/2/3/4/four.so",
+                                                       dir + "/lsp/a.so", dir + "/lsp/deeper/b.so"}));
+}
+
+// A library that calls exit() in the probe's child must not write this
+// process's unwritten output a second time.
+TEST(VSTScan, APluginExitingInTheProbeLeavesOurOutputAsItWas) {
+  hmtest::TempFolder folder;
+  const std::string out = folder / "out.txt";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int code = 1;
+    if (std::freopen(out.c_str(), "w", stdout) && setvbuf(stdout, nullptr, _IOFBF, 1 << 16) == 0) {
+      std::printf("before the scan\n");
+      std::string name;
+      const int usable = ProbeVSTPlugin(PluginPath("gain_exit"), name);
+      std::printf("after the scan\n");
+      code = usable == 0 && std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    _exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(hmtest::TempFolder::ReadFile(out), "before the scan\nafter the scan\n");
 }
 
 TEST(VSTScan, ScanCoversTheCallersFolderAndVstPath) {
@@ -153,12 +211,16 @@ TEST(VSTScan, ScanCoversTheCallersFolderAndVstPath) {
   ScopedEnv home("HOME", nullptr);
   SetEffectsFolder(a.Path() + "/none/");
   SetInstallFolder("");
+  // Room for two: the usual system folders, scanned after these, stop at
+  // their first usable plug-in.
   ClearExtEffects();
+  ExtEffectEntry filler;
+  for (int i = 0; i < kMaxExtEffects - 2; ++i) AddExtEffect(filler);
   ScanVSTPlugins(a.Path());
   const std::vector<std::string> files = RegistryFiles();
-  ASSERT_GE(files.size(), 2u);  // the usual system folders may add more
-  EXPECT_EQ(files[0], a / "one.so");
-  EXPECT_EQ(files[1], b / "two.so");
+  ASSERT_EQ(files.size(), static_cast<size_t>(kMaxExtEffects));
+  EXPECT_EQ(files[kMaxExtEffects - 2], a / "one.so");
+  EXPECT_EQ(files[kMaxExtEffects - 1], b / "two.so");
 }
 
 // An entry read from the file was not probed in this run: it is probed (in

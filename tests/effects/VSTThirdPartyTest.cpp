@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cmath>
+#include <memory>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -73,7 +75,9 @@ TEST_F(VSTThirdParty, LoadsProcessesAndReportsItsParameters) {
   effect.GetName(effectName, sizeof effectName);
   EXPECT_EQ(name, effectName);
 
-  // Its editor, when it has one, opened at load into our window.
+  // Its editor, when it has one, opens when asked, into our window.
+  EXPECT_EQ(effect.IsEditorVisible(), 0);
+  effect.ToggleEditor();
   EXPECT_EQ(effect.IsEditorVisible(), effect.HasEditor());
   std::printf("third-party plug-in \"%s\": editor %d\n", effectName, effect.HasEditor());
 
@@ -102,4 +106,71 @@ TEST_F(VSTThirdParty, LoadsProcessesAndReportsItsParameters) {
   EXPECT_NEAR(SineThrough(effect, 8000.0), flat, 0.05);
   effect.SetParameter(0, 250);
   EXPECT_NEAR(effect.GetParameter(0), 250, 1);
+}
+
+namespace {
+
+// Plug-ins of the Debian packages scripts/install-deps installs, each with an
+// editor; the LSP ones lie in a subfolder of the system's plug-in folder.
+struct InstalledPlugin {
+  const char* path;
+  const char* package;
+};
+constexpr InstalledPlugin kWithEditors[] = {
+    {"/usr/lib/vst/3BandEQ-vst.so", "dpf-plugins-vst"},
+    {"/usr/lib/vst/ZaMaximX2-vst.so", "zam-plugins"},
+    {"/usr/lib/vst/lsp-plugins/limiter-stereo.so", "lsp-plugins-vst"},
+    {"/usr/lib/vst/lsp-plugins/para-equalizer-x16-stereo.so", "lsp-plugins-vst"},
+    {"/usr/lib/vst/lsp-plugins/slap-delay-stereo.so", "lsp-plugins-vst"},
+};
+
+}  // namespace
+
+// Each plug-in is loaded, its editor opened, shown and idled while audio
+// runs through it, and unloaded, round after round: the process survives and
+// every round loads. Bounded in time for slow machines (at least two rounds
+// each). The second editor opened into a window the toolkit had only just
+// made used to crash inside the plug-in: the window was not yet known to the
+// X server when the plug-in's own connection named it.
+TEST_F(VSTThirdParty, EditorsOfInstalledPluginsSurviveRepeatedLoadAndUnload) {
+  constexpr int kRounds = 4;
+  const auto budget = std::chrono::seconds(3);
+  const auto start = std::chrono::steady_clock::now();
+  int tried = 0;
+  for (const InstalledPlugin& p : kWithEditors) {
+    struct stat st {};
+    if (stat(p.path, &st) != 0) {
+      std::printf("%s is missing (package %s): skipped\n", p.path, p.package);
+      continue;
+    }
+    std::string name;
+    if (!ProbeVSTPlugin(p.path, name)) {
+      ADD_FAILURE() << p.path << " is not listed by the scan";
+      continue;
+    }
+    RegisterOnly(p.path, name);
+    int rounds = 0;
+    for (; rounds < kRounds; ++rounds) {
+      if (rounds >= 2 && std::chrono::steady_clock::now() - start > budget) break;
+      auto effect = std::make_unique<CVSTEffect>(nullptr, 0, nullptr);
+      ASSERT_EQ(effect->IsReady(), 1) << p.path;
+      ASSERT_EQ(effect->HasEditor(), 1) << p.path;
+      effect->Activate();
+      effect->ToggleEditor();
+      ASSERT_EQ(effect->IsEditorVisible(), 1) << p.path;
+      std::vector<float> frames(2 * kEffectMaxFrames, 0.25f);
+      for (int i = 0; i < 5; ++i) {
+        effect->Process(frames.data(), 441, 120.0f);
+        effect->Idle();
+        ProcessEvents();
+      }
+      // Every other round the editor is hidden again before the unload.
+      if (rounds % 2) effect->ToggleEditor();
+      effect.reset();
+      ProcessEvents();
+    }
+    ++tried;
+    std::printf("%s (%s): %d loads and unloads with its editor\n", p.path, name.c_str(), rounds);
+  }
+  if (tried == 0) GTEST_SKIP() << "none of the plug-ins is installed (scripts/install-deps)";
 }

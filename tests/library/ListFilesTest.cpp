@@ -1,13 +1,21 @@
 #include <gtest/gtest.h>
+#include <libxml/tree.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/XmlAttributes.h"
+#include "common/XmlFile.h"
 #include "library/CQVAbstractList.h"
+#include "library/SongTagInfo.h"
 #include "library/MediaFixtures.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
@@ -93,7 +101,115 @@ std::string ListFile(const std::string& rootAttributes, const std::string& songs
          "</list>\n";
 }
 
+// Everything a read fills in about a list and its rows, one line each.
+std::string Describe(const wxString& imageFile, int overrideDuration, int shuffleOnLoad) {
+  return Utf8(imageFile) + "|" + std::to_string(overrideDuration) + "|" + std::to_string(shuffleOnLoad);
+}
+std::string Describe(const TQVListElement& e) {
+  std::string line;
+  for (const wxString& text : e.FColumns) line += Utf8(text) + "|";
+  for (int id : e.FGenreIds) line += std::to_string(id) + "|";
+  for (int n : {e.FLengthMs, e.FHighlight, e.FMediaType, e.FExplicit, e.FIsNew, e.FSortMarks, e.FLoaded,
+                e.FSelected, e.FFade})
+    line += std::to_string(n) + "|";
+  return line + Utf8(e.FAuxText) + "|" + Utf8(e.FSinger);
+}
+
+// The list file read the way it was read before streaming: the whole document
+// parsed into a tree, then walked. Empty for a file that does not read.
+std::vector<std::string> ReadAsTree(const std::string& path) {
+  std::vector<std::string> lines;
+  xmlDoc* document = ReadXmlDocument(path.c_str());
+  const xmlNode* root = document ? xmlDocGetRootElement(document) : nullptr;
+  if (root && IsXmlElement(root, "list")) {
+    wxString imageFile;
+    GetXmlAttrString(imageFile, root, "imgfile", nullptr);
+    int found = 0;
+    const int overrideDuration = GetXmlAttrInt(root, "overrideduration", &found);
+    lines.push_back(Describe(imageFile, !found || overrideDuration < 0 ? 3600 : overrideDuration,
+                             GetXmlAttrInt(root, "shuffleonload", nullptr)));
+    for (const xmlNode* node = root->children; node; node = node->next) {
+      if (!IsXmlElement(node, "song")) continue;
+      TQVListElement e;
+      e.FGenreIds[0] = GetXmlAttrInt(node, "gnr1", nullptr);
+      e.FGenreIds[1] = GetXmlAttrInt(node, "gnr2", nullptr);
+      e.FGenreIds[2] = GetXmlAttrInt(node, "gnr3", nullptr);
+      e.FLengthMs = GetXmlAttrInt(node, "duration_ms", nullptr);
+      e.FHighlight = GetXmlAttrInt(node, "highlight", nullptr);
+      e.FMediaType = std::max(0, GetXmlAttrInt(node, "mediatype", nullptr));
+      e.FExplicit = GetXmlAttrBool(node, "explicit", nullptr);
+      e.FIsNew = GetXmlAttrBool(node, "isnew", nullptr);
+      GetXmlAttrString(e.FAuxText, node, "auxstr", nullptr);
+      GetXmlAttrString(e.FSinger, node, "singer", nullptr);
+      for (int column = 0; column < kListColumnCount; ++column) {
+        const XmlText value(GetXmlAttr(node, ListColumnKeys[column]));
+        if (value) e.FColumns[column] = wxString::FromUTF8(XmlChars(value));
+      }
+      if (e.FGenreIds[0] < 0) e.FGenreIds[0] = GetGenreIndex(e.FColumns[kColumnGenre]);
+      lines.push_back(Describe(e));
+    }
+  }
+  CloseXmlFile(document);
+  return lines;
+}
+
 }  // namespace
+
+TEST(ListFiles, StreamingReaderGivesWhatTheTreeGave) {
+  using namespace std::string_literals;
+  TempFolder folder;
+  CQVAbstractList three;
+  FillThreeRows(three);
+  const std::string golden = three.SaveListContentsToMemory();
+  const std::string song = "<song numb=\"1\" titl=\"T\" fnam=\"/m/a.mp3\" />\n";
+  const std::string utf16 = "\xFF\xFE<\0l\0i\0s\0t\0>\0<\0s\0o\0n\0g\0 \0t\0i\0t\0l\0=\0'\0\xE9\0'\0/\0>\0<\0/"
+                            "\0l\0i\0s\0t\0>\0"s;
+  const std::string fixtures[] = {
+      golden,
+      ListFile("overrideduration=\"-5\" imgfile=\"i&amp;j.png\"", song + "<other titl=\"skip\"/>\n" + song),
+      ListFile("", "<song explicit=\"Y\" isnew=\"TRUE\" highlight=\"4\" mediatype=\"-3\" genr=\"Rock\" "
+                   "singer=\"" + std::string(9000, 's') + "\" duration_ms=\"12x\"/>\n"),
+      // References, a DTD of its own, namespaced names, nested songs and text.
+      "<!DOCTYPE list [ <!ENTITY band 'Rock &#38;#38; Roll'> ]>\n"
+      "<list xmlns:x=\"urn:x\"><song titl=\"&band; &#x41;&lt;\" x:arti=\"ns\"/>text<x:song titl=\"pre\"/>"
+      "<dir><song titl=\"deep\"/></dir><!-- c --><?pi x?><![CDATA[<song/>]]></list>",
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<list><song titl=\"caf\xE9\"/></list>",
+      utf16,
+      // Larger than one piece the reader is fed.
+      [&] {
+        std::string songs;
+        for (int i = 0; i < 3000; ++i) songs += "<song titl=\"" + std::to_string(i) + " &amp; &#xE9;\"/>\n";
+        return ListFile("", songs);
+      }(),
+      // Damaged: nothing may be kept from them.
+      "this is not XML",
+      "",
+      "<?xml version=\"1.0\"?><lists><song titl=\"x\"/></lists>",
+      golden.substr(0, golden.size() / 2),
+      golden.substr(0, golden.size() - 3),
+      ListFile("", song + "<song titl=\"a\" titl=\"b\"/>"),
+      ListFile("", song + "<song titl=\"&undeclared;\"/>"),
+      ListFile("", song) + "<list/>",
+      "<list><song titl=\"\xC3\x28\"/></list>",
+      "<!-- only a comment -->",
+  };
+  for (const std::string& content : fixtures) {
+    const std::string path = folder / "f.zrl";
+    TempFolder::WriteFile(path, content);
+    const std::vector<std::string> expected = ReadAsTree(path);
+    CQVAbstractList list;
+    hmtest::LogCapture quiet;
+    const int loaded = list.LoadListContents(Wx(path), 1);
+    std::vector<std::string> got;
+    if (loaded) {
+      got.push_back(Describe(list.GetImageFile(), list.FOverrideDuration, list.FShuffleOnLoad));
+      for (int row = 0; row < list.GetCount(); ++row) got.push_back(Describe(*list.GetElement(row)));
+    } else {
+      EXPECT_EQ(list.GetCount(), 0);
+    }
+    EXPECT_EQ(got, expected) << content.substr(0, 300);
+  }
+}
 
 TEST(ListFiles, GoldenDocumentInMemoryAndOnDisk) {
   TempFolder folder;
@@ -279,4 +395,59 @@ TEST(ListFiles, M3uEntriesGoThroughTheLoader) {
   for (int i = 1; i < list.GetCount(); ++i) paths.push_back(Utf8(list.GetElement(i)->GetPath()));
   EXPECT_EQ(paths, (std::vector<std::string>{folder / "abs.wav", lists + "/rel.wav", lists + "/sub/win.wav",
                                              folder / "drive.wav", lists + "/crlf.wav", lists + "/last.wav"}));
+}
+
+namespace {
+
+// A field of /proc/self/status in kilobytes ("VmRSS", "VmHWM"); -1 when absent.
+long StatusKb(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.compare(0, field.size() + 1, field + ":") == 0) return std::atol(line.c_str() + field.size() + 1);
+  return -1;
+}
+
+}  // namespace
+
+// The largest list a user has, loaded: what it holds once read and the most it
+// took on the way. About 300 bytes of file a row, as a real library's rows.
+TEST(ListFiles, LargeListLoadsInLittleMemory) {
+  constexpr int kRows = 100000;
+  TempFolder folder;
+  const std::string path = folder / "big.zrl";
+  {
+    std::string text = std::string(GetXmlFileStart()) + "<list version=\"100\" name=\"Database\" count=\"100000\">\n";
+    char row[600];
+    for (int i = 0; i < kRows; ++i) {
+      std::snprintf(row, sizeof row,
+                    "<song numb=\"%d\" titl=\"A Title Of Some Length %d\" arti=\"The Artist %d\" bpmt=\"12%d.0\" "
+                    "time=\"03:%02d\" genr=\"Dance\" pkey=\"8A\" comm=\"\" albm=\"Album %d\" trck=\"%d\" year=\"1999\" "
+                    "fnam=\"/home/user/Music/The Artist %d/Album %d/%02d The Title Of Some Length %d.mp3\" gnr1=\"17\" "
+                    "gnr2=\"-1\" gnr3=\"-1\" duration_ms=\"%d\" mediatype=\"0\" isnew=\"false\" explicit=\"false\" />\n",
+                    i + 1, i, i % 5000, i % 10, i % 60, i % 9000, i % 20, i % 5000, i % 9000, i % 20, i,
+                    180000 + i % 60000);
+      text += row;
+    }
+    text += "</list>\n";
+    TempFolder::WriteFile(path, text);
+  }
+  malloc_trim(0);
+  const long before = StatusKb("VmRSS");
+  // Resets the peak resident size, so VmHWM below is this load's peak.
+  std::ofstream("/proc/self/clear_refs") << "5";
+  CQVAbstractList list;
+  ASSERT_EQ(list.LoadListContents(Wx(path), 1), 1);
+  ASSERT_EQ(list.GetCount(), kRows);
+  const long held = StatusKb("VmRSS") - before;
+  const long peak = StatusKb("VmHWM") - before;
+  ASSERT_GT(before, 0);
+  // The aim is 1.8 KB a row (its texts as toolkit strings and its fields),
+  // held and at the peak alike: reading must not cost more than the rows. The
+  // ceilings are twice that, so only a real regression trips them (a whole
+  // parsed document left about 7 KB a row resident).
+  constexpr long kAimKb = 180 * 1000;
+  EXPECT_LT(held, 2 * kAimKb) << "KB held by " << kRows << " rows";
+  EXPECT_LT(peak, 2 * kAimKb) << "KB at the peak of reading " << kRows << " rows";
+  std::printf("list of %d rows: %ld KB held, %ld KB at the peak\n", kRows, held, peak);
 }

@@ -9,10 +9,12 @@
 //   PLUGIN_NO_PROCESS     neither processing entry point is set
 //   PLUGIN_CRASH          the entry point crashes the process
 //   PLUGIN_HANG           the entry point never returns
+//   PLUGIN_EXIT           the entry point ends the process with exit()
 //   PLUGIN_SYNTH          the plug-in says it is an instrument
 //   PLUGIN_ENTRY_NAME     the one name the entry point is exported under
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <unistd.h>
@@ -120,6 +122,9 @@ vst::AEffect* PluginEntry(vst::HostCallback host) {
 #endif
 #ifdef PLUGIN_HANG
   for (;;) pause();
+#endif
+#ifdef PLUGIN_EXIT
+  std::exit(0);
 #endif
   g_host = host;
   std::memset(&g_record, 0, sizeof g_record);

@@ -4,14 +4,23 @@
 // loaded but paused: the tick's fixed part (meters, texts, rings, markers of
 // decks that do not move). Counters: ms_per_tick, tick_share_pct (of the
 // 38 ms tick period) and x_peer (time over the paused tick's).
+//
+// The idle runs keep the program in its real event loop for a few seconds,
+// a tick every 38 ms and every paint the ticks ask for done by the toolkit,
+// with the four decks loaded: paused (the idle program) and two of them
+// playing. Counters: cpu_pct (the whole process, in percent of one core)
+// and gui_pct (the GUI thread alone).
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/init.h>
+#include <wx/timer.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <sys/resource.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -139,7 +148,65 @@ void BM_GuiTickFourPlayingDecks(benchmark::State& state) {
   if (g_peerMs > 0) state.counters["x_peer"] = ms / g_peerMs;
 }
 
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+         usage.ru_stime.tv_usec / 1e6;
+}
+
+constexpr int kSettleMs = 20000;
+constexpr int kIdleRunMs = 5000;
+
+// The toolkit's event loop for ms milliseconds with a GUI tick every period.
+void RunEventLoop(int ms) {
+  wxGUIEventLoop loop;
+  wxTimer tick;
+  tick.Bind(wxEVT_TIMER, [](wxTimerEvent&) { OnGuiTick(); });
+  wxTimer stop;
+  stop.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
+  tick.Start(static_cast<int>(kTickMs));
+  stop.StartOnce(ms);
+  loop.Run();
+  tick.Stop();
+}
+
+// Runs the event loop with the tick's own period and reports the share of a
+// core the process and the GUI thread used.
+void RunIdle(benchmark::State& state, int playingDecks) {
+  Program* p = GetProgram();
+  if (!p) {
+    state.SkipWithError("the program did not start (no display?)");
+    return;
+  }
+  for (int d = 0; d < kDeckCount; ++d)
+    if (g_decks[d]->IsPlaying() != (d < playingDecks)) g_decks[d]->PlayPause(d < playingDecks ? 1 : 0);
+  // The decks' background analysis, the first paints and the meters' fall
+  // from their start level (the peak falls a pixel every third tick) end
+  // before the measured part.
+  RunEventLoop(kSettleMs);
+  double cpu = 0.0, gui = 0.0, wall = 0.0;
+  for (auto _ : state) {
+    const double cpu0 = ProcessCpuSeconds();
+    const double gui0 = benchsupport::ThreadCpu();
+    const auto start = std::chrono::steady_clock::now();
+    RunEventLoop(kIdleRunMs);
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cpu += ProcessCpuSeconds() - cpu0;
+    gui += benchsupport::ThreadCpu() - gui0;
+  }
+  SetPlaying(0);
+  if (wall <= 0) return;
+  state.counters["cpu_pct"] = cpu / wall * 100.0;
+  state.counters["gui_pct"] = gui / wall * 100.0;
+}
+
+void BM_IdleProgramPausedDecks(benchmark::State& state) { RunIdle(state, 0); }
+void BM_IdleProgramTwoPlayingDecks(benchmark::State& state) { RunIdle(state, 2); }
+
 }  // namespace
 
+BENCHMARK(BM_IdleProgramPausedDecks)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_IdleProgramTwoPlayingDecks)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_GuiTickPausedDecks)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_GuiTickFourPlayingDecks)->Unit(benchmark::kMillisecond)->MinTime(2.0);

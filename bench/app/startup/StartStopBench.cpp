@@ -1,9 +1,11 @@
 // Start-up to the first GUI tick and shutdown to exit of the whole program
 // (default skin, virtual sound device, run under Xvfb) with a large library:
-// a song database of 100,000 records and 50 playlists of 1,000 rows. The
-// peer, measured in the same run, is the same start and stop with an empty
-// database and no playlists. Counters: start_s, stop_s (seconds, mean of the
-// iterations) and, on the large library, start_x_peer and stop_x_peer.
+// a song database of 100,000 records, the browser's Database list with a row
+// for each of them (the list users with large libraries have) and 50
+// playlists of 1,000 rows. The peer, measured in the same run, is the same
+// start and stop with an empty database and no lists. Counters: start_s,
+// stop_s (seconds, mean of the iterations) and, on the large library,
+// start_x_peer and stop_x_peer.
 //
 // The data folders are made once by the program itself: one run adds the
 // records and lists through the song database and the browser and its
@@ -119,38 +121,44 @@ void AddRecords() {
   }
 }
 
+void AddRow(CQVAbstractList* list, int song) {
+  TQVListElement row;
+  row.FColumns[kColumnTitle] = wxString::Format("Title %d", song);
+  row.FColumns[kColumnArtist] = wxString::Format("Artist %d", song % 997);
+  row.FColumns[kColumnGenre] = "House";
+  row.FColumns[kColumnAlbum] = wxString::Format("Album %d", song % 4999);
+  row.FColumns[kColumnYear] = wxString::Format("%d", 1980 + song % 45);
+  row.FColumns[kColumnFileName] = "/music/library/" + SongName(song);
+  row.FLengthMs = 150000 + (song % 240) * 1000;
+  row.SetBPMText(80.0f + static_cast<float>(song % 900) / 10.0f);
+  row.SetTimeText(row.FLengthMs);
+  row.SetKeyText(1 + song % 24);
+  list->InsertElement(row, -1, wxString());
+}
+
 bool AddLists() {
   CQVBrowser* browser = FindSkinControlAs<CQVBrowser>("browser", -1);
-  if (!browser) return false;
+  CQVAbstractList* database = browser ? browser->GetSlotList(browser->FSlotDatabase) : nullptr;
+  if (!database) return false;
+  for (int song = 0; song < kRecordCount; ++song) AddRow(database, song);
   for (int l = 0; l < kListCount; ++l) {
     const int slot = browser->NewPlaylist(wxString::Format("List %02d", l + 1), nullptr);
     CQVAbstractList* list = browser->GetSlotList(slot);
     if (!list) return false;
-    for (int r = 0; r < kRowsPerList; ++r) {
-      // Lists overlap in part, as a DJ's lists do.
-      const int song = (l * kRowsPerList * 2 + r) % kRecordCount;
-      TQVListElement row;
-      row.FColumns[kColumnTitle] = wxString::Format("Title %d", song);
-      row.FColumns[kColumnArtist] = wxString::Format("Artist %d", song % 997);
-      row.FColumns[kColumnGenre] = "House";
-      row.FColumns[kColumnAlbum] = wxString::Format("Album %d", song % 4999);
-      row.FColumns[kColumnYear] = wxString::Format("%d", 1980 + song % 45);
-      row.FColumns[kColumnFileName] = "/music/library/" + SongName(song);
-      row.FLengthMs = 150000 + (song % 240) * 1000;
-      row.SetBPMText(80.0f + static_cast<float>(song % 900) / 10.0f);
-      row.SetTimeText(row.FLengthMs);
-      row.SetKeyText(1 + song % 24);
-      list->InsertElement(row, -1, wxString());
-    }
+    // Lists overlap in part, as a DJ's lists do.
+    for (int r = 0; r < kRowsPerList; ++r) AddRow(list, (l * kRowsPerList * 2 + r) % kRecordCount);
   }
   return true;
 }
 
-// The user playlists the started program holds and their rows.
-void CountLists(int& lists, int& rows) {
-  lists = rows = 0;
+// The user playlists the started program holds and their rows, and the
+// Database list's rows.
+void CountLists(int& lists, int& rows, int& databaseRows) {
+  lists = rows = databaseRows = 0;
   const CQVBrowser* browser = FindSkinControlAs<CQVBrowser>("browser", -1);
   if (!browser) return;
+  if (const CQVAbstractList* database = browser->GetSlots()[browser->FSlotDatabase].FList)
+    databaseRows = database->GetCount();
   for (int s = 0; s < kBrowserSlotCount; ++s) {
     const TQVListSlot& slot = browser->GetSlots()[s];
     if (!slot.FList || !slot.FPersistent || s == browser->FSlotDatabase || s == browser->FSlotHistory ||
@@ -244,7 +252,7 @@ Figures TimeStartStop(benchmark::State& state, bool filled) {
     return sum;
   }
   int64_t runs = 0;
-  int lists = 0, rows = 0, records = 0;
+  int lists = 0, rows = 0, records = 0, databaseRows = 0;
   for (auto _ : state) {
     if (!CopyHome(filled ? folders->filled : folders->empty, folders->run)) {
       state.SkipWithError("cannot copy the data folder");
@@ -255,7 +263,7 @@ Figures TimeStartStop(benchmark::State& state, bool filled) {
     const Clock::time_point t1 = Clock::now();
     if (started) {
       records = GetSongRecordCount();
-      CountLists(lists, rows);
+      CountLists(lists, rows, databaseRows);
     }
     const Clock::time_point t2 = Clock::now();
     const bool stopped = StopProgram();
@@ -277,6 +285,7 @@ Figures TimeStartStop(benchmark::State& state, bool filled) {
   state.counters["records"] = records;
   state.counters["lists"] = lists;
   state.counters["rows"] = rows;
+  state.counters["database_rows"] = databaseRows;
   return sum;
 }
 

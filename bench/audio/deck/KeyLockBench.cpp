@@ -1,18 +1,22 @@
 // Key-lock cost of one deck: a three-minute WAV file played through the deck
 // at rate 1.08 with key lock (the key-lock thread's stretching plus the
-// render's ring copies, both on this thread), against the `rubberband`
-// command-line tool stretching the same file offline to the same tempo, in
-// the same run. Counters: cpu_s (processor seconds), core_pct (share of one
-// core while the output plays), x_realtime. The peer is skipped when the
-// tool is not installed (bench/audio/deck/run-keylock-bench.sh installs it).
+// render's ring copies, both on this thread), against Rubber Band alone
+// stretching the same song to the same tempo with the deck's own real-time
+// options, fed and drained in the deck's work sizes, in the same run: the
+// floor the library sets. Counters: cpu_s (processor seconds), core_pct
+// (share of one core while the output plays), x_realtime, and for the deck
+// x_peer (its processor time over the library's).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <rubberband/RubberBandStretcher.h>
 
 #include "../../BenchSupport.h"
 #include "audio/deck/SoundSource.h"
@@ -70,8 +74,9 @@ SongFile& File() {
   return file;
 }
 
-using benchsupport::ChildrenCpu;
 using benchsupport::ThreadCpu;
+
+double g_libraryCpu = 0.0;
 
 void SetCounters(benchmark::State& state, double cpu, int64_t outputFrames) {
   const double seconds = static_cast<double>(outputFrames) / kRate;
@@ -107,25 +112,47 @@ void BM_KeyLockDeck(benchmark::State& state) {
     cpu += ThreadCpu() - start;
   }
   SetCounters(state, cpu, frames);
+  if (g_libraryCpu > 0) state.counters["x_peer"] = cpu / g_libraryCpu;
 }
-BENCHMARK(BM_KeyLockDeck)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-void BM_RubberbandTool(benchmark::State& state) {
-  if (std::system("command -v rubberband >/dev/null 2>&1") != 0)
-    return state.SkipWithError("rubberband (package rubberband-cli) is not installed");
-  if (File().Path().empty()) return state.SkipWithError("could not write the song");
-  const std::string out = File().Folder() + "/stretched.wav";
-  const std::string command = "rubberband -q -T " + std::to_string(kTempo) + " '" + File().Path() + "' '" + out + "'";
-  double cpu = 0.0;
-  int64_t frames = 0;
-  for (auto _ : state) {
-    const double start = ChildrenCpu();
-    if (std::system(command.c_str()) != 0) return state.SkipWithError("rubberband failed");
-    cpu += ChildrenCpu() - start;
-    frames += static_cast<int64_t>(std::lrint(kSeconds * kRate / kTempo));
+// The deck's stretcher options and its largest feed and take.
+constexpr int kWorkFrames = 8820;
+
+void BM_RubberbandLibrary(benchmark::State& state) {
+  SetThreadDenormalMode();
+  const std::vector<short> song = Song();
+  const std::size_t frames = song.size() / 2;
+  std::vector<float> left(frames), right(frames);
+  for (std::size_t i = 0; i < frames; ++i) {
+    left[i] = static_cast<float>(song[2 * i]) / 32768.0f;
+    right[i] = static_cast<float>(song[2 * i + 1]) / 32768.0f;
   }
-  SetCounters(state, cpu, frames);
+  std::vector<float> outLeft(kWorkFrames), outRight(kWorkFrames);
+  float* out[2] = {outLeft.data(), outRight.data()};
+  using RB = RubberBand::RubberBandStretcher;
+  double cpu = 0.0;
+  int64_t made = 0;
+  for (auto _ : state) {
+    const double start = ThreadCpu();
+    RB stretcher(kRate, 2,
+                 RB::OptionProcessRealTime | RB::OptionStretchPrecise | RB::OptionThreadingNever |
+                     RB::OptionChannelsTogether,
+                 1.0 / kTempo, 1.0);
+    stretcher.setMaxProcessSize(kWorkFrames);
+    for (std::size_t fed = 0; fed < frames;) {
+      const std::size_t take = std::min<std::size_t>({stretcher.getSamplesRequired(), kWorkFrames, frames - fed});
+      const float* in[2] = {left.data() + fed, right.data() + fed};
+      fed += take;
+      stretcher.process(in, take, fed >= frames);
+      for (int available; (available = stretcher.available()) > 0;)
+        made += static_cast<int64_t>(stretcher.retrieve(out, std::min(available, kWorkFrames)));
+    }
+    cpu += ThreadCpu() - start;
+  }
+  g_libraryCpu = cpu;
+  SetCounters(state, cpu, made);
 }
-BENCHMARK(BM_RubberbandTool)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_RubberbandLibrary)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_KeyLockDeck)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

@@ -5,6 +5,7 @@
 // before the application starts; an entry left null is skipped (a reader of
 // a setting then reads 0, a factory gives nothing). GUI thread only.
 class wxWindow;
+class wxString;
 class wxKeyEvent;
 class CQVAudioRouter;
 class QVPreferences;
@@ -70,6 +71,12 @@ struct TAppSubsystemHooks {
   void (*showPreferencesDialog)(int value, int userData, int deck) = nullptr;
   void (*showAboutBox)(int value, int userData, int deck) = nullptr;
   void (*onDeckEditBpmClick)(int value, int userData, int deck) = nullptr;
+  // Dialogs: a borderless stay-on-top frame showing the picture at path, null
+  // when the picture cannot be shown (the start-up and shutdown frames).
+  wxWindow* (*createPictureFrame)(const wxString& title, const wxString& path) = nullptr;
+  // Dialogs: the information window with the picture at path; it hides when
+  // its close box is pressed, so the caller may keep it.
+  wxWindow* (*createInfoWindow)(wxWindow* parent, const wxString& title, const wxString& path) = nullptr;
 
   // Video: the video crossfader (0 to 1), and the `enable_video` button:
   // video on and the skin's previews shown.

@@ -12,6 +12,7 @@
 
 #include "app/core/AppFolders.h"
 #include "app/core/AppGlobals.h"
+#include "app/core/AppSubsystemHooks.h"
 #include "app/core/AppSettings.h"
 #include "app/handlers/ControlWiringRows.h"
 #include "app/handlers/DeckLoading.h"
@@ -557,20 +558,39 @@ void OnPreviewPlayerEvents(int events, int, int) { OnPreviewPlayerEvent(events);
 
 // ---------------------------------------------------------------- info window
 
+// Where the dialogs are not installed: a plain frame with the picture. It is
+// kept for the next click, so its close box only hides it.
+static wxFrame* MakePlainInfoWindow(const wxString& path) {
+  auto* window = new wxFrame(g_mainWindow, wxID_ANY, "Info");
+  wxImage image;
+  wxLogNull quiet;
+  if (wxFileExists(path) && image.LoadFile(path)) {
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(new wxStaticBitmap(window, wxID_ANY, wxBitmap(image)));
+    window->SetSizerAndFit(sizer);
+  }
+  window->Bind(wxEVT_CLOSE_WINDOW, [window](wxCloseEvent& event) {
+    if (!event.CanVeto()) {
+      event.Skip();
+      return;
+    }
+    event.Veto();
+    window->Hide();
+  });
+  return window;
+}
+
 void OnShowInfoWindowClick(int, int, int) {
   if (!g_mainWindow) return;
   if (!g_infoWindow) {
-    g_infoWindow = new wxFrame(g_mainWindow, wxID_ANY, "Info");
     wxString path = g_infoImagePath;
     if (!path.empty() && !wxIsAbsolutePath(path)) path = GetInstallFolder() + "/images/" + path;
-    wxImage image;
-    wxLogNull quiet;
-    if (wxFileExists(path) && image.LoadFile(path)) {
-      auto* sizer = new wxBoxSizer(wxVERTICAL);
-      sizer->Add(new wxStaticBitmap(g_infoWindow, wxID_ANY, wxBitmap(image)));
-      g_infoWindow->SetSizerAndFit(sizer);
-    }
+    if (auto make = GetAppSubsystemHooks().createInfoWindow)
+      g_infoWindow = wxDynamicCast(make(g_mainWindow, "Info", path), wxFrame);
+    else
+      g_infoWindow = MakePlainInfoWindow(path);
   }
+  if (!g_infoWindow) return;
   g_infoWindow->Show();
   g_infoWindow->Raise();
 }

@@ -3,7 +3,10 @@
 #include "app/core/AppSubsystemHooks.h"
 #include "channel/EditionSettings.h"
 #include "controllers/HardwareControllers.h"
+#include "dialogs/BpmDialog.h"
+#include "dialogs/ImageWindows.h"
 #include "dialogs/PreferencesSetup.h"
+#include "dialogs/SmallDialogs.h"
 #include "library/LibraryControls.h"
 #include "video/VideoWindow.h"
 
@@ -19,6 +22,10 @@ void InstallSubsystemHooks() {
   hooks.processMidiQueue = &ProcessMidiQueue;
   hooks.initPreferences = &InitPreferences;
   hooks.destroyPreferencesDialog = &DestroyPreferencesDialog;
+  hooks.showAboutBox = &ShowAboutBox;
+  hooks.onDeckEditBpmClick = &OnDeckEditBpmClick;
+  hooks.createPictureFrame = &CreatePictureFrame;
+  hooks.createInfoWindow = &CreateInfoWindow;
   hooks.createVideoWindow = &CreateVideoWindow;
   hooks.destroyVideoWindow = &DestroyVideoWindow;
   hooks.isVideoOutputDisabled = &IsVideoOutputDisabledByEdition;

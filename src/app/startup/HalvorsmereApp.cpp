@@ -59,6 +59,8 @@ void InstallSkinCoreHooks() {
   hooks.processMidiQueue = &ProcessMidiQueue;
   hooks.showEmptyMessageBox = &ShowDashMessage;
   hooks.onAudioDevicesChanged = &OnAudioDevicesChanged;
+  // The main window's About command opens the dialogs' About box.
+  hooks.showAboutBox = GetAppSubsystemHooks().showAboutBox;
   SetSkinCoreHooks(&hooks);
 }
 

@@ -9,6 +9,7 @@
 #include <wx/stattext.h>
 
 #include "app/core/AppFolders.h"
+#include "app/core/AppSubsystemHooks.h"
 
 namespace {
 wxFrame* g_progressFrame = nullptr;
@@ -16,22 +17,30 @@ wxFrame* g_progressFrame = nullptr;
 
 wxFrame* ShowProgressFrame(const wxString& title, const wxString& text, const wxString& image) {
   CloseProgressFrame();
-  auto* frame = new wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
-                            wxCAPTION | wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR);
-  auto* panel = new wxPanel(frame);
-  auto* sizer = new wxBoxSizer(wxVERTICAL);
   const wxString picture = GetInstallFolder() + "/images/" + image;
-  wxImage loaded;
-  if (!image.empty() && wxFileExists(picture)) {
-    wxLogNull quiet;
-    loaded.LoadFile(picture);
+  const bool hasPicture = !image.empty() && wxFileExists(picture);
+  // The dialogs' picture frame when the picture shows; a frame of our own
+  // otherwise (and where the dialogs are not installed).
+  wxFrame* frame = nullptr;
+  if (auto make = GetAppSubsystemHooks().createPictureFrame; make && hasPicture)
+    frame = wxDynamicCast(make(title, picture), wxFrame);
+  if (!frame) {
+    frame = new wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
+                        wxCAPTION | wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR);
+    auto* panel = new wxPanel(frame);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    wxImage loaded;
+    if (hasPicture) {
+      wxLogNull quiet;
+      loaded.LoadFile(picture);
+    }
+    if (loaded.IsOk())
+      sizer->Add(new wxStaticBitmap(panel, wxID_ANY, wxBitmap(loaded)), 0, 0, 0);
+    else
+      sizer->Add(new wxStaticText(panel, wxID_ANY, text), 0, wxALL, 16);
+    panel->SetSizerAndFit(sizer);
+    frame->Fit();
   }
-  if (loaded.IsOk())
-    sizer->Add(new wxStaticBitmap(panel, wxID_ANY, wxBitmap(loaded)), 0, 0, 0);
-  else
-    sizer->Add(new wxStaticText(panel, wxID_ANY, text), 0, wxALL, 16);
-  panel->SetSizerAndFit(sizer);
-  frame->Fit();
   frame->Centre();
   frame->Show();
   frame->Update();

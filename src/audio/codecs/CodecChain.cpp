@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 #include <new>
 #include <sys/stat.h>
 
@@ -47,6 +48,10 @@ bool IsUsableFormat(const TQVAudioFormat& f) {
          f.FChannels <= CQVCodecChain::kMaxChannels && f.FLengthFrames >= 0 &&
          (f.FSampleBits == 8 || f.FSampleBits == 16 || f.FSampleBits == 24 || f.FSampleBits == 32);
 }
+
+// Source frames that cover half the rate converter's filter with room to
+// spare: it spans some 70 source frames per unit of rate / wanted.
+int64_t FilterMargin(int64_t rate, int64_t wanted) { return 64 * std::max<int64_t>(1, (rate + wanted - 1) / wanted); }
 
 }  // namespace
 
@@ -135,8 +140,7 @@ int CQVCodecChain::OpenWithDecoders(const wxString& path, TQVAudioFormat* reques
     const int rate = found.FSampleRate;
     const int wanted = FRequestedFormat.FSampleRate;
     const int64_t frames = ResampledLength(wanted, std::max(maxFrames, 0), rate);
-    // Spare frames for the interpolation and the two frames a continuing
-    // converted read carries over.
+    // A few spare frames.
     const int64_t samples = std::max<int64_t>(found.FChannels, FRequestedFormat.FChannels) * (frames + 4);
     const int64_t floats = std::max<int64_t>(maxFrames, 1) * FRequestedFormat.FChannels;
     if (!IsUsableFormat(found) || samples > kMaxBufferSamples || floats > kMaxBufferSamples) {
@@ -147,12 +151,12 @@ int CQVCodecChain::OpenWithDecoders(const wxString& path, TQVAudioFormat* reques
     }
     FWorkBuffer.reset(new (std::nothrow) float[static_cast<std::size_t>(samples)]);
     FFloatBuffer.reset(new (std::nothrow) float[static_cast<std::size_t>(floats)]);
-    FCarry.reset(new (std::nothrow) float[static_cast<std::size_t>(kCarryFrames * FRequestedFormat.FChannels)]);
-    if (!FWorkBuffer || !FFloatBuffer || !FCarry) {
+    const bool converted = rate != wanted;
+    if (!FWorkBuffer || !FFloatBuffer || (converted && !FResampler.Open(rate, wanted, FRequestedFormat.FChannels))) {
       DebugLog("error: CQVCodecChain::Open -- out of memory");
       FWorkBuffer.reset();
       FFloatBuffer.reset();
-      FCarry.reset();
+      FResampler.Close();
       decoder->Close();
       return 0;
     }
@@ -271,45 +275,91 @@ int CQVCodecChain::DecodeFloat(float* buffer, int frames, int position) {
   return got;
 }
 
-int CQVCodecChain::ReadConverted(float* out, int frames, int position) {
-  const int rate = FOpenFormat.FSampleRate;
-  const int wanted = FRequestedFormat.FSampleRate;
+void CQVCodecChain::StartStream(int position) {
+  const int64_t rate = FOpenFormat.FSampleRate;
+  const int64_t wanted = FRequestedFormat.FSampleRate;
+  const int64_t common = std::gcd(rate, wanted);
+  const int64_t outPeriod = wanted / common;  // output frames per whole source period
+  // Output frames dropped before the position: enough for the filter to be
+  // primed with real sound, and, where the rates' period allows, a count that puts
+  // the stream's first frame on a whole source frame, so that the frames
+  // after a jump are those a read from the start gives there.
+  int64_t discard = (FilterMargin(rate, wanted) * wanted + rate - 1) / rate;
+  int64_t first = 0;
+  constexpr int64_t kLongestPeriod = 8192;
+  if (outPeriod <= kLongestPeriod) {
+    discard += ((position - discard) % outPeriod + outPeriod) % outPeriod;
+    first = (position - discard) / outPeriod * (rate / common);
+  } else {
+    // Rates without a short common period: the nearest source frame.
+    first = std::llround(static_cast<double>(position - discard) * static_cast<double>(rate) / wanted);
+  }
+  FResampler.Restart();
+  FStreamPosition = position - discard;
+  FStreamSource = first;
+  FSourceNext = first;
+  FSourceEnd = INT64_MAX;
+  FDiscard = discard;
+}
+
+void CQVCodecChain::DecodeSource(float* buffer, int64_t from, int count) {
   const int outChannels = FRequestedFormat.FChannels;
-  const double step = static_cast<double>(rate) / wanted;
-  // A read that continues the last one continues its interpolation: source
-  // positions count from the last seek, so block boundaries leave no trace.
-  int carried = kCarryFrames;
-  if (position != FNextPosition) {
-    FSeekPosition = position;
-    FSeekSource = ResampledLength(wanted, position, rate);
-    FSourceNext = FSeekSource;
-    carried = 0;
-  }
-  const double start = FSeekSource + static_cast<double>(position - FSeekPosition) * step;
-  // Source frames past the range of an int cannot be asked of a decoder (a
-  // header may claim that many): such a read is silence.
-  if (start + static_cast<double>(frames) * step >= static_cast<double>(INT_MAX - 2 * kCarryFrames)) {
-    std::memset(out, 0, static_cast<std::size_t>(frames) * outChannels * sizeof(float));
-    FNextPosition = -1;
-    return 0;
-  }
-  // The last source frame the interpolation reads; buffer frame 0 is `base`.
-  const int last = static_cast<int>(std::floor(start + (frames - 1) * step)) + 1;
-  const int base = FSourceNext - carried;
-  const int count = std::max(last + 1 - FSourceNext, 0);
+  // The part in [0, INT_MAX): before the start is silence, and a header may
+  // claim a length past what a decoder can be asked for.
+  const int64_t begin = std::clamp<int64_t>(from, 0, from + count);
+  const int64_t end = std::max<int64_t>(std::min<int64_t>(from + count, INT_MAX), begin);
+  std::fill(buffer, buffer + static_cast<std::size_t>(begin - from) * outChannels, 0.0f);
+  const int n = static_cast<int>(end - begin);
+  const int got = n > 0 ? DecodeFloat(buffer + static_cast<std::size_t>(begin - from) * outChannels, n,
+                                      static_cast<int>(begin))
+                        : 0;
+  std::fill(buffer + static_cast<std::size_t>(end - from) * outChannels,
+            buffer + static_cast<std::size_t>(count) * outChannels, 0.0f);
+  if (got < n || end < from + count) FSourceEnd = std::min(FSourceEnd, begin + got);
+}
+
+int CQVCodecChain::ReadConverted(float* out, int frames, int position) {
+  const int outChannels = FRequestedFormat.FChannels;
+  const double step = static_cast<double>(FOpenFormat.FSampleRate) / FRequestedFormat.FSampleRate;
+  if (position != FNextPosition) StartStream(position);
+  const int capacity =
+      FBufferSamples / std::max(FOpenFormat.FChannels, outChannels) - 4;  // source frames per decode
   float* buffer = FWorkBuffer.get();
-  std::memcpy(buffer, FCarry.get(), static_cast<std::size_t>(carried) * outChannels * sizeof(float));
-  const int got =
-      count > 0 ? DecodeFloat(buffer + static_cast<std::size_t>(carried) * outChannels, count, FSourceNext) : 0;
-  ResampleLinearAt(buffer, carried + count, start - base, step, out, frames, outChannels);
-  std::memcpy(FCarry.get(), buffer + static_cast<std::size_t>(last - 1 - base) * outChannels,
-              static_cast<std::size_t>(kCarryFrames) * outChannels * sizeof(float));
+  // The converter holds back about half its filter's span of input.
+  const int64_t headroom = FilterMargin(FOpenFormat.FSampleRate, FRequestedFormat.FSampleRate);
+  int produced = 0;
+  // Each pass feeds at least one source frame, and a filter's worth of input
+  // always yields output: the bound only guards against a failing converter.
+  const int64_t passes = 64 + 4 * (frames + FDiscard);
+  for (int64_t pass = 0; produced < frames && pass < passes; ++pass) {
+    const int64_t wanted = frames - produced + FDiscard;
+    const int64_t need =
+        static_cast<int64_t>(std::ceil(static_cast<double>(wanted) * step)) + headroom - FResampler.HeldFrames();
+    const int count = static_cast<int>(std::clamp<int64_t>(need, 1, capacity));
+    DecodeSource(buffer, FSourceNext, count);
+    FSourceNext += count;
+    float* to = out + static_cast<std::size_t>(produced) * outChannels;
+    int got = FResampler.Convert(buffer, count, to, frames - produced);
+    if (got < 0) break;
+    const int dropped = static_cast<int>(std::min<int64_t>(FDiscard, got));
+    if (dropped > 0) {
+      std::memmove(to, to + static_cast<std::size_t>(dropped) * outChannels,
+                   static_cast<std::size_t>(got - dropped) * outChannels * sizeof(float));
+      FDiscard -= dropped;
+      got -= dropped;
+    }
+    produced += got;
+  }
   // Output frames whose source position lies before the end of what the
-  // decoder delivered.
-  const double delivered = std::ceil((FSourceNext + got - start) / step);
-  FSourceNext = last + 1;
-  FNextPosition = static_cast<int64_t>(position) + frames;
-  return static_cast<int>(std::clamp(delivered, 0.0, static_cast<double>(frames)));
+  // decoder delivered; the rest is silence, not the filter's ringing.
+  const double first = static_cast<double>(FStreamSource) + static_cast<double>(position - FStreamPosition) * step;
+  const double delivered =
+      FSourceEnd == INT64_MAX ? frames : std::ceil((static_cast<double>(FSourceEnd) - first) / step);
+  const int kept = static_cast<int>(std::clamp(delivered, 0.0, static_cast<double>(produced)));
+  std::fill(out + static_cast<std::size_t>(kept) * outChannels, out + static_cast<std::size_t>(frames) * outChannels,
+            0.0f);
+  FNextPosition = produced == frames ? static_cast<int64_t>(position) + frames : -1;
+  return kept;
 }
 
 int CQVCodecChain::ReadBlock(int16_t* out, int frames, int position) {
@@ -341,7 +391,7 @@ void CQVCodecChain::Close() {
     FOpenIndex = -1;
     FWorkBuffer.reset();
     FFloatBuffer.reset();
-    FCarry.reset();
+    FResampler.Close();
     FNextPosition = -1;
     FBufferSamples = 0;
     FMaxFrames = 0;

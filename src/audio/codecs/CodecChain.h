@@ -10,6 +10,7 @@
 #include <string>
 
 #include "audio/codecs/BaseCodec.h"
+#include "audio/codecs/StreamResampler.h"
 
 class wxString;
 
@@ -75,6 +76,10 @@ class CQVCodecChain {
   // requested channel count; what the decoder did not deliver is silence.
   int DecodeFloat(float* buffer, int frames, int position);
   int ReadConverted(float* out, int frames, int position);
+  void StartStream(int position);
+  // Source frames [from, from + count) as float frames of the requested
+  // channels; before the start and past the range of an int: silence.
+  void DecodeSource(float* buffer, int64_t from, int count);
 
   TQVAudioFormat FOpenFormat;
   TQVAudioFormat FRequestedFormat;
@@ -85,16 +90,19 @@ class CQVCodecChain {
   int FOpenIndex = -1;
   CBaseCodec* FCodecs[kMaxCodecs] = {};
   int FMaxFrames = 0;
-  // Rate conversion carried from one read to the next that continues it: the
-  // output position a continuing read starts at (-1 when none), the output
-  // and source positions of the last seek, the next source frame to decode,
-  // and the last two source frames decoded (requested channels).
-  static constexpr int kCarryFrames = 2;
+  // Rate conversion. A read that continues the last one continues the
+  // converter's stream; any other read starts a new stream a little before
+  // its position (silence before the file's start), so that the filter is
+  // primed with the sound before it. Source frame FStreamSource is the
+  // stream's first; its first FDiscard output frames are dropped, and output
+  // frame q of the stream lies at source FStreamSource + q x rate / wanted.
+  StreamResampler FResampler;
   int64_t FNextPosition = -1;  // 64-bit: a read near the int limit ends past it
-  int FSeekPosition = 0;
-  int FSeekSource = 0;
-  int FSourceNext = 0;
-  std::unique_ptr<float[]> FCarry;
+  int64_t FStreamPosition = 0;  // output position of the stream's first frame
+  int64_t FStreamSource = 0;
+  int64_t FSourceNext = 0;     // next source frame to feed
+  int64_t FSourceEnd = 0;      // where the decoder's sound ended, else INT64_MAX
+  int64_t FDiscard = 0;
   // The file unpacked from an archive for the open file, and the folder of
   // this chain's own that holds it (UTF-8); both empty otherwise.
   std::string FExtractedPath;

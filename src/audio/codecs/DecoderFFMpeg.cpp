@@ -18,6 +18,7 @@ extern "C" {
 #include <string>
 
 #include "audio/codecs/FFmpegSetup.h"
+#include "audio/codecs/Mp3InfoTag.h"
 #include "common/DebugLog.h"
 #include "common/QVFileSystem.h"
 
@@ -43,7 +44,37 @@ void KnownLayout(const AVChannelLayout& from, AVChannelLayout* to) {
 
 // Decoders warm up over this much sound before the position a seek aims at,
 // so that the samples there match those of a read from the start.
+// The MP3 decoder's own delay, which it trims besides the encoder's.
+constexpr int kMp3DecoderDelay = 529;
+
 int64_t PrerollFrames(int rate) { return std::max(rate / 5, 1); }
+
+// The encoder's tag at the start of an MP3, after any ID3v2 tags (which may
+// be large: cover pictures). 0 when there is none.
+int ReadMp3InfoTag(const std::string& url, Mp3InfoTag* tag) {
+  AVIOContext* io = nullptr;
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  const int opened = avio_open2(&io, url.c_str(), AVIO_FLAG_READ, nullptr, &options);
+  av_dict_free(&options);
+  if (opened < 0) return 0;
+  unsigned char head[8192];
+  int64_t at = 0;
+  int found = 0;
+  for (int tags = 0; tags < 16; ++tags) {
+    if (avio_seek(io, at, SEEK_SET) < 0) break;
+    const int got = avio_read(io, head, sizeof head);
+    if (got < 10) break;
+    const int64_t skip = Id3v2TagBytes(head, static_cast<std::size_t>(got));
+    if (skip == 0) {
+      found = ParseMp3InfoTag(head, static_cast<std::size_t>(got), tag);
+      break;
+    }
+    at += skip;
+  }
+  avio_closep(&io);
+  return found;
+}
 
 }  // namespace
 
@@ -106,7 +137,15 @@ int CDecoderFFMpeg::Open(const wxString& path, TQVAudioFormat* format, int write
     seconds = static_cast<double>(FDemuxer->duration) / AV_TIME_BASE;
   else if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
     seconds = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
-  const double length = std::rint(seconds * rate);
+  double length = std::rint(seconds * rate);
+  // The container's length of an MP3 counts the encoder's delay and padding.
+  // Where the decoder trims them (its first sample lies past the delay), the
+  // tag gives the exact length of the sound.
+  Mp3InfoTag tag;
+  if (stream->codecpar->codec_id == AV_CODEC_ID_MP3 && ReadMp3InfoTag(FUrl, &tag) && tag.sampleRate == rate &&
+      tag.SoundFrames() >= 0 &&
+      av_rescale_q(FStartTime, stream->time_base, AVRational{1, rate}) == tag.delay + kMp3DecoderDelay)
+    length = static_cast<double>(tag.SoundFrames());
   FFormat = TQVAudioFormat{rate, channels, 16, 16, 0, length >= INT_MAX ? INT_MAX : static_cast<int>(length)};
   FBytesPerFrame = channels * 2;
   FPosition = 0;

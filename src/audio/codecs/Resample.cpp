@@ -27,21 +27,6 @@ void ResampleLinear(const float* src, int srcFrames, float* dst, int dstFrames, 
   }
 }
 
-void ResampleLinearAt(const float* src, int srcFrames, double start, double step, float* dst, int dstFrames,
-                      int channels) {
-  if (srcFrames < 1 || dstFrames <= 0 || channels < 1 || !(start >= 0.0) || !(step > 0.0)) return;
-  const int last = srcFrames - 1;
-  for (int j = 0; j < dstFrames; ++j) {
-    const double p = start + step * j;
-    const int k = std::min(static_cast<int>(p), last);
-    const float t = static_cast<float>(p - k);
-    const float* s0 = src + static_cast<size_t>(k) * channels;
-    const float* s1 = k < last ? s0 + channels : s0;
-    float* d = dst + static_cast<size_t>(j) * channels;
-    for (int c = 0; c < channels; ++c) d[c] = s0[c] * (1.0f - t) + s1[c] * t;
-  }
-}
-
 void ResampleArrayLinear(double a, double b, int count, const float* src, float* dst) {
   if (count <= 0 || !(a > 0.0) || !(b > 0.0)) return;
   const double step = a / b;

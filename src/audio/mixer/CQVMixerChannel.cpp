@@ -102,6 +102,9 @@ CQVMixerChannel::CQVMixerChannel(CAudioSignalSource* source, wxWindow* parentWin
     for (int slot = 0; slot < kMixerChannelSlots; ++slot)
       FSlots[slot] = CreateSlotEffect(slot, FParentWindow, &FTempo);
     FFilter = std::make_unique<FilterBank>();
+    // Neutral until the cut-off knob is turned: a fresh filter bank would
+    // otherwise low-pass at its 19 kHz default.
+    FFilter->SetCutoff(-1.0f, 1);
   }
   // The dry/wet effects start bypassed; the equaliser runs at full mix.
   for (int slot = 0; slot < kMixerChannelSlots; ++slot)
@@ -312,8 +315,9 @@ int CQVMixerChannel::AddEffect(int type, int registryIndex, const std::string& n
   effect->FFilename = entryFile;
   effect->FComponentId = -1;
   if (enabled) effect->Activate();
+  // A plug-in's editor opens only when it is to be seen; then it is placed.
+  if (editorVisible) effect->ToggleEditor();
   effect->SetEditorPosition(x, y);
-  if (!editorVisible) effect->ToggleEditor();  // a loaded plug-in opens its editor
   effect->SetDryWet(dryWet);
   FAddedEffects->InsertAfter(effect, -1, -1, -1);
   LayoutEffectPanels();

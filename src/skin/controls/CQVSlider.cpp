@@ -167,24 +167,38 @@ void CQVSlider::UpdateCursorFromValue(int value, int notify) {
   Apply(FModel.UpdateCursorFromValue(value, notify));
 }
 
-void CQVSlider::SetValue(int value, int notify) { Apply(FModel.SetValue(value, notify)); }
+void CQVSlider::SetValue(int value, int notify) {
+  const int stored = FModel.GetStored();
+  const int offset = FModel.Offset();
+  const double angle = FModel.Angle();
+  SliderEffects effects = FModel.SetValue(value, notify);
+  // The callbacks still run; only an unchanged picture is not drawn again.
+  if (FModel.GetStored() == stored && FModel.Offset() == offset && FModel.Angle() == angle) effects.draw = false;
+  Apply(effects);
+}
 
 void CQVSlider::SetMin(int minimum) { Apply(FModel.SetMin(minimum)); }
 
 void CQVSlider::SetMax(int maximum) { Apply(FModel.SetMax(maximum)); }
 
 void CQVSlider::SetVULevels(float leftDb, float rightDb) {
+  if (FOverlay.channels[0].level == leftDb + 12.0f && FOverlay.channels[1].level == rightDb + 12.0f) return;
   FOverlay.channels[0].level = leftDb + 12.0f;
   FOverlay.channels[1].level = rightDb + 12.0f;
   if (FLook.overlayEnabled) RedrawNow();
 }
 
 void CQVSlider::SetMarkers(const QVSliderMarker* markers, int count) {
-  if (!markers || count <= 0) {
-    FMarkers.clear();
+  if (!markers || count <= 0) count = 0;
+  const auto same = [](const QVSliderMarker& a, const QVSliderMarker& b) {
+    return a.label == b.label && a.colour == b.colour && a.position == b.position && a.width == b.width &&
+           a.type == b.type;
+  };
+  if (FMarkers.size() == static_cast<std::size_t>(count) && std::equal(FMarkers.begin(), FMarkers.end(), markers, same))
     return;
-  }
   FMarkers.assign(markers, markers + count);
+  // A marker set while the position stands still shows at once.
+  RedrawNow();
 }
 
 void CQVSlider::SetWaveform(const float* values, int count) {

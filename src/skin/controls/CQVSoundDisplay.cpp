@@ -93,6 +93,24 @@ struct CQVSoundDisplay::Pixels {
   bool underline = false;
   bool composed = false;  // the composition holds the last deck state's picture
   bool textDirty = true;
+  // What the last deck state's picture shows, to tell a repeated state.
+  struct Shown {
+    int position = -1, count = -1, cue = -1, loopActive = -1, loopOpen = -1, loopStart = -1, loopEnd = -1;
+    double speed = -1.0;
+    int zoomFactor = -1, drawMode = -1, hideText = -1, beatBarVisible = -1, beatIndex = -1;
+    float beatDifference = 0.0f;
+    wxString text;
+    bool operator==(const Shown& o) const {
+      return position == o.position && count == o.count && cue == o.cue && loopActive == o.loopActive &&
+             loopOpen == o.loopOpen && loopStart == o.loopStart && loopEnd == o.loopEnd && speed == o.speed &&
+             zoomFactor == o.zoomFactor && drawMode == o.drawMode && hideText == o.hideText &&
+             beatBarVisible == o.beatBarVisible && beatIndex == o.beatIndex && beatDifference == o.beatDifference &&
+             text == o.text;
+    }
+  } shown;
+  // The stripes of the last picture, kept only once the rest stood still.
+  std::vector<float> shownStripes;
+  bool stripesKept = false;
   int counterBeat = -2;
   int counterLow = -1;
   // Where each layer has ink; only that is laid over the composition.
@@ -199,7 +217,40 @@ void CQVSoundDisplay::SetDeckState(const float* stripes, int position, int count
   FView.loopStart = loopStart;
   FView.loopEnd = loopEnd;
   FView.drawMode = FDrawMode;
-  if (FPixels) FPixels->composed = false;
+  if (FPixels) {
+    // A deck standing still hands over the same state on every tick: the
+    // picture is composed again only when something it shows has changed.
+    Pixels& p = *FPixels;
+    Pixels::Shown now;
+    now.position = position;
+    now.count = count;
+    now.cue = cue;
+    now.loopActive = loopActive;
+    now.loopOpen = loopOpen;
+    now.loopStart = loopStart;
+    now.loopEnd = loopEnd;
+    now.speed = speed;
+    now.zoomFactor = FView.zoomFactor;
+    now.drawMode = FDrawMode;
+    now.hideText = FHideText;
+    now.beatBarVisible = FBeatBarVisible;
+    now.beatIndex = FBeatIndex;
+    now.beatDifference = FBeatDifference;
+    now.text = FText;
+    const std::size_t n = stripes && count > 0 ? static_cast<std::size_t>(count) : 0;
+    const bool same = p.composed && now == p.shown;
+    if (same && p.stripesKept && p.shownStripes.size() == n &&
+        std::equal(p.shownStripes.begin(), p.shownStripes.end(), stripes)) {
+      FView.stripes = nullptr;
+      return;
+    }
+    // The stripes are copied only while the rest stands still, never per
+    // tick of a playing deck.
+    p.stripesKept = same;
+    if (same) p.shownStripes.assign(stripes, stripes + n);
+    p.shown = now;
+    p.composed = false;
+  }
   Draw();
   // The stripes belong to the deck and are valid only while the caller holds
   // its lock: no later redraw may read them.

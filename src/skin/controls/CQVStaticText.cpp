@@ -52,6 +52,9 @@ void CQVStaticText::MeasureText(int& width, int& height) {
 }
 
 void CQVStaticText::SetText(const char* text) {
+  // Texts set on every tick (times, tempo) are mostly unchanged; a scrolling
+  // text is still restarted by setting it again.
+  if (!FScroller.FEnabled && FText == (text ? text : "")) return;
   FText = text ? text : "";
   int width = 0;
   int height = 0;

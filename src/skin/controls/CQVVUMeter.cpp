@@ -152,9 +152,7 @@ void CQVVUMeter::Draw() {
   }
   const int length = Length();
   const int step = FStep;
-  int c = Round(static_cast<float>(MeterLitCount(FThresholds, FLevel, FHorizontal)) /
-                static_cast<float>(step)) *
-          step;
+  int c = LitLength();
   if (c >= FPeak) {
     FPeakCounter = 0;
     FPeak = c;
@@ -240,10 +238,22 @@ void CQVVUMeter::SetLevel(int percent) {
 }
 
 void CQVVUMeter::SetLevelDb(float db) {
-  FLevel = db + 9.0f;
-  if (!FIsDrawable) return;
+  const float level = db + 9.0f;
+  const float before = FLevel;
+  FLevel = level;
+  // A meter in level mode moves on each redraw (the bar falls, the peak
+  // holds, then falls) until it rests on the bar the level lights; at rest a
+  // level lighting the same bar draws the same picture. An indicator does
+  // not show the level.
+  const bool atRest = FLevelMode ? FPreviousLength == LitLength() && FPeak == LitLength() : level == before;
+  if (!FIsDrawable || atRest) return;
   Draw();
   Refresh(false);
+}
+
+int CQVVUMeter::LitLength() const {
+  return Round(static_cast<float>(MeterLitCount(FThresholds, FLevel, FHorizontal)) / static_cast<float>(FStep)) *
+         FStep;
 }
 
 void CQVVUMeter::SetIndicatorMode(int levelMode) {

@@ -48,6 +48,8 @@ class CQVVUMeter : public QVCustomControl {
   void SetBackColorHigh(const wxColour& colour);
 
   int Length() const { return FHorizontal ? FWidth : FHeight; }
+  // The bar length the level lights, in whole steps.
+  int LitLength() const;
 
   float FLevel = 0.0f;  // dB + 9
   int FPercent = 0;

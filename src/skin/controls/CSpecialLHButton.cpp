@@ -85,8 +85,12 @@ void CSpecialLHButton::LoadFromXml(QVAttributeBag* bag) {
 }
 
 void CSpecialLHButton::AdvanceRing(int state) {
+  const TQVRingState before = FRing;
   FRing.Advance(state, FPressed);
-  RedrawNow();
+  // Without a trail and a fade every tick has one colour, so a ring turned
+  // by one tick looks the same: a stopped deck's ring is not redrawn.
+  const bool sameLook = before.lastState == 0 && FRing.lastState == 0 && before.fade == 0 && FRing.fade == 0;
+  if (!sameLook) RedrawNow();
 }
 
 void CSpecialLHButton::Draw() {

@@ -77,7 +77,9 @@ void CSpecialWheel::SetPlayPosition(double seconds, int turnsPerMinute) {
   const double turns = turnsPerMinute == 33 ? seconds / 60.0 * 100.0 / 3.0
                                             : seconds / 60.0 * turnsPerMinute;
   const float whole = std::nearbyint(static_cast<float>(turns - 0.5));
-  FAngle = (turns - whole) * 360.0;
+  const double angle = (turns - whole) * 360.0;
+  if (angle == FAngle && turnsPerMinute == FSpeed) return;  // a stopped deck's wheel stays drawn
+  FAngle = angle;
   FSpeed = turnsPerMinute;
   if (!FIsDrawable) return;
   Draw();

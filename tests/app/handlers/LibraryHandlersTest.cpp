@@ -342,4 +342,20 @@ TEST_F(LibraryHandlersTest, RemoteAndScriptHelpersPickTheirDeckByTheCrossfader) 
   EXPECT_EQ(g_decks[2]->IsPlaying(), 0);
 }
 
+TEST_F(LibraryHandlersTest, TheInfoWindowsCloseBoxHidesItAndTheNextClickShowsItAgain) {
+  OnShowInfoWindowClick(0, 0, -1);
+  ASSERT_NE(g_infoWindow, nullptr);
+  wxFrame* first = g_infoWindow;
+  EXPECT_TRUE(first->IsShown());
+  EXPECT_FALSE(first->Close(false));  // the caption's close box
+  ProcessEvents();
+  EXPECT_FALSE(first->IsShown());
+  OnShowInfoWindowClick(0, 0, -1);
+  EXPECT_EQ(g_infoWindow, first);
+  EXPECT_TRUE(first->IsShown());
+  first->Destroy();
+  g_infoWindow = nullptr;
+  ProcessEvents();
+}
+
 }  // namespace

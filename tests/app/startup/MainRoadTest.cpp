@@ -168,11 +168,7 @@ TEST_F(MainRoadTest, ADroppedSongPlaysThroughTheDeviceNamedAndRemembered) {
   platform::StartVirtualSoundCapture(captureBytes);
   auto* play = FindSkinControlAs<CQVButton>("deck_play_pause", 0);
   ASSERT_NE(play, nullptr);
-  QVInputEvent press{10, 0x90, -1, -1, 0, -1, 0, 0, 10, 127, 32, 0};
-  play->HandleInput(press);
-  press.status = 0x80;
-  press.data2 = 0;
-  play->HandleInput(press);
+  PressAndRelease(play);
   EXPECT_TRUE(RunUntil([] { return platform::GetVirtualSoundCaptureSize() >= captureBytes; }, 60s));
   const std::vector<uint8_t> captured = platform::TakeVirtualSoundCapture();
   std::vector<int16_t> out(captured.size() / 2);

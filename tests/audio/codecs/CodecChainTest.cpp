@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -153,24 +154,30 @@ TEST(CodecChain, ConvertsEveryLayoutToRequestedFloatFrames) {
 
           std::vector<float> out(kFrames * 2, 9.0f);
           const int got = f.chain.Read(out.data(), kFrames, kPosition);
-          // Source frames from the seek position through the one after the
-          // last output frame's position (rate / 44,100 frames apart).
-          const double step = rate / 44100.0;
-          const int p = ResampledLength(44100, kPosition, rate);
-          const int n = rate == 44100 ? kFrames : static_cast<int>(std::floor((kFrames - 1) * step)) + 2;
-          EXPECT_EQ(f.fake->LastFrames, n);
-          EXPECT_EQ(f.fake->LastPosition, p);
           EXPECT_EQ(got, kFrames);
-
-          for (int i = 0; i < kFrames; ++i)
-            for (int j = 0; j < 2; ++j) {
-              const double at = i * step;
-              const int k = static_cast<int>(at);
-              const float t = static_cast<float>(at - k);
-              const int c = std::min(j, channels - 1);
-              const float expected = FloatValue(bits, p + k, c) * (1.0f - t) + FloatValue(bits, p + k + 1, c) * t;
-              ASSERT_NEAR(out[i * 2 + j], expected, 1e-6f) << "frame " << i;
-            }
+          if (rate == 44100) {
+            EXPECT_EQ(f.fake->LastFrames, kFrames);
+            EXPECT_EQ(f.fake->LastPosition, kPosition);
+            for (int i = 0; i < kFrames; ++i)
+              for (int j = 0; j < 2; ++j)
+                ASSERT_FLOAT_EQ(out[i * 2 + j], FloatValue(bits, kPosition + i, std::min(j, channels - 1)))
+                    << "frame " << i;
+            continue;
+          }
+          // Converted: the same as converting the float values of the
+          // requested channels, which need no sample conversion.
+          FakeSpec floats = spec;
+          floats.bits = 32;
+          floats.bigEndian = 0;
+          floats.channels = 2;
+          for (int i = 0; i < spec.length; ++i)
+            for (int j = 0; j < 2; ++j) floats.fixed.push_back(FloatValue(bits, i, std::min(j, channels - 1)));
+          ChainFixture reference(floats);
+          TQVAudioFormat again{44100, 2, 32, 32, 0, 0};
+          ASSERT_EQ(reference.Open(&again), 1);
+          std::vector<float> expected(kFrames * 2);
+          ASSERT_EQ(reference.chain.Read(expected.data(), kFrames, kPosition), kFrames);
+          for (int i = 0; i < kFrames * 2; ++i) ASSERT_NEAR(out[i], expected[i], 1e-6f) << "value " << i;
         }
 }
 
@@ -237,18 +244,17 @@ TEST(CodecChain, MissingFramesAtTheEndAreSilence) {
       ChainFixture g(layout);
       TQVAudioFormat floats{44100, 2, 32, 32, 0, 0};
       ASSERT_EQ(g.Open(&floats), 1);
-      const int p = ResampledLength(44100, 700, rate);
       const int got = g.chain.Read(out.data(), 600, 700);
-      EXPECT_EQ(got, static_cast<int>(std::ceil((1000 - p) * 44100.0 / rate)));
-      // The frame that straddles the end leans towards silence, never past it.
-      const double at = (got - 1) * (rate / 44100.0);
-      const float t = static_cast<float>(at - static_cast<int>(at));
-      EXPECT_NEAR(out[(got - 1) * 2], FloatValue(bits, 999, 0) * (rate == 44100 ? 1.0f : 1.0f - t), 1e-6f);
+      // Frames whose source position lies before the end are delivered.
+      EXPECT_EQ(got, static_cast<int>(std::ceil(1000 * 44100.0 / rate - 700)));
+      if (rate == 44100) {
+        EXPECT_FLOAT_EQ(out[(got - 1) * 2], FloatValue(bits, 999, 0));
+      }
       for (int i = got * 2; i < 600 * 2; ++i) ASSERT_EQ(out[i], 0.0f) << i;
     }
 }
 
-// Reads that follow each other continue one interpolation: the blocks of a
+// Reads that follow each other continue one conversion: the blocks of a
 // 48 kHz 1 kHz sine read at 44.1 kHz join into the one long read.
 TEST(CodecChain, ConsecutiveConvertedReadsJoinSeamlessly) {
   FakeSpec spec;
@@ -268,28 +274,75 @@ TEST(CodecChain, ConsecutiveConvertedReadsJoinSeamlessly) {
     return out;
   };
   const std::vector<float> whole = readAll(kTotal);
-  for (int i = 0; i < kTotal; ++i)  // linear interpolation of a 1 kHz sine stays this close
-    ASSERT_NEAR(whole[i * 2], 0.8 * std::sin(2.0 * M_PI * 1000.0 * i / 44100.0), 3e-3) << i;
+  for (int i = 100; i < kTotal; ++i)  // past the onset from silence
+    ASSERT_NEAR(whole[i * 2], 0.8 * std::sin(2.0 * M_PI * 1000.0 * i / 44100.0), 1e-4) << i;
   for (int block : {1024, 44100}) {
     const std::vector<float> blocks = readAll(block);
     double worst = 0.0;
     for (std::size_t i = 0; i < kTotal / block * block * 2; ++i)
       worst = std::max(worst, std::fabs(double(blocks[i]) - whole[i]));
-    EXPECT_LT(worst, 1e-4) << "blocks of " << block;
+    EXPECT_LT(worst, 1e-6) << "blocks of " << block;
   }
 
-  // A read elsewhere starts afresh at its own position, rounded to a whole
-  // source frame.
+  // A read elsewhere gives the frames a read from the start gives there.
   ChainFixture f(spec);
   TQVAudioFormat request{44100, 2, 32, 32, 0, 0};
   ASSERT_EQ(f.Open(&request, kTotal), 1);
   std::vector<float> out(1024 * 2);
   ASSERT_EQ(f.chain.Read(out.data(), 1024, 0), 1024);
-  ASSERT_EQ(f.chain.Read(out.data(), 1024, 30000), 1024);
-  const int p = ResampledLength(44100, 30000, 48000);
-  EXPECT_EQ(f.fake->LastPosition, p);
-  for (int i = 0; i < 1024; ++i)
-    ASSERT_NEAR(out[i * 2], 0.8 * std::sin(2.0 * M_PI * (p + i * 48000.0 / 44100.0) / 48.0), 3e-3) << i;
+  for (int at : {30001, 17, 88200 - 1024}) {
+    ASSERT_EQ(f.chain.Read(out.data(), 1024, at), 1024);
+    for (int i = 0; i < 1024 * 2; ++i) ASSERT_NEAR(out[i], whole[at * 2 + i], 1e-6) << at << ", value " << i;
+  }
+}
+
+// A sweep at the file's rate, read at 44.1 kHz in blocks, against the same
+// sweep computed at 44.1 kHz (an ideal conversion): the error stays 90 dB
+// below the signal, and the level stays within 0.2 dB up to the sweep's top.
+TEST(CodecChain, RateConversionIsCloseToIdeal) {
+  const struct {
+    int rate;
+    double topHz;
+  } cases[] = {{48000, 18000}, {96000, 18000}, {32000, 15000}, {22050, 10000}};
+  constexpr double kSeconds = 3.0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rate);
+    // 20 Hz up to the top, the phase as a function of time in seconds.
+    const auto sweep = [&](double t) {
+      return 0.5 * std::sin(2 * M_PI * (20.0 * t + (c.topHz - 20.0) * t * t / (2 * kSeconds)));
+    };
+    FakeSpec spec;
+    spec.rate = c.rate;
+    spec.bits = 32;
+    spec.length = static_cast<int>(c.rate * kSeconds);
+    for (int i = 0; i < spec.length; ++i)
+      spec.fixed.insert(spec.fixed.end(), 2, static_cast<float>(sweep(static_cast<double>(i) / c.rate)));
+    ChainFixture f(spec);
+    TQVAudioFormat request{44100, 2, 32, 32, 0, 0};
+    ASSERT_EQ(f.Open(&request, 4410), 1);
+    std::vector<float> out(request.FLengthFrames * 2);
+    for (int at = 0; at + 4410 <= request.FLengthFrames; at += 4410)
+      ASSERT_EQ(f.chain.Read(out.data() + at * 2, 4410, at), 4410);
+    // Tenths of a second away from the ends, where the sweep starts and stops.
+    double error = 0, signal = 0, lowest = 0, highest = 0;
+    for (int block = 1; block + 1 < kSeconds * 10; ++block) {
+      double got = 0, ideal = 0;
+      for (int i = block * 4410; i < (block + 1) * 4410; ++i) {
+        const double x = sweep(i / 44100.0);
+        error += (out[i * 2] - x) * (out[i * 2] - x);
+        ideal += x * x;
+        got += double(out[i * 2]) * out[i * 2];
+      }
+      signal += ideal;
+      lowest = std::min(lowest, 10 * std::log10(got / ideal));
+      highest = std::max(highest, 10 * std::log10(got / ideal));
+    }
+    const double snr = 10 * std::log10(signal / error);
+    std::printf("%d Hz: %.1f dB from ideal, level %+.3f .. %+.3f dB\n", c.rate, snr, lowest, highest);
+    EXPECT_GT(snr, 90.0);
+    EXPECT_GT(lowest, -0.2);
+    EXPECT_LT(highest, 0.2);
+  }
 }
 
 TEST(CodecChain, RefusedReadsTouchNothing) {
@@ -457,7 +510,7 @@ TEST(CodecChain, ConvertedReadNeverReportsMoreThanAsked) {
   struct Case {
     int rate, frames;
   } cases[] = {{11025, 999}, {22051, 1001}, {22051, 999}, {8001, 1001},
-               {12345, 256}, {12345, 4096}, {1001, 1000}, {7, 4096}};
+               {12345, 256}, {12345, 4096}, {1001, 1000}, {7, 4096}, {7, 256}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.frames << " frames from " << c.rate << " Hz");
     FakeSpec spec;

@@ -3,12 +3,14 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "ParamPluginState.h"
 #include "audio/mixer/CQVMixerChannel.h"
 #include "effects/Effect.h"
 #include "effects/ExtEffects.h"
+#include "effects/VSTEffect.h"
 #include "effects/VSTTestSupport.h"
 #include "support/TempFolder.h"
 #include "support/WxTestApp.h"
@@ -182,6 +184,83 @@ TEST_F(EffectChainTest, HandEditedFilesAreHeldToTheirRanges) {
   for (const std::string& bad : {other, broken, FFolder / "none.zfx"})
     EXPECT_EQ(channel.LoadEffectChain(bad.c_str()), 0) << bad;
   EXPECT_EQ(channel.GetAddedEffectCount(), 4);
+}
+
+// One chain entry as the saver writes it, without parameters.
+std::string ChainEntry(const std::string& name, const std::string& file, bool visible, int x, int y) {
+  return "<effect enabled=\"yes\" drywetmix=\"1000\" editorvisible=\"" + std::string(visible ? "yes" : "no") +
+         "\" x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) +
+         "\" type=\"110\" componentid=\"-1\" name=\"" + name + "\" filename=\"" + file + "\" ></effect>\n";
+}
+
+// Only the editors the file shows are opened; the others wait for the user.
+TEST_F(EffectChainTest, OnlyEditorsTheFileShowsAreOpened) {
+  const std::string hiddenPath = PluginPath("gain_editor");
+  vsttest::TestPlugin hidden(hiddenPath);
+  ASSERT_NE(hidden.Record(), nullptr);
+  Register(hiddenPath, "hidden");
+  Register(PluginPath("params10_editor"), "shown");
+  const std::string path = FFolder / "fx_deckc.zfx";
+  hmtest::TempFolder::WriteFile(path, "<effects version=\"100\">\n" +
+                                          ChainEntry("hidden", hiddenPath, false, 300, 200) +
+                                          ChainEntry("shown", PluginPath("params10_editor"), true, 320, 240) +
+                                          "</effects>\n");
+  CQVMixerChannel channel(nullptr, nullptr, 1);
+  ASSERT_EQ(channel.LoadEffectChain(path.c_str()), 1);
+  ASSERT_EQ(channel.GetAddedEffectCount(), 2);
+  CEffect* first = channel.GetAddedEffect(0);
+  CEffect* second = channel.GetAddedEffect(1);
+  ASSERT_EQ(first->HasEditor(), 1);
+  EXPECT_EQ(first->IsEditorVisible(), 0);
+  EXPECT_TRUE(hidden.Calls(vst::effEditOpen).empty());
+  ASSERT_EQ(second->HasEditor(), 1);
+  EXPECT_EQ(second->IsEditorVisible(), 1);
+  hmtest::WxAppTest::ProcessEvents();
+  int x = 0, y = 0;
+  second->GetEditorPosition(&x, &y);
+  EXPECT_EQ(x, 320);
+  EXPECT_EQ(y, 240);
+  // The user's button opens the hidden one.
+  first->ToggleEditor();
+  EXPECT_EQ(first->IsEditorVisible(), 1);
+  EXPECT_EQ(hidden.Calls(vst::effEditOpen).size(), 1u);
+}
+
+// A chain of installed plug-ins with hidden editors loads without opening
+// one; two instances of one plug-in then open their editors side by side.
+TEST_F(EffectChainTest, InstalledPluginsLoadWithHiddenEditorsAndOpenSideBySide) {
+  const char* const kFiles[] = {"/usr/lib/vst/3BandEQ-vst.so", "/usr/lib/vst/lsp-plugins/limiter-stereo.so"};
+  std::string chain = "<effects version=\"100\">\n";
+  int expected = 0;
+  for (const char* file : kFiles) {
+    std::string name;
+    if (!ProbeVSTPlugin(file, name)) {
+      std::printf("%s is missing or not usable: left out (scripts/install-deps)\n", file);
+      continue;
+    }
+    Register(file, name);
+    // Each plug-in twice: the second instance is made while the first exists.
+    chain += ChainEntry(name, file, false, 100, 100) + ChainEntry(name, file, false, 150, 150);
+    expected += 2;
+  }
+  if (expected == 0) GTEST_SKIP() << "no installed plug-in (packages dpf-plugins-vst, lsp-plugins-vst)";
+  const std::string path = FFolder / "fx_mic.zfx";
+  hmtest::TempFolder::WriteFile(path, chain + "</effects>\n");
+  CQVMixerChannel channel(nullptr, nullptr, 1);
+  ASSERT_EQ(channel.LoadEffectChain(path.c_str()), 1);
+  ASSERT_EQ(channel.GetAddedEffectCount(), expected);
+  for (int i = 0; i < expected; ++i) {
+    CEffect* effect = channel.GetAddedEffect(i);
+    EXPECT_GT(effect->GetParameterCount(), 0) << i;
+    EXPECT_EQ(effect->IsEditorVisible(), 0) << i;
+  }
+  for (int i = 0; i < expected; ++i) {
+    CEffect* effect = channel.GetAddedEffect(i);
+    effect->ToggleEditor();
+    EXPECT_EQ(effect->IsEditorVisible(), effect->HasEditor()) << i;
+    effect->Idle();
+    hmtest::WxAppTest::ProcessEvents();
+  }
 }
 
 }  // namespace

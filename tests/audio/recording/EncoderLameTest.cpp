@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Mp3TestSupport.h"
+#include "support/FfmpegTool.h"
 #include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
 #include "support/ReadOnlyPath.h"
@@ -214,4 +216,40 @@ TEST(EncoderLame, AFullDiskFailsTheWriteAndKeepsWhatWasWritten) {
   // The next file is written in full.
   EXPECT_EQ(EncodeTone(encoder, dir / "next.mp3", 2, 44100), 1.0f);
   EXPECT_NEAR(hmtest::SoundFrames(hmtest::DecodeMp3(dir / "next.mp3")), 44100, 1152);
+}
+
+// An MP3's length is that of the sound the encoder was given: the delay and
+// padding its tag declares are not counted, and the decoded sound runs right
+// up to that length. Files from our LAME writer and from the ffmpeg tool (with
+// an ID3 tag in front), MPEG-1 and MPEG-2.
+TEST(EncoderLame, Mp3LengthLeavesOutTheEncoderDelayAndPadding) {
+  TempFolder folder;
+  constexpr int kLength = 88200;  // no whole number of MP3 frames
+  std::vector<std::pair<std::string, int>> files;
+  {
+    CEncoderLame encoder(101);
+    ASSERT_EQ(encoder.IsLibraryLoaded(), 1);
+    encoder.SetBitrate(192);
+    TQVAudioFormat format{44100, 2, 16, 16, 0, 0};
+    const std::string path = folder / "lame.mp3";
+    ASSERT_EQ(encoder.Open(Wx(path), &format, 1), 1);
+    const std::vector<int16_t> pcm = hmtest::ToneSamples(kLength, 2);
+    EXPECT_EQ(encoder.Write(pcm.data(), kLength), kLength);
+    encoder.Close();
+    files.emplace_back(path, kLength);
+  }
+  for (int rate : {44100, 22050}) {
+    const std::string source = "aevalsrc=0.5*sin(2*PI*440*t)|0.25*sin(2*PI*660*t):s=" + std::to_string(rate) + ":d=2";
+    const std::string path = folder / ("tool" + std::to_string(rate) + ".mp3");
+    ASSERT_TRUE(hmtest::RunFfmpeg(
+        {"-f", "lavfi", "-i", source, "-c:a", "libmp3lame", "-b:a", rate == 44100 ? "192k" : "64k", path}));
+    files.emplace_back(path, 2 * rate);
+  }
+  for (const auto& [path, frames] : files) {
+    SCOPED_TRACE(path);
+    const hmtest::DecodedMp3 back = hmtest::DecodeMp3(path);
+    ASSERT_TRUE(back.opened);
+    EXPECT_EQ(back.format.FLengthFrames, frames);
+    EXPECT_NEAR(hmtest::SoundFrames(back), frames, 30);
+  }
 }

@@ -163,7 +163,7 @@ TEST_F(CQVVUMeterTest, IndicatorLinesAndRedraws) {
   EXPECT_TRUE(IsColour(image, 51, 0, 0, 0, 0));
   EXPECT_TRUE(IsColour(image, 52, 5, 0, 0, 0));
 
-  // The same percent does not redraw; a level in dB always does.
+  // The same percent does not redraw; a level in dB only when it changes.
   const int draws = meter->FDraws;
   meter->SetLevel(50);
   EXPECT_EQ(meter->FDraws, draws);
@@ -174,7 +174,7 @@ TEST_F(CQVVUMeterTest, IndicatorLinesAndRedraws) {
   EXPECT_TRUE(LitColumns(Painted(*meter)).empty());
   meter->SetLevelDb(-20.0f);
   meter->SetLevelDb(-20.0f);
-  EXPECT_EQ(meter->FDraws, draws + 4);
+  EXPECT_EQ(meter->FDraws, draws + 3);
 
   // A vertical indicator fills upwards on every other row.
   CountingMeter* column = Make(10, 21, 1, true);

@@ -1,0 +1,60 @@
+#pragma once
+// Measures, every hop of the input, the speed of the timecode's quadrature
+// pilot tone (left + i right: a forward tone lies at a positive frequency,
+// a backward one at a negative) and the signal level (0 to 1). Below level
+// 0.005 the speed is 0. The input is optionally halved in rate and
+// high-passed first.
+//
+// Threads: built and configured outside the audio thread or by its owner
+// between decode calls (Configure, Reset and the setters must not run
+// during Decode); Decode runs on the audio thread and allocates nothing.
+// Every member belongs to the one thread that owns the decoder.
+#include "timecode/TimecodeCarrierAnalyser.h"
+#include "timecode/TimecodeHalfbandDecimator.h"
+#include "timecode/TimecodeMedians.h"
+#include "timecode/TimecodeShelfFilter.h"
+
+class TimecodeCarrierDecoder {
+ public:
+  // designRate: the rate the speed scale is meant for; hop: analysis
+  // samples per result; warmUp false skips the five zero results.
+  TimecodeCarrierDecoder(double designRate, int hop, int maximumStages, bool warmUp, double speedScale);
+
+  // Filters left and right in place (n samples each), then writes one result
+  // per hop into speed, level and spread: at most *count results (in: room
+  // in the arrays; out: results written).
+  void Decode(float* left, float* right, int n, double* speed, double* level, int* spread, int* count,
+              double sampleRate);
+
+  void SetLevelSlope(double slope) { FLevelSlope = slope; }
+  void SetLevelReference(double decibels) { FLevelReference = decibels; }
+  void SetShelfGain(double gain);
+  // At the analysis rate of the stages in use: configure first.
+  void SetHighPassCutoff(double frequency);
+  void Reset();
+  // Ignored when stages is negative or above the maximum; a median length
+  // other than 3 or 5 keeps the previous ones.
+  void Configure(int stages, int hop, int medianLength, bool peakTracking);
+
+  int Hop() const { return FHop; }
+  void SetHop(int hop) { FHop = hop; }
+  int Stages() const { return FDecimator.Stages(); }
+  int CurrentPeakBin() const { return FCurrentPeakBin; }
+  double SpeedScale() const { return FSpeedScale; }
+  void SetSpeedScale(double scale) { FSpeedScale = scale; }
+
+ private:
+  TimecodeHalfbandDecimator FDecimator;
+  TimecodeCarrierAnalyser FAnalyser;
+  TimecodeMedian3 FLevelSmoother3;
+  TimecodeMedian5 FLevelSmoother5;
+  TimecodeSmoother* FLevelSmoother = &FLevelSmoother5;
+  TimecodeShelfFilter FLeft1{false}, FRight1{false}, FLeft2{false}, FRight2{false};
+  int FHop;
+  int FCurrentPeakBin = 0;
+  double FLevelReference = 0.0;
+  double FSpeedScale;
+  double FLevelSlope = 10.0;
+  bool FEnabled = true;
+  double FDesignRate;
+};

@@ -1,0 +1,36 @@
+#pragma once
+// The timecode decoding library's facade: one handle per live input turns
+// the stereo signal of a timecode record or CD into a speed (signed, 1.0 =
+// nominal) and a level (0 to 1) per 32 input samples. Nine modes (0 to 8)
+// select the timecode family. Position decoding is not built yet: every
+// position result is -1.
+//
+// Threads: create, setMode and destroy run outside the audio thread (they
+// may allocate and throw std::bad_alloc); process runs on the audio thread
+// and allocates nothing. All calls for one handle come from one thread at
+// a time: the owner keeps setMode apart from process. The handle's members
+// all belong to that owner. The library keeps no global state besides the
+// read-only window and FFT tables, built before main() starts.
+
+struct TimecodeHandle;
+
+// capacity: the most samples per channel the caller passes at once (raised
+// to 2,048); larger calls are split.
+TimecodeHandle* timecodeCreate(int capacity, double sampleRate);
+void timecodeDestroy(TimecodeHandle* handle);
+// Modes 0 to 8; any other value changes nothing.
+void timecodeSetMode(TimecodeHandle* handle, int mode);
+// Decodes n samples per channel. *count: in, the room in the three output
+// arrays; out, the results written (one per 32 samples; at least one when
+// there is room, repeating the last call's first result when n gives none).
+void timecodeProcess(TimecodeHandle* handle, const float* left, const float* right, int n, double* speedOut,
+                     double* levelOut, double* positionOut, int* count);
+void timecodeSetSampleRate(TimecodeHandle* handle, double sampleRate);
+// The slope of the level curve (2.0 after create).
+void timecodeSetCarrierOption(TimecodeHandle* handle, double slope);
+// The level that maps to 0.5, in decibels (-30 after create).
+void timecodeSetLevelReference(TimecodeHandle* handle, double decibels);
+int timecodeGetMode(const TimecodeHandle* handle);
+// The first result of the last process call.
+double timecodeGetSpeed(const TimecodeHandle* handle);
+double timecodeGetLevel(const TimecodeHandle* handle);
