@@ -131,22 +131,26 @@ void CSoundSource::GetBeatPhase(int* position, int* beatLength, float* phase, in
 
 void CSoundSource::NudgePosition(float frames) {
   if (!IsReady()) return;
-  const double position = FPosition.load(std::memory_order_relaxed);
-  const double c = position + frames;
-  if (!FLoopActive.load(std::memory_order_acquire)) {
-    if (c >= 0 && c <= FLength.load(std::memory_order_relaxed)) FPosition.store(c, std::memory_order_relaxed);
-    return;
-  }
+  const int looping = FLoopActive.load(std::memory_order_acquire);
   const int start = FLoopStart.load(std::memory_order_relaxed);
   const int end = FLoopEnd.load(std::memory_order_relaxed);
-  if (c >= start && c <= end) {
-    FPosition.store(c, std::memory_order_relaxed);
-    return;
-  }
-  // Outside the loop: move by the rest of a beat the other way.
   const int beat = FBeatFrames.load(std::memory_order_relaxed);
-  const double e = c < start ? position + frames + beat : position - (beat - frames);
-  if (e >= start && e <= end) FPosition.store(e, std::memory_order_relaxed);
+  // A compare-exchange: the render's advance made meanwhile is kept.
+  double position = FPosition.load(std::memory_order_relaxed);
+  double target;
+  do {
+    const double c = position + frames;
+    if (!looping) {
+      if (c < 0 || c > FLength.load(std::memory_order_relaxed)) return;
+      target = c;
+    } else if (c >= start && c <= end) {
+      target = c;
+    } else {
+      // Outside the loop: move by the rest of a beat the other way.
+      target = c < start ? position + frames + beat : position - (beat - frames);
+      if (target < start || target > end) return;
+    }
+  } while (!FPosition.compare_exchange_weak(position, target, std::memory_order_relaxed));
 }
 
 void CSoundSource::ApplyPhaseSync(int force) {
