@@ -234,7 +234,10 @@ bool TimecodePositionDecoder::HopCompleted(bool forward, double* symbolRe, doubl
   const uint32_t word = FTrellis->Decode(re, im, count, FTailSymbols, FMetrics, FPaths);
   const double error = FMetrics[0];
   errors[entry] = error;
-  return TakeWord(word, error, FSymbolFraction[0], forward, &codes[entry]);
+  // The fraction of the clock whose window was read: the other clock's may
+  // point at a different hop when the channels disagree.
+  const double fraction = FLeftMax[0] > FRightMax[0] ? FLeftFraction[0] : FSymbolFraction[0];
+  return TakeWord(word, error, fraction, forward, &codes[entry]);
 }
 
 int TimecodePositionDecoder::Decode(const float* left, const float* right, int n, const double* speed,

@@ -1,0 +1,291 @@
+// Positions through the library's handle from generated timecode. The
+// generator follows the decoder's reading of a symbol: each data tone holds
+// one trellis point as the phase of left against right (left at phase p,
+// right at p minus the point's angle; the grid family also splits the
+// point's radius into the two amplitudes), with a fresh random p per symbol
+// and constant amplitudes, beside the quadrature pilot at its nominal
+// frequency. Speed is applied by reading the medium faster or slower,
+// reverse by reading it backwards.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "timecode/TimecodeHandle.h"
+#include "timecode/TimecodeTrellisDecoder.h"
+
+namespace {
+
+constexpr double kRate = 44100;
+constexpr double kPi = std::numbers::pi;
+
+struct Format {
+  int mode;
+  int referenceBin;     // the tone the symbol clock listens to
+  int delay;            // input samples the handle delays the position decoder by
+  int symbolLength;     // input samples per symbol at nominal speed
+  double binWidth;      // Hz per bin of the symbol spectrum
+  double pilot;         // Hz
+  std::vector<int> bins;
+  int wordBits, tail;
+  bool parity, interleave, gridAmplitudes;
+  std::unique_ptr<TimecodeTrellisDecoder> (*code)();
+};
+
+Format MakeFormat(int mode) {
+  switch (mode) {
+    case 0:
+      return {0, 17, 256, 512, kRate / 512, 8 * kRate / 512, {17, 20, 23, 26, 29, 32, 35, 38, 41, 44}, 17, 3, false, true,
+              false, [] { return std::unique_ptr<TimecodeTrellisDecoder>(new TimecodePskTrellisDecoder(8)); }};
+    case 3:
+      return {3, 20, 128, 512, kRate / 512, 7 * kRate / 256, {2, 5, 8, 11, 17, 20, 23, 26, 30, 33, 36}, 18, 2, true, true,
+              false, [] { return std::unique_ptr<TimecodeTrellisDecoder>(new TimecodePskTrellisDecoder(16)); }};
+    default:
+      return {5, 23, 128, 256, kRate / 256, 14 * kRate / 256, {2, 5, 8, 11, 17, 20, 23, 26}, 20, 2, true, true, true,
+              [] { return std::unique_ptr<TimecodeTrellisDecoder>(new TimecodeQamTrellisDecoder(16)); }};
+  }
+}
+
+// The word that symbol q carries: a parity bit below q when the format
+// has one, then the bits interleaved (the decoder's de-interleave undone).
+uint32_t WordFor(const Format& f, uint32_t q) {
+  uint32_t w = f.parity ? (q << 1) | static_cast<uint32_t>(std::popcount(q) & 1) : q;
+  if (f.interleave) {
+    const int half = (f.wordBits + 1) / 2;
+    uint32_t out = 0;
+    for (int j = 0; j < f.wordBits; ++j) {
+      const int from = j % 2 == 0 ? j / 2 : half + j / 2;
+      out |= ((w >> from) & 1u) << j;
+    }
+    w = out;
+  }
+  return w;
+}
+
+struct Tone {
+  double frequency, left, right, leftPhase, rightPhase;
+};
+
+// One symbol's data tones: symbol k of the code sits on the bin table read
+// backwards.
+std::vector<Tone> SymbolTones(const Format& f, TimecodeTrellisDecoder& code, uint32_t q, std::mt19937& random,
+                              double* referencePhase) {
+  double re[16], im[16];
+  int state = 0;
+  const int symbols = code.Encode(WordFor(f, q), re, im, &state, f.wordBits, f.tail);
+  std::uniform_real_distribution<double> phase(0, 2 * kPi);
+  const int count = static_cast<int>(f.bins.size());
+  std::vector<Tone> tones;
+  // The reference tone's phase jumps by a quarter to three quarters of a
+  // turn between symbols, so that each boundary shows.
+  std::uniform_real_distribution<double> jump(kPi / 2, 3 * kPi / 2);
+  *referencePhase += jump(random);
+  for (int j = 0; j < std::min(symbols, count); ++j) {
+    const int bin = f.bins[count - 1 - j];
+    const double p = bin == f.referenceBin ? *referencePhase : phase(random);
+    const double angle = std::atan2(im[j], re[j]);
+    const double radius = std::hypot(re[j], im[j]);
+    // The reference tone stands out so that its power peaks where the
+    // correlator's window lies on one whole symbol.
+    const double amplitude = bin == f.referenceBin ? 0.12 : 0.02;
+    double left = amplitude, right = amplitude;
+    if (f.gridAmplitudes) {
+      // Even points: left / right is the radius; odd points: right / left.
+      // The louder channel keeps the tone's amplitude, so the reference
+      // tone is never louder than on the symbol the clock should find.
+      const double upper = radius >= 1 ? amplitude : amplitude * radius;
+      const double lower = radius >= 1 ? amplitude / radius : amplitude;
+      left = j % 2 == 0 ? upper : lower;
+      right = j % 2 == 0 ? lower : upper;
+    }
+    tones.push_back({bin * f.binWidth, left, right, p, p - angle});
+  }
+  return tones;
+}
+
+// n samples read from the medium at signed speed, starting at medium sample
+// start: the pilot left = cos, right = sin, plus each symbol's data tones.
+void Generate(const Format& f, double start, double speed, int n, std::vector<float>& l, std::vector<float>& r) {
+  auto code = f.code();
+  std::mt19937 random(1234);
+  l.assign(n, 0.0f);
+  r.assign(n, 0.0f);
+  long long cached = -1;
+  double referencePhase = 0;
+  std::vector<Tone> tones;
+  for (int i = 0; i < n; ++i) {
+    const double m = start + speed * i;  // medium sample
+    const double t = m / kRate;
+    const long long symbol = static_cast<long long>(std::floor(m / f.symbolLength));
+    if (symbol != cached) {
+      tones = SymbolTones(f, *code, static_cast<uint32_t>(symbol), random, &referencePhase);
+      cached = symbol;
+    }
+    double left = 0.4 * std::cos(2 * kPi * f.pilot * t), right = 0.4 * std::sin(2 * kPi * f.pilot * t);
+    for (const Tone& tone : tones) {
+      left += tone.left * std::cos(2 * kPi * tone.frequency * t + tone.leftPhase);
+      right += tone.right * std::cos(2 * kPi * tone.frequency * t + tone.rightPhase);
+    }
+    l[i] = static_cast<float>(left);
+    r[i] = static_cast<float>(right);
+  }
+}
+
+struct Measured {
+  int positions = 0;    // results with a position
+  int expected = 0;     // symbols played after the settling time
+  double meanError = 0, worstError = 0;
+  double lastPosition = -1, lastTruth = 0;
+};
+
+// Decodes in 512-sample calls and compares each reported position with the
+// medium position at the end of its 32-sample result, less the handle's
+// delay (positions line up with the speeds, which describe the middle of
+// the carrier's analysis window).
+Measured Decode(int mode, double speed) {
+  const Format f = MakeFormat(mode);
+  const double start = 5000.0 * f.symbolLength;
+  const int n = static_cast<int>(3 * kRate);
+  std::vector<float> l, r;
+  Generate(f, start, speed, n, l, r);
+  TimecodeHandle* h = timecodeCreate(4096, kRate);
+  timecodeSetMode(h, mode);
+  Measured m;
+  double sum = 0;
+  const int settle = static_cast<int>(0.5 * kRate);
+  for (int at = 0; at < n; at += 512) {
+    double s[18], lv[18], pos[18];
+    int count = 18;
+    timecodeProcess(h, &l[at], &r[at], 512, s, lv, pos, &count);
+    for (int i = 0; i < count; ++i) {
+      if (pos[i] < 0) continue;
+      const double truth = (start + speed * (at + 32 * (i + 1) - f.delay)) / f.symbolLength;
+      const double error = pos[i] - truth;
+      if (at >= settle) {
+        ++m.positions;
+        sum += error;
+        m.worstError = std::max(m.worstError, std::abs(error));
+      }
+      m.lastPosition = pos[i];
+      m.lastTruth = truth;
+    }
+  }
+  m.expected = static_cast<int>((n - settle) * std::abs(speed) / f.symbolLength);
+  m.meanError = m.positions ? sum / m.positions : 0;
+  EXPECT_DOUBLE_EQ(timecodeGetPosition(h), m.lastPosition);
+  EXPECT_GE(timecodeGetPositionQuality(h), 0.0);
+  timecodeDestroy(h);
+  return m;
+}
+
+class TimecodePositionTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(TimecodePositionTest, GeneratedSignalDecodesWithinOneSymbol) {
+  const int mode = GetParam();
+  for (double speed : {0.8, 1.0, 1.25, -1.0}) {
+    SCOPED_TRACE(speed);
+    const Measured m = Decode(mode, speed);
+    std::printf("mode %d speed %5.2f: %d positions of %d symbols, mean error %+.3f, worst %.3f symbols\n", mode,
+                speed, m.positions, m.expected, m.meanError, m.worstError);
+    EXPECT_GE(m.positions, m.expected * 85 / 100);
+    // Within half a symbol: a position whose fraction came from a hop other
+    // than the one read would be off by a multiple of an eighth up to one.
+    EXPECT_LE(m.worstError, 0.5);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, TimecodePositionTest, ::testing::Values(0, 3, 5));
+
+// Runs mode over the whole input in 512-sample calls; returns every result.
+struct Results {
+  std::vector<double> speed, position;
+};
+Results RunHandle(TimecodeHandle* h, const std::vector<float>& l, const std::vector<float>& r) {
+  Results run;
+  for (size_t at = 0; at + 512 <= l.size(); at += 512) {
+    double s[18], lv[18], pos[18];
+    int count = 18;
+    timecodeProcess(h, &l[at], &r[at], 512, s, lv, pos, &count);
+    run.speed.insert(run.speed.end(), s, s + count);
+    run.position.insert(run.position.end(), pos, pos + count);
+  }
+  return run;
+}
+
+TEST(TimecodePositionFacadeTest, SwitchedOffGivesNoPositionsAndTheSameSpeeds) {
+  const Format f = MakeFormat(3);
+  std::vector<float> l, r;
+  Generate(f, 5000.0 * f.symbolLength, 1.0, 44100, l, r);
+  TimecodeHandle* on = timecodeCreate(4096, kRate);
+  TimecodeHandle* off = timecodeCreate(4096, kRate);
+  timecodeSetMode(on, 3);
+  timecodeSetMode(off, 3);
+  timecodeEnablePosition(off, false);
+  EXPECT_FALSE(timecodeIsPositionEnabled(off));
+  EXPECT_TRUE(timecodeIsPositionEnabled(on));
+  const Results a = RunHandle(on, l, r), b = RunHandle(off, l, r);
+  EXPECT_EQ(a.speed, b.speed);
+  EXPECT_GT(std::count_if(a.position.begin(), a.position.end(), [](double p) { return p >= 0; }), 50);
+  EXPECT_TRUE(std::all_of(b.position.begin(), b.position.end(), [](double p) { return p == -1.0; }));
+  EXPECT_GT(timecodeGetPosition(on), 5000.0);
+  EXPECT_EQ(timecodeGetPosition(off), -1.0);
+  EXPECT_EQ(timecodeGetPositionQuality(off), -1.0);
+  // No room: nothing written, nothing decoded.
+  const double before = timecodeGetPosition(on);
+  double s = 7, lv = 7, pos = 7;
+  int count = 0;
+  timecodeProcess(on, l.data(), r.data(), 512, &s, &lv, &pos, &count);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(pos, 7.0);
+  EXPECT_EQ(timecodeGetPosition(on), before);
+  timecodeDestroy(on);
+  timecodeDestroy(off);
+}
+
+TEST(TimecodePositionFacadeTest, NoiseInTheDataTonesGivesNoPositionAndTheQualityCapInMode5) {
+  // The pilot alone with noise: speeds are fine, no word decodes.
+  std::mt19937 random(7);
+  std::normal_distribution<double> noise(0, 0.05);
+  for (int mode : {3, 5}) {
+    SCOPED_TRACE(mode);
+    const Format f = MakeFormat(mode);
+    std::vector<float> l(2 * 44100), r(2 * 44100);
+    for (size_t i = 0; i < l.size(); ++i) {
+      const double t = i / kRate;
+      l[i] = static_cast<float>(0.4 * std::cos(2 * kPi * f.pilot * t) + noise(random));
+      r[i] = static_cast<float>(0.4 * std::sin(2 * kPi * f.pilot * t) + noise(random));
+    }
+    TimecodeHandle* h = timecodeCreate(4096, kRate);
+    timecodeSetMode(h, mode);
+    const Results run = RunHandle(h, l, r);
+    EXPECT_NEAR(run.speed.back(), 1.0, 0.01);
+    EXPECT_TRUE(std::all_of(run.position.begin(), run.position.end(), [](double p) { return p == -1.0; }));
+    if (mode == 5)
+      EXPECT_EQ(timecodeGetPositionQuality(h), 2.49);
+    else
+      EXPECT_GT(timecodeGetPositionQuality(h), 2.49);
+    timecodeDestroy(h);
+  }
+}
+
+TEST(TimecodePositionFacadeTest, SpeedOutsideTheRangeGivesNoPositions) {
+  // Mode 5 accepts 0.4 to 2.0: at 0.3 the decoder stays reset.
+  const Format f = MakeFormat(5);
+  std::vector<float> l, r;
+  Generate(f, 5000.0 * f.symbolLength, 0.3, 44100, l, r);
+  TimecodeHandle* h = timecodeCreate(4096, kRate);
+  timecodeSetMode(h, 5);
+  const Results run = RunHandle(h, l, r);
+  EXPECT_NEAR(run.speed.back(), 0.3, 0.01);
+  EXPECT_TRUE(std::all_of(run.position.begin(), run.position.end(), [](double p) { return p == -1.0; }));
+  EXPECT_EQ(timecodeGetPosition(h), -1.0);
+  timecodeDestroy(h);
+}
+
+}  // namespace
