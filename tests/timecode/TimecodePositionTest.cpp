@@ -36,26 +36,42 @@ struct Format {
   int wordBits, tail;
   bool parity, interleave, gridAmplitudes;
   std::unique_ptr<TimecodeTrellisDecoder> (*code)();
+  bool reverse = false;    // bit reversal
+  bool features = false;   // three more trellis points in the amplitude ratios
 };
+
+template <class Code, int Size>
+std::unique_ptr<TimecodeTrellisDecoder> MakeCode() {
+  return std::make_unique<Code>(Size);
+}
 
 Format MakeFormat(int mode) {
   switch (mode) {
     case 0:
-      return {0, 17, 256, 512, kRate / 512, 8 * kRate / 512, {17, 20, 23, 26, 29, 32, 35, 38, 41, 44}, 17, 3, false, true,
-              false, [] { return std::unique_ptr<TimecodeTrellisDecoder>(new TimecodePskTrellisDecoder(8)); }};
+      return {0,     17,   256,  512, kRate / 512, 8 * kRate / 512, {17, 20, 23, 26, 29, 32, 35, 38, 41, 44}, 17, 3,
+              false, true, false, &MakeCode<TimecodePskTrellisDecoder, 8>};
     case 3:
-      return {3, 20, 128, 512, kRate / 512, 7 * kRate / 256, {2, 5, 8, 11, 17, 20, 23, 26, 30, 33, 36}, 18, 2, true, true,
-              false, [] { return std::unique_ptr<TimecodeTrellisDecoder>(new TimecodePskTrellisDecoder(16)); }};
+      return {3,    20,   128,  512, kRate / 512, 7 * kRate / 256, {2, 5, 8, 11, 17, 20, 23, 26, 30, 33, 36}, 18, 2,
+              true, true, false, &MakeCode<TimecodePskTrellisDecoder, 16>};
+    case 8:
+      return {8,    21,   128,   512, kRate / 512, 7.5 * kRate / 256, {3, 6, 9, 12, 18, 21, 24, 27}, 18, 2,
+              true, true, false, &MakeCode<TimecodeTableTrellisDecoder, 8>, true, true};
     default:
-      return {5, 23, 128, 256, kRate / 256, 14 * kRate / 256, {2, 5, 8, 11, 17, 20, 23, 26}, 20, 2, true, true, true,
-              [] { return std::unique_ptr<TimecodeTrellisDecoder>(new TimecodeQamTrellisDecoder(16)); }};
+      return {5,    23,   128,  256, kRate / 256, 14 * kRate / 256, {2, 5, 8, 11, 17, 20, 23, 26}, 20, 2,
+              true, true, true, &MakeCode<TimecodeQamTrellisDecoder, 16>};
   }
 }
 
 // The word that symbol q carries: a parity bit below q when the format
-// has one, then the bits interleaved (the decoder's de-interleave undone).
+// has one, then reversed and interleaved as the format asks (the decoder's
+// options undone in reverse order).
 uint32_t WordFor(const Format& f, uint32_t q) {
   uint32_t w = f.parity ? (q << 1) | static_cast<uint32_t>(std::popcount(q) & 1) : q;
+  if (f.reverse) {
+    uint32_t out = 0;
+    for (int j = 0; j < f.wordBits; ++j) out |= ((w >> j) & 1u) << (f.wordBits - 1 - j);
+    w = out;
+  }
   if (f.interleave) {
     const int half = (f.wordBits + 1) / 2;
     uint32_t out = 0;
@@ -81,30 +97,53 @@ std::vector<Tone> SymbolTones(const Format& f, TimecodeTrellisDecoder& code, uin
   const int symbols = code.Encode(WordFor(f, q), re, im, &state, f.wordBits, f.tail);
   std::uniform_real_distribution<double> phase(0, 2 * kPi);
   const int count = static_cast<int>(f.bins.size());
-  std::vector<Tone> tones;
+  // Per bin: the point's angle and the left / right amplitude ratio.
+  std::vector<double> angle(count), ratio(count, 1.0);
+  for (int j = 0; j < count; ++j) {
+    const int k = f.features ? j + 1 : j;  // the feature family's bin points are trellis symbols 1..8
+    angle[j] = std::atan2(im[k], re[k]);
+    const double radius = std::hypot(re[k], im[k]);
+    if (f.gridAmplitudes) ratio[j] = j % 2 == 0 ? radius : 1 / radius;
+  }
+  if (f.features) {
+    // Trellis symbols 0, 10 and 9 as pairs of features g (ratio 1 + g / 5):
+    // (g0 - g1, -(g0 + g1)), (g7 - g6, -(g6 + g7)) and (g2 - g5, g2 + g5),
+    // the last turned by 45 degrees when g4 > g3.
+    double g[8] = {};
+    auto unit = [&](int k, double turn) {
+      const double a = std::atan2(im[k], re[k]) - turn;
+      return std::pair{0.9 * std::cos(a), 0.9 * std::sin(a)};
+    };
+    const auto [u0, v0] = unit(0, 0);
+    g[0] = (u0 - v0) / 2;
+    g[1] = (-u0 - v0) / 2;
+    const auto [u10, v10] = unit(10, 0);
+    g[7] = (u10 - v10) / 2;
+    g[6] = (-u10 - v10) / 2;
+    const bool turned = std::lround(std::atan2(im[9], re[9]) / (kPi / 4)) % 2 != 0;
+    const auto [u9, v9] = unit(9, turned ? kPi / 4 : 0);
+    g[2] = (u9 + v9) / 2;
+    g[5] = (v9 - u9) / 2;
+    g[4] = turned ? 0.2 : -0.2;
+    g[3] = -g[4];
+    for (int j = 0; j < count; ++j) ratio[j] = 1 + g[j] / 5;
+  }
   // The reference tone's phase jumps by a quarter to three quarters of a
   // turn between symbols, so that each boundary shows.
   std::uniform_real_distribution<double> jump(kPi / 2, 3 * kPi / 2);
   *referencePhase += jump(random);
+  std::vector<Tone> tones;
   for (int j = 0; j < std::min(symbols, count); ++j) {
     const int bin = f.bins[count - 1 - j];
     const double p = bin == f.referenceBin ? *referencePhase : phase(random);
-    const double angle = std::atan2(im[j], re[j]);
-    const double radius = std::hypot(re[j], im[j]);
     // The reference tone stands out so that its power peaks where the
-    // correlator's window lies on one whole symbol.
+    // correlator's window lies on one whole symbol. The louder channel
+    // keeps the tone's amplitude, so the reference tone is never louder
+    // than on the symbol the clock should find.
     const double amplitude = bin == f.referenceBin ? 0.12 : 0.02;
-    double left = amplitude, right = amplitude;
-    if (f.gridAmplitudes) {
-      // Even points: left / right is the radius; odd points: right / left.
-      // The louder channel keeps the tone's amplitude, so the reference
-      // tone is never louder than on the symbol the clock should find.
-      const double upper = radius >= 1 ? amplitude : amplitude * radius;
-      const double lower = radius >= 1 ? amplitude / radius : amplitude;
-      left = j % 2 == 0 ? upper : lower;
-      right = j % 2 == 0 ? lower : upper;
-    }
-    tones.push_back({bin * f.binWidth, left, right, p, p - angle});
+    const double left = ratio[j] >= 1 ? amplitude : amplitude * ratio[j];
+    const double right = ratio[j] >= 1 ? amplitude / ratio[j] : amplitude;
+    tones.push_back({bin * f.binWidth, left, right, p, p - angle[j]});
   }
   return tones;
 }
@@ -193,14 +232,16 @@ TEST_P(TimecodePositionTest, GeneratedSignalDecodesWithinOneSymbol) {
     const Measured m = Decode(mode, speed);
     std::printf("mode %d speed %5.2f: %d positions of %d symbols, mean error %+.3f, worst %.3f symbols\n", mode,
                 speed, m.positions, m.expected, m.meanError, m.worstError);
-    EXPECT_GE(m.positions, m.expected * 85 / 100);
+    // Mode 8 reads three of its eleven trellis points from amplitude ratios
+    // through a steep curve, so small level errors cost it more symbols.
+    EXPECT_GE(m.positions, m.expected * (mode == 8 ? 70 : 85) / 100);
     // Within half a symbol: a position whose fraction came from a hop other
     // than the one read would be off by a multiple of an eighth up to one.
     EXPECT_LE(m.worstError, 0.5);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, TimecodePositionTest, ::testing::Values(0, 3, 5));
+INSTANTIATE_TEST_SUITE_P(Modes, TimecodePositionTest, ::testing::Values(0, 3, 5, 8));
 
 // Runs mode over the whole input in 512-sample calls; returns every result.
 struct Results {
@@ -285,6 +326,47 @@ TEST(TimecodePositionFacadeTest, SpeedOutsideTheRangeGivesNoPositions) {
   EXPECT_NEAR(run.speed.back(), 0.3, 0.01);
   EXPECT_TRUE(std::all_of(run.position.begin(), run.position.end(), [](double p) { return p == -1.0; }));
   EXPECT_EQ(timecodeGetPosition(h), -1.0);
+  timecodeDestroy(h);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TimecodePositionFacadeTest, ReversingOnTheWayResumesWithFallingPositions) {
+  // One second forward, then back over the same stretch of medium.
+  const Format f = MakeFormat(3);
+  const double start = 5000.0 * f.symbolLength;
+  const int half = 44100;
+  std::vector<float> l, r, l2, r2;
+  Generate(f, start, 1.0, half, l, r);
+  Generate(f, start + half, -1.0, half, l2, r2);
+  l.insert(l.end(), l2.begin(), l2.end());
+  r.insert(r.end(), r2.begin(), r2.end());
+  auto truth = [&](double sample) {  // medium position in symbols at input sample
+    return (sample < half ? start + sample : start + 2.0 * half - sample) / f.symbolLength;
+  };
+  TimecodeHandle* h = timecodeCreate(4096, kRate);
+  timecodeSetMode(h, 3);
+  const Results run = RunHandle(h, l, r);
+  int before = 0, after = 0;
+  double previous = 1e9;
+  for (size_t i = 0; i < run.position.size(); ++i) {
+    if (run.position[i] < 0) continue;
+    const double now = 32.0 * (i + 1) - f.delay;
+    EXPECT_NEAR(run.position[i], truth(now), 0.5) << i;
+    if (now < half) {
+      ++before;
+    } else {
+      ++after;
+      EXPECT_LT(run.position[i], previous);
+      previous = run.position[i];
+    }
+  }
+  // A second each way is 86 symbols; the turn costs the carrier's settling
+  // and two symbol-clock periods.
+  EXPECT_GT(before, 60);
+  EXPECT_GT(after, 60);
   timecodeDestroy(h);
 }
 

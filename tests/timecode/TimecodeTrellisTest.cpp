@@ -30,29 +30,32 @@ const CodeCase kCodes[] = {
     {"grid8", [] { return std::unique_ptr<TimecodeTrellisDecoder>(new TimecodeQamTrellisDecoder(8)); }, 17, 2, 7},
     {"table8 (modes 7,8)",
      [] { return std::unique_ptr<TimecodeTrellisDecoder>(new TimecodeTableTrellisDecoder(8)); }, 18, 2, 11},
-    {"table16", [] { return std::unique_ptr<TimecodeTrellisDecoder>(new TimecodeTableTrellisDecoder(16)); }, 18, 2,
-     8},
+    {"table16", [] { return std::unique_ptr<TimecodeTrellisDecoder>(new TimecodeTableTrellisDecoder(16)); }, 15, 2,
+     7},
 };
 
-TEST(TimecodeTrellisTest, EveryWordRoundTripsWithMetricZero) {
-  for (const CodeCase& c : kCodes) {
-    SCOPED_TRACE(c.name);
-    auto code = c.make();
-    double re[16], im[16], metrics[TimecodeTrellisDecoder::kMaxStates];
-    int32_t paths[TimecodeTrellisDecoder::kMaxStates];
-    int failures = 0;
-    for (uint32_t word = 0; word < (1u << c.wordBits) && failures < 5; ++word) {
-      int state = 0;
-      const int symbols = code->Encode(word, re, im, &state, c.wordBits, c.tail);
-      const uint32_t got = code->Decode(re, im, symbols, c.tail, metrics, paths);
-      if (symbols != c.symbols || state != 0 || got != word || metrics[0] != 0.0) {
-        ADD_FAILURE() << "word " << word << ": symbols " << symbols << ", end state " << state << ", decoded "
-                      << got << ", metric " << metrics[0];
-        ++failures;
-      }
+class TimecodeTrellisRoundTripTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(TimecodeTrellisRoundTripTest, EveryWordRoundTripsWithMetricZero) {
+  const CodeCase& c = kCodes[GetParam()];
+  SCOPED_TRACE(c.name);
+  auto code = c.make();
+  double re[16], im[16], metrics[TimecodeTrellisDecoder::kMaxStates];
+  int32_t paths[TimecodeTrellisDecoder::kMaxStates];
+  int failures = 0;
+  for (uint32_t word = 0; word < (1u << c.wordBits) && failures < 5; ++word) {
+    int state = 0;
+    const int symbols = code->Encode(word, re, im, &state, c.wordBits, c.tail);
+    const uint32_t got = code->Decode(re, im, symbols, c.tail, metrics, paths);
+    if (symbols != c.symbols || state != 0 || got != word || metrics[0] != 0.0) {
+      ADD_FAILURE() << "word " << word << ": symbols " << symbols << ", end state " << state << ", decoded " << got
+                    << ", metric " << metrics[0];
+      ++failures;
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Codes, TimecodeTrellisRoundTripTest, ::testing::Range(0, 6));
 
 TEST(TimecodeTrellisTest, DecodingCorrectsOneDisturbedPoint) {
   TimecodePskTrellisDecoder code(8);
