@@ -24,6 +24,10 @@ void timecodeSetMode(TimecodeHandle* handle, int mode);
 // Decodes n samples per channel. *count: in, the room in the three output
 // arrays; out, the results written (one per 32 samples; at least one when
 // there is room, repeating the last call's first result when n gives none).
+// A position is given only in the result during which a symbol's position
+// was accepted, else -1; it refers to the input 256 samples (modes 0 to 2)
+// or 128 samples (modes 3 to 8) back, where the speeds are measured. With
+// no room (*count 0) nothing is decoded for positions.
 void timecodeProcess(TimecodeHandle* handle, const float* left, const float* right, int n, double* speedOut,
                      double* levelOut, double* positionOut, int* count);
 void timecodeSetSampleRate(TimecodeHandle* handle, double sampleRate);
