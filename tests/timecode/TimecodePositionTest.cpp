@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "timecode/TimecodeHandle.h"
+#include "timecode/TimecodePositionDecoder.h"
 #include "timecode/TimecodeTrellisDecoder.h"
 
 namespace {
@@ -368,6 +369,79 @@ TEST(TimecodePositionFacadeTest, ReversingOnTheWayResumesWithFallingPositions) {
   EXPECT_GT(before, 60);
   EXPECT_GT(after, 60);
   timecodeDestroy(h);
+}
+
+}  // namespace
+
+namespace {
+
+// The position decoder alone, set up as in mode 0, fed with given speeds.
+class TimecodeSymbolTimingTest : public ::testing::Test {
+ protected:
+  TimecodeSymbolTimingTest() {
+    std::vector<float> window(256, 1.0f), kernel(128, 0.01f);
+    const int bins[10] = {17, 20, 23, 26, 29, 32, 35, 38, 41, 44};
+    FDecoder = std::make_unique<TimecodePositionDecoder>(512, window.data(), kernel.data(), kernel.data(), 768,
+                                                         0.25, 2.5, 8, 3, 3, 17, 8, 10, bins, kRate);
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> noise(-0.1f, 0.1f);
+    for (float& x : FLeft) x = noise(random);
+    for (float& x : FRight) x = noise(random);
+  }
+  // Decodes n samples (a multiple of 32) at one speed; returns the symbols demodulated.
+  int Feed(int n, double speed, int spread = 0) {
+    std::vector<double> speeds(n / 32 + 1, speed);
+    std::vector<int> spreads(speeds.size(), spread);
+    int symbols = -1, entries = 0;
+    EXPECT_EQ(FDecoder->Decode(FLeft, FRight, n, speeds.data(), spreads.data(), static_cast<int>(speeds.size()), 32,
+                               32, FRe, FIm, &symbols, FCodes, FErrors, FPositions, &entries, kRate),
+              0);
+    EXPECT_EQ(entries, n / 32);
+    return symbols;
+  }
+  std::unique_ptr<TimecodePositionDecoder> FDecoder;
+  float FLeft[2048], FRight[2048];
+  double FRe[64 * 11], FIm[64 * 11], FErrors[256], FPositions[256];
+  int FCodes[256];
+};
+
+TEST_F(TimecodeSymbolTimingTest, FirstSymbolAtTheEndOfTheSecondClockPeriod) {
+  // Two periods of eight hops of 16 correlator samples: 1,024 input samples.
+  EXPECT_EQ(Feed(512 - 32, 1.0), 0);
+  EXPECT_EQ(FDecoder->DirectionState(), 1);
+  EXPECT_EQ(Feed(512, 1.0), 0);  // the first period only settles the timing
+  EXPECT_EQ(FDecoder->DirectionState(), 2);
+  EXPECT_EQ(Feed(32, 1.0), 1);
+  EXPECT_EQ(FDecoder->DirectionState(), 3);
+  EXPECT_EQ(Feed(512, 1.0), 1);  // then one per period
+}
+
+TEST_F(TimecodeSymbolTimingTest, ReverseOutOfRangeAndUnsteadyCarrierRestartTheTiming) {
+  Feed(1024, 1.0);
+  EXPECT_EQ(FDecoder->DirectionState(), 3);
+  EXPECT_EQ(Feed(32, -1.0), 0);
+  EXPECT_EQ(FDecoder->DirectionState(), -1);
+  EXPECT_EQ(Feed(1024, -1.0), 1);
+  EXPECT_EQ(FDecoder->DirectionState(), -3);
+  EXPECT_EQ(Feed(64, 0.2), 0);  // below 0.25: reset, no positions
+  EXPECT_EQ(FDecoder->DirectionState(), 0);
+  EXPECT_TRUE(std::all_of(FPositions, FPositions + 2, [](double p) { return p == -1.0; }));
+  EXPECT_EQ(FCodes[0], TimecodePositionDecoder::kNoCode);
+  EXPECT_EQ(FErrors[0], TimecodePositionDecoder::kNoError);
+  Feed(1024, 1.0);
+  EXPECT_EQ(FDecoder->DirectionState(), 3);
+  EXPECT_EQ(Feed(32, 1.0, 3), 0);  // spread above the limit of 2
+  EXPECT_EQ(FDecoder->DirectionState(), 0);
+  // Too few speed values for the samples: nothing is written.
+  int symbols = -1, entries = -1;
+  const double speed = 1.0;
+  const int spread = 0;
+  FPositions[0] = 42;
+  EXPECT_EQ(FDecoder->Decode(FLeft, FRight, 64, &speed, &spread, 1, 32, 32, FRe, FIm, &symbols, FCodes, FErrors,
+                             FPositions, &entries, kRate),
+            -1);
+  EXPECT_EQ(FPositions[0], 42);
+  EXPECT_EQ(entries, -1);
 }
 
 }  // namespace
