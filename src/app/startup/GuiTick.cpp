@@ -281,11 +281,16 @@ void SlowPitchResetPass() {
   }
 }
 
+// Above the top of every level meter's scale.
+constexpr float kClipMeterDb = 10.0f;
+
 // Step 19: levels in dB; each read restarts the mixer's measurement.
 void UpdateMeters() {
   if (!g_mixer) return;
   float left = 0.0f, right = 0.0f;
   g_mixer->GetMasterVU(&left, &right);
+  // A sample at full scale in the last second lights the whole bar.
+  if (g_audioRouter && g_audioRouter->IsClipping()) left = right = kClipMeterDb;
   if (auto* meter = FindSkinControlAs<CQVVUMeter>("vm_masterl", -1)) meter->SetLevelDb(left);
   if (auto* meter = FindSkinControlAs<CQVVUMeter>("vm_masterr", -1)) meter->SetLevelDb(right);
   g_mixer->GetMicVU(&left, &right);

@@ -260,6 +260,11 @@ class CSoundSource : public CAudioSignalSource {
   void NudgePosition(float frames);
   // Pre-render step 1 on the audio thread while a sync is requested.
   void ApplyPhaseSync(int force);
+  // Pre-render step 1 on the audio thread: a requested sync, else the hold of
+  // the last one (HoldPhaseSync).
+  void StepPhaseSync();
+  // 1 while the phase of the last sync is held (any thread).
+  int IsSyncHeld() const { return FSyncHold.load(std::memory_order_relaxed); }
   int MatchTempo(CSoundSource* partner);
   int SyncTo(CSoundSource* partner);
   int IsSyncRequested() const { return FSyncRequest.load(std::memory_order_relaxed); }
@@ -493,6 +498,19 @@ class CSoundSource : public CAudioSignalSource {
   // Readers of FStripes on the audio thread; FreeStripes waits for 0.
   std::atomic<int> FStripeReaders{0};
   std::atomic<CSoundSource*> FSyncPartner{nullptr};
+  // Phase hold after a sync, all written by the audio thread: the waveform
+  // value of the next beat mark that ComputeBeatPhase found (-1 when none; a
+  // partner reads it in its step 1), whether the hold is on, the two rates it
+  // holds for, and the drift summed over the beats since the last check.
+  std::atomic<int> FBeatMarkAhead{-1};
+  std::atomic<int> FSyncHold{0};
+  double FHoldRate = 0.0;
+  double FHoldPartnerRate = 0.0;
+  double FHoldDrift = 0.0;
+  int FHoldBeats = 0;
+  int FHoldLastMark = -1;
+  void HoldPhaseSync();
+  void StartPhaseHold(CSoundSource* partner);
   // Bends (GUI thread).
   std::atomic<int> FBendDown{0};
   std::atomic<int> FBendUp{0};

@@ -263,7 +263,8 @@ void CSoundSource::FinishAnalysis() {
   FStripesComputed.store(1, std::memory_order_relaxed);
   ComputeAutoCues();
   FBlocksAnalysed.store(FBlockCount.load(std::memory_order_relaxed), std::memory_order_relaxed);
-  FAnalysisComplete.store(1, std::memory_order_relaxed);
+  // Releases the stripes to the audio thread's repair of missing marks.
+  FAnalysisComplete.store(1, std::memory_order_release);
   PostLoadState(kDeckLoadAnalysed);
 }
 

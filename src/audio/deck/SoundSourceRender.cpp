@@ -94,8 +94,8 @@ static_assert(kSourceMaxFrames >= kPathFadeFrames, "the path cross-fade fits in 
 void CSoundSource::PrepareRender(int step) {
   if (step == 0)
     ComputeBeatPhase();
-  else if (step == 1 && FSyncRequest.load(std::memory_order_acquire))
-    ApplyPhaseSync(0);
+  else if (step == 1)
+    StepPhaseSync();
 }
 
 // ComputeBeatPhase and ApplyPhaseSync live with the tempo, StepLoop with the
