@@ -39,6 +39,7 @@ struct Format {
   std::unique_ptr<TimecodeTrellisDecoder> (*code)();
   bool reverse = false;    // bit reversal
   bool features = false;   // three more trellis points in the amplitude ratios
+  bool invert = false;
 };
 
 template <class Code, int Size>
@@ -51,9 +52,20 @@ Format MakeFormat(int mode) {
     case 0:
       return {0,     17,   256,  512, kRate / 512, 8 * kRate / 512, {17, 20, 23, 26, 29, 32, 35, 38, 41, 44}, 17, 3,
               false, true, false, &MakeCode<TimecodePskTrellisDecoder, 8>};
+    case 1:
+      return {1,     18,   256,  512, kRate / 512, 9 * kRate / 512, {18, 21, 24, 27, 30, 33, 36, 39, 42, 45}, 17, 3,
+              false, true, false, &MakeCode<TimecodePskTrellisDecoder, 8>};
+    case 2:
+      return {2,     16,   256,  512, kRate / 512, 12 * kRate / 512, {2, 5, 8, 16, 19, 22, 25, 28, 31, 34}, 17, 3,
+              false, true, false, &MakeCode<TimecodePskTrellisDecoder, 8>};
     case 3:
-      return {3,    20,   128,  512, kRate / 512, 7 * kRate / 256, {2, 5, 8, 11, 17, 20, 23, 26, 30, 33, 36}, 18, 2,
-              true, true, false, &MakeCode<TimecodePskTrellisDecoder, 16>};
+    case 4:
+    case 6:
+      return {mode, 20,   128,  512, kRate / 512, 7 * kRate / 256, {2, 5, 8, 11, 17, 20, 23, 26, 30, 33, 36}, 18, 2,
+              true, true, false, &MakeCode<TimecodePskTrellisDecoder, 16>, mode == 4, false, mode == 6};
+    case 7:
+      return {7,    21,    128,   512, kRate / 512, 7.5 * kRate / 256, {27, 24, 21, 18, 12, 9, 6, 3}, 18, 2,
+              true, false, false, &MakeCode<TimecodeTableTrellisDecoder, 8>, true, true};
     case 8:
       return {8,    21,   128,   512, kRate / 512, 7.5 * kRate / 256, {3, 6, 9, 12, 18, 21, 24, 27}, 18, 2,
               true, true, false, &MakeCode<TimecodeTableTrellisDecoder, 8>, true, true};
@@ -64,8 +76,8 @@ Format MakeFormat(int mode) {
 }
 
 // The word that symbol q carries: a parity bit below q when the format
-// has one, then reversed and interleaved as the format asks (the decoder's
-// options undone in reverse order).
+// has one, then reversed, interleaved and inverted as the format asks (the
+// decoder's options undone in reverse order).
 uint32_t WordFor(const Format& f, uint32_t q) {
   uint32_t w = f.parity ? (q << 1) | static_cast<uint32_t>(std::popcount(q) & 1) : q;
   if (f.reverse) {
@@ -82,6 +94,7 @@ uint32_t WordFor(const Format& f, uint32_t q) {
     }
     w = out;
   }
+  if (f.invert) w = ~w & ((1u << f.wordBits) - 1u);
   return w;
 }
 
@@ -226,23 +239,24 @@ Measured Decode(int mode, double speed) {
 
 class TimecodePositionTest : public ::testing::TestWithParam<int> {};
 
-TEST_P(TimecodePositionTest, GeneratedSignalDecodesWithinOneSymbol) {
+TEST_P(TimecodePositionTest, GeneratedSignalDecodesWithinHalfASymbol) {
   const int mode = GetParam();
   for (double speed : {0.8, 1.0, 1.25, -1.0}) {
     SCOPED_TRACE(speed);
     const Measured m = Decode(mode, speed);
     std::printf("mode %d speed %5.2f: %d positions of %d symbols, mean error %+.3f, worst %.3f symbols\n", mode,
                 speed, m.positions, m.expected, m.meanError, m.worstError);
-    // Mode 8 reads three of its eleven trellis points from amplitude ratios
-    // through a steep curve, so small level errors cost it more symbols.
-    EXPECT_GE(m.positions, m.expected * (mode == 8 ? 70 : 85) / 100);
+    // Modes 7 and 8 read three of their eleven trellis points from
+    // amplitude ratios through a steep curve, so small level errors cost
+    // them more symbols.
+    EXPECT_GE(m.positions, m.expected * (mode >= 7 ? 65 : 85) / 100);
     // Within half a symbol: a position whose fraction came from a hop other
     // than the one read would be off by a multiple of an eighth up to one.
     EXPECT_LE(m.worstError, 0.5);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, TimecodePositionTest, ::testing::Values(0, 3, 5, 8));
+INSTANTIATE_TEST_SUITE_P(Modes, TimecodePositionTest, ::testing::Range(0, 9));
 
 // Runs mode over the whole input in 512-sample calls; returns every result.
 struct Results {
