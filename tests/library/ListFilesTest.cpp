@@ -453,6 +453,8 @@ TEST(ListFiles, LargeListLoadsInLittleMemory) {
   EXPECT_LT(held, 2 * kAimKb) << "KB held by " << kRows << " rows";
   EXPECT_LT(peak, 2 * kAimKb) << "KB at the peak of reading " << kRows << " rows";
   std::printf("list of %d rows: %ld KB held, %ld KB at the peak\n", kRows, held, peak);
+}
+
 TEST(ListFiles, M3u8IsReadAsM3uAndAFileOutsideTheDataFolderIsNeverRenamed) {
   TempFolder data;
   TempFolder music;
