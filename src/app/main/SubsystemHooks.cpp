@@ -3,12 +3,20 @@
 #include "app/core/AppSubsystemHooks.h"
 #include "channel/EditionSettings.h"
 #include "controllers/HardwareControllers.h"
+#include "controllers/MidiDevices.h"
+#include "controllers/MidiQueue.h"
 #include "dialogs/BpmDialog.h"
 #include "dialogs/ImageWindows.h"
 #include "dialogs/PreferencesSetup.h"
 #include "dialogs/SmallDialogs.h"
 #include "library/LibraryControls.h"
 #include "video/VideoWindow.h"
+
+namespace {
+
+void SetMidiQueueMainWindow(wxWindow* mainWindow) { SetMidiQueueWindow(mainWindow); }
+
+}  // namespace
 
 void InstallSubsystemHooks() {
   TAppSubsystemHooks hooks;
@@ -20,6 +28,7 @@ void InstallSubsystemHooks() {
   hooks.loadMidiShortcuts = &LoadMidiShortcuts;
   hooks.saveMidiShortcuts = &SaveMidiShortcuts;
   hooks.processMidiQueue = &ProcessMidiQueue;
+  hooks.setMidiQueueWindow = &SetMidiQueueMainWindow;
   hooks.initPreferences = &InitPreferences;
   hooks.destroyPreferencesDialog = &DestroyPreferencesDialog;
   hooks.showAboutBox = &ShowAboutBox;
