@@ -25,15 +25,6 @@ TQVMidiDeviceInfo* Entry(DeviceTable& table, int index) {
   return index >= 0 && index < table.count ? &table.entries[index] : nullptr;
 }
 
-int VidPidOf(const std::vector<platform::TMidiPortInfo>& ports, int index, int* vid, int* pid) {
-  if (!vid || !pid) return 0;
-  *vid = 0;
-  *pid = 0;
-  if (index < 0 || index >= int(ports.size())) return 0;
-  ParseUsbVidPid(ports[size_t(index)].FInterfaceName.c_str(), vid, pid);
-  return 1;
-}
-
 void Fill(DeviceTable& table, const std::vector<platform::TMidiPortInfo>& ports, const char* label) {
   table.count = int(std::min<size_t>(ports.size(), kMaxMidiDevices));
   for (int i = 0; i < table.count; ++i) {
@@ -42,7 +33,9 @@ void Fill(DeviceTable& table, const std::vector<platform::TMidiPortInfo>& ports,
     e.deviceId = i;
     e.portId = 0;
     e.enabled = 0;
-    VidPidOf(ports, i, &e.vid, &e.pid);
+    e.vid = 0;
+    e.pid = 0;
+    ParseUsbVidPid(ports[size_t(i)].FInterfaceName.c_str(), &e.vid, &e.pid);
     DebugLog("%s '%s' VID:PID=%04X:%04X", label, e.name, e.vid, e.pid);
   }
 }
@@ -51,6 +44,16 @@ int CopyName(DeviceTable& table, int index, char* out) {
   if (!out) return 0;
   const TQVMidiDeviceInfo* e = Entry(table, index);
   std::snprintf(out, kMidiDeviceNameSize, "%s", e ? e->name : "");
+  return e ? 1 : 0;
+}
+
+// From the table: listing the ports again could renumber them under the
+// open ports.
+int CopyVidPid(DeviceTable& table, int index, int* vid, int* pid) {
+  if (!vid || !pid) return 0;
+  const TQVMidiDeviceInfo* e = Entry(table, index);
+  *vid = e ? e->vid : 0;
+  *pid = e ? e->pid : 0;
   return e ? 1 : 0;
 }
 
@@ -110,12 +113,10 @@ void SetMidiOutDeviceEnabled(int index, int flag) {
   if (TQVMidiDeviceInfo* e = Entry(g_midiOutDevices, index)) e->enabled = flag;
 }
 
-int GetMidiInVidPid(int deviceIndex, int* vid, int* pid) {
-  return VidPidOf(platform::GetMidiBackend().ListInputs(), deviceIndex, vid, pid);
-}
+int GetMidiInVidPid(int deviceIndex, int* vid, int* pid) { return CopyVidPid(g_midiInDevices, deviceIndex, vid, pid); }
 
 int GetMidiOutVidPid(int deviceIndex, int* vid, int* pid) {
-  return VidPidOf(platform::GetMidiBackend().ListOutputs(), deviceIndex, vid, pid);
+  return CopyVidPid(g_midiOutDevices, deviceIndex, vid, pid);
 }
 
 void ParseUsbVidPid(const char* text, int* vid, int* pid) {

@@ -37,8 +37,8 @@ int IsMidiInDeviceEnabled(int index);
 int IsMidiOutDeviceEnabled(int index);
 void SetMidiInDeviceEnabled(int index, int flag);
 void SetMidiOutDeviceEnabled(int index, int flag);
-// The ids listed for a port (by the back end's current list); 0 when a
-// pointer is null or the index is out of range, both ids 0 when none.
+// The USB ids listed for a port (both 0 when it has none); 0 when a pointer
+// is null or the index is out of range.
 int GetMidiInVidPid(int deviceIndex, int* vid, int* pid);
 int GetMidiOutVidPid(int deviceIndex, int* vid, int* pid);
 // Reads the four characters after "vid_" and after "pid_" as hexadecimal,
