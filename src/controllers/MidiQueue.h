@@ -4,8 +4,9 @@
 // command event 64; the drain, on the GUI thread, routes each message to its
 // controller slot or, without one, to the MIDI shortcuts.
 //
-// Threads: PushMidiQueueMessage from any thread (no allocation, no lock but
-// the toolkit's own for the one post per burst); the rest on the GUI thread.
+// Threads: PushMidiQueueMessage from any thread; it neither allocates nor
+// locks, but for the one event a burst posts (the toolkit allocates it and
+// locks its own event list); the rest on the GUI thread.
 // g_midiQueuePending: set by the pusher that posts, cleared by the drain.
 // The window and the routes are written on the GUI thread while no input
 // port is open.
