@@ -3,6 +3,7 @@
 // least is here so far: no controller or shortcut is known yet, so each call
 // logs nothing and changes nothing. The MIDI ports are in MidiDevices.h, the
 // MIDI queue in MidiQueue.h.
+
 // Matches and starts the connected controllers with their scripts.
 void InitHardwareControllers();
 // Closes the MIDI and HID devices and unloads the scripts.
