@@ -98,7 +98,8 @@ class AlsaInput : public MidiInputPort {
     const auto start = std::chrono::steady_clock::now();
     const int count = snd_seq_poll_descriptors_count(FSeq, POLLIN);
     struct pollfd fds[8];
-    const int used = snd_seq_poll_descriptors(FSeq, fds, count < 7 ? count : 7, POLLIN);
+    int used = count > 0 ? snd_seq_poll_descriptors(FSeq, fds, count < 7 ? unsigned(count) : 7u, POLLIN) : 0;
+    if (used < 0) used = 0;
     fds[used] = {FWake, POLLIN, 0};
     while (!FStop.load()) {
       if (poll(fds, nfds_t(used + 1), -1) < 0 && errno != EINTR) break;
