@@ -77,4 +77,14 @@ TEST(MidiBackendAlsa, ListsReadsAndWritesASequencerPort) {
   snd_seq_close(device);
 }
 
+// Machines without a sequencer still have a back end: an empty virtual one.
+TEST(MidiBackendAlsa, WithoutASequencerTheDefaultListsNoPorts) {
+  if (access("/dev/snd/seq", F_OK) == 0) GTEST_SKIP() << "this machine has an ALSA sequencer";
+  EXPECT_EQ(platform::CreateAlsaMidiBackend(), nullptr);
+  platform::SetMidiBackend(nullptr);
+  EXPECT_TRUE(platform::GetMidiBackend().ListInputs().empty());
+  EXPECT_TRUE(platform::GetMidiBackend().ListOutputs().empty());
+  EXPECT_EQ(platform::GetMidiBackend().OpenInput(0, nullptr), nullptr);
+}
+
 }  // namespace
