@@ -1,8 +1,8 @@
 #include "controllers/MidiDevices.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -124,10 +124,13 @@ void ParseUsbVidPid(const char* text, int* vid, int* pid) {
   const char* v = std::strstr(text, "vid_");
   const char* p = std::strstr(text, "pid_");
   if (!v || !p) return;
+  // Hex digits only, up to four: a sign or blank a general conversion would
+  // accept must not give a negative or shifted id.
   auto hex4 = [](const char* at) {
-    char digits[5] = {};
-    std::strncpy(digits, at, 4);  // stops early at the end of the text
-    return int(std::strtol(digits, nullptr, 16));
+    int value = 0;
+    for (int i = 0; i < 4 && std::isxdigit(static_cast<unsigned char>(at[i])); ++i)
+      value = value * 16 + (std::isdigit(static_cast<unsigned char>(at[i])) ? at[i] - '0' : (at[i] | 0x20) - 'a' + 10);
+    return value;
   };
   *vid = hex4(v + 4);
   *pid = hex4(p + 4);

@@ -41,8 +41,9 @@ void SetMidiOutDeviceEnabled(int index, int flag);
 // is null or the index is out of range.
 int GetMidiInVidPid(int deviceIndex, int* vid, int* pid);
 int GetMidiOutVidPid(int deviceIndex, int* vid, int* pid);
-// Reads the four characters after "vid_" and after "pid_" as hexadecimal,
-// only when both markers occur (case-sensitive); otherwise leaves both 0.
+// Reads up to four hex digits after "vid_" and after "pid_" (stopping at
+// any other character), only when both markers occur (case-sensitive);
+// otherwise leaves both 0.
 void ParseUsbVidPid(const char* text, int* vid, int* pid);
 // The byte count of a message by its status byte: 1, 2 or 3.
 int GetMidiMessageLength(int status);

@@ -31,7 +31,9 @@ TEST(MidiDevices, UsbIdsFromInterfaceName) {
   } cases[] = {
       {"\\\\?\\usb#vid_08e4&pid_0163#5&1a2b#{6994ad04}", 0x08E4, 0x0163},
       {"vid_abcd&pid_12", 0xABCD, 0x12},  // a short run reads what is there
-      {"vid_zz12&pid_0001", 0, 1},        // malformed: what base 16 gives
+      {"vid_zz12&pid_0001", 0, 1},        // malformed: the hex digits before it
+      {"vid_-8e4&pid_ 0x1", 0, 0},        // no sign, blank or prefix read as hex
+      {"vid_12g4&pid_0x12", 0x12, 0},
       {"VID_08E4&PID_0163", 0, 0},        // markers are lower case only
       {"vid_08e4 only", 0, 0},
       {"", 0, 0},
