@@ -6,6 +6,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "common/QVFileNotices.h"
 #include "platform/DebugOutput.h"
 
 namespace hmfuzz {
@@ -48,6 +49,8 @@ std::string WriteInput(const uint8_t* data, std::size_t size, const std::string&
 }
 
 void ClearScratch() {
+  // The notes for the user of one input's damaged files go with its files.
+  TakeFileProblems();
   std::error_code ignored;
   for (const auto& entry : std::filesystem::directory_iterator(ScratchFolder(), ignored)) {
     std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,

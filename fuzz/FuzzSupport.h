@@ -14,7 +14,8 @@ const std::string& ScratchFolder();
 // Writes data to name inside the scratch folder; the file's path.
 std::string WriteInput(const uint8_t* data, std::size_t size, const std::string& name);
 // Removes everything inside the scratch folder, so files the code under test
-// made or set aside do not pile up from one input to the next.
+// made or set aside, and the notes about them, do not pile up from one
+// input to the next.
 void ClearScratch();
 // The input as a text that ends at its first NUL.
 std::string Text(const uint8_t* data, std::size_t size);

@@ -103,6 +103,14 @@ KeyProbabilitySet KeyProbabilitySet::FromScores(const std::array<double, 12>& sc
   return KeyProbabilitySet(values, 12, major, name);
 }
 
+KeyProbabilitySet KeyProbabilitySet::FromScoresPerChroma(const std::array<double, 12>& scores,
+                                                        double heard, char major, const char* name) {
+  double values[12] = {};
+  if (heard > 0.0 && AnyPositive(scores))
+    for (int t = 0; t < 12; ++t) values[t] = scores[t] / heard;
+  return KeyProbabilitySet(values, 12, major, name, Unchecked{});
+}
+
 // --- SingleKeyProbabilityFilter ---------------------------------------------
 
 SingleKeyProbabilityFilter::SingleKeyProbabilityFilter(char major, const char* modeName,
@@ -175,6 +183,7 @@ void MultiKeyProbabilityFilter::Accumulate(const T* values) {
       if (member->Score(t) > best[t]) best[t] = member->Score(t);
   }
   for (int t = 0; t < 12; ++t) FScores[t] += best[t];
+  for (int p = 0; p < 12; ++p) FHeard += values[p];
 }
 
 void MultiKeyProbabilityFilter::AccumulateCounts(const int counts[12]) { Accumulate(counts); }
@@ -182,7 +191,7 @@ void MultiKeyProbabilityFilter::AccumulateCounts(const int counts[12]) { Accumul
 void MultiKeyProbabilityFilter::AccumulateChroma(const double chroma[12]) { Accumulate(chroma); }
 
 KeyProbabilitySet MultiKeyProbabilityFilter::GetProbabilitySet() const {
-  return KeyProbabilitySet::FromScores(FScores, FMajor, FModeName);
+  return KeyProbabilitySet::FromScoresPerChroma(FScores, FHeard, FMajor, FModeName);
 }
 
 bool MultiKeyProbabilityFilter::IsEmpty() const { return !AnyPositive(FScores); }

@@ -53,6 +53,12 @@ class KeyProbabilitySet {
   // of a filter that has heard nothing, which the detector reads as no key.
   static KeyProbabilitySet FromScores(const std::array<double, 12>& scores, char major,
                                       const char* modeName);
+  // The scores divided by the weight of the chroma heard (what a single
+  // profile's scores add up to), so that a filter keeping the best of several
+  // profiles is not ranked below a single one for matching better. Such a set
+  // adds up to 1 or more; it is not checked.
+  static KeyProbabilitySet FromScoresPerChroma(const std::array<double, 12>& scores, double heard,
+                                               char major, const char* modeName);
 
  private:
   struct Unchecked {};
@@ -68,8 +74,9 @@ class KeyProbabilityFilter {
   virtual ~KeyProbabilityFilter() = default;
   virtual void AccumulateCounts(const int counts[12]) = 0;
   virtual void AccumulateChroma(const double chroma[12]) = 0;
-  // The running scores normalised to add up to 1. A filter that has scored
-  // nothing yet gives a set of zeros.
+  // The running scores normalised by the chroma heard: a single profile's
+  // set adds up to 1. A filter that has scored nothing yet gives a set of
+  // zeros.
   virtual KeyProbabilitySet GetProbabilitySet() const = 0;
   // True while no score is above 0.
   virtual bool IsEmpty() const = 0;
@@ -121,6 +128,7 @@ class MultiKeyProbabilityFilter : public KeyProbabilityFilter {
   char FMajor;
   char FModeName[kModeNameSize] = {};
   std::array<double, 12> FScores{};
+  double FHeard = 0.0;  // the sum of every value fed
   std::vector<std::unique_ptr<SingleKeyProbabilityFilter>> FMembers;
 };
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "analysis/BeatGridFit.h"
 #include "analysis/BeatMark.h"
 #include "audio/codecs/Resample.h"
 #include "analysis/TempoHelpers.h"
@@ -64,7 +65,25 @@ float QVAudioDetectionPexla::GetBPM() { return FBPM; }
 
 float QVAudioDetectionPexla::GetBPMAt(int /*frame*/) { return FBPM; }
 
-void QVAudioDetectionPexla::OnStart() {}
+void QVAudioDetectionPexla::OnStart() {
+  FLevels.clear();
+  FLevelRuns.clear();
+  FCarryPeak = 0.0f;
+  FLevels.reserve(static_cast<std::size_t>(std::max(TotalFrames(), 0)) / kDetectionFramesPerValue + kValuesPerSecond);
+}
+
+void QVAudioDetectionPexla::CollectLevels(const float* waveform, int count, std::vector<float>& levels) const {
+  levels.resize(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) levels[i] = std::fabs(waveform[i]);
+  const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(waveform);
+  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(waveform + count);
+  for (const TLevelRun& run : FLevelRuns) {
+    if (run.FAt < base || run.FAt >= end) continue;
+    const std::size_t at = (run.FAt - base) / sizeof(float);
+    const std::size_t n = std::min<std::size_t>(run.FCount, static_cast<std::size_t>(count) - at);
+    std::copy_n(FLevels.begin() + static_cast<std::ptrdiff_t>(run.FFirst), n, levels.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+}
 
 void QVAudioDetectionPexla::ProcessEnvelope(float* mono, int frames, float* waveform) {
   if (!waveform) return;
@@ -81,6 +100,20 @@ void QVAudioDetectionPexla::ProcessEnvelope(float* mono, int frames, float* wave
   // block ends inside the last step.
   ResampleArrayLinear(kDetectionRate, kValuesPerSecond, count, work, waveform);
   waveform[count - 1] = work[std::min(kDetectionFramesPerValue * count, frames) - 1];
+
+  // The level around each value: the peaks of the steps before and after it.
+  const std::size_t first = FLevels.size();
+  float before = FCarryPeak;
+  for (int i = 0; i < count; ++i) {
+    const int from = kDetectionFramesPerValue * i;
+    const int to = std::min(from + kDetectionFramesPerValue, frames);
+    float after = 0.0f;
+    for (int k = from; k < to; ++k) after = std::max(after, std::fabs(work[k]));
+    FLevels.push_back(std::max(before, after));
+    before = after;
+  }
+  FCarryPeak = before;
+  FLevelRuns.push_back({reinterpret_cast<std::uintptr_t>(waveform), first, count});
 }
 
 int QVAudioDetectionPexla::EstimateTempo(float* waveform, int count, int bpmHint) {
@@ -91,21 +124,23 @@ int QVAudioDetectionPexla::EstimateTempo(float* waveform, int count, int bpmHint
   const int length = std::min(kValuesPerSecond * std::max(seconds - 1, 0), count + kOnsetKernelLength);
   const int size = std::max(count, length) + 1;
   std::unique_ptr<float[]> onset(new float[size]());
-  const float bpm = ComputeBPM(count, waveform, onset.get(), size, seconds, bpmHint);
+  std::vector<float> levels;
+  CollectLevels(waveform, count, levels);
+  const float bpm = ComputeBPM(count, waveform, levels.data(), onset.get(), size, seconds, bpmHint);
   FBPM = bpm < 0.0f ? 0.0f : bpm;
   return 1;
 }
 
-void QVAudioDetectionPexla::ComputeOnsets(const float* waveform, int count, float* onset,
+void QVAudioDetectionPexla::ComputeOnsets(const float* levels, int count, float* onset,
                                           int length) const {
-  // s[j] = sum over k of |waveform[j - k]| x T[k], each product rounded to
+  // s[j] = sum over k of levels[j - k] x T[k], each product rounded to
   // float and added in k order; built kernel value by kernel value so the
   // inner loop runs over the values.
   const int values = std::min(count, length);
   for (int k = 0; k < kOnsetKernelLength; ++k) {
     const double t = FOnsetKernel[k];
     const int stop = std::min(length, values + k);
-    for (int j = k; j < stop; ++j) onset[j] += static_cast<float>(std::fabs(waveform[j - k]) * t);
+    for (int j = k; j < stop; ++j) onset[j] += static_cast<float>(levels[j - k] * t);
   }
   // Rises of s only; s[length] counts as 0.
   for (int i = 0; i < length; ++i) {
@@ -115,10 +150,10 @@ void QVAudioDetectionPexla::ComputeOnsets(const float* waveform, int count, floa
   }
 }
 
-float QVAudioDetectionPexla::ComputeBPM(int count, float* waveform, float* onset, int onsetSize,
-                                        int seconds, int hint) {
+float QVAudioDetectionPexla::ComputeBPM(int count, float* waveform, const float* levels, float* onset,
+                                        int onsetSize, int seconds, int hint) {
   const int length = std::min(kValuesPerSecond * std::max(seconds - 1, 0), onsetSize - 1);
-  ComputeOnsets(waveform, count, onset, length);
+  ComputeOnsets(levels, count, onset, length);
   float peak = 0.0f;
   for (int i = 0; i < length; ++i) peak = std::max(peak, onset[i]);
   if (peak > 0.5f)
@@ -190,6 +225,13 @@ float QVAudioDetectionPexla::ComputeBPM(int count, float* waveform, float* onset
   const TTrackData data{onset, onsetSize, waveform, count};
   TrackBeats(data, bpm, kTrackMargin, count - kTrackMargin);
   if (FBPMSum > 10.0 && FBPMCount > 0) bpm = static_cast<float>(FBPMSum / FBPMCount);
+  // The tracked tempo is only as fine as the values; a line through the
+  // steady beats' times gives it to a small fraction of them.
+  const float loudest = peak > 0.5f ? 1.0f : peak;
+  if (bpm > 0.0f) {
+    const double fitted = FitBeatPeriod(onset, onsetSize, waveform, count, kPeriodBPM / bpm, 0.3f * loudest);
+    if (fitted > 0.0) bpm = static_cast<float>(kPeriodBPM / fitted);
+  }
 
   // The kernel shows an attack kKernelPeak values late: move the marks back
   // onto the attacks.

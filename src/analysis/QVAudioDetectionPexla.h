@@ -1,15 +1,20 @@
 #pragma once
 // The analysis engine's one concrete form. Waveform values are the mono
 // signal band-filtered to about 132-215 Hz (kick drum and bass), one per 100
-// frames. The tempo comes from an onset function of those values: every
-// candidate BPM of a range is scored by autocorrelation at one, four and
-// eight beats, the winner's period is refined to the best whole lag, and beat
+// frames. The tempo comes from an onset function of the band's level at
+// those values: every candidate BPM of a range is scored by autocorrelation
+// at one, four and eight beats, the winner's period is refined to the best whole lag, and beat
 // tracking from the strongest onset then marks each beat in the waveform
 // values (kBeatMark; kBeatRestartMark where tracking restarts after a lost
-// stretch) and averages the tempi it measured into the final BPM.
+// stretch) and averages the tempi it measured into the final BPM, which a
+// straight-line fit of the steady beats then refines (BeatGridFit).
 //
 // Positions and periods count waveform values (441 per second); a period P
 // is 26,460 / P BPM.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 #include "analysis/QVAudioDetection.h"
 #include "effects/FilterBank.h"
 
@@ -54,9 +59,11 @@ class QVAudioDetectionPexla : public QVAudioDetection {
   };
 
   // The BPM, 0 for short tracks, -1 when the best candidate lies below 10.
-  float ComputeBPM(int count, float* waveform, float* onset, int onsetSize, int seconds,
-                   int hint);
-  void ComputeOnsets(const float* waveform, int count, float* onset, int length) const;
+  // levels: the level of each waveform value (CollectLevels).
+  float ComputeBPM(int count, float* waveform, const float* levels, float* onset, int onsetSize,
+                   int seconds, int hint);
+  // levels: count non-negative values.
+  void ComputeOnsets(const float* levels, int count, float* onset, int length) const;
   void TrackBeats(const TTrackData& data, float bpm, int start, int end);
   TTrackPass TrackBeatsForward(const TTrackData& data, float bpm, float pos, int end, float peak,
                                bool marks);
@@ -74,6 +81,26 @@ class QVAudioDetectionPexla : public QVAudioDetection {
   // the first on ties; -1 when none.
   static int FindBeatInWindow(const TTrackData& data, float cur, int halfWidth, float threshold);
   void AddMeasuredTempo(TTrackPass& pass, float period, int beats);
+
+  // Per block fed, the band's level at each of its waveform values: the
+  // largest |sample| within one value either side. The waveform values are
+  // point samples of the band, which alias a steady tone near the band's edge
+  // into a slow swell that hides the beat; its level stays flat. Runs are
+  // kept by the address of the block's first waveform value, since a deck
+  // feeds its blocks in the order it loads them. Written by the feeding
+  // thread, read by the estimation after it; reset by OnStart.
+  struct TLevelRun {
+    std::uintptr_t FAt;
+    std::size_t FFirst;
+    int FCount;
+  };
+  // The level of each waveform value of waveform[0 .. count): the runs fed
+  // for those values, |value| where none was.
+  void CollectLevels(const float* waveform, int count, std::vector<float>& levels) const;
+
+  std::vector<float> FLevels;
+  std::vector<TLevelRun> FLevelRuns;
+  float FCarryPeak = 0.0f;  // the last step's peak of the previous block
 
   FilterBank FLowPass;
   FilterBank FHighPass;

@@ -14,6 +14,7 @@
 
 #include "common/DebugLog.h"
 #include "common/PathSeparator.h"
+#include "common/QVFileNotices.h"
 #include "platform/FileIo.h"
 
 namespace {
@@ -72,6 +73,12 @@ void RemoveStaleTemps(const std::string& path) {
 
 // Keeps the file at path as backup: a second name for the same bytes where the
 // file system allows it, else a copy.
+// Every failed save reaches the user, who is told that the old file stays.
+void NoteSaveFailed(const char* path, const char* reason) {
+  NoteFileProblem("'" + wxString::FromUTF8(path) + "' could not be saved (" + wxString::FromUTF8(reason) +
+                  "). The previous file was kept.");
+}
+
 void KeepBackup(const std::string& path, const std::string& backup) {
   struct stat old;
   if (::stat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return;
@@ -127,6 +134,7 @@ int QVAtomicFile::Open(const char* path) {
   }
   if (FFd < 0) {
     DebugLog("error: cannot create a file next to '%s' (%s)", path, std::strerror(errno));
+    NoteSaveFailed(path, std::strerror(errno));
     FTempPath.clear();
     FPath.clear();
     setstate(std::ios::failbit);
@@ -168,8 +176,9 @@ int QVAtomicFile::Commit() {
   }
   if (step) {
     ::unlink(FTempPath.c_str());
-    DebugLog("error: saving '%s' failed while %s (%s)", path.c_str(), step,
-             error ? std::strerror(error) : "stream error");
+    const char* reason = error ? std::strerror(error) : "stream error";
+    DebugLog("error: saving '%s' failed while %s (%s)", path.c_str(), step, reason);
+    NoteSaveFailed(path.c_str(), reason);
   } else {
     SyncFolderOf(path);
   }

@@ -3,6 +3,8 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
+#include <atomic>
+
 #include "common/DebugLog.h"
 
 namespace {
@@ -33,6 +35,9 @@ class UnattendedDialogGateway final : public QVDialogGateway {
 
 UnattendedDialogGateway g_unattended;
 QVDialogGateway* g_installed = nullptr;
+// Written from a signal handler: a lock-free atomic.
+std::atomic<int> g_abandoned{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 }  // namespace
 
@@ -43,3 +48,9 @@ QVDialogGateway* SetDialogGateway(QVDialogGateway* gateway) {
   g_installed = gateway;
   return previous;
 }
+
+void AbandonDialogs() { g_abandoned.store(1); }
+
+int DialogsAbandoned() { return g_abandoned.load(); }
+
+void ResetDialogsAbandoned() { g_abandoned.store(0); }

@@ -33,3 +33,12 @@ QVDialogGateway& GetDialogGateway();
 // Installs gateway (null: the unattended one) and returns the one it replaces
 // (null when that was the unattended one). The caller keeps ownership.
 QVDialogGateway* SetDialogGateway(QVDialogGateway* gateway);
+
+// A termination signal arrived: every box open now ends at once as if
+// cancelled (closed without OK) and later boxes answer so without showing,
+// so that closing and saving never wait for an answer nobody may give.
+// Async-signal-safe; the toolkit gateway polls it while a box is open.
+void AbandonDialogs();
+// 1 once AbandonDialogs ran, until ResetDialogsAbandoned (tests, a new run).
+int DialogsAbandoned();
+void ResetDialogsAbandoned();

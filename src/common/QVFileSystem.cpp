@@ -18,6 +18,7 @@
 
 #include "common/DebugLog.h"
 #include "common/PathSeparator.h"
+#include "common/QVFileNotices.h"
 #include "common/QVString.h"
 #include "common/Utf.h"
 #include "platform/FileIo.h"
@@ -414,8 +415,51 @@ int MoveFile(const char* from, const char* to, int replace) {
   return ::rename(from, to) == 0 ? 1 : 0;
 }
 
-int SetAsideBadFile(const char* path) {
+namespace {
+
+std::string g_ownDataFolder;
+
+// The real location of path's folder plus its name, so that links and ".."
+// cannot make a user's file look like one of ours.
+std::string RealLocation(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path p(path);
+  const std::filesystem::path folder = std::filesystem::canonical(
+      p.has_parent_path() ? p.parent_path() : std::filesystem::path("."), error);
+  if (error) return std::string();
+  return (folder / p.filename()).string();
+}
+
+}  // namespace
+
+void SetOwnDataFolder(const char* folder) {
+  g_ownDataFolder.clear();
+  if (!folder || !*folder) return;
+  // A folder that cannot be resolved still bounds what may be renamed.
+  std::error_code error;
+  const std::filesystem::path real = std::filesystem::canonical(folder, error);
+  g_ownDataFolder = error ? std::filesystem::path(folder).lexically_normal().string() : real.string();
+  if (g_ownDataFolder.empty()) g_ownDataFolder = "/nonexistent";
+}
+
+int IsInOwnDataFolder(const char* path) {
+  if (!path) return 0;
+  if (g_ownDataFolder.empty()) return 1;
+  const std::string real = RealLocation(path);
+  const std::string prefix = g_ownDataFolder.back() == '/' ? g_ownDataFolder : g_ownDataFolder + "/";
+  return real.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
+}
+
+int SetAsideBadFile(const char* path, std::string* setAsideAs) {
+  if (setAsideAs) setAsideAs->clear();
   if (!path || !FileExists(path)) return 0;
+  const wxString shown = wxString::FromUTF8(path);
+  if (!IsInOwnDataFolder(path)) {
+    // The user's own file stays where they keep it, untouched.
+    DebugLog("error: '%s' could not be read; left where it is", path);
+    NoteFileProblem("'" + shown + "' could not be read. It was left as it is.");
+    return 0;
+  }
   char stamp[32] = "";
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -427,9 +471,13 @@ int SetAsideBadFile(const char* path) {
   if (taken || ::rename(path, target.c_str()) != 0) {
     if (taken) errno = EEXIST;
     DebugLog("error: '%s' could not be read and could not be set aside (%s)", path, std::strerror(errno));
+    NoteFileProblem("'" + shown + "' could not be read, nor be set aside.");
     return 0;
   }
   DebugLog("error: '%s' could not be read; set aside as '%s'", path, target.c_str());
+  NoteFileProblem("'" + shown + "' could not be read. It was set aside as '" +
+                  wxString::FromUTF8(target.c_str()) + "'.");
+  if (setAsideAs) *setAsideAs = target;
   return 1;
 }
 

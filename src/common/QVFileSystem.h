@@ -6,6 +6,7 @@
 // kPathSeparator. No shared state; the dialogs run on the GUI thread.
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 class QVString;
 class wxString;
@@ -62,9 +63,18 @@ int RemoveFileA(const char* path);
 int MoveFile(const char* from, const char* to, int replace);
 // Moves a data file that could not be read out of the way, before anything
 // writes a new one in its place: renames it to path + ".bad-" + the local time
-// (YYYYMMDD-HHMMSS, with "-2", "-3"... when taken) and logs it as an error.
-// 1 when moved; 0 when there is no such file or it cannot be moved (logged).
-int SetAsideBadFile(const char* path);
+// (YYYYMMDD-HHMMSS, with "-2", "-3"... when taken), logs it as an error and
+// notes it for the user (QVFileNotices). A file outside the own data folder
+// is the user's and is never renamed: it is only logged and noted. 1 when
+// moved (the new name in setAsideAs when given); 0 when there is no such
+// file, it lies outside the data folder or it cannot be moved.
+int SetAsideBadFile(const char* path, std::string* setAsideAs = nullptr);
+// The folder whose damaged files SetAsideBadFile may rename (the program's
+// data folder). Until one is given (tools, tests) any file may be; an empty
+// text forgets it. Start-up only, before the loaders run.
+void SetOwnDataFolder(const char* folder);
+// 1 when path lies inside the own data folder, or none was given.
+int IsInOwnDataFolder(const char* path);
 // Appends the separator when the buffer of size bytes has room for it.
 void AddSeparatorA(char* text, int size);
 char GetPathSeparator();

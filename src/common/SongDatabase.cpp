@@ -6,6 +6,7 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "common/CNumbers.h"
 #include "common/DebugLog.h"
 #include "common/QVAtomicFile.h"
+#include "common/QVFileNotices.h"
 #include "common/QVFileSystem.h"
 #include "common/XmlFile.h"
 
@@ -261,19 +263,44 @@ int GetSongRecordCount() {
   return g_songDatabase ? static_cast<int>(g_songDatabase->size()) : 0;
 }
 
+namespace {
+
+// The songs of file, or null when it cannot be read (what was read before
+// the fault is dropped with the file's other songs).
+std::unique_ptr<SongMap> ReadSongFile(const std::string& file) {
+  auto songs = std::make_unique<SongMap>(kInitialBuckets);
+  if (!ReadXmlFileElements(file.c_str(), kRootName, ReadSong, songs.get())) return nullptr;
+  return songs;
+}
+
+}  // namespace
+
 int LoadSongDatabase(const wxString& path) {
   const std::string file = Utf8(path);
-  auto fresh = std::make_unique<SongMap>(kInitialBuckets);
-  int result = 0;
+  const std::string backup = file + ".bak";
+  std::unique_ptr<SongMap> fresh;
   if (QVFileSystem::FileExists(file.c_str())) {
-    result = ReadXmlFileElements(file.c_str(), kRootName, ReadSong, fresh.get());
-    if (!result) {
-      // What was read before the fault is dropped with the file's other
-      // songs; the file itself is kept for the user.
-      fresh = std::make_unique<SongMap>(kInitialBuckets);
-      QVFileSystem::SetAsideBadFile(file.c_str());
+    fresh = ReadSongFile(file);
+    // Kept for the user; no later save may overwrite it.
+    if (!fresh) QVFileSystem::SetAsideBadFile(file.c_str());
+  }
+  if (!fresh && QVFileSystem::FileExists(backup.c_str())) {
+    // The backup stands in, so the library keeps what it knew; the next
+    // save writes the file anew and leaves the backup as it is.
+    fresh = ReadSongFile(backup);
+    if (fresh) {
+      DebugLog("warning: song database restored from '%s' (%d songs)", backup.c_str(),
+               static_cast<int>(fresh->size()));
+      NoteFileProblem(wxString::Format("The song database was restored from its backup '%s' (%d songs).",
+                                       wxString::FromUTF8(backup.c_str()),
+                                       static_cast<int>(fresh->size())));
+    } else {
+      // A damaged backup is moved aside too, so no save replaces it.
+      QVFileSystem::SetAsideBadFile(backup.c_str());
     }
   }
+  const int result = fresh ? 1 : 0;
+  if (!fresh) fresh = std::make_unique<SongMap>(kInitialBuckets);
   {
     DatabaseLock lock;
     g_songDatabase.swap(fresh);

@@ -79,10 +79,13 @@ int ClearSongDatabase();
 // 0 without a database.
 int GetSongRecordCount();
 
-// Replaces the current database with the records of the file at path. 1 when
-// the file was read. Otherwise 0 and an empty database: silently for a
-// missing file; a file that exists but cannot be read is set aside (see
-// QVFileSystem::SetAsideBadFile) and logged, so no later save overwrites it.
+// Replaces the current database with the records of the file at path. A
+// file that exists but cannot be read is set aside (see
+// QVFileSystem::SetAsideBadFile), so no later save overwrites it. When the
+// file is missing or unreadable, the backup path + ".bak" that the saves keep
+// is read in its place (logged and noted for the user, QVFileNotices); an
+// unreadable backup is set aside too. 1 when the file or its backup was read;
+// otherwise 0 and an empty database (silently when neither file exists).
 int LoadSongDatabase(const wxString& path);
 // Writes the database to path and, once written, frees it: afterwards every
 // operation finds no database. The old file is replaced only by a complete new

@@ -12,6 +12,7 @@
 #include "audio/deck/SoundSource.h"
 #include "audio/devices/AsioBackend.h"
 #include "common/CNumbers.h"
+#include "dialogs/LayoutSizers.h"
 
 CCatchEventsDialog* g_bpmDialog = nullptr;
 
@@ -163,18 +164,9 @@ wxSizer* BuildBpmDialogLayout(wxWindow* parent, bool fit, bool setSizer) {
                           1, wxRA_SPECIFY_COLS),
            0, wxEXPAND | wxALL, 5);
 
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  auto* ok = new wxButton(parent, wxID_OK, wxGetTranslation("OK"));
-  ok->SetDefault();
-  buttons->Add(ok, 0, wxALL, 5);
-  buttons->Add(new wxButton(parent, wxID_CANCEL, wxGetTranslation("Cancel")), 0, wxALL, 5);
-  top->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+  top->Add(MakeOkCancelRow(parent, wxGetTranslation("OK")), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
 
-  if (setSizer) {
-    parent->SetSizer(top);
-    if (fit) top->SetSizeHints(parent);
-  }
-  return top;
+  return FinishLayout(parent, top, fit, setSizer);
 }
 
 double TapTempoStep(int* tapCount, double msSincePrevious, double msSinceFirst) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "dialogs/LayoutSizers.h"
 #include "skin/vocabulary/LanguageVocabulary.h"
 #include "skin/windows/StandardDialogs.h"
 
@@ -51,11 +52,7 @@ const std::vector<uint8_t>& LogoPixels(int index) {
 wxSizer* BuildPicturePanel(wxWindow* parent, bool fit, bool setSizer, int picture) {
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(new wxStaticBitmap(parent, kImagePanelPictureId, MakeBitmapFromResource(picture)), 0, wxALL, 5);
-  if (setSizer) {
-    parent->SetSizer(top);
-    if (fit) top->SetSizeHints(parent);
-  }
-  return top;
+  return FinishLayout(parent, top, fit, setSizer);
 }
 
 }  // namespace

@@ -34,30 +34,60 @@ int CEffect::IsActive() const { return FActive.load(); }
 void CEffect::ProcessMix(float* frames, int count, float tempo) {
   if (!frames || count <= 0) return;
   const float mix = GetDryWet();
-  if (!(mix > kEffectMixBypass)) {
-    if (FActive.load()) {
-      Deactivate();
-      Reset();
-      ApplyPendingRequests();  // stopped from a clean state, not at the next start
-    }
-    return;
+  const bool on = mix > kEffectMixBypass;
+  if (!FActive.load()) {
+    FMixApplied = 0.0f;
+    if (!on) return;
+    Activate();  // from a clean state, faded in from dry
+    FInputFade = 0.0f;
   }
-  if (!FActive.load()) Activate();
   // An effect that refuses long calls leaves them dry whatever the mix.
-  if (mix > kEffectMixFullyWet || (count > kEffectMaxFrames && !SplitsLongCalls())) {
+  if (count > kEffectMaxFrames && !SplitsLongCalls()) {
     Process(frames, count, tempo);
     return;
   }
-  const float dryLevel = 1.0f - mix;
-  float* wet = FWorkBuffer.get();
-  for (int done = 0; done < count;) {
-    const int n = std::min(count - done, kEffectMaxFrames);
-    float* dry = frames + 2 * static_cast<size_t>(done);
-    std::memcpy(wet, dry, sizeof(float) * 2 * static_cast<size_t>(n));
-    Process(wet, n, tempo);
-    for (int i = 0; i < 2 * n; ++i) dry[i] = wet[i] * mix + dry[i] * dryLevel;
-    done += n;
+  const float target = on ? mix : 0.0f;
+  if (FMixApplied == target && FInputFade == 1.0f && mix > kEffectMixFullyWet) {
+    Process(frames, count, tempo);
+  } else if (FMixApplied != 0.0f || target != 0.0f) {
+    float* wet = FWorkBuffer.get();
+    for (int done = 0; done < count;) {
+      const int n = std::min(count - done, kEffectMaxFrames);
+      float* dry = frames + 2 * static_cast<size_t>(done);
+      std::memcpy(wet, dry, sizeof(float) * 2 * static_cast<size_t>(n));
+      FadeInInput(wet, n);
+      Process(wet, n, tempo);
+      Blend(dry, wet, n, target);
+      done += n;
+    }
   }
+  if (!on && FMixApplied == 0.0f) {
+    // Faded out: stopped and cleared now, not at the next start.
+    Deactivate();
+    Reset();
+    ApplyPendingRequests();
+  }
+}
+
+void CEffect::FadeInInput(float* wet, int n) {
+  constexpr float kStep = 1.0f / kEffectMixRampFrames;
+  for (int f = 0; f < n && FInputFade < 1.0f; ++f) {
+    FInputFade = std::min(FInputFade + kStep, 1.0f);
+    wet[2 * f] *= FInputFade;
+    wet[2 * f + 1] *= FInputFade;
+  }
+}
+
+void CEffect::Blend(float* dry, const float* wet, int n, float target) {
+  constexpr float kStep = 1.0f / kEffectMixRampFrames;
+  float m = FMixApplied;
+  for (int f = 0; f < n; ++f) {
+    if (m != target) m = m < target ? std::min(m + kStep, target) : std::max(m - kStep, target);
+    const float dryLevel = 1.0f - m;
+    dry[2 * f] = wet[2 * f] * m + dry[2 * f] * dryLevel;
+    dry[2 * f + 1] = wet[2 * f + 1] * m + dry[2 * f + 1] * dryLevel;
+  }
+  FMixApplied = m;
 }
 
 void CEffect::Process(float* frames, int count, float tempo) {

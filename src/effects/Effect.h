@@ -21,6 +21,9 @@ constexpr int kEffectMaxFrames = 4410;
 // one the effect runs in place without blending.
 constexpr float kEffectMixBypass = 0.025f;
 constexpr float kEffectMixFullyWet = 0.975f;
+// Frames over which the mix in use glides through the whole 0..1 range
+// (5 ms): switching an effect or moving its knob never steps the signal.
+constexpr int kEffectMixRampFrames = 221;
 constexpr float kEffectDefaultTempo = 120.0f;
 constexpr int kEffectTypeVST = 110;
 
@@ -64,12 +67,14 @@ class CEffect {
   virtual int UsesDryWet();  // base: 1
   int IsActive() const;
 
-  // Audio thread. The dry/wet rule: at or below kEffectMixBypass the effect
-  // is deactivated and reset and the frames pass unchanged; above it an
-  // inactive effect is activated, and the effect is blended with the dry
-  // signal up to kEffectMixFullyWet and run in place above it. Calls longer
-  // than kEffectMaxFrames are processed in pieces (or, where the effect
-  // does not split them, pass unchanged).
+  // Audio thread. The dry/wet rule: above kEffectMixBypass an inactive
+  // effect is activated and the effect is blended with the dry signal up to
+  // kEffectMixFullyWet and run in place above it; at or below it the frames
+  // pass unchanged and the effect is deactivated and reset. The mix in use
+  // glides to the mix asked for over kEffectMixRampFrames (from 0 after an
+  // activation, to 0 before a deactivation, which happens once it is there).
+  // Calls longer than kEffectMaxFrames are processed in pieces (or, where
+  // the effect does not split them, pass unchanged).
   void ProcessMix(float* frames, int count, float tempo);
   // Audio thread, in place: applies the pending requests, then, while the
   // effect is active, runs ProcessAudio. tempo is the source's BPM (0 when
@@ -123,6 +128,15 @@ class CEffect {
 
  private:
   void ApplyPendingRequests();
+  // Mixes wet into dry over n frames, gliding the mix in use towards target.
+  void Blend(float* dry, const float* wet, int n, float target);
+  // Fades the input of a started effect in, so that what its delay lines
+  // return later starts smoothly too.
+  void FadeInInput(float* wet, int n);
 
   std::atomic<unsigned> FPendingRequests{0};
+  // Audio thread only: the mix in use, 0 while the effect is stopped, and
+  // the gain of the effect's input since it started.
+  float FMixApplied = 0.0f;
+  float FInputFade = 1.0f;
 };

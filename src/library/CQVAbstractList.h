@@ -186,8 +186,11 @@ class CQVAbstractList {
   int SaveListContents(const wxString& path, int includeAuxText) const;
   // The same document (always with the auxiliary texts) as UTF-8.
   std::string SaveListContentsToMemory() const;
-  // Reads a list file, or an M3U playlist (a path ending in ".m3u" in any
-  // case), whose entries go to the loader. 1 when the file was read.
+
+  // Reads a list file, or an M3U playlist (a path ending in ".m3u" or
+  // ".m3u8" in any case, read as UTF-8), whose entries go to the loader. 1
+  // when the file was read. A list file that cannot be read is set aside only
+  // inside the data folder; elsewhere it is left as it is and the user told.
   int LoadListContents(const wxString& path, int clearFirst);
 
   // The search words in use (lower-cased), for the view and the tests.

@@ -189,6 +189,8 @@ void OnListFileElement(void* user, int depth, const char* name, const char* cons
 // written on Windows are converted: '\' becomes '/', and a drive-letter path
 // ("C:\Music\a.mp3") is read from the root ("/Music/a.mp3").
 int M3uEntryPath(std::string entry, const wxString& baseFolder, wxString& out) {
+  // A UTF-8 signature may open the first line.
+  if (entry.compare(0, 3, "\xEF\xBB\xBF") == 0) entry.erase(0, 3);
   if (entry.size() < 2 || entry[0] == '#') return 0;
   if (entry.find('\0') != std::string::npos) return 0;
   const bool windows = entry[1] == ':' || entry.find('\\') != std::string::npos;
@@ -232,7 +234,9 @@ int CQVAbstractList::LoadListContents(const wxString& path, int clearFirst) {
     DebugLog("CQVAbstractList::LoadListContents -- file not found");
     return 0;
   }
-  if (path.Lower().EndsWith(".m3u")) return LoadM3uFile(path);
+  // ".m3u8" is the same format, always in UTF-8, as the M3U reader takes it.
+  const wxString lower = path.Lower();
+  if (lower.EndsWith(".m3u") || lower.EndsWith(".m3u8")) return LoadM3uFile(path);
   return LoadListFile(path, clearFirst);
 }
 

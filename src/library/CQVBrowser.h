@@ -124,7 +124,11 @@ class CQVBrowser : public QVCustomControl {
   void SetSearchAllLists(int flag) { FSearchAllLists = flag; }
   void SetFontSizeAdjust(int value, int relative);
 
-  // Files (data folder with or without its final separator).
+  // Files (data folder with or without its final separator). A lists file
+  // that cannot be read is set aside and the lists are rebuilt from the list
+  // files of the Database and Playlists folders (so are they when lists.zrx is
+  // missing but list files are there); a damaged favourites file is
+  // set aside. Both are noted for the user (QVFileNotices).
   void LoadLists(const wxString& dataFolder);
   void SaveLists(const wxString& dataFolder);
   void LoadFavorites(const wxString& dataFolder);
@@ -192,6 +196,9 @@ class CQVBrowser : public QVCustomControl {
  private:
   void BuildTree();
   void ShowList(CQVAbstractList* list, int force);
+  // Every built-in list from its file and one playlist per list file of the
+  // Playlists folder (named after the file), when lists.zrx is lost.
+  void RecoverLists(const wxString& data);
   void RepaintPlaylist();
   void Repaint();
   void WriteBack(const TQVFlatEntry& entry);

@@ -4,6 +4,8 @@
 #include <libxml/tree.h>
 #include <wx/filename.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,12 +13,13 @@
 #include "common/DebugLog.h"
 #include "common/LanguageTexts.h"
 #include "common/QVAtomicFile.h"
+#include "common/QVFileNotices.h"
+#include "common/QVFileSystem.h"
 #include "common/XmlAttributes.h"
 #include "common/XmlFile.h"
 #include "library/CQVAbstractList.h"
 #include "library/CQVBrowser.h"
 #include "skin/vocabulary/SkinActions.h"
-#include "skin/windows/StandardDialogs.h"
 
 namespace {
 
@@ -160,20 +163,23 @@ wxString MakeListFileName(const wxString& name) {
 void CQVBrowser::LoadFavorites(const wxString& dataFolder) {
   const wxString path = WithSeparator(dataFolder) + "Database/favs.zrx";
   xmlDoc* document = ReadXmlDocument(path.utf8_str());
-  if (!document) return;
-  const xmlNode* root = xmlDocGetRootElement(document);
-  if (root && IsXmlElement(root, "favs")) {
-    for (const xmlNode* node = root->children; node; node = node->next) {
-      if (!IsXmlElement(node, "fav")) continue;
-      wxString name;
-      wxString folder;
-      const int type = GetXmlAttrInt(node, "type", nullptr);
-      GetXmlAttrString(folder, node, "path", nullptr);
-      GetXmlAttrString(name, node, "name", nullptr);
-      AddFavorite(name, folder, type, 0, 1);
-    }
-    Repaint();
+  const xmlNode* root = document ? xmlDocGetRootElement(document) : nullptr;
+  if (!root || !IsXmlElement(root, "favs")) {
+    // Kept for the user, so the save at shutdown cannot overwrite it.
+    if (document) CloseXmlFile(document);
+    QVFileSystem::SetAsideBadFile(path.utf8_str());
+    return;
   }
+  for (const xmlNode* node = root->children; node; node = node->next) {
+    if (!IsXmlElement(node, "fav")) continue;
+    wxString name;
+    wxString folder;
+    const int type = GetXmlAttrInt(node, "type", nullptr);
+    GetXmlAttrString(folder, node, "path", nullptr);
+    GetXmlAttrString(name, node, "name", nullptr);
+    AddFavorite(name, folder, type, 0, 1);
+  }
+  Repaint();
   CloseXmlFile(document);
 }
 
@@ -204,11 +210,16 @@ void CQVBrowser::LoadLists(const wxString& dataFolder) {
   const wxString data = WithSeparator(dataFolder);
   LoadFavorites(dataFolder);
   ShowList(GetSlotList(FSlotDatabase), 0);
-  xmlDoc* document = ReadXmlDocument((data + "Database/lists.zrx").utf8_str());
-  if (!document) return;
-  const xmlNode* root = xmlDocGetRootElement(document);
+  const wxString listsPath = data + "Database/lists.zrx";
+  xmlDoc* document = ReadXmlDocument(listsPath.utf8_str());
+  const xmlNode* root = document ? xmlDocGetRootElement(document) : nullptr;
   if (!root || !IsXmlElement(root, "lists")) {
-    CloseXmlFile(document);
+    if (document) CloseXmlFile(document);
+    // A damaged file is kept and the lists come back from their own files,
+    // so the save at shutdown writes them all again.
+    // A lost one (a save that never got through) is rebuilt the same way.
+    const bool exists = QVFileSystem::FileExists(listsPath.utf8_str()) != 0;
+    if (!exists || QVFileSystem::SetAsideBadFile(listsPath.utf8_str())) RecoverLists(data);
     return;
   }
   ShowList(nullptr, 0);
@@ -252,13 +263,49 @@ void CQVBrowser::LoadLists(const wxString& dataFolder) {
   Repaint();
 }
 
+void CQVBrowser::RecoverLists(const wxString& data) {
+  std::vector<std::string> files;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator((data + "Playlists").utf8_string(), error)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_regular_file(error) && name.size() > 4 && name.compare(name.size() - 4, 4, ".zrl") == 0)
+      files.push_back(name);
+  }
+  std::sort(files.begin(), files.end());
+  const int builtInSlots[5] = {-1, FSlotDatabase, FSlotExplorer, FSlotHistory, FSlotAutomix};
+  std::vector<int> builtIn;
+  for (int type = 1; type <= 4; ++type)
+    if (wxFileName::FileExists(data + "Database/" + kBuiltInFileNames[type] + ".zrl")) builtIn.push_back(type);
+  if (files.empty() && builtIn.empty()) return;  // a first start
+  ShowList(nullptr, 0);
+  for (int type : builtIn)
+    if (CQVAbstractList* list = GetSlotList(builtInSlots[type]))
+      list->LoadListContents(data + "Database/" + kBuiltInFileNames[type] + ".zrl", 1);
+  int recovered = 0;
+  for (const std::string& name : files) {
+    const int slot = NewPlaylist(wxString::FromUTF8(name.substr(0, name.size() - 4)), nullptr);
+    if (slot < 0) break;  // every slot taken
+    GetSlotList(slot)->LoadListContents(data + "Playlists/" + wxString::FromUTF8(name), 1);
+    ++recovered;
+  }
+  DebugLog("browser: lists rebuilt from their files (%d playlists)", recovered);
+  NoteFileProblem(wxString::Format("The lists were rebuilt from their files: %d playlists, the Automix list "
+                                   "and the history. Their column settings are back to the defaults.",
+                                   recovered));
+  ShowList(GetSlotList(FSlotDatabase), 0);
+  FSelectedRow = 1;
+  Repaint();
+}
+
 void CQVBrowser::SaveLists(const wxString& dataFolder) {
   const wxString data = WithSeparator(dataFolder);
   SaveFavorites(dataFolder);
   const wxString path = data + "Database/lists.zrx";
   QVAtomicFile out;
+  // Told with the other failed saves at the end of shutdown, not in a box of
+  // its own halfway through.
   if (!EnsureFolder(data + "Database") || !EnsureFolder(data + "Playlists") || !OpenXmlWriter(out, path)) {
-    ShowMessageBox(GetLanguageText(GetTextIdByName("txt_cant_save_database")) + " - " + path, wxString());
+    NoteFileProblem(GetLanguageText(GetTextIdByName("txt_cant_save_database")) + " - " + path);
     return;
   }
   out << "<lists version=\"100\">\n";
@@ -292,6 +339,6 @@ void CQVBrowser::SaveLists(const wxString& dataFolder) {
   }
   out << "</lists>\n";
   if (!out.Commit())
-    ShowMessageBox(GetLanguageText(GetTextIdByName("txt_cant_save_database")) + " - " + path, wxString());
+    NoteFileProblem(GetLanguageText(GetTextIdByName("txt_cant_save_database")) + " - " + path);
   ShowList(shown, 0);
 }

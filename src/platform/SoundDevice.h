@@ -69,6 +69,10 @@ class QVSoundBuffer {
   virtual int32_t Unlock() = 0;
   // After kSoundErrBufferLost: tries to get the device back.
   virtual int32_t Restore() = 0;
+  // Times the device lost time since the buffer was made: a stall of the
+  // virtual device longer than its loop, an ALSA under-run or suspend it
+  // recovered from. Any thread; each change is logged once.
+  virtual uint64_t GetDropCount() const { return 0; }
 };
 
 // One opened device. At most one looping buffer exists per device at a time.

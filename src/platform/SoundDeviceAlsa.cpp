@@ -121,7 +121,10 @@ class AlsaSoundBuffer final : public SoundLoopBuffer {
   // Underruns and suspends are mended here; anything else loses the device.
   bool Recover(int err) {
     if (err == -EPIPE || err == -ESTRPIPE || err == -EINTR) {
-      if (snd_pcm_recover(FPcm->FPcm, err, 1) >= 0) return true;
+      if (snd_pcm_recover(FPcm->FPcm, err, 1) >= 0) {
+        if (err != -EINTR) CountDrop(err == -EPIPE ? "alsa under-run recovered" : "alsa suspend recovered");
+        return true;
+      }
     }
     AlsaLog("device lost", FPcm->FName.c_str(), err);
     return false;

@@ -55,10 +55,12 @@ class VirtualSoundBuffer final : public SoundLoopBuffer {
     const int64_t loopFrames = LoopBytes() / align;
     int64_t frames = due - FFramesTaken;
     if (frames <= 0 || StopRequested()) return true;
-    // After a stall longer than the loop the missed time is skipped.
+    // After a stall longer than the loop the missed time is skipped, and
+    // counted.
     if (frames > loopFrames) {
       FFramesTaken += frames - loopFrames;
       frames = loopFrames;
+      CountDrop("virtual device stalled longer than its loop");
     }
     const uint32_t bytes = static_cast<uint32_t>(frames) * align;
     Take(FStaging.data(), bytes);

@@ -1,9 +1,21 @@
 #include "platform/SoundLoopBuffer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
+#include "platform/DebugOutput.h"
+
 namespace platform {
+
+void SoundLoopBuffer::CountDrop(const char* what) {
+  const uint64_t drops = FDrops.fetch_add(1) + 1;
+  // Drops are rare: the line is written at once, on the device thread.
+  char line[160];
+  const int n = std::snprintf(line, sizeof line, "-- qdl: sound device: %s, %llu drops since it started\n", what,
+                              static_cast<unsigned long long>(drops));
+  if (n > 0) DebugOutput(line, static_cast<std::size_t>(std::min<int>(n, sizeof line - 1)));
+}
 
 SoundLoopBuffer::SoundLoopBuffer(const TSoundFormat& format, uint32_t bytes)
     : FFormat(format), FData(bytes, 0) {}

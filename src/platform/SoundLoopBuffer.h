@@ -23,6 +23,7 @@ class SoundLoopBuffer : public QVSoundBuffer {
   int32_t Lock(uint32_t offset, uint32_t bytes, void** part1, uint32_t* bytes1, void** part2,
                uint32_t* bytes2) override;
   int32_t Unlock() override;
+  uint64_t GetDropCount() const override { return FDrops.load(); }
 
  protected:
   SoundLoopBuffer(const TSoundFormat& format, uint32_t bytes);
@@ -42,10 +43,13 @@ class SoundLoopBuffer : public QVSoundBuffer {
   // under the data lock, and moves the cursor past them.
   void Take(uint8_t* dest, uint32_t bytes);
   bool StopRequested() const { return !FWantPlaying.load(); }
+  // Device thread: the device lost time (what says how); logged.
+  void CountDrop(const char* what);
   uint32_t LoopBytes() const { return static_cast<uint32_t>(FData.size()); }
 
   TSoundFormat FFormat;
   std::atomic<bool> FLost{false};
+  std::atomic<uint64_t> FDrops{0};  // written by the device thread only
 
  private:
   static void ThreadEntry(void* self);

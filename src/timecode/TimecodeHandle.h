@@ -1,9 +1,10 @@
 #pragma once
 // The timecode decoding library's facade: one handle per live input turns
 // the stereo signal of a timecode record or CD into a speed (signed, 1.0 =
-// nominal) and a level (0 to 1) per 32 input samples. Nine modes (0 to 8)
-// select the timecode family. Position decoding is not built yet: every
-// position result is -1.
+// nominal), a level (0 to 1) and a position per 32 input samples. Nine modes
+// (0 to 8) select the timecode family. Positions count timecode symbols
+// (44,100 / 512 per second, 44,100 / 256 in mode 5); a result with no newly
+// accepted position is -1.
 //
 // Threads: create, setMode and destroy run outside the audio thread (they
 // may allocate and throw std::bad_alloc); process runs on the audio thread
@@ -23,6 +24,10 @@ void timecodeSetMode(TimecodeHandle* handle, int mode);
 // Decodes n samples per channel. *count: in, the room in the three output
 // arrays; out, the results written (one per 32 samples; at least one when
 // there is room, repeating the last call's first result when n gives none).
+// A position is given only in the result during which a symbol's position
+// was accepted, else -1; it refers to the input 256 samples (modes 0 to 2)
+// or 128 samples (modes 3 to 8) back, where the speeds are measured. With
+// no room (*count 0) nothing is decoded for positions.
 void timecodeProcess(TimecodeHandle* handle, const float* left, const float* right, int n, double* speedOut,
                      double* levelOut, double* positionOut, int* count);
 void timecodeSetSampleRate(TimecodeHandle* handle, double sampleRate);
@@ -34,3 +39,11 @@ int timecodeGetMode(const TimecodeHandle* handle);
 // The first result of the last process call.
 double timecodeGetSpeed(const TimecodeHandle* handle);
 double timecodeGetLevel(const TimecodeHandle* handle);
+// Position decoding is on after create.
+void timecodeEnablePosition(TimecodeHandle* handle, bool on);
+bool timecodeIsPositionEnabled(const TimecodeHandle* handle);
+// The smoothed decoding error (capped at 2.49 in mode 5); -1 with position
+// decoding off.
+double timecodeGetPositionQuality(const TimecodeHandle* handle);
+// The last accepted position; -1 with position decoding off or before any.
+double timecodeGetPosition(const TimecodeHandle* handle);

@@ -34,6 +34,9 @@ std::vector<float> Clicks(const TClickTrack& track) {
       out[start + i] += static_cast<float>(level * envelope * std::sin(2.0 * M_PI * kClickHz * t));
     }
   }
+  if (track.FPadLevel > 0.0f)
+    for (std::size_t i = 0; i < out.size(); ++i)
+      out[i] += static_cast<float>(track.FPadLevel * std::sin(2.0 * M_PI * track.FPadHz * i / kRate));
   return out;
 }
 

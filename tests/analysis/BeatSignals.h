@@ -16,6 +16,8 @@ struct TClickTrack {
   double FGapTo = 0.0;
   float FLevel = 0.5f;           // peak of each click
   float FLevelAfterGap = 0.5f;   // peak of the clicks after the gap
+  float FPadLevel = 0.0f;        // peak of a steady sine under the clicks
+  double FPadHz = 220.0;
 };
 
 // Mono: a 25 ms burst of a 170 Hz sine (inside the kick band the tempo

@@ -79,10 +79,11 @@ TTrace TraceDecidingHalf(const std::vector<float>& samples) {
 }  // namespace
 
 // A minor, i-VI-iv-V with the V major, four bars of 120 BPM a chord, about
-// two minutes: the chroma and every filter favour A minor in raw score, but
-// the minor filters that keep the better of two profiles per vector add up
-// to a larger total, so their share of it is smaller and the VI chord's
-// major key (F) wins the ranking of the normalised sets.
+// two minutes: the chroma and every filter favour A minor in raw score. The
+// minor filters that keep the better of two profiles per vector add up to a
+// larger total; divided by the chroma heard, as a single filter is, their
+// sets keep that lead and A minor wins the ranking over the VI chord's major
+// key (F).
 TEST(KeyProgression, MinorProgressionThroughEachStage) {
   keytest::TChordTrack track;
   track.FTonic = kA;
@@ -115,30 +116,25 @@ TEST(KeyProgression, MinorProgressionThroughEachStage) {
   for (int f : {kIonian, kLydian, kMixolydian, kPhrygian}) EXPECT_NEAR(trace.FTotal[f], 344.0, 1e-6) << f;
   for (int f : {kAeolian, kDorian}) EXPECT_GT(trace.FTotal[f], 344.0 * 1.05) << f;
 
-  // Sets: divided by those totals, F lydian and F ionian pass A aeolian, and
-  // the best candidate names F major.
-  EXPECT_GT(trace.FSet[kLydian][kF], trace.FSet[kIonian][kF]);
-  EXPECT_GT(trace.FSet[kIonian][kF], trace.FSet[kAeolian][kA]);
+  // Sets: every filter divided by the chroma heard (344 normalised vectors),
+  // so each set value is its raw score's share of the same whole.
+  for (int f = 0; f < kFilters; ++f)
+    for (int t = 0; t < 12; ++t) EXPECT_NEAR(trace.FSet[f][t], trace.FRaw[f][t] / 344.0, 1e-9) << f << " " << t;
   double best = 0.0;
   for (int f = 0; f < kFilters; ++f) best = std::max(best, *std::max_element(trace.FSet[f].begin(), trace.FSet[f].end()));
-  EXPECT_EQ(best, trace.FSet[kLydian][kF]);
-  EXPECT_GT(trace.FSet[kAeolian][kD], 0.1);  // D, the iv chord, is the runner-up tonic of the minor filters
-  EXPECT_EQ(trace.FKey, "F");
+  EXPECT_EQ(best, trace.FSet[kAeolian][kA]);
+  EXPECT_EQ(trace.FKey, "Am");
 }
 
-// Progression tracks of every key (major I-vi-IV-V, minor i-VI-iv-V), one
-// bar of 120 BPM a chord over 32 s: majors come out right; most minors come
-// out as the major key of their VI chord.
+// Progression tracks of every key (major I-vi-IV-V, minor i-VI-iv-V with the
+// raised leading tone), one bar of 120 BPM a chord over 32 s. Every minor key
+// comes out as itself. A major key may come out as its relative minor (the
+// same notes): in this material the chroma of A, A# and B major lean to their
+// vi chord's root, and a single natural-minor profile already scores it above
+// the major one. Nothing else is allowed, and at most three such.
 TEST(KeyProgression, AllKeys) {
-  const struct {
-    const char* key;
-    const char* found;
-  } cases[24] = {
-      {"A", "A"},     {"A#", "A#"},   {"B", "B"},     {"C", "C"},     {"C#", "C#"},   {"D", "D"},
-      {"D#", "D#"},   {"E", "E"},     {"F", "F"},     {"F#", "F#"},   {"G", "G"},     {"G#", "G#"},
-      {"Am", "F"},    {"A#m", "F#"},  {"Bm", "G"},    {"Cm", "G#"},   {"C#m", "A"},   {"Dm", "A#"},
-      {"D#m", "B"},   {"Em", "C"},    {"Fm", "C#"},   {"F#m", "F#m"}, {"Gm", "D#"},   {"G#m", "G#m"},
-  };
+  const char* keys[24] = {"A",  "A#",  "B",  "C",  "C#",  "D",  "D#",  "E",  "F",  "F#",  "G",  "G#",
+                          "Am", "A#m", "Bm", "Cm", "C#m", "Dm", "D#m", "Em", "Fm", "F#m", "Gm", "G#m"};
   std::array<std::string, 24> found;
   std::vector<std::thread> workers;
   const int threads = 4;
@@ -152,5 +148,14 @@ TEST(KeyProgression, AllKeys) {
       }
     });
   for (auto& worker : workers) worker.join();
-  for (int i = 0; i < 24; ++i) EXPECT_EQ(found[i], cases[i].found) << cases[i].key;
+  int right = 0;
+  for (int i = 0; i < 24; ++i) {
+    if (found[i] == keys[i]) {
+      ++right;
+      continue;
+    }
+    EXPECT_LT(i, 12) << keys[i] << " read as " << found[i];
+    EXPECT_EQ(found[i], keys[12 + (i + 9) % 12]) << keys[i] << ": only its relative minor may stand in";
+  }
+  EXPECT_GE(right, 21);
 }

@@ -177,6 +177,34 @@ TEST(TempoEstimation, GapRestartsTracking) {
   }
 }
 
+// Steady tempi read from a minute of clicks, to a hundredth of a BPM; those
+// above the automatic range with the range above it.
+TEST(TempoEstimation, SteadyTempiToAHundredth) {
+  const struct {
+    double bpm;
+    int hint;
+  } cases[] = {{90.0, 0}, {99.3, 0}, {124.0, 0}, {128.0, 0}, {133.7, 0},
+               {150.0, 0}, {160.0, -2}, {170.0, -2}, {175.0, -2}};
+  for (const auto& c : cases) {
+    TClickTrack track;
+    track.FBpm = c.bpm;
+    track.FSeconds = 60.0;
+    EXPECT_NEAR(AnalyseClicks(track, c.hint).FBpm, c.bpm, 0.01) << c.bpm;
+  }
+}
+
+// A steady pad just above the kick band, as house tracks have, must not hide
+// kicks 6 to 14 dB louder: sampled once per waveform value, the pad aliases
+// into a swell of about 80 BPM.
+TEST(TempoEstimation, ClicksOverASustainedPad) {
+  for (const float dbfs : {-26.0f, -20.0f}) {
+    TClickTrack track;
+    track.FLevel = track.FLevelAfterGap = 0.1f;
+    track.FPadLevel = std::pow(10.0f, dbfs / 20.0f);
+    EXPECT_NEAR(AnalyseClicks(track, 0).FBpm, 128.0f, 0.01f) << dbfs << " dBFS";
+  }
+}
+
 TEST(BeatMark, UnmarkTakesEachMarkOffItsRange) {
   const struct {
     float in, out;

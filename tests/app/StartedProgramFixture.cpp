@@ -10,6 +10,7 @@
 #include "app/startup/ApplicationCore.h"
 #include "app/startup/HalvorsmereApp.h"
 #include "app/main/SubsystemHooks.h"
+#include "dialogs/DialogModal.h"
 #include "skin/vocabulary/LanguageVocabulary.h"
 #include "skin/loading/QVMainWindow.h"
 #include "skin/windows/QVCustomControl.h"
@@ -24,11 +25,16 @@ void StartedProgramFixture::SetUp() {
   unsetenv("XDG_CONFIG_HOME");
   SetInstallFolderOverride(HM_BINARY_DIR);
   InstallSubsystemHooks();
+  // No greeting box waits for a user at start; a test that opens a dialog
+  // installs a runner that answers it.
+  SetStartupGreetingEnabled(0);
   InstallSkinLanguageVocabulary();
   SetScreenSizeProbe(nullptr);
 }
 
 void StartedProgramFixture::TearDown() {
+  SetDialogModalRunner(nullptr);
+  SetStartupGreetingEnabled(-1);
   if (g_mainWindow) g_mainWindow->Close(true);
   ProcessEvents();
   EndApplication();

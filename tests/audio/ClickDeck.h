@@ -55,13 +55,15 @@ class MarkingAnalyser : public QVAudioDetectionPexla {
 // Beat length in frames of a tempo.
 inline int BeatFrames(float bpm) { return static_cast<int>(std::lrint(2646000.0 / bpm)); }
 
-// A deck without threads holding a click track of seconds at bpm, loaded;
-// waits for the analysis when wait is set.
+// A deck without threads holding a click track of seconds at bpm (or the
+// song of generator with that tempo), loaded; waits for the analysis when
+// wait is set.
 inline std::unique_ptr<CSoundSource> ClickDeck(int seconds, float bpm, std::unique_ptr<MarkingAnalyser> analyser = {},
-                                               int wait = 1, int index = 0) {
+                                               int wait = 1, int index = 0, FrameGenerator generator = {}) {
   const int beat = BeatFrames(bpm);
   auto deck = std::make_unique<CSoundSource>(
-      index, wxString("/nonexistent/"), std::make_unique<FakeDeckReader>(seconds * 44100, nullptr, Clicks(beat, 0)), 0);
+      index, wxString("/nonexistent/"),
+      std::make_unique<FakeDeckReader>(seconds * 44100, nullptr, generator ? generator : Clicks(beat, 0)), 0);
   deck->SetAnalyser(analyser ? std::move(analyser) : std::make_unique<MarkingAnalyser>(bpm, beat, 0));
   deck->LoadSong(wxString("clicks.fake"), 0, nullptr, 0);
   deck->LoaderTick();

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/QVFileNotices.h"
 #include "common/QVString.h"
 #include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
@@ -219,6 +220,37 @@ TEST(QVFileSystem, SetAsideKeepsEveryBadCopy) {
   EXPECT_EQ(kept, (std::vector<std::string>{"first", "second"}));
   EXPECT_EQ(log.Messages().size(), 2u);
   EXPECT_TRUE(log.Contains("error: '" + path + "' could not be read; set aside as '" + path + ".bad-"));
+}
+
+TEST(QVFileSystem, SetAsideNeverRenamesAFileOutsideTheOwnDataFolder) {
+  TempFolder data;
+  TempFolder user;
+  fs::create_directory(data / "Lists");
+  fs::create_directory_symlink(user.Path(), data / "linked");
+  const std::string ours = data / "Lists/a.zrl";
+  const std::string theirs = user / "playlist.m3u8";
+  const std::string viaLink = data / "linked/b.zrl";
+  const std::string sneaky = data / ("../" + fs::path(user.Path()).filename().string() + "/c.zrl");
+  for (const std::string& path : {ours, theirs, viaLink, sneaky}) TempFolder::WriteFile(path, "bad");
+  TakeFileProblems();
+  QVFileSystem::SetOwnDataFolder(data.Path().c_str());
+  hmtest::LogCapture log;
+  std::string aside;
+  EXPECT_EQ(QVFileSystem::SetAsideBadFile(theirs.c_str(), &aside), 0);
+  EXPECT_EQ(QVFileSystem::SetAsideBadFile(viaLink.c_str(), &aside), 0);
+  EXPECT_EQ(QVFileSystem::SetAsideBadFile(sneaky.c_str(), &aside), 0);
+  EXPECT_TRUE(aside.empty());
+  EXPECT_EQ(QVFileSystem::SetAsideBadFile(ours.c_str(), &aside), 1);
+  QVFileSystem::SetOwnDataFolder(nullptr);
+  EXPECT_EQ(aside.rfind(ours + ".bad-", 0), 0u);
+  EXPECT_EQ(TempFolder::ReadFile(aside), "bad");
+  for (const std::string& path : {theirs, viaLink, sneaky}) EXPECT_EQ(TempFolder::ReadFile(path), "bad") << path;
+  EXPECT_TRUE(log.Contains("error: '" + theirs + "' could not be read; left where it is"));
+  const std::vector<wxString> told = TakeFileProblems();
+  ASSERT_EQ(told.size(), 4u);
+  EXPECT_EQ(told[0], "'" + wxString::FromUTF8(theirs.c_str()) + "' could not be read. It was left as it is.");
+  EXPECT_EQ(told[3], "'" + wxString::FromUTF8(ours.c_str()) + "' could not be read. It was set aside as '" +
+                         wxString::FromUTF8(aside.c_str()) + "'.");
 }
 
 TEST(QVFileSystem, FolderWalkIsSortedCaseInsensitiveAndIncludesHiddenEntries) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 
+#include "common/QVFileNotices.h"
 #include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
 #include "support/ScopedLocale.h"
@@ -401,4 +402,53 @@ TEST_F(SongDatabaseTest, EightThreadsReadAndUpdateWithoutLosingAnything) {
   ASSERT_EQ(GetSongRecord(shared, r), 1);
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(r.FCues[t], kRounds) << "cue of thread " << t;
   EXPECT_EQ(GetSongRecordCount(), kThreads + 1);
+}
+
+TEST_F(SongDatabaseTest, DamagedFileIsReplacedByItsBackupAndTheBackupSurvivesTheNextRuns) {
+  const std::string cut = "<songdatabase version=\"100\">\n<song name=\"A.mp3\" />\n<song na";
+  TempFolder::WriteFile(FPath, cut);
+  TempFolder::WriteFile(FPath + ".bak", kFixture);
+  TakeFileProblems();
+  ASSERT_EQ(LoadSongDatabase(Wx(FPath)), 1);
+  EXPECT_EQ(GetSongRecordCount(), 13);
+  const std::vector<wxString> told = TakeFileProblems();
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_TRUE(told[0].Contains("db.zrx' could not be read. It was set aside as '" + Wx(FPath) + ".bad-"));
+  EXPECT_TRUE(told[1].Contains("restored from its backup '" + Wx(FPath) + ".bak' (13 songs)"));
+
+  // The run's save writes the file anew; the backup is kept as it was.
+  ASSERT_EQ(SaveSongDatabase(Wx(FPath)), 1);
+  EXPECT_EQ(TempFolder::ReadFile(FPath + ".bak"), kFixture);
+  auto files = FilesIn(FDir.Path());
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_EQ(TempFolder::ReadFile(FDir / files[1]), cut);  // db.zrx.bad-...
+  // The next run reads the file, and its save keeps the full file as backup.
+  ASSERT_EQ(LoadSongDatabase(Wx(FPath)), 1);
+  const std::string written = TempFolder::ReadFile(FPath);
+  ASSERT_EQ(SaveSongDatabase(Wx(FPath)), 1);
+  EXPECT_EQ(TempFolder::ReadFile(FPath + ".bak"), written);
+  EXPECT_TRUE(TakeFileProblems().empty());
+
+  // Both damaged: both set aside, nothing replaces them, the run starts empty.
+  TempFolder dir;
+  const std::string path = dir / "db.zrx";
+  TempFolder::WriteFile(path, cut);
+  TempFolder::WriteFile(path + ".bak", "<songdatabase");
+  EXPECT_EQ(LoadSongDatabase(Wx(path)), 0);
+  EXPECT_EQ(GetSongRecordCount(), 0);
+  EXPECT_EQ(TakeFileProblems().size(), 2u);
+  ASSERT_EQ(SaveSongDatabase(Wx(path)), 1);
+  ASSERT_EQ(LoadSongDatabase(Wx(path)), 1);
+  ASSERT_EQ(SaveSongDatabase(Wx(path)), 1);
+  files = FilesIn(dir.Path());
+  ASSERT_EQ(files.size(), 4u);  // db.zrx, db.zrx.bad-..., db.zrx.bak, db.zrx.bak.bad-...
+  EXPECT_EQ(TempFolder::ReadFile(dir / files[1]), cut);
+  EXPECT_EQ(TempFolder::ReadFile(dir / files[3]), "<songdatabase");
+
+  // A missing file with a backup: the backup is read.
+  TempFolder again;
+  TempFolder::WriteFile(again / "db.zrx.bak", kFixture);
+  EXPECT_EQ(LoadSongDatabase(Wx(again / "db.zrx")), 1);
+  EXPECT_EQ(GetSongRecordCount(), 13);
+  EXPECT_EQ(TakeFileProblems().size(), 1u);
 }

@@ -72,12 +72,57 @@ TEST(Effect, DryWetRuleOverMixAndActiveState) {
     fx.ProcessMix(frames.data(), 300, 128.0f);
     EXPECT_EQ(fx.log, c.log);
     EXPECT_EQ(fx.IsActive(), c.result == kDry ? 0 : 1);
+    // The first block glides in; the rule holds exactly from the next one.
+    if (c.result != kDry) {
+      frames = dry;
+      fx.ProcessMix(frames.data(), 300, 128.0f);
+    }
     for (size_t i = 0; i < dry.size(); ++i) {
       const float wet = dry[i] * 3.0f;
       const float want = c.result == kDry ? dry[i] : c.result == kWet ? wet : wet * c.mix + dry[i] * (1.0f - c.mix);
       ASSERT_FLOAT_EQ(frames[i], want) << "value " << i;
     }
   }
+}
+
+// Switching on, moving the knob and switching off glide over
+// kEffectMixRampFrames for the whole range (the input of a started effect
+// fades in as well); the effect stops (and is cleared) only once the glide
+// reached dry, in the block where it does.
+TEST(Effect, MixChangesGlideAndTheEffectStopsOnceDry) {
+  FakeEffect fx;  // wet is three times dry: output = dry x (1 + 2 mix)
+  const int n = 100;
+  std::vector<float> out;
+  auto run = [&](float mix, int blocks) {
+    fx.SetDryWet(mix);
+    for (int b = 0; b < blocks; ++b) {
+      std::vector<float> v(2 * n, 0.25f);
+      fx.ProcessMix(v.data(), n, 120.0f);
+      for (int f = 0; f < n; ++f) out.push_back(v[2 * f] / 0.25f);
+    }
+  };
+  run(1.0f, 3);  // on
+  run(0.5f, 3);  // knob
+  fx.log.clear();
+  run(0.0f, 1);  // off: still gliding after one block
+  EXPECT_EQ(fx.log, "P");
+  EXPECT_EQ(fx.IsActive(), 1);
+  run(0.0f, 2);
+  EXPECT_EQ(fx.log, "PDC");  // stopped in the block the glide ended
+  EXPECT_EQ(fx.IsActive(), 0);
+
+  // On, the effect's input fades in with the mix: output 1 + 3 m^2 - m, whose
+  // steps stay below 5 / kEffectMixRampFrames; the knob and off glides are
+  // straight, 2 / kEffectMixRampFrames a frame at the most.
+  const float step = 5.0f / kEffectMixRampFrames;
+  EXPECT_NEAR(out[0], 1.0f + (3.0f / kEffectMixRampFrames - 1.0f) / kEffectMixRampFrames, 1e-5f);
+  EXPECT_NEAR(out[kEffectMixRampFrames - 1], 3.0f, 1e-4f);
+  EXPECT_EQ(out[299], 3.0f);
+  EXPECT_NEAR(out[300 + kEffectMixRampFrames / 2], 2.0f, 1e-3f);
+  EXPECT_EQ(out[599], 2.0f);
+  EXPECT_EQ(out.back(), 1.0f);
+  for (size_t i = 1; i < out.size(); ++i)
+    ASSERT_LE(std::fabs(out[i] - out[i - 1]), (i < 300 ? step : 2.0f / kEffectMixRampFrames) * 1.001f) << i;
 }
 
 TEST(Effect, BlendingLongCallsStaysInsideTheWorkBuffer) {
@@ -88,7 +133,8 @@ TEST(Effect, BlendingLongCallsStaysInsideTheWorkBuffer) {
   std::vector<float> v = dry;
   fx.ProcessMix(v.data(), frames, 0);
   EXPECT_EQ(fx.largestCall, kEffectMaxFrames);
-  for (size_t i = 0; i < v.size(); ++i) ASSERT_FLOAT_EQ(v[i], dry[i] * 3.0f * 0.5f + dry[i] * 0.5f) << i;
+  // Past the glide in from dry.
+  for (size_t i = 2 * kEffectMixRampFrames; i < v.size(); ++i) ASSERT_FLOAT_EQ(v[i], dry[i] * 3.0f * 0.5f + dry[i] * 0.5f) << i;
 }
 
 TEST(Effect, ResetAndActivateTakeEffectAtTheNextProcess) {

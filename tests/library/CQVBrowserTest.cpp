@@ -4,7 +4,9 @@
 #include <wx/image.h>
 #include <wx/menu.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -14,6 +16,7 @@
 #include "common/DriveTable.h"
 #include "common/LanguageTexts.h"
 #include "common/QVAttributeBag.h"
+#include "common/QVFileNotices.h"
 #include "library/CQVAbstractList.h"
 #include "library/CQVBrowser.h"
 #include "library/CQVPlaylist.h"
@@ -31,6 +34,7 @@
 
 using hmtest::TempFolder;
 using hmtest::Utf8;
+namespace fs = std::filesystem;
 using hmtest::Wx;
 
 namespace {
@@ -733,14 +737,74 @@ TEST_F(BrowserFilesTest, NamesThatLeaveTheirFolderAreRefused) {
   EXPECT_EQ(refused, 4);
 }
 
-TEST_F(BrowserFilesTest, UnwritableFolderShowsTheMessageAndWritesNoListFile) {
+TEST_F(BrowserFilesTest, DamagedListsFileIsSetAsideAndTheListsComeBackFromTheirFiles) {
+  const std::string data = FHome / "data";
+  {
+    std::unique_ptr<CQVBrowser> browser(MakeBrowser());
+    browser->GetSlotList(browser->FSlotAutomix)->InsertElement(Element("/m/c.mp3", "C", 0), -1, "");
+    browser->GetSlotList(browser->FSlotAutomix)->InsertElement(Element("/m/d.mp3", "D", 0), -1, "");
+    browser->GetSlotList(browser->NewPlaylist("Set one", nullptr))->InsertElement(Element("/m/1.mp3", "one", 0), -1, "");
+    browser->GetSlotList(browser->NewPlaylist("a/b", nullptr))->InsertElement(Element("/m/2.mp3", "two", 0), -1, "");
+    browser->GetSlotList(browser->NewPlaylist("a:b", nullptr))->InsertElement(Element("/m/3.mp3", "three", 0), -1, "");
+    browser->AddFavorite("Music", "/home/ann/Music", kNodeFavoriteFolder, 0, 1);
+    browser->SaveLists(Wx(data));
+  }
+  const std::string lists = TempFolder::ReadFile(data + "/Database/lists.zrx");
+  const std::string cut = lists.substr(0, lists.size() / 2);
+  TempFolder::WriteFile(data + "/Database/lists.zrx", cut);
+  TempFolder::WriteFile(data + "/Database/favs.zrx", "<favs><fav");
+  TakeFileProblems();
+  {
+    std::unique_ptr<CQVBrowser> browser(MakeBrowser());
+    browser->LoadLists(Wx(data));
+    EXPECT_EQ(browser->GetSlotList(browser->FSlotAutomix)->GetCount(), 2);
+    const struct {
+      const char* name;
+      const char* title;
+    } recovered[] = {{"Set one", "one"}, {"a_b", "two"}, {"a_b (2)", "three"}};
+    for (const auto& r : recovered) {
+      const int id = IdOf(*browser, r.name);
+      ASSERT_GE(id, 0) << r.name;
+      CQVAbstractList* list = browser->GetSlotList(browser->FindEntry(id)->FRow.FSlot);
+      ASSERT_EQ(list->GetCount(), 1) << r.name;
+      EXPECT_EQ(list->GetElement(0)->FColumns[1], r.title) << r.name;
+    }
+    EXPECT_EQ(browser->GetShownList(), browser->GetSlotList(browser->FSlotDatabase));
+    const std::vector<wxString> told = TakeFileProblems();
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_TRUE(told[0].Contains("favs.zrx' could not be read. It was set aside as '"));
+    EXPECT_TRUE(told[1].Contains("lists.zrx' could not be read. It was set aside as '"));
+    EXPECT_TRUE(told[2].StartsWith("The lists were rebuilt from their files: 3 playlists"));
+    browser->SaveLists(Wx(data));
+  }
+  // Both damaged files are kept; the new lists file names every list again.
+  std::vector<std::string> aside;
+  for (const auto& e : fs::directory_iterator(data + "/Database"))
+    if (e.path().filename().string().find(".bad-") != std::string::npos)
+      aside.push_back(TempFolder::ReadFile(e.path().string()));
+  std::sort(aside.begin(), aside.end());
+  EXPECT_EQ(aside, (std::vector<std::string>{"<favs><fav", cut}));
+  const std::string rewritten = TempFolder::ReadFile(data + "/Database/lists.zrx");
+  for (const char* name : {"name=\"Set one\"", "name=\"a_b\"", "name=\"a_b (2)\""})
+    EXPECT_NE(rewritten.find(name), std::string::npos) << name;
+  std::unique_ptr<CQVBrowser> browser(MakeBrowser());
+  browser->LoadLists(Wx(data));
+  EXPECT_EQ(browser->GetSlotList(browser->FSlotAutomix)->GetCount(), 2);
+  EXPECT_TRUE(TakeFileProblems().empty());
+}
+
+TEST_F(BrowserFilesTest, UnwritableFolderNotesTheMessageAndWritesNoListFile) {
   hmtest::AnsweringDialogGateway answers;
   const std::string data = FHome / "data";
   TempFolder::WriteFile(data + "/Database", "a file where the folder should be");
   std::unique_ptr<CQVBrowser> browser(MakeBrowser());
+  TakeFileProblems();
   browser->SaveLists(Wx(data));
-  ASSERT_EQ(answers.FCalls.size(), 1u);
-  EXPECT_NE(answers.FCalls[0].message.Find("Database/lists.zrx"), wxNOT_FOUND);
+  // Shown with every other failed save at the end of shutdown.
+  EXPECT_TRUE(answers.FCalls.empty());
+  const std::vector<wxString> told = TakeFileProblems();
+  ASSERT_FALSE(told.empty());
+  EXPECT_NE(told.back().Find("Database/lists.zrx"), wxNOT_FOUND);
   EXPECT_TRUE(TempFolder::ReadFile(data + "/Playlists/x.zrl").empty());
 }
 

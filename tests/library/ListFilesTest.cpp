@@ -8,12 +8,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/XmlAttributes.h"
 #include "common/XmlFile.h"
+#include "common/QVFileNotices.h"
+#include "common/QVFileSystem.h"
 #include "library/CQVAbstractList.h"
 #include "library/SongTagInfo.h"
 #include "library/MediaFixtures.h"
@@ -450,4 +453,36 @@ TEST(ListFiles, LargeListLoadsInLittleMemory) {
   EXPECT_LT(held, 2 * kAimKb) << "KB held by " << kRows << " rows";
   EXPECT_LT(peak, 2 * kAimKb) << "KB at the peak of reading " << kRows << " rows";
   std::printf("list of %d rows: %ld KB held, %ld KB at the peak\n", kRows, held, peak);
+TEST(ListFiles, M3u8IsReadAsM3uAndAFileOutsideTheDataFolderIsNeverRenamed) {
+  TempFolder data;
+  TempFolder music;
+  const std::string song = music / "Caf\xC3\xA9 \xE2\x82\xAC.wav";
+  TempFolder::WriteFile(song, "");
+  const std::string m3u8 = music / "playlist.m3u8";
+  const std::string m3u8Text = "\xEF\xBB\xBF#EXTM3U\n#EXTINF:1,x\nCaf\xC3\xA9 \xE2\x82\xAC.wav\n";
+  TempFolder::WriteFile(m3u8, m3u8Text);
+  QVFileSystem::SetOwnDataFolder(data.Path().c_str());
+  TakeFileProblems();
+  CQVAbstractList list;
+  ASSERT_EQ(list.LoadListContents(Wx(m3u8), 1), 1);
+  CollectUntil(list, 1);
+  ASSERT_EQ(list.GetCount(), 1);
+  EXPECT_EQ(Utf8(list.GetElement(0)->GetPath()), song);
+
+  // Not a list this reader knows: refused and told, the file stays put. Inside
+  // the data folder a damaged list is still set aside.
+  const std::string other = music / "notes.xspf";
+  const std::string ours = data / "Playlists/broken.zrl";
+  TempFolder::WriteFile(other, "<playlist/>");
+  TempFolder::WriteFile(ours, "<list><song");
+  EXPECT_EQ(list.LoadListContents(Wx(other), 0), 0);
+  EXPECT_EQ(list.LoadListContents(Wx(ours), 0), 0);
+  QVFileSystem::SetOwnDataFolder(nullptr);
+  EXPECT_EQ(TempFolder::ReadFile(other), "<playlist/>");
+  EXPECT_EQ(TempFolder::ReadFile(m3u8), m3u8Text);
+  EXPECT_FALSE(std::filesystem::exists(ours));
+  const std::vector<wxString> told = TakeFileProblems();
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[0], "'" + Wx(other) + "' could not be read. It was left as it is.");
+  EXPECT_TRUE(told[1].StartsWith("'" + Wx(ours) + "' could not be read. It was set aside as '"));
 }

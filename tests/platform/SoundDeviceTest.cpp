@@ -119,4 +119,31 @@ TEST(SoundDevice, VirtualDevicePlaysTheLoopByTheClockAndCapturesIt) {
   EXPECT_EQ(device->CreateBuffer(format, loopBytes, &second), platform::kSoundOk);
 }
 
+// The consumer held up longer than the loop (the writer keeps the data
+// locked): the virtual device skips the missed time and counts each such
+// stall once; playing on at its pace adds no drop.
+TEST(SoundDevice, VirtualDeviceCountsStallsLongerThanItsLoop) {
+  std::unique_ptr<platform::QVSoundDevice> device;
+  ASSERT_EQ(platform::OpenSoundDevice(platform::kVirtualSoundDeviceId, &device), platform::kSoundOk);
+  platform::TSoundFormat format;
+  const uint32_t loopBytes = 4 * 4410;  // 100 ms
+  std::unique_ptr<platform::QVSoundBuffer> buffer;
+  ASSERT_EQ(device->CreateBuffer(format, loopBytes, &buffer), platform::kSoundOk);
+  ASSERT_EQ(buffer->Play(), platform::kSoundOk);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(buffer->GetDropCount(), 0u);
+  for (uint64_t stall = 1; stall <= 2; ++stall) {
+    void* p1 = nullptr;
+    void* p2 = nullptr;
+    uint32_t n1 = 0, n2 = 0;
+    ASSERT_EQ(buffer->Lock(0, loopBytes, &p1, &n1, &p2, &n2), platform::kSoundOk);
+    std::this_thread::sleep_for(300ms);
+    ASSERT_EQ(buffer->Unlock(), platform::kSoundOk);
+    for (int i = 0; i < 1000 && buffer->GetDropCount() < stall; ++i) std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(buffer->GetDropCount(), stall);
+  }
+  buffer->Stop();
+}
+
 }  // namespace

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "common/QVDialogGateway.h"
+#include "common/QVFileNotices.h"
 #include "platform/Locale.h"
 #include "support/TestArgs.h"
 
@@ -56,6 +58,9 @@ void WxAppTest::SetUpTestSuite() {
 
 void WxAppTest::SetUp() {
   if (kToolkitUnderTsan) GTEST_SKIP() << "toolkit tests do not run under ThreadSanitizer";
+  // What an earlier test left for the user would show in this one's boxes.
+  TakeFileProblems();
+  ResetDialogsAbandoned();
   if (g_started) return;
   // A derived fixture's SetUp goes on after a failed assertion here and would
   // build windows without a toolkit; end the test program instead.

@@ -3,6 +3,7 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -113,15 +114,15 @@ wxString FormatWithNumber(const wxString& pattern, int number) {
   return out;
 }
 
-// The song record's gain on `deck_gain`, raised by the usual 7.5 dB and the
-// edition's offset. 1 when the record carries a gain.
+// The song record's gain on `deck_gain` (AutoGainToApply). 1 when the
+// record carries a gain.
 int ApplyAutoGain(int deck, const char* logFormat) {
   CSoundSource* source = g_decks[deck];
   const TQVSongRecord record = source->GetSongRecordCopy();
   if (!record.FPGainSet) return 0;
   const auto& hooks = GetAppSubsystemHooks();
   const double offset = hooks.editionGainOffsetDb ? hooks.editionGainOffsetDb() : 0.0;
-  const double applied = record.FPGain + 7.5 + offset;
+  const double applied = AutoGainToApply(record.FPGain, offset);
   SetSliderQuietly("deck_gain", deck, static_cast<int>(std::lround(applied * 10.0)));
   DebugLog(logFormat, record.FPGain, applied);
   return 1;
@@ -376,4 +377,9 @@ void ProcessDeckSongLoaded(int deck) {
 
   if (source->GetExternalControl() && IsDeckTimecodeOn(deck))
     SetDeckControlText("deck_pitch_tempo", deck, FormatDeckPitchText(source->GetPitch()));
+}
+
+double AutoGainToApply(double songGainDb, double offsetDb) {
+  const double applied = songGainDb + 7.5 + offsetDb;
+  return std::isnan(applied) ? 0.0 : std::min(applied, kMostAutoGainDb);
 }

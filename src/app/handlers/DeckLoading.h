@@ -16,6 +16,13 @@ void LoadSelectedItemIntoDeck(int play, int listKind, int deck);
 // since the last tick, the position, tempo and times, presses the cue at the
 // end of a playing song and starts the automix crossfade near the end.
 void ProcessDeckSongLoaded(int deck);
+// The gain in dB that the automatic gain puts on `deck_gain` for a song's
+// analysed gain: raised by 7.5 dB and the edition's offset, and at most
+// kMostAutoGainDb. Analysis of silence or near-silence (a song cut short
+// and padded with silence) gives gains up to +64.82 dB; no such value may
+// become a boost beyond what the slider can show.
+constexpr double kMostAutoGainDb = 12.0;
+double AutoGainToApply(double songGainDb, double offsetDb);
 // Lets the decks keep the library's list rows of their songs (title, artist);
 // start-up calls it before any load, LoadFileIntoDeck makes sure of it.
 void InstallDeckListRowHooks();

@@ -331,7 +331,7 @@ void OnListLoadClick(int value, int, int) {
   if (!view || !view->GetList()) return;
   if (IsSearching(view)) OnSearchStopPress(-1, -1, -1);
   wxArrayString paths;
-  if (!AskForPaths(LibraryDialogKind::kOpenFile, "txt_load_list_title", "List (*.zrl, *.m3u)|*.zrl;*.m3u",
+  if (!AskForPaths(LibraryDialogKind::kOpenFile, "txt_load_list_title", "List (*.zrl, *.m3u, *.m3u8)|*.zrl;*.m3u;*.m3u8",
                    GetPlaylistsFolder(), &paths))
     return;
   // From the add-files dialog the list's rows are added to the playlist.

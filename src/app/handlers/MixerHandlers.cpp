@@ -135,7 +135,7 @@ void ApplyEq(CQVMixerChannel* channel, int band, int value, const char* label, i
     eq[band - 1] = dB;
     songDeck->StoreSongEQ(eq[0], eq[1], eq[2], eq[3]);
   }
-  SetLabel(label, deck, FormatGainText(channel->GetEQ(band)));
+  SetLabel(label, deck, FormatDecibels(channel->GetEQ(band)));
 }
 
 void DeckEq(int band, int value, int deck) {
@@ -148,7 +148,7 @@ void MicEq(int band, int value, int deck) { ApplyEq(g_micChannel, band, value, k
 void Kill(CQVMixerChannel* channel, int band, int value, const char* label, const char* state, int deck) {
   if (!channel) return;
   channel->SetEQKill(band, value);
-  SetLabel(label, deck, FormatGainText(channel->GetEQ(band)));
+  SetLabel(label, deck, FormatDecibels(channel->GetEQ(band)));
   NotifyControllerState(state, deck, value, value);
 }
 
@@ -359,7 +359,7 @@ void WireMixerRows(int pass) {
 
 // ---- Text helpers ----
 
-wxString FormatGainText(float dB) {
+wxString FormatDecibels(float dB) {
   if (dB <= -38.0f) return "- oo";
   // Ties to even, as the current rounding mode does.
   const int tenths = std::abs(static_cast<int>(std::nearbyint(dB * 10.0f)));
@@ -401,25 +401,25 @@ void OnDeckGainChange(int value, int, int deck) {
   const float dB = value / 10.0f;
   g_mixer->SetChannelGain(deck, dB);
   if (g_decks[deck]) g_decks[deck]->StoreSongEQ(kUnchangedEq, kUnchangedEq, kUnchangedEq, dB - kSongGainOffsetDb);
-  SetLabel("deck_gain_val", deck, FormatGainText(g_mixer->GetChannelGain(deck)));
+  SetLabel("deck_gain_val", deck, FormatDecibels(g_mixer->GetChannelGain(deck)));
 }
 
 void OnMicGainChange(int value, int, int) {
   if (!g_mixer) return;
   g_mixer->SetMicGain(value / 10.0f);
-  SetLabel("mic_gain_val", -1, FormatGainText(g_mixer->GetMicGain()));
+  SetLabel("mic_gain_val", -1, FormatDecibels(g_mixer->GetMicGain()));
 }
 
 void OnMasterGainChange(int value, int, int) {
   if (!g_mixer) return;
   g_mixer->SetMasterGain(value / 10.0f);
-  SetLabel("master_gain_val", -1, FormatGainText(g_mixer->GetMasterGain()));
+  SetLabel("master_gain_val", -1, FormatDecibels(g_mixer->GetMasterGain()));
 }
 
 void OnMonitorGainChange(int value, int userData, int) {
   if (!g_mixer) return;
   g_mixer->SetMonitorGain(static_cast<float>(value));
-  SetLabel("monitor_gain_val", -1, FormatGainText(g_mixer->GetMonitorGain()));
+  SetLabel("monitor_gain_val", -1, FormatDecibels(g_mixer->GetMonitorGain()));
   // The other headphone slider follows (its change slot is not connected).
   SetSliderQuietly(userData == 0 ? "monitor_gain2" : "monitor_gain", -1, value);
 }

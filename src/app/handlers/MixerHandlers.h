@@ -119,7 +119,7 @@ void ShowVideoButtons(int show);
 
 // A gain as the mixer labels show it: "%d.%d dB" in tenths, "-" before it
 // below -0.01 dB, "- oo" at or below -38 dB.
-wxString FormatGainText(float dB);
+wxString FormatDecibels(float dB);
 // A language text that carries one printf-style conversion (%c, %d, %s):
 // the first conversion becomes value and "%%" becomes "%"; nothing else of
 // the text is interpreted (the text comes from a language file).

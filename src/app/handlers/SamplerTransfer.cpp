@@ -13,6 +13,7 @@
 #include "common/DebugLog.h"
 #include "common/LanguageTexts.h"
 #include "common/QVAtomicFile.h"
+#include "common/QVFileNotices.h"
 #include "common/QVFileSystem.h"
 #include "common/XmlAttributes.h"
 #include "common/XmlFile.h"
@@ -43,18 +44,36 @@ void WireSendLoopDropDowns() {
   }
 }
 
+// A pad whose sample could not be loaded (its drive unplugged, say): written
+// back as it was read, so the sample returns when its file does.
+struct TKeptSample {
+  bool FKept = false;
+  wxString FFile;
+  int FBeats = 0, FAutoSync = 0, FLoop = 0, FPitch = 0, FVolume = 0;
+};
+TKeptSample g_keptSamples[kPadCount];
+
 void LoadSampleElement(const xmlNode* node) {
   const int index = GetXmlAttrInt(node, "index", nullptr);
   if (index < 1 || index > kPadCount) return;
-  const int loop = GetXmlAttrInt(node, "loop", nullptr);
-  const int autoSync = GetXmlAttrInt(node, "autosync", nullptr);
-  const int beats = GetXmlAttrInt(node, "beats", nullptr);
-  const int pitch = GetXmlAttrInt(node, "pitch", nullptr);
-  const int volume = GetXmlAttrInt(node, "volume", nullptr);
-  wxString file;
-  GetXmlAttrString(file, node, "file", nullptr);
-  if (CQVSamplerSlotPanel* panel = g_samplerSlotPanels[index - 1])
-    panel->LoadSample(file, volume, pitch, beats, autoSync, loop);
+  TKeptSample sample;
+  sample.FLoop = GetXmlAttrInt(node, "loop", nullptr);
+  sample.FAutoSync = GetXmlAttrInt(node, "autosync", nullptr);
+  sample.FBeats = GetXmlAttrInt(node, "beats", nullptr);
+  sample.FPitch = GetXmlAttrInt(node, "pitch", nullptr);
+  sample.FVolume = GetXmlAttrInt(node, "volume", nullptr);
+  GetXmlAttrString(sample.FFile, node, "file", nullptr);
+  CQVSamplerSlotPanel* panel = g_samplerSlotPanels[index - 1];
+  if (!panel) return;
+  panel->LoadSample(sample.FFile, sample.FVolume, sample.FPitch, sample.FBeats, sample.FAutoSync, sample.FLoop);
+  const CSamplerPlayer* player = g_samplers[index - 1];
+  if (sample.FFile.empty() || (player && player->IsLoaded())) return;
+  sample.FKept = true;
+  g_keptSamples[index - 1] = sample;
+  panel->ShowMissingSample(sample.FFile);
+  DebugLog("warning: sampler pad %d: '%s' not loaded; kept", index, sample.FFile.utf8_str().data());
+  NoteFileProblem(wxString::Format("Sampler pad %d: '%s' could not be loaded. The pad keeps it for when the file is back.",
+                                   index, sample.FFile));
 }
 
 void WriteAttribute(std::string& line, const char* name, const std::string& value) {
@@ -75,15 +94,19 @@ void WireSamplerTransferRows(int pass) {
 }
 
 void LoadSamplerXml(const wxString& path) {
+  for (TKeptSample& sample : g_keptSamples) sample = TKeptSample();
   const wxScopedCharBuffer utf8 = path.utf8_str();
   if (!QVFileSystem::FileExists(utf8.data())) return;
   xmlDoc* document = ReadXmlDocument(utf8.data());
-  if (!document) return;
-  const xmlNode* root = xmlDocGetRootElement(document);
-  if (IsXmlElement(root, "sampler")) {
-    for (const xmlNode* node = root->children; node; node = node->next)
-      if (IsXmlElement(node, "sample")) LoadSampleElement(node);
+  const xmlNode* root = document ? xmlDocGetRootElement(document) : nullptr;
+  if (!IsXmlElement(root, "sampler")) {
+    // Kept for the user; the save at shutdown writes a new one.
+    if (document) CloseXmlFile(document);
+    QVFileSystem::SetAsideBadFile(utf8.data());
+    return;
   }
+  for (const xmlNode* node = root->children; node; node = node->next)
+    if (IsXmlElement(node, "sample")) LoadSampleElement(node);
   CloseXmlFile(document);
 }
 
@@ -97,17 +120,27 @@ void SaveSamplerXml(const wxString& path) {
   for (int pad = 0; pad < kPadCount; ++pad) {
     const CSamplerPlayer* player = g_samplers[pad];
     const CQVSamplerSlotPanel* panel = g_samplerSlotPanels[pad];
-    if (!player || !panel || !player->IsLoaded() || player->GetFilePath().empty()) continue;
+    TKeptSample sample = g_keptSamples[pad];
+    if (player && panel && player->IsLoaded() && !player->GetFilePath().empty()) {
+      sample.FFile = player->GetFilePath();
+      sample.FBeats = player->GetBeats();
+      sample.FAutoSync = player->GetAutoSync();
+      sample.FLoop = player->GetLoop();
+      sample.FPitch = panel->GetPitch();
+      sample.FVolume = panel->GetVolume();
+    } else if (!sample.FKept) {
+      continue;
+    }
     std::string file;
-    AppendXmlEscaped(file, player->GetFilePath().utf8_str().data());
+    AppendXmlEscaped(file, sample.FFile.utf8_str().data());
     std::string line = "<sample ";
     WriteAttribute(line, "index", pad + 1);
     WriteAttribute(line, "file", file);
-    WriteAttribute(line, "beats", player->GetBeats());
-    WriteAttribute(line, "autosync", player->GetAutoSync());
-    WriteAttribute(line, "loop", player->GetLoop());
-    WriteAttribute(line, "pitch", panel->GetPitch());
-    WriteAttribute(line, "volume", panel->GetVolume());
+    WriteAttribute(line, "beats", sample.FBeats);
+    WriteAttribute(line, "autosync", sample.FAutoSync);
+    WriteAttribute(line, "loop", sample.FLoop);
+    WriteAttribute(line, "pitch", sample.FPitch);
+    WriteAttribute(line, "volume", sample.FVolume);
     out << line << "/>\n";
   }
   out << "</sampler>\n";

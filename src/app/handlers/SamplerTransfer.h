@@ -2,9 +2,12 @@
 // "sampler.xml" and sending a deck's loop to a sampler pad. GUI thread.
 #include <wx/string.h>
 
-// Loads every valid sample element into its pad's slot panel.
+// Loads every valid sample element into its pad's slot panel. A sample that
+// does not load (its file missing) is shown as missing and kept for the
+// save; a file that does not parse is set aside. Both are noted for the user.
 void LoadSamplerXml(const wxString& path);
-// Writes the eight pads (atomically; a failure is logged).
+// Writes the eight pads (atomically; a failure is logged), with the kept
+// samples of pads that hold nothing else.
 void SaveSamplerXml(const wxString& path);
 // Selection callback of `dropdown_send_loop_to`: item s (1 to 8) fills pad s
 // with the deck's active loop, made at least one beat long.

@@ -1,20 +1,116 @@
 #include "app/main/SubsystemHooks.h"
 
 #include "app/core/AppSubsystemHooks.h"
+#include "app/core/SkinControlAccess.h"
+#include "app/handlers/LibraryHandlers.h"
 #include "channel/EditionSettings.h"
 #include "controllers/HardwareControllers.h"
 #include "controllers/MidiDevices.h"
 #include "controllers/MidiQueue.h"
+#include "dialogs/AddFilesDialog.h"
 #include "dialogs/BpmDialog.h"
 #include "dialogs/ImageWindows.h"
 #include "dialogs/PreferencesSetup.h"
 #include "dialogs/SmallDialogs.h"
+#include "dialogs/TagEditorDialog.h"
+#include "library/CQVAbstractList.h"
+#include "library/CQVPlaylist.h"
+#include "library/ITunesLibrary.h"
 #include "library/LibraryControls.h"
+#include "library/PlaylistCoreHooks.h"
+#include "library/SongTagSaving.h"
+#include "library/TQVListElement.h"
 #include "video/VideoWindow.h"
 
 namespace {
 
 void SetMidiQueueMainWindow(wxWindow* mainWindow) { SetMidiQueueWindow(mainWindow); }
+
+// The dialogs library sits beside the library; what its dialogs need of the
+// playlist and the tag writer is lent to it here.
+
+CQVPlaylist* Playlist() { return FindSkinControlAs<CQVPlaylist>("playlist", -1); }
+
+int HasPlaylist() { return Playlist() ? 1 : 0; }
+
+int IsPlaylistSearchActive() {
+  CQVPlaylist* playlist = Playlist();
+  return playlist && playlist->GetList() && playlist->GetList()->IsSearchActive() ? 1 : 0;
+}
+
+void EnablePlaylistRedraw(int enable) {
+  if (CQVPlaylist* playlist = Playlist()) playlist->EnableRedraw(enable);
+}
+
+void ImportITunesIntoPlaylist() {
+  CQVPlaylist* playlist = Playlist();
+  if (playlist && playlist->GetList()) ImportITunesPlaylist(playlist->GetList(), 1);
+}
+
+// Row texts and list columns, one to one.
+constexpr struct {
+  wxString TTagEditorRow::*text;
+  int column;
+} kRowColumns[] = {
+    {&TTagEditorRow::path, kColumnFileName}, {&TTagEditorRow::title, kColumnTitle},
+    {&TTagEditorRow::artist, kColumnArtist}, {&TTagEditorRow::album, kColumnAlbum},
+    {&TTagEditorRow::key, kColumnKey},       {&TTagEditorRow::track, kColumnTrack},
+    {&TTagEditorRow::year, kColumnYear},     {&TTagEditorRow::genre, kColumnGenre},
+    {&TTagEditorRow::comment, kColumnComment},
+};
+
+int ReadPlaylistCursorRow(int* index, TTagEditorRow* row) {
+  CQVPlaylist* playlist = Playlist();
+  if (!playlist || !playlist->GetList()) return 0;
+  const int cursor = playlist->GetMainCursor();
+  if (cursor < 0 || cursor >= playlist->GetElementCount()) return 0;
+  TQVListElement element;
+  playlist->GetElementCopy(cursor, element);
+  for (const auto& c : kRowColumns) row->*c.text = element.FColumns[c.column];
+  *index = cursor;
+  return 1;
+}
+
+void WritePlaylistRow(int index, const TTagEditorRow& row) {
+  CQVPlaylist* playlist = Playlist();
+  if (!playlist || index < 0 || index >= playlist->GetElementCount()) return;
+  TQVListElement element;
+  playlist->GetElementCopy(index, element);
+  for (const auto& c : kRowColumns) element.FColumns[c.column] = row.*c.text;
+  playlist->SetElement(index, element);
+  playlist->RedrawNow();
+}
+
+int SaveRowTags(const TTagEditorRow& row) {
+  wxString columns[kListColumnCount];
+  for (const auto& c : kRowColumns) columns[c.column] = row.*c.text;
+  return SaveMp3TagsSafely(row.path, columns);
+}
+
+void InstallDialogServices() {
+  TAddFilesServices add;
+  add.addFiles = &AddFilesFromDialog;
+  add.addFolder = &OnAddDirClick;
+  add.loadList = &OnListLoadClick;
+  add.stopSearch = &OnSearchStopPress;
+  add.importITunes = &ImportITunesIntoPlaylist;
+  add.hasPlaylist = &HasPlaylist;
+  add.isSearchActive = &IsPlaylistSearchActive;
+  add.enablePlaylistRedraw = &EnablePlaylistRedraw;
+  SetAddFilesServices(&add);
+
+  TTagEditorServices tags;
+  tags.readCursorRow = &ReadPlaylistCursorRow;
+  tags.writeRow = &WritePlaylistRow;
+  tags.saveMp3Tags = &SaveRowTags;
+  SetTagEditorServices(&tags);
+
+  // The playlist's context menu opens the same two dialogs.
+  TPlaylistCoreHooks playlistHooks = GetPlaylistCoreHooks();
+  playlistHooks.runAddFilesDialog = &RunAddFilesDialog;
+  playlistHooks.runTagEditorDialog = &RunTagEditorDialog;
+  SetPlaylistCoreHooks(&playlistHooks);
+}
 
 }  // namespace
 
@@ -32,6 +128,8 @@ void InstallSubsystemHooks() {
   hooks.initPreferences = &InitPreferences;
   hooks.destroyPreferencesDialog = &DestroyPreferencesDialog;
   hooks.showAboutBox = &ShowAboutBox;
+  hooks.runAddFilesDialog = &RunAddFilesDialog;
+  hooks.runTagEditorDialog = &RunTagEditorDialog;
   hooks.onDeckEditBpmClick = &OnDeckEditBpmClick;
   hooks.createPictureFrame = &CreatePictureFrame;
   hooks.createInfoWindow = &CreateInfoWindow;
@@ -39,5 +137,6 @@ void InstallSubsystemHooks() {
   hooks.destroyVideoWindow = &DestroyVideoWindow;
   hooks.isVideoOutputDisabled = &IsVideoOutputDisabledByEdition;
   SetAppSubsystemHooks(&hooks);
+  InstallDialogServices();
   RegisterLibraryControls();
 }

@@ -29,6 +29,7 @@
 #include "audio/devices/QVAudioRouter.h"
 #include "common/LanguageTexts.h"
 #include "common/QVCpuUsage.h"
+#include "common/QVFileNotices.h"
 #include "common/QVPreferences.h"
 #include "common/ScreenSaver.h"
 #include "effects/CpuFeatures.h"
@@ -281,11 +282,16 @@ void SlowPitchResetPass() {
   }
 }
 
+// Above the top of every level meter's scale.
+constexpr float kClipMeterDb = 10.0f;
+
 // Step 19: levels in dB; each read restarts the mixer's measurement.
 void UpdateMeters() {
   if (!g_mixer) return;
   float left = 0.0f, right = 0.0f;
   g_mixer->GetMasterVU(&left, &right);
+  // A sample at full scale in the last second lights the whole bar.
+  if (g_audioRouter && g_audioRouter->IsClipping()) left = right = kClipMeterDb;
   if (auto* meter = FindSkinControlAs<CQVVUMeter>("vm_masterl", -1)) meter->SetLevelDb(left);
   if (auto* meter = FindSkinControlAs<CQVVUMeter>("vm_masterr", -1)) meter->SetLevelDb(right);
   g_mixer->GetMicVU(&left, &right);
@@ -351,6 +357,9 @@ void TickSteps() {
   if (t == 7)                // 22
     for (auto& slot : g_samplerPanels)
       if (CQVSamplerSlotPanel* panel = slot.load()) panel->UpdatePosition();
+  // A file found damaged, or not saved, while the program runs (a list opened,
+  // a worker's save) is told after the tick; every line says which.
+  if (HasFileProblems()) PostTickMessage(TakeFileProblemsText(wxString()), "");
 }
 
 }  // namespace

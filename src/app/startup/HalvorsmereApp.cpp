@@ -13,6 +13,7 @@
 #include "audio/mixer/CQVMixerChannel.h"
 #include "audio/devices/QVAudioRouter.h"
 #include "common/DebugLog.h"
+#include "common/QVDialogGateway.h"
 #include "common/LanguageTexts.h"
 #include "platform/UserFolders.h"
 #include "skin/vocabulary/LanguageVocabulary.h"
@@ -50,7 +51,12 @@ void OnAudioDevicesChanged(long, long) {
   if (g_mainWindow && g_audioRouter) g_audioRouter->ReopenDevices();
 }
 
-void OnTerminationSignal(int) { RequestApplicationClose(); }
+// A box open at that moment (or shown while closing) must not hold up the
+// close and its saves.
+void OnTerminationSignal(int) {
+  AbandonDialogs();
+  RequestApplicationClose();
+}
 
 void InstallSkinCoreHooks() {
   TSkinCoreHooks hooks;

@@ -26,6 +26,8 @@
 #include "audio/devices/QVAudioRouter.h"
 #include "audio/deck/SoundSource.h"
 #include "common/DebugLog.h"
+#include "common/QVFileNotices.h"
+#include "common/QVFileSystem.h"
 #include "common/QVLockedList.h"
 #include "common/QVPreferences.h"
 #include "common/QVThread.h"
@@ -189,7 +191,9 @@ void UninitializeApplication(int, int, int) {
     RestoreScreenSaver();
     g_screenSaverDisabled = 0;
   }
-  // 24
+  // 24: what could not be saved is shown before the program ends.
   CloseProgressFrame();
+  ShowFileProblems("Some files could not be saved:", "");
+  QVFileSystem::SetOwnDataFolder(nullptr);
   DebugLog("UninitializeApplication finished ok");
 }

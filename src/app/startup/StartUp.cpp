@@ -32,6 +32,8 @@
 #include "audio/deck/SoundSource.h"
 #include "common/DebugLog.h"
 #include "common/LanguageTexts.h"
+#include "common/QVFileNotices.h"
+#include "common/QVFileSystem.h"
 #include "common/QVLockedList.h"
 #include "common/QVPreferences.h"
 #include "common/QVThread.h"
@@ -69,6 +71,7 @@ constexpr int kLineInputFrames = 4410;
 constexpr int kMixerBusFrames = 22050;
 constexpr int kMinScreenWidth = 900;
 constexpr int kMinScreenHeight = 600;
+const char kFileProblemsAtStart[] = "Some of your files could not be read as they were:";
 
 ScreenSizeProbe g_screenSizeProbe = nullptr;
 
@@ -287,7 +290,9 @@ void InitializeApplication(QVMainWindow* mainWindow) {
     mainWindow->Close(true);
     return;
   }
-  // 6
+  // 6: damaged files found from here on are set aside only inside the data
+  // folder; the user's own files stay where they are.
+  QVFileSystem::SetOwnDataFolder(GetDataFolder().utf8_str().data());
   LoadSongDatabase(GetDatabaseFolder() + "db.zrx");
   FFmpegInit();
   DisableScreenSaver();
@@ -391,4 +396,6 @@ void InitializeApplication(QVMainWindow* mainWindow) {
   // 26
   g_videoPlacementCountdown.store(0);
   DebugLog("dbg13 (init finished ok)");
+  // What the loaders found damaged, set aside or restored, in one message.
+  ShowFileProblems(kFileProblemsAtStart, "");
 }

@@ -141,7 +141,7 @@ void CSoundSource::BackToTop() {
   FScratchMode.store(0, std::memory_order_relaxed);
   FJogSearchAccum.store(0, std::memory_order_relaxed);
   ExitLoop(1);
-  FPosition.store(0.0, std::memory_order_relaxed);
+  StorePosition(0.0);
   // The reader belongs to the loader thread; the seek pass keeps it in step.
   FReturnToCue.store(0, std::memory_order_relaxed);
   FCueScratched.store(0, std::memory_order_relaxed);

@@ -15,6 +15,16 @@
 // value + flag + wake-up. Every word shared between threads is atomic; FLock
 // is held only between the loader's song open and unload and the GUI tick's
 // reads, never by the render.
+//
+// The play position FPosition: the render reads it once at the start of a
+// call and stores its advanced copy with a compare-exchange from that value.
+// Absolute jumps (JumpTo, CuePlay, BackToTop, the loader's seek pass and
+// unload) go through StorePosition, one at a time under FJumpLock, with
+// FJumps odd while the store is under way: a jump stored meanwhile wins over
+// the render's advance. The render never takes the lock. Relative moves (beat
+// jumps, nudges) use a compare-exchange loop and count no jump: the render
+// adds what they moved to its advance, so neither undoes the other. The
+// timecode target is a mailbox the render takes with one exchange.
 #include <wx/string.h>
 
 #include <atomic>
@@ -44,6 +54,7 @@ constexpr int kDeckKeepWholeFrames = 79380000;
 constexpr int kDeckWindowBehind = 1;
 constexpr int kDeckWindowAhead = 4;
 constexpr int kDeckLevelSteps = 441;
+constexpr int kStripesPerBlock = kDeckBlockFrames / 100;  // one waveform value per 100 frames
 constexpr int kDeckLoaderPeriodMs = 250;
 constexpr int kDeckKeyLockPeriodMs = 110;
 constexpr int kDeckCueSlots = 12;  // cue points 1-10, automatic cue-in, automatic cue-out
@@ -198,8 +209,9 @@ class CSoundSource : public CAudioSignalSource {
   const void* GetListElement() const { return FListElement.Get(); }
   float GetSongBPM() const { return FSongBPM.load(std::memory_order_relaxed); }
   double GetPlayPosition() const { return FPosition.load(std::memory_order_relaxed); }
-  // Jumps the play position (cue and beat jumps on the GUI thread).
-  void JumpTo(double frame) { FPosition.store(frame, std::memory_order_relaxed); }
+  // Jumps the play position (cue and beat jumps on the GUI thread); the
+  // render never overwrites it with an older advance.
+  void JumpTo(double frame) { StorePosition(frame); }
   double GetNominalRate() const { return FNominalRate.load(std::memory_order_relaxed); }
   double GetTargetRate() const { return FTargetRate.load(std::memory_order_relaxed); }
   void SetScratching(int on) { FScratching.store(on, std::memory_order_relaxed); }
@@ -260,6 +272,11 @@ class CSoundSource : public CAudioSignalSource {
   void NudgePosition(float frames);
   // Pre-render step 1 on the audio thread while a sync is requested.
   void ApplyPhaseSync(int force);
+  // Pre-render step 1 on the audio thread: a requested sync, else the hold of
+  // the last one (HoldPhaseSync).
+  void StepPhaseSync();
+  // 1 while the phase of the last sync is held (any thread).
+  int IsSyncHeld() const { return FSyncHold.load(std::memory_order_relaxed); }
   int MatchTempo(CSoundSource* partner);
   int SyncTo(CSoundSource* partner);
   int IsSyncRequested() const { return FSyncRequest.load(std::memory_order_relaxed); }
@@ -318,6 +335,13 @@ class CSoundSource : public CAudioSignalSource {
   void InitKeyLock();
   void ResetRingLocked(int ring);
   int ReadRingAt(float* out, int frames, double songFrame, int ring, double* ratio);
+  // ReadStretched on the render's own copy of the position.
+  double ReadStretchedAt(float* out, int frames, int advance, double& position);
+  // Cross-fades out of the stretched audio past a loop end into the loop
+  // start: the rest of a fade begun in an earlier call, then a wrap inside
+  // this call ending k frames before its end.
+  void BlendKeyLockSeam(float* out, int frames, double start);
+  void WrapKeyLockSeam(float* out, int frames, int k, double continuation, int loopStart, int loopLength);
   std::unique_ptr<TKeyLockState, TKeyLockStateDeleter> FKeyLockState;
   // --- end of key lock ---
 
@@ -351,9 +375,40 @@ class CSoundSource : public CAudioSignalSource {
   int RequestArrived() const;
   int BlockOfFrame(double frame) const;
   void FreeStripes();
+  // The audio thread reads waveform values while the loader and the GUI
+  // thread write them: values are made aside and stored through atomic
+  // references, as blocks are filled before they are published.
+  static void StoreStripes(float* stripes, const float* values, int count);
   enum class TRenderMode { Cubic, Linear, Int16 };
+  // One direct-path call's running state, stepped frame by frame.
+  struct TRenderState {
+    double pos = 0.0, rate = 0.0, rampTarget = 0.0, targetRate = 0.0, rateStep = 0.0;
+    int throwRamp = 0, levelSteps = 0, brake = 0, external = 0, scratching = 0, length = 0;
+    float level = 0.0f;
+  };
+  // The direct path's steps per frame: the rate ramps with brake and throw
+  // (and the level they give), the grain key lock's advance, the song end
+  // (1 when the play stops there) and the loop wrap with its seam.
+  static int LevelFor(const TRenderState& s, double rate);
+  void StepRateRamp(TRenderState& s);
+  void StepGrainKeyLock(TRenderState& s);
+  static int StopAtSongEnd(TRenderState& s);
+  int StepLoopWrap(TRenderState& s);
+  // advance 0: renders without moving the play position (the cross-fade
+  // between the two paths).
   template <TRenderMode Mode>
-  void RenderDirectPath(float* out, int16_t* out16, int frames);
+  void RenderDirectPath(float* out, int16_t* out16, int frames, int advance);
+  // The position as the render reads it at the start of a call.
+  struct TPositionRead {
+    uint64_t jumps;
+    double at;
+  };
+  TPositionRead ReadPosition() const;
+  // Stores the render's advanced position to. A jump stored since the read
+  // wins (0); a relative move made since is added to the advance.
+  int CommitPosition(const TPositionRead& read, double to);
+  // An absolute jump from any thread but the render's.
+  void StorePosition(double frame);
   // 1 when neither a load nor a seek is pending, the deck is not closing and
   // the song is ready.
   int IsReady() const;
@@ -361,7 +416,7 @@ class CSoundSource : public CAudioSignalSource {
   // then the wrap. Direct path: per frame; 0 once no loop is active.
   int StepLoop(double& position);
   // Key-lock path: once per call of frames frames.
-  int StepLoopKeyLock(int frames);
+  int StepLoopKeyLock(double& position, int frames);
   // 1 when the passes through the active loop add up to whole beats.
   int WholeBeatOfPasses();
   int ApplyPendingLoopChanges(double position, double reach);
@@ -446,6 +501,8 @@ class CSoundSource : public CAudioSignalSource {
   std::atomic<int> FSyncRequest{0};
   std::atomic<int> FExternalControl{0};
   std::atomic<double> FPosition{0.0};
+  std::atomic<uint64_t> FJumps{0};  // twice the absolute jumps stored, odd during one
+  std::mutex FJumpLock;             // absolute jump writers (never the render)
   std::atomic<double> FTargetRate{1.0};
   std::atomic<double> FRampTarget{1.0};
   std::atomic<double> FRate{1.0};
@@ -493,6 +550,19 @@ class CSoundSource : public CAudioSignalSource {
   // Readers of FStripes on the audio thread; FreeStripes waits for 0.
   std::atomic<int> FStripeReaders{0};
   std::atomic<CSoundSource*> FSyncPartner{nullptr};
+  // Phase hold after a sync, all written by the audio thread: the waveform
+  // value of the next beat mark that ComputeBeatPhase found (-1 when none; a
+  // partner reads it in its step 1), whether the hold is on, the two rates it
+  // holds for, and the drift summed over the beats since the last check.
+  std::atomic<int> FBeatMarkAhead{-1};
+  std::atomic<int> FSyncHold{0};
+  double FHoldRate = 0.0;
+  double FHoldPartnerRate = 0.0;
+  double FHoldDrift = 0.0;
+  int FHoldBeats = 0;
+  int FHoldLastMark = -1;
+  void HoldPhaseSync();
+  void StartPhaseHold(CSoundSource* partner);
   // Bends (GUI thread).
   std::atomic<int> FBendDown{0};
   std::atomic<int> FBendUp{0};
@@ -534,6 +604,12 @@ class CSoundSource : public CAudioSignalSource {
   int FFadeLength = 400;
   int FLagSearchCentre = 0;
   int FPrevLag = 0;
+  // Loop seam on the direct path: frames of the cross-fade still to play,
+  // its length, and where the play would have gone on past the loop end,
+  // relative to the position.
+  int FSeamLeft = 0;
+  int FSeamFrames = 0;
+  double FSeamOffset = 0.0;
   wxString FPath;
   std::atomic<int> FPlayedOnce{0};
 };

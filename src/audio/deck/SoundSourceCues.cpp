@@ -56,7 +56,7 @@ void CSoundSource::CuePlay() {
   if (!FPlaying.load(std::memory_order_relaxed)) PlayPause(1);
   FCueScratched.store(0, std::memory_order_relaxed);
   ExitLoop(1);
-  FPosition.store(FCue.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  StorePosition(FCue.load(std::memory_order_relaxed));
   // The reader belongs to the loader thread; its seek pass keeps it in step.
   FReturnToCue.store(0, std::memory_order_relaxed);
 }

@@ -32,6 +32,30 @@ constexpr int kFifoBytes = 352800;  // 44,100 stereo float frames
 constexpr int kAheadFrames = 44100;
 constexpr int kRingFadeFrames = 88;
 constexpr double kSlowestRatio = 0.5;
+// The position advances by frames x ratio in doubles, so the ring offset it
+// gives may land a hair below a whole frame; within this it is that frame.
+constexpr double kOffsetSlack = 1e-4;
+// The cross-fade at a loop's wrap (as on the direct path).
+constexpr int kLoopSeamFrames = 441;
+
+// The ring frame that plays song frame songFrame, start and ratio those of
+// the ring's range.
+int RingOffset(double songFrame, double start, double ratio) {
+  const double q = (songFrame - start) / ratio;
+  const double whole = std::nearbyint(q);
+  return static_cast<int>(std::fabs(q - whole) < kOffsetSlack ? whole : std::floor(q));
+}
+
+// frames of the seam's cross-fade from old into out, done of total frames
+// faded before; the weights add up to one.
+void SeamFade(float* out, const float* old, int frames, int done, int total) {
+  for (int j = 0; j < frames; ++j) {
+    const double s = std::sin((done + j) * M_PI / (2.0 * total));
+    const float wNew = static_cast<float>(s * s);
+    out[2 * j] = wNew * out[2 * j] + (1 - wNew) * old[2 * j];
+    out[2 * j + 1] = wNew * out[2 * j + 1] + (1 - wNew) * old[2 * j + 1];
+  }
+}
 }  // namespace
 
 struct CSoundSource::TKeyLockState {
@@ -69,6 +93,13 @@ struct CSoundSource::TKeyLockState {
   // Audio thread only.
   int FRingLast = 0;
   float FOld[2 * kSourceMaxFrames];
+  // Loop seam: frames of the cross-fade still to play, its length, where the
+  // play would have gone on past the loop end relative to the position, and
+  // the frames read from there.
+  int FSeamLeft = 0;
+  int FSeamFrames = kLoopSeamFrames;
+  double FSeamOffset = 0.0;
+  float FSeam[2 * kSourceMaxFrames];
 
   // The range as the consumer sees it: ok is false while it changes.
   static TRange Load(const TRing& r, bool* ok) {
@@ -348,7 +379,7 @@ int CSoundSource::ReadRingAt(float* out, int frames, double songFrame, int ring,
   const TKeyLockState::TRange v = s.Load(r, &ok);
   // The frames read reach frames x ratio song frames past songFrame.
   ok = ok && v.fill > 0 && songFrame >= v.start && songFrame + frames * v.ratio < v.end;
-  const int offset = ok ? static_cast<int>(std::floor((songFrame - v.start) / v.ratio)) : 0;
+  const int offset = ok ? RingOffset(songFrame, v.start, v.ratio) : 0;
   ok = ok && offset + frames <= v.fill;
   if (ok) {
     const float* buf = r.FStretchBuf.get();
@@ -363,6 +394,14 @@ int CSoundSource::ReadRingAt(float* out, int frames, double songFrame, int ring,
 }
 
 double CSoundSource::ReadStretched(float* out, int n, int advance) {
+  const TPositionRead read = ReadPosition();
+  double pos = read.at;
+  const double ratio = ReadStretchedAt(out, n, advance, pos);
+  if (advance) CommitPosition(read, pos);
+  return ratio;
+}
+
+double CSoundSource::ReadStretchedAt(float* out, int n, int advance, double& pos) {
   TKeyLockState& s = *FKeyLockState;
   const int c = s.FRingCur.load(std::memory_order_acquire);
   const TKeyLockState::TRing& ring = s.FRings[c];
@@ -374,14 +413,13 @@ double CSoundSource::ReadStretched(float* out, int n, int advance) {
     FKLRenderPitch.store(ring.FRingPitch.load(std::memory_order_relaxed), std::memory_order_relaxed);
   }
   const std::size_t bytes = sizeof(float) * 2 * static_cast<std::size_t>(n);
-  double pos = FPosition.load(std::memory_order_relaxed);
   if (direction < 0) {
     if (!ReadRingAt(out, n, pos - n, c, &ratio)) std::memset(out, 0, bytes);
     for (int i = 0, j = n - 1; i < j; ++i, --j) {
       std::swap(out[2 * i], out[2 * j]);
       std::swap(out[2 * i + 1], out[2 * j + 1]);
     }
-    if (advance) FPosition.store(pos - ratio * n, std::memory_order_relaxed);
+    if (advance) pos -= ratio * n;
     s.FRingLast = c;
     return ratio;
   }
@@ -405,9 +443,42 @@ double CSoundSource::ReadStretched(float* out, int n, int advance) {
       out[v] = w * out[v] + (1 - w) * s.FOld[v];
     }
   }
-  if (advance && ok) FPosition.store(pos + n * ratio, std::memory_order_relaxed);
+  if (advance && ok) pos += n * ratio;
   s.FRingLast = c;
   return ratio;
+}
+
+void CSoundSource::BlendKeyLockSeam(float* out, int n, double start) {
+  TKeyLockState& s = *FKeyLockState;
+  if (s.FSeamLeft <= 0) return;
+  const int m = std::min(n, s.FSeamLeft);
+  double ratio = 0.0;
+  // Without the frames past the loop end (a ring switch) the fade ends.
+  if (!ReadRingAt(s.FSeam, m, start + s.FSeamOffset, s.FRingCur.load(std::memory_order_acquire), &ratio)) {
+    s.FSeamLeft = 0;
+    return;
+  }
+  SeamFade(out, s.FSeam, m, s.FSeamFrames - s.FSeamLeft, s.FSeamFrames);
+  s.FSeamLeft -= m;
+}
+
+void CSoundSource::WrapKeyLockSeam(float* out, int n, int k, double continuation, int loopStart, int loopLength) {
+  TKeyLockState& s = *FKeyLockState;
+  // The last k frames went on past the loop end: they fade into the loop
+  // start, the rest of the fade follows in the next calls.
+  s.FSeamOffset = continuation - loopStart;
+  s.FSeamFrames = std::max(1, std::min(kLoopSeamFrames, loopLength / 2));
+  s.FSeamLeft = s.FSeamFrames;
+  if (k <= 0) return;
+  float* tail = out + 2 * (n - k);
+  double ratio = 0.0;
+  if (!ReadRingAt(s.FOld, k, loopStart, s.FRingCur.load(std::memory_order_acquire), &ratio))
+    std::memset(s.FOld, 0, sizeof(float) * 2 * static_cast<std::size_t>(k));
+  std::memcpy(s.FSeam, tail, sizeof(float) * 2 * static_cast<std::size_t>(k));
+  std::memcpy(tail, s.FOld, sizeof(float) * 2 * static_cast<std::size_t>(k));
+  const int m = std::min(k, s.FSeamFrames);
+  SeamFade(tail, s.FSeam, m, 0, s.FSeamFrames);
+  s.FSeamLeft -= m;
 }
 
 void CSoundSource::RenderKeyLock(float* out, int n, int advance) {
@@ -417,42 +488,54 @@ void CSoundSource::RenderKeyLock(float* out, int n, int advance) {
     std::memset(out, 0, bytes);
     return;
   }
+  // The render's own copy of the position; a jump stored meanwhile wins.
+  const TPositionRead read = ReadPosition();
+  double pos = read.at;
   const double timecode = FTimecodeTarget.exchange(-1.0, std::memory_order_relaxed);
-  if (timecode >= 0) FPosition.store(timecode, std::memory_order_relaxed);
+  if (timecode >= 0) pos = timecode;
+  const double p0 = pos;
   const int length = FLoaded.load(std::memory_order_acquire) ? FLength.load(std::memory_order_relaxed) : 0;
-  const double p0 = FPosition.load(std::memory_order_relaxed);
   if (length <= 0 || !FPlaying.load(std::memory_order_relaxed) || p0 >= length - 1) {
     std::memset(out, 0, bytes);
     if (length > 0 && p0 >= length - 1) {
-      FPosition.store(length - 1, std::memory_order_relaxed);
+      pos = length - 1;
       FPlaying.store(0, std::memory_order_relaxed);
     }
+    CommitPosition(read, pos);
     return;
   }
+  TKeyLockState& s = *FKeyLockState;
+  // A render that does not advance leaves the seam as it was.
+  const int seamLeft = s.FSeamLeft, seamFrames = s.FSeamFrames;
+  const double seamOffset = s.FSeamOffset;
   // Loop: pending edits and exits first, then a position outside the loop
   // wraps into it.
-  if (FScratching.load(std::memory_order_relaxed) || !StepLoopKeyLock(n)) {
-    ReadStretched(out, n, advance);
-    if (!advance) FPosition.store(p0, std::memory_order_relaxed);
-    return;
-  }
-  const int loopStart = FLoopStart.load(std::memory_order_relaxed);
-  const int loopEnd = FLoopEnd.load(std::memory_order_relaxed);
-  const double start = FPosition.load(std::memory_order_relaxed);
-  const double r = ReadStretched(out, n, advance);
-  const double pe = start + n * r;
-  if (pe > loopEnd && r > 0) {
-    const int k = std::min(n - 1, static_cast<int>(std::lrint((pe - loopEnd) / r)));
-    if (k > 0) {
-      TKeyLockState& s = *FKeyLockState;
-      double ratio = 0.0;
-      if (!ReadRingAt(s.FOld, k, loopStart, s.FRingCur.load(std::memory_order_acquire), &ratio))
-        std::memset(s.FOld, 0, sizeof(float) * 2 * static_cast<std::size_t>(k));
-      std::memcpy(out + 2 * (n - k), s.FOld, sizeof(float) * 2 * static_cast<std::size_t>(k));
+  if (FScratching.load(std::memory_order_relaxed) || !StepLoopKeyLock(pos, n)) {
+    const double start = pos;
+    ReadStretchedAt(out, n, advance, pos);
+    if (advance) BlendKeyLockSeam(out, n, start);
+  } else {
+    const int loopStart = FLoopStart.load(std::memory_order_relaxed);
+    const int loopEnd = FLoopEnd.load(std::memory_order_relaxed);
+    const double start = pos;
+    const double r = ReadStretchedAt(out, n, advance, pos);
+    if (advance) BlendKeyLockSeam(out, n, start);
+    const double pe = start + n * r;
+    if (pe > loopEnd && r > 0) {
+      const int k = std::min(n - 1, static_cast<int>(std::lrint((pe - loopEnd) / r)));
+      WrapKeyLockSeam(out, n, std::max(k, 0), start + (n - std::max(k, 0)) * r, loopStart,
+                      FLoopLength.load(std::memory_order_relaxed));
+      // The frames from the loop start have been played already.
+      pos = loopStart + std::max(k, 0) * r;
+      FLoopPassCount.fetch_add(1, std::memory_order_relaxed);
     }
-    // The frames from the loop start have been played already.
-    FPosition.store(loopStart + k * r, std::memory_order_relaxed);
-    FLoopPassCount.fetch_add(1, std::memory_order_relaxed);
   }
-  if (!advance) FPosition.store(p0, std::memory_order_relaxed);
+  if (!advance) {
+    s.FSeamLeft = seamLeft;
+    s.FSeamFrames = seamFrames;
+    s.FSeamOffset = seamOffset;
+    CommitPosition(read, p0);
+  } else if (!CommitPosition(read, pos)) {
+    s.FSeamLeft = 0;
+  }
 }

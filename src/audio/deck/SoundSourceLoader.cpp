@@ -60,7 +60,10 @@ int CSoundSource::LoadBlock(int i) {
   if (!FCache.Analysed(i) && !FStripesLoaded.load(std::memory_order_relaxed) &&
       !FAnalysisComplete.load(std::memory_order_relaxed) && stripes) {
     const int keyFlag = (i >= FAnalysisFirstBlock && i <= FAnalysisLastBlock) ? 1 : 0;
-    FAnalyser->FeedInt16(block->FSamples, got, 2, stripes + static_cast<std::size_t>(i) * 441, keyFlag);
+    // The values are made aside and then published, as the blocks are.
+    float values[kStripesPerBlock] = {};
+    FAnalyser->FeedInt16(block->FSamples, got, 2, values, keyFlag);
+    StoreStripes(stripes + static_cast<std::size_t>(i) * kStripesPerBlock, values, kStripesPerBlock);
     FCache.SetAnalysed(i, 1);
     if (FBlocksAnalysed.fetch_add(1, std::memory_order_relaxed) + 1 > count)
       DebugLog("ERROR -- reporting more blocks processed than there are!");
@@ -319,7 +322,7 @@ void CSoundSource::SeekPass() {
   LoadBlock(FTargetRate.load(std::memory_order_relaxed) > 0 ? t + 1 : t - 1);
   ExitLoop(1);
   if (target < FLength.load(std::memory_order_relaxed)) {
-    FPosition.store(target, std::memory_order_relaxed);
+    StorePosition(target);
     FCodecChain->SyncPosition(static_cast<int>(std::lrint(target)), 0);
   }
   FSeekPending.store(0, std::memory_order_release);
@@ -388,7 +391,7 @@ int CSoundSource::OpenSong() {
   FCache.ClearBlockState();
 
   if (FPlaying.exchange(0, std::memory_order_acq_rel)) RaiseEvent(0);
-  FPosition.store(0.0, std::memory_order_relaxed);
+  StorePosition(0.0);
   FSyncRequest.store(0, std::memory_order_relaxed);
   FScratching.store(0, std::memory_order_relaxed);
   LeaveLoopNow();  // every loop flag, the pass count and a pending edit

@@ -316,20 +316,26 @@ void CSoundSource::SkipBeat(int sign) {
   FBeatFrames.store(b, std::memory_order_relaxed);
   // Back is towards the song start in forward play, towards its end in reverse.
   const double d = FTargetRate.load(std::memory_order_relaxed) >= 0 ? sign * b : -sign * b;
-  const double position = FPosition.load(std::memory_order_relaxed);
-  const double p = position + d;
-  if (!FLoopActive.load(std::memory_order_acquire)) {
-    if (p >= 0 && p < FLength.load(std::memory_order_relaxed)) FPosition.store(p, std::memory_order_relaxed);
-    return;
-  }
+  const int looping = FLoopActive.load(std::memory_order_acquire);
   const int start = FLoopStart.load(std::memory_order_relaxed);
   const int end = FLoopEnd.load(std::memory_order_relaxed);
-  if (b >= FLoopLength.load(std::memory_order_relaxed)) return;
-  // Inside a loop the jump wraps around it.
-  if (d < 0)
-    FPosition.store(p >= start ? p : end - (start - p), std::memory_order_relaxed);
-  else
-    FPosition.store(p < end ? p : p - end + start, std::memory_order_relaxed);
+  if (looping && b >= FLoopLength.load(std::memory_order_relaxed)) return;
+  // Read, add and store in one compare-exchange: the render's advance made
+  // meanwhile is kept, not rewound.
+  double position = FPosition.load(std::memory_order_relaxed);
+  double target;
+  do {
+    const double p = position + d;
+    if (!looping) {
+      if (p < 0 || p >= FLength.load(std::memory_order_relaxed)) return;
+      target = p;
+    } else if (d < 0) {
+      // Inside a loop the jump wraps around it.
+      target = p >= start ? p : end - (start - p);
+    } else {
+      target = p < end ? p : p - end + start;
+    }
+  } while (!FPosition.compare_exchange_weak(position, target, std::memory_order_relaxed));
 }
 
 void CSoundSource::SkipBeatBack() { SkipBeat(-1); }
@@ -394,16 +400,15 @@ int CSoundSource::StepLoop(double& position) {
   return 1;
 }
 
-int CSoundSource::StepLoopKeyLock(int frames) {
+int CSoundSource::StepLoopKeyLock(double& position, int frames) {
   if (!FLoopActive.load(std::memory_order_acquire)) return 0;
-  const double position = FPosition.load(std::memory_order_relaxed);
   // One call covers a whole buffer.
   const double reach = frames * std::max(std::fabs(FRate.load(std::memory_order_relaxed)), 1.0);
   if (!ApplyPendingLoopChanges(position, reach)) return 0;
   const int start = FLoopStart.load(std::memory_order_relaxed);
   const int end = FLoopEnd.load(std::memory_order_relaxed);
   if (position > end || position < start) {
-    FPosition.store(position > end ? start : end, std::memory_order_relaxed);
+    position = position > end ? start : end;
     FLoopPassCount.fetch_add(1, std::memory_order_relaxed);
   }
   return 1;

@@ -8,6 +8,7 @@
 #include <wx/string.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -77,8 +78,10 @@ int CSoundSource::LoadStripes(const wxString& path) {
   stored.FName = FFileName;
   const int found = GetSongRecord(FFileName, stored);
   const int length = FLength.load(std::memory_order_relaxed);
-  const int matches =
-      found && stored.FDurationMs > 0 && std::abs(stored.FDurationMs - DurationMs(length)) <= kDurationToleranceMs;
+  // An older record without a duration (0 or -1) is this file's: trusted,
+  // and the duration is stored with it when the deck writes it back.
+  const int matches = found && (stored.FDurationMs <= 0 ||
+                                std::abs(stored.FDurationMs - DurationMs(length)) <= kDurationToleranceMs);
   TQVSongRecord mine = stored;
   if (!matches) {
     InitSongRecord(mine);
@@ -137,9 +140,12 @@ int CSoundSource::LoadStripes(const wxString& path) {
     DebugLog("QVSC LoadStripes -- stripe file error on reading");
     return 0;
   }
+  // A damaged file may hold NaN, which no clamp catches further on: it reads
+  // as silence (infinities and huge values are clamped where drawn).
+  for (float& value : values)
+    if (std::isnan(value)) value = 0.0f;
   FLock.Lock();
-  if (float* stripes = FStripes.load(std::memory_order_relaxed))
-    std::memcpy(stripes, values.data(), sizeof(float) * values.size());
+  if (float* stripes = FStripes.load(std::memory_order_relaxed)) StoreStripes(stripes, values.data(), count);
   FLock.Unlock();
 
   FSongBPM.store(mine.FBpm, std::memory_order_relaxed);
@@ -220,6 +226,10 @@ void CSoundSource::JoinAnalysisLocked() {
   FAnalysisThread.reset();
 }
 
+void CSoundSource::StoreStripes(float* stripes, const float* values, int count) {
+  for (int j = 0; j < count; ++j) std::atomic_ref<float>(stripes[j]).store(values[j], std::memory_order_relaxed);
+}
+
 void CSoundSource::FinishAnalysis() {
   if (!FAnalyser) return;
   PostLoadState(kDeckLoadAnalysing);
@@ -263,7 +273,8 @@ void CSoundSource::FinishAnalysis() {
   FStripesComputed.store(1, std::memory_order_relaxed);
   ComputeAutoCues();
   FBlocksAnalysed.store(FBlockCount.load(std::memory_order_relaxed), std::memory_order_relaxed);
-  FAnalysisComplete.store(1, std::memory_order_relaxed);
+  // Releases the stripes to the audio thread's repair of missing marks.
+  FAnalysisComplete.store(1, std::memory_order_release);
   PostLoadState(kDeckLoadAnalysed);
 }
 
@@ -284,7 +295,10 @@ void CSoundSource::SetForceLockBPM(float bpm) {
   FLock.Lock();
   if (float* stripes = FStripes.load(std::memory_order_relaxed)) {
     const int count = FStripeCount.load(std::memory_order_relaxed);
-    for (int k = 0; k < count; ++k) stripes[k] = UnmarkBeat(stripes[k]);
+    for (int k = 0; k < count; ++k) {
+      std::atomic_ref<float> value(stripes[k]);
+      value.store(UnmarkBeat(value.load(std::memory_order_relaxed)), std::memory_order_relaxed);
+    }
   }
   FLock.Unlock();
   FSongBPM.store(0.0f, std::memory_order_relaxed);

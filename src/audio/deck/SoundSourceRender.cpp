@@ -20,6 +20,9 @@ constexpr int kFineLag = 3;
 constexpr double kThrowDivisor = 75000.0;
 constexpr double kBrakeDivisor = 62500.0;
 constexpr double kExternalDivisor = 1000.0;
+// The cross-fade at a loop's wrap, from where the play would have gone on
+// into the loop start: long enough that the fade adds no step of its own.
+constexpr int kLoopSeamFrames = 441;
 
 int Sign(double x) { return (x > 0.0) - (x < 0.0); }
 
@@ -94,8 +97,8 @@ static_assert(kSourceMaxFrames >= kPathFadeFrames, "the path cross-fade fits in 
 void CSoundSource::PrepareRender(int step) {
   if (step == 0)
     ComputeBeatPhase();
-  else if (step == 1 && FSyncRequest.load(std::memory_order_acquire))
-    ApplyPhaseSync(0);
+  else if (step == 1)
+    StepPhaseSync();
 }
 
 // ComputeBeatPhase and ApplyPhaseSync live with the tempo, StepLoop with the
@@ -114,9 +117,7 @@ void CSoundSource::Render(float* out, int frames) {
       frames <= kSourceMaxFrames) {
     float* scratch = FPathScratch.get();
     if (useKeyLock) {
-      const double saved = FPosition.load(std::memory_order_relaxed);
-      RenderDirect(scratch, frames);
-      FPosition.store(saved, std::memory_order_relaxed);
+      RenderDirectPath<TRenderMode::Cubic>(scratch, nullptr, frames, 0);
       RenderKeyLock(out, frames, 1);
     } else {
       RenderKeyLock(scratch, frames, 0);
@@ -136,13 +137,42 @@ void CSoundSource::Render(float* out, int frames) {
     RenderDirect(out, frames);
 }
 
-void CSoundSource::RenderDirect(float* out, int frames) { RenderDirectPath<TRenderMode::Cubic>(out, nullptr, frames); }
-
-void CSoundSource::RenderDirectLinear(float* out, int frames) {
-  RenderDirectPath<TRenderMode::Linear>(out, nullptr, frames);
+void CSoundSource::RenderDirect(float* out, int frames) {
+  RenderDirectPath<TRenderMode::Cubic>(out, nullptr, frames, 1);
 }
 
-void CSoundSource::RenderInt16(short* out, int frames) { RenderDirectPath<TRenderMode::Int16>(nullptr, out, frames); }
+void CSoundSource::RenderDirectLinear(float* out, int frames) {
+  RenderDirectPath<TRenderMode::Linear>(out, nullptr, frames, 1);
+}
+
+void CSoundSource::RenderInt16(short* out, int frames) {
+  RenderDirectPath<TRenderMode::Int16>(nullptr, out, frames, 1);
+}
+
+CSoundSource::TPositionRead CSoundSource::ReadPosition() const {
+  TPositionRead read;
+  read.jumps = FJumps.load(std::memory_order_seq_cst);
+  read.at = FPosition.load(std::memory_order_seq_cst);
+  return read;
+}
+
+int CSoundSource::CommitPosition(const TPositionRead& read, double to) {
+  double from = read.at, seen = read.at;
+  while (!FPosition.compare_exchange_weak(seen, to, std::memory_order_seq_cst)) {
+    if ((read.jumps & 1) || FJumps.load(std::memory_order_seq_cst) != read.jumps) return 0;
+    // A beat jump or nudge: the played frames stay played, the move applies.
+    to += seen - from;
+    from = seen;
+  }
+  return 1;
+}
+
+void CSoundSource::StorePosition(double frame) {
+  std::lock_guard<std::mutex> hold(FJumpLock);
+  FJumps.fetch_add(1, std::memory_order_seq_cst);
+  FPosition.store(frame, std::memory_order_seq_cst);
+  FJumps.fetch_add(1, std::memory_order_seq_cst);
+}
 
 double CSoundSource::Correlate(int start, int count, int lag) {
   const int length = FLength.load(std::memory_order_relaxed);
@@ -163,8 +193,100 @@ double CSoundSource::Correlate(int start, int count, int lag) {
   return sum;
 }
 
+int CSoundSource::LevelFor(const TRenderState& s, double rate) {
+  if (!s.scratching && !s.brake && std::fabs(rate) > 0.6 && !s.external) return kDeckLevelSteps;
+  return static_cast<int>(std::lrint(std::min(std::fabs(rate), 1.0) * kDeckLevelSteps));
+}
+
+void CSoundSource::StepRateRamp(TRenderState& s) {
+  if (FScratchFromStop.load(std::memory_order_relaxed) && FScratchFromStop.exchange(0, std::memory_order_relaxed)) {
+    s.rampTarget = 0.0;
+    s.rate = 0.0;
+    s.levelSteps = 0;
+    s.level = 0.0f;
+  }
+  if (s.throwRamp) {
+    s.rate = std::clamp(s.rate, -4.0, 4.0);
+    s.levelSteps = LevelFor(s, s.rate);
+    s.level = static_cast<float>(s.levelSteps) / kDeckLevelSteps;
+  }
+  if (s.brake && !s.external) {
+    s.throwRamp = 0;
+    s.targetRate = 0.0;
+  }
+  if (s.targetRate != s.rampTarget || s.throwRamp) {
+    s.rampTarget = s.targetRate;
+    const double d = s.targetRate - s.rate;
+    s.rateStep = d;
+    const bool inside = s.pos > 0 && s.pos < s.length - 1;
+    if (!s.brake && !s.external && s.throwRamp) {
+      if (inside) s.rateStep = d / kThrowDivisor;
+    } else if (!s.brake && !s.external) {
+      if (d != 0 && inside) s.rateStep = d / (std::clamp(10.0 * std::fabs(s.targetRate), 2.0, 8.0) * 250.0);
+    } else if (s.brake && !s.external) {
+      s.rateStep = d / kBrakeDivisor;
+    } else {
+      s.rateStep = d / kExternalDivisor;
+    }
+  }
+  if (s.rampTarget != s.rate) {
+    s.rate += s.rateStep;
+    if ((s.rateStep > 0 && s.rate > s.rampTarget) || (s.rateStep < 0 && s.rate < s.rampTarget)) s.rate = s.rampTarget;
+    if (s.throwRamp && std::fabs(s.rate - s.rampTarget) < 0.01) {
+      s.rate = s.rampTarget;
+      s.throwRamp = 0;
+    }
+    s.levelSteps = LevelFor(s, s.rate);
+    s.level = static_cast<float>(s.levelSteps) / kDeckLevelSteps;
+  }
+}
+
+void CSoundSource::StepGrainKeyLock(TRenderState& s) {
+  const int direction = Sign(s.rate);
+  s.pos += direction;
+  if (++FGrainPos >= kGrainFrames) {
+    s.pos += FGrainSkip * direction;
+    FGrainPos = 0;
+    FBestLag = 0;
+    double best = 0.0;
+    const int drift = static_cast<int>(std::lrint((std::fabs(s.rate) - 1) * kGrainFrames));
+    const int s0 = drift - FPrevLag;
+    FGrainSkip = s0;
+    FSearchCentre = static_cast<int>(std::lrint(s.pos)) + kGrainFrames + kGrainFade * Sign(s0);
+    for (int lag = -(kLagRange / 4) * 4; lag <= kLagRange; lag += 4) {
+      const double c = Correlate(FSearchCentre, kGrainFade, lag - s0);
+      if (c > best) best = c, FBestLag = lag;
+    }
+    FLagSearchCentre = FBestLag;
+    for (int lag = FBestLag - kFineLag; lag <= FLagSearchCentre + kFineLag; ++lag) {
+      const double c = Correlate(FSearchCentre, kGrainFade, lag - s0);
+      if (c > best) best = c, FBestLag = lag;
+    }
+    FLagShift = -(FPrevLag + FBestLag);
+    FPrevLag = -FBestLag;
+    FGrainSkip = FLagShift + drift;
+  }
+}
+
+int CSoundSource::StopAtSongEnd(TRenderState& s) {
+  if (s.pos <= s.length - 1 && s.pos >= 0) return 0;
+  s.pos = s.pos < 0 ? 0.0 : s.length - 1;
+  return 1;
+}
+
+int CSoundSource::StepLoopWrap(TRenderState& s) {
+  const double before = s.pos;
+  const int active = StepLoop(s.pos);
+  if (s.pos != before) {
+    FSeamOffset = before - s.pos;
+    FSeamFrames = std::max(1, std::min(kLoopSeamFrames, FLoopLength.load(std::memory_order_relaxed) / 2));
+    FSeamLeft = FSeamFrames;
+  }
+  return active;
+}
+
 template <CSoundSource::TRenderMode Mode>
-void CSoundSource::RenderDirectPath(float* out, int16_t* out16, int n) {
+void CSoundSource::RenderDirectPath(float* out, int16_t* out16, int n, int advance) {
   constexpr bool kInt16 = Mode == TRenderMode::Int16;
   if (n <= 0) return;
   auto silence = [&](int from) {
@@ -192,7 +314,8 @@ void CSoundSource::RenderDirectPath(float* out, int16_t* out16, int n) {
     silence(0);
     return;
   }
-  double pos = FPosition.load(std::memory_order_relaxed);
+  const TPositionRead read = ReadPosition();
+  double pos = read.at;
   double rate = FRate.load(std::memory_order_relaxed);
   double rampTarget = FRampTarget.load(std::memory_order_relaxed);
   if (Mode == TRenderMode::Cubic && pos <= 0 && rate < 0 && FPlayDirection.load(std::memory_order_relaxed) > 0)
@@ -217,6 +340,9 @@ void CSoundSource::RenderDirectPath(float* out, int16_t* out16, int n) {
     FCueScratched.store(1, std::memory_order_relaxed);
   const double timecode = FTimecodeTarget.exchange(-1.0, std::memory_order_relaxed);
   if (timecode >= 0) pos = timecode;
+  // Where a render that does not advance leaves the position.
+  const double unmoved = pos;
+  const int seamLeft = FSeamLeft;
 
   int playing = FPlaying.load(std::memory_order_relaxed);
   // Every block the call may touch must be there.
@@ -236,27 +362,30 @@ void CSoundSource::RenderDirectPath(float* out, int16_t* out16, int n) {
       if (b1 < kDeckMaxBlocks && playing && !loading && FSongReady.load(std::memory_order_acquire) &&
           !FScratchFromStop.load(std::memory_order_relaxed))
         pos += n * rate;
-      FPosition.store(pos, std::memory_order_relaxed);
+      CommitPosition(read, advance ? pos : unmoved);
       FRate.store(rate, std::memory_order_relaxed);
       if (FLoaderThread) FLoaderThread->Wake();
       return;
     }
   }
 
-  const int brake = FBrake.load(std::memory_order_relaxed);
-  const int external = FExternalControl.load(std::memory_order_relaxed);
-  double targetRate = FTargetRate.load(std::memory_order_relaxed);
-  double rateStep = FRateStep.load(std::memory_order_relaxed);
-  int throwRamp = FThrowRamp.load(std::memory_order_relaxed);
-  const int keyLock = Mode == TRenderMode::Cubic && FKeyLock.load(std::memory_order_relaxed) && !scratching && !brake;
+  TRenderState st;
+  st.pos = pos;
+  st.rate = rate;
+  st.rampTarget = rampTarget;
+  st.length = length;
+  st.scratching = scratching;
+  st.brake = FBrake.load(std::memory_order_relaxed);
+  st.external = FExternalControl.load(std::memory_order_relaxed);
+  st.targetRate = FTargetRate.load(std::memory_order_relaxed);
+  st.rateStep = FRateStep.load(std::memory_order_relaxed);
+  st.throwRamp = FThrowRamp.load(std::memory_order_relaxed);
+  const int keyLock = Mode == TRenderMode::Cubic && FKeyLock.load(std::memory_order_relaxed) && !scratching && !st.brake;
   int loopActive = FLoopActive.load(std::memory_order_acquire);
-  int levelSteps = FLevel.load(std::memory_order_relaxed);
-  auto levelFor = [&](double r) {
-    if (!scratching && !brake && std::fabs(r) > 0.6 && !external) return kDeckLevelSteps;
-    return static_cast<int>(std::lrint(std::min(std::fabs(r), 1.0) * kDeckLevelSteps));
-  };
-  if (playing) levelSteps = levelFor(rate);
-  float level = static_cast<float>(levelSteps) / kDeckLevelSteps;
+  st.levelSteps = FLevel.load(std::memory_order_relaxed);
+  if (playing) st.levelSteps = LevelFor(st, st.rate);
+  st.level = static_cast<float>(st.levelSteps) / kDeckLevelSteps;
+  float& level = st.level;
   const float unit = kInt16 ? 1.0f : kSampleScale;
   TFrameReader reader(FCache, length);
   auto frameAt = [&](int64_t frame, float& left, float& right) {
@@ -266,96 +395,11 @@ void CSoundSource::RenderDirectPath(float* out, int16_t* out16, int n) {
     right = r * unit;
   };
 
-  int k = 0;
-  for (; k < n; ++k) {
-    if (!playing) {
-      write(k, FLastLeft * level, FLastRight * level);
-      ++k;
-      break;
-    }
-    if (FScratchFromStop.load(std::memory_order_relaxed) && FScratchFromStop.exchange(0, std::memory_order_relaxed)) {
-      rampTarget = 0.0;
-      rate = 0.0;
-      levelSteps = 0;
-      level = 0.0f;
-    }
-    if (throwRamp) {
-      rate = std::clamp(rate, -4.0, 4.0);
-      levelSteps = levelFor(rate);
-      level = static_cast<float>(levelSteps) / kDeckLevelSteps;
-    }
-    if (brake && !external) {
-      throwRamp = 0;
-      targetRate = 0.0;
-    }
-    if (targetRate != rampTarget || throwRamp) {
-      rampTarget = targetRate;
-      const double d = targetRate - rate;
-      rateStep = d;
-      const bool inside = pos > 0 && pos < length - 1;
-      if (!brake && !external && throwRamp) {
-        if (inside) rateStep = d / kThrowDivisor;
-      } else if (!brake && !external) {
-        if (d != 0 && inside) rateStep = d / (std::clamp(10.0 * std::fabs(targetRate), 2.0, 8.0) * 250.0);
-      } else if (brake && !external) {
-        rateStep = d / kBrakeDivisor;
-      } else {
-        rateStep = d / kExternalDivisor;
-      }
-    }
-    if (rampTarget != rate) {
-      rate += rateStep;
-      if ((rateStep > 0 && rate > rampTarget) || (rateStep < 0 && rate < rampTarget)) rate = rampTarget;
-      if (throwRamp && std::fabs(rate - rampTarget) < 0.01) {
-        rate = rampTarget;
-        throwRamp = 0;
-      }
-      levelSteps = levelFor(rate);
-      level = static_cast<float>(levelSteps) / kDeckLevelSteps;
-    }
-    // Advance.
-    const int direction = Sign(rate);
-    if (keyLock) {
-      pos += direction;
-      if (++FGrainPos >= kGrainFrames) {
-        pos += FGrainSkip * direction;
-        FGrainPos = 0;
-        FBestLag = 0;
-        double best = 0.0;
-        const int drift = static_cast<int>(std::lrint((std::fabs(rate) - 1) * kGrainFrames));
-        const int s0 = drift - FPrevLag;
-        FGrainSkip = s0;
-        FSearchCentre = static_cast<int>(std::lrint(pos)) + kGrainFrames + kGrainFade * Sign(s0);
-        for (int lag = -(kLagRange / 4) * 4; lag <= kLagRange; lag += 4) {
-          const double c = Correlate(FSearchCentre, kGrainFade, lag - s0);
-          if (c > best) best = c, FBestLag = lag;
-        }
-        FLagSearchCentre = FBestLag;
-        for (int lag = FBestLag - kFineLag; lag <= FLagSearchCentre + kFineLag; ++lag) {
-          const double c = Correlate(FSearchCentre, kGrainFade, lag - s0);
-          if (c > best) best = c, FBestLag = lag;
-        }
-        FLagShift = -(FPrevLag + FBestLag);
-        FPrevLag = -FBestLag;
-        FGrainSkip = FLagShift + drift;
-      }
-    } else {
-      pos += rate;
-    }
-    // Song ends: the deck holds the last frame there and fades it out.
-    if (!loopActive || scratching) {
-      if (pos > length - 1 || pos < 0) {
-        pos = pos < 0 ? 0.0 : length - 1;
-        write(k, FLastLeft * level, FLastRight * level);
-        ++k;
-        break;
-      }
-    } else {
-      loopActive = StepLoop(pos);
-    }
-    float left, right;
-    const int64_t i = static_cast<int64_t>(std::floor(pos));
-    const float t = static_cast<float>(pos - i);
+  // One output frame at song position p in the path's interpolation.
+  auto sampleAt = [&](double p, float& left, float& right) {
+    const int64_t i = static_cast<int64_t>(std::floor(p));
+    const float t = static_cast<float>(p - i);
+    const int direction = Sign(st.rate);
     if (keyLock) {
       float al, ar, bl, br;
       frameAt(i, al, ar);
@@ -378,7 +422,7 @@ void CSoundSource::RenderDirectPath(float* out, int16_t* out16, int n) {
       right = CatmullRom(y[0][1], y[1][1], y[2][1], y[3][1], t);
     } else if constexpr (Mode == TRenderMode::Linear) {
       const int64_t kk = std::clamp<int64_t>(i, 1, length - 1);
-      const float tk = static_cast<float>(pos - kk);
+      const float tk = static_cast<float>(p - kk);
       float al, ar, bl, br;
       frameAt(kk - 1, al, ar);
       frameAt(kk, bl, br);
@@ -391,6 +435,41 @@ void CSoundSource::RenderDirectPath(float* out, int16_t* out16, int n) {
       left = Linear(al, bl, t);
       right = Linear(ar, br, t);
     }
+  };
+
+  int k = 0;
+  for (; k < n; ++k) {
+    if (!playing) {
+      write(k, FLastLeft * level, FLastRight * level);
+      ++k;
+      break;
+    }
+    StepRateRamp(st);
+    if (keyLock)
+      StepGrainKeyLock(st);
+    else
+      st.pos += st.rate;
+    // Song ends: the deck holds the last frame there and fades it out.
+    if (!loopActive || scratching) {
+      if (StopAtSongEnd(st)) {
+        write(k, FLastLeft * level, FLastRight * level);
+        ++k;
+        break;
+      }
+    } else {
+      loopActive = StepLoopWrap(st);
+    }
+    float left, right;
+    sampleAt(st.pos, left, right);
+    if (FSeamLeft > 0) {
+      float oldLeft, oldRight;
+      sampleAt(st.pos + FSeamOffset, oldLeft, oldRight);
+      const double x = static_cast<double>(FSeamFrames - FSeamLeft) / FSeamFrames;
+      const float wNew = FadeIn(x), wOld = FadeOut(x);
+      left = wNew * left + wOld * oldLeft;
+      right = wNew * right + wOld * oldRight;
+      --FSeamLeft;
+    }
     left *= level;
     right *= level;
     write(k, left, right);
@@ -400,18 +479,20 @@ void CSoundSource::RenderDirectPath(float* out, int16_t* out16, int n) {
   // Tail: the last value decays linearly to silence over 441 frames.
   for (; k < n; ++k) {
     write(k, FLastLeft * level, FLastRight * level);
-    if (levelSteps >= 1) {
-      --levelSteps;
-      level = static_cast<float>(levelSteps) / kDeckLevelSteps;
+    if (st.levelSteps >= 1) {
+      --st.levelSteps;
+      level = static_cast<float>(st.levelSteps) / kDeckLevelSteps;
     } else {
       FLastLeft = FLastRight = 0.0f;
     }
   }
-  FPosition.store(pos, std::memory_order_relaxed);
-  FRate.store(rate, std::memory_order_relaxed);
-  FRampTarget.store(rampTarget, std::memory_order_relaxed);
-  FRateStep.store(rateStep, std::memory_order_relaxed);
-  FThrowRamp.store(throwRamp, std::memory_order_relaxed);
-  FLevel.store(levelSteps, std::memory_order_relaxed);
-  if (brake && !external) FTargetRate.store(0.0, std::memory_order_relaxed);
+  // A jump stored meanwhile wins; the seam's fade belonged to the old place.
+  if (!CommitPosition(read, advance ? st.pos : unmoved) && advance) FSeamLeft = 0;
+  if (!advance) FSeamLeft = seamLeft;
+  FRate.store(st.rate, std::memory_order_relaxed);
+  FRampTarget.store(st.rampTarget, std::memory_order_relaxed);
+  FRateStep.store(st.rateStep, std::memory_order_relaxed);
+  FThrowRamp.store(st.throwRamp, std::memory_order_relaxed);
+  FLevel.store(st.levelSteps, std::memory_order_relaxed);
+  if (st.brake && !st.external) FTargetRate.store(0.0, std::memory_order_relaxed);
 }

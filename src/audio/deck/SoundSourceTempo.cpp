@@ -30,6 +30,9 @@ constexpr int kJogTicksFollow = 5;
 constexpr int kJogValueFollow = 3;
 constexpr int kSignedTicks = -100;
 constexpr double kJogSearchTurn = 0.04;
+constexpr int kHoldBeats = 8;                // beats averaged per check of a held sync
+constexpr double kHoldDeadBand = 44.1;       // output frames: 1 ms
+constexpr double kHoldLargestDrift = 882.0;  // 20 ms: beyond it the decks were moved apart
 
 int Sign(double x) { return (x > 0.0) - (x < 0.0); }
 }  // namespace
@@ -43,7 +46,9 @@ float CSoundSource::GetBeatLength() {
 }
 
 int CSoundSource::AnalysisRunning() const {
-  return FAnalysisStarted.load(std::memory_order_relaxed) && !FStripesComputed.load(std::memory_order_relaxed);
+  // Until the analysis thread is done: after the tempo it still reads the
+  // marks for the automatic cues. The acquire pairs with its last store.
+  return FAnalysisStarted.load(std::memory_order_relaxed) && !FAnalysisComplete.load(std::memory_order_acquire);
 }
 
 void CSoundSource::ComputeBeatPhase() {
@@ -53,6 +58,7 @@ void CSoundSource::ComputeBeatPhase() {
     FBeatLen.store(kDefaultBeatFrames, std::memory_order_relaxed);
     FBeatPhase.store(0.0f, std::memory_order_relaxed);
     FBeatIndex.store(-1, std::memory_order_relaxed);
+    FBeatMarkAhead.store(-1, std::memory_order_relaxed);
     return;
   }
   const int pos = static_cast<int>(std::lrint(FPosition.load(std::memory_order_relaxed) - 0.5));
@@ -65,6 +71,7 @@ void CSoundSource::ComputeBeatPhase() {
   // value under the position up to 4/3 beat ahead gives the next beat.
   const int b = beatLen / kStripeFrames;
   float phase = 0.0f;
+  int markAhead = -1;
   if (b >= 1) {
     FStripeReaders.fetch_add(1, std::memory_order_seq_cst);
     float* stripes = FStripes.load(std::memory_order_seq_cst);
@@ -93,11 +100,13 @@ void CSoundSource::ComputeBeatPhase() {
         }
     }
     FStripeReaders.fetch_sub(1, std::memory_order_seq_cst);
+    markAhead = e;
     if (e < 0) e = g;
     phase = std::clamp(1.0f - static_cast<float>(e - g) / b, 0.0f, 1.0f);
     if (FRate.load(std::memory_order_relaxed) < 0) phase = 1.0f - phase;
   }
   FBeatPhase.store(phase, std::memory_order_relaxed);
+  FBeatMarkAhead.store(markAhead, std::memory_order_relaxed);
 
   // The beat within the bar, counted from the song start.
   const int L = beatLen;
@@ -122,22 +131,26 @@ void CSoundSource::GetBeatPhase(int* position, int* beatLength, float* phase, in
 
 void CSoundSource::NudgePosition(float frames) {
   if (!IsReady()) return;
-  const double position = FPosition.load(std::memory_order_relaxed);
-  const double c = position + frames;
-  if (!FLoopActive.load(std::memory_order_acquire)) {
-    if (c >= 0 && c <= FLength.load(std::memory_order_relaxed)) FPosition.store(c, std::memory_order_relaxed);
-    return;
-  }
+  const int looping = FLoopActive.load(std::memory_order_acquire);
   const int start = FLoopStart.load(std::memory_order_relaxed);
   const int end = FLoopEnd.load(std::memory_order_relaxed);
-  if (c >= start && c <= end) {
-    FPosition.store(c, std::memory_order_relaxed);
-    return;
-  }
-  // Outside the loop: move by the rest of a beat the other way.
   const int beat = FBeatFrames.load(std::memory_order_relaxed);
-  const double e = c < start ? position + frames + beat : position - (beat - frames);
-  if (e >= start && e <= end) FPosition.store(e, std::memory_order_relaxed);
+  // A compare-exchange: the render's advance made meanwhile is kept.
+  double position = FPosition.load(std::memory_order_relaxed);
+  double target;
+  do {
+    const double c = position + frames;
+    if (!looping) {
+      if (c < 0 || c > FLength.load(std::memory_order_relaxed)) return;
+      target = c;
+    } else if (c >= start && c <= end) {
+      target = c;
+    } else {
+      // Outside the loop: move by the rest of a beat the other way.
+      target = c < start ? position + frames + beat : position - (beat - frames);
+      if (target < start || target > end) return;
+    }
+  } while (!FPosition.compare_exchange_weak(position, target, std::memory_order_relaxed));
 }
 
 void CSoundSource::ApplyPhaseSync(int force) {
@@ -158,6 +171,67 @@ void CSoundSource::ApplyPhaseSync(int force) {
   const int s = Sign(FTargetRate.load(std::memory_order_relaxed));
   NudgePosition(-d * s * FBeatLen.load(std::memory_order_relaxed));
   FSyncRequest.store(0, std::memory_order_relaxed);
+  StartPhaseHold(partner);
+}
+
+void CSoundSource::StepPhaseSync() {
+  if (FSyncRequest.load(std::memory_order_acquire))
+    ApplyPhaseSync(0);
+  else if (FSyncHold.load(std::memory_order_relaxed))
+    HoldPhaseSync();
+}
+
+void CSoundSource::StartPhaseHold(CSoundSource* partner) {
+  FHoldRate = FTargetRate.load(std::memory_order_relaxed);
+  FHoldPartnerRate = partner->FTargetRate.load(std::memory_order_relaxed);
+  FHoldDrift = 0.0;
+  FHoldBeats = 0;
+  FHoldLastMark = -1;
+  FSyncHold.store(1, std::memory_order_relaxed);
+}
+
+// Matched tempi still differ by the pitch's 0.01 % steps and the tempi's own
+// error, and the first alignment is only as fine as the beat marks: a few
+// milliseconds a minute, an audible flam within minutes. Once per beat the
+// time to each deck's next beat mark is compared; the mean over several beats
+// (a single mark is off by up to half a waveform value) is nudged away when
+// it exceeds a millisecond. Any change of either deck's rate, a stop, or a
+// drift too large to be drift (a jump) ends the hold.
+void CSoundSource::HoldPhaseSync() {
+  CSoundSource* partner = FSyncPartner.load(std::memory_order_acquire);
+  const double rate = FRate.load(std::memory_order_relaxed);
+  const double partnerRate = partner ? partner->FRate.load(std::memory_order_relaxed) : 0.0;
+  if (!partner || !FPlaying.load(std::memory_order_relaxed) || !partner->FPlaying.load(std::memory_order_relaxed) ||
+      FTargetRate.load(std::memory_order_relaxed) != FHoldRate ||
+      partner->FTargetRate.load(std::memory_order_relaxed) != FHoldPartnerRate || rate != FHoldRate ||
+      partnerRate != FHoldPartnerRate || rate <= 0.0 || partnerRate <= 0.0) {
+    FSyncHold.store(0, std::memory_order_relaxed);
+    return;
+  }
+  const int mark = FBeatMarkAhead.load(std::memory_order_relaxed);
+  const int partnerMark = partner->FBeatMarkAhead.load(std::memory_order_relaxed);
+  if (mark < 0 || partnerMark < 0 || mark == FHoldLastMark) return;
+  FHoldLastMark = mark;
+  // Output frames until each deck's next beat; a mark stands for the middle
+  // of its value.
+  auto untilBeat = [](int m, double position, double r) {
+    return ((m + 0.5) * kStripeFrames - position) / r;
+  };
+  const double beat = FBeatLen.load(std::memory_order_relaxed) / rate;
+  double drift = untilBeat(mark, FPosition.load(std::memory_order_relaxed), rate) -
+                 untilBeat(partnerMark, partner->FPosition.load(std::memory_order_relaxed), partnerRate);
+  drift -= beat * std::nearbyint(drift / beat);
+  FHoldDrift += drift;
+  if (++FHoldBeats < kHoldBeats) return;
+  const double mean = FHoldDrift / FHoldBeats;
+  FHoldDrift = 0.0;
+  FHoldBeats = 0;
+  if (std::fabs(mean) > kHoldLargestDrift) {
+    FSyncHold.store(0, std::memory_order_relaxed);
+    return;
+  }
+  // Later beats here: this deck is behind and moves on.
+  if (std::fabs(mean) > kHoldDeadBand) NudgePosition(static_cast<float>(mean * rate));
 }
 
 // The pitch that brings this deck's tempo to the partner's; 0 when either

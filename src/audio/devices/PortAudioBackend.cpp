@@ -3,6 +3,7 @@
 #include <portaudio.h>
 #include <strings.h>
 
+#include <atomic>
 #include <cmath>
 
 #include "audio/devices/PortAudioProcessor.h"
@@ -220,7 +221,15 @@ struct CQVPortAudioStream::Impl {
   PaStream* FStream = nullptr;
   // Owned here and handed to PortAudio as the callback's user data.
   std::unique_ptr<CQVPortAudioProcessor> FProcessor;
+  mutable std::atomic<uint64_t> FDropsLogged{0};
 };
+
+uint64_t CQVPortAudioStream::GetDropCount() const {
+  const uint64_t drops = m_impl->FProcessor ? m_impl->FProcessor->GetDropCount() : 0;
+  if (m_impl->FDropsLogged.exchange(drops) != drops)
+    DebugLog("PortAudio: %llu late callbacks since the stream opened", static_cast<unsigned long long>(drops));
+  return drops;
+}
 
 CQVPortAudioStream::CQVPortAudioStream(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 CQVPortAudioStream::~CQVPortAudioStream() { Close(); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,6 +83,9 @@ public:
     // In frames at 44,100 Hz; 0 without a stream.
     int GetOutputLatency() const;
     int GetInputLatency() const;
+    // Late callbacks PortAudio reported since the stream opened; a change is
+    // logged by the call that first sees it (not the stream's thread).
+    uint64_t GetDropCount() const;
 
     struct Impl;
 

@@ -140,13 +140,14 @@ void CQVPortAudioProcessor::OutputStep(float* output, int frames) {
 }
 
 int PortAudioStreamCallback(const void* input, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
-                            PaStreamCallbackFlags, void* userData) {
+                            PaStreamCallbackFlags statusFlags, void* userData) {
   static thread_local bool denormalsSet = false;
   if (!denormalsSet) {
     SetThreadDenormalMode();
     denormalsSet = true;
   }
   auto* processor = static_cast<CQVPortAudioProcessor*>(userData);
+  if (processor && (statusFlags & (paOutputUnderflow | paInputOverflow))) processor->CountDrop();
   if (processor && frames > 0)
     processor->Process(static_cast<const float*>(input), static_cast<float*>(output), static_cast<int>(frames));
   return paContinue;

@@ -7,6 +7,8 @@
 // construction, never while processing.
 #include <portaudio.h>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -41,6 +43,10 @@ class CQVPortAudioProcessor {
 
   // One host buffer: input (may be null) is read, output (may be null) filled.
   void Process(const float* input, float* output, int frames);
+  // Callbacks PortAudio reported late (output it had to fill with a gap, or
+  // input it lost). Written by the stream's thread only; read from any.
+  void CountDrop() { FDrops.fetch_add(1, std::memory_order_relaxed); }
+  uint64_t GetDropCount() const { return FDrops.load(std::memory_order_relaxed); }
 
  private:
   void InputStep(const float* input, int frames);
@@ -62,6 +68,7 @@ class CQVPortAudioProcessor {
   QVRingBuffer FInputRing;
   std::vector<float> FScratchA;
   std::vector<float> FScratchB;
+  std::atomic<uint64_t> FDrops{0};
 };
 
 // The PortAudio stream callback; userData is the stream's processor. Always

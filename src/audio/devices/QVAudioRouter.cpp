@@ -1,6 +1,8 @@
 #include "audio/devices/QVAudioRouter.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "audio/devices/LiveInputHook.h"
@@ -10,6 +12,8 @@
 
 namespace {
 constexpr int kStereoFrameBytes = 2 * static_cast<int>(sizeof(float));
+constexpr int kScratchFrames = 4096;  // frames a trim of the headphone ring drops at once
+constexpr int kRingWindowCycles = 2;  // main buffers and reads in a window of the headphone ring
 }
 
 CQVAudioRouter::CQVAudioRouter(CQVAudioMixer* mixer, CLiveInputSource* const* lineInputs,
@@ -30,6 +34,8 @@ CQVAudioRouter::CQVAudioRouter(CQVAudioMixer* mixer, CLiveInputSource* const* li
   for (auto& bus : FBuses) bus = std::make_unique<float[]>(2 * kBusFrames);  // zero-filled
   FHeadphoneRing = std::make_unique<QVRingBuffer>();
   FHeadphoneRing->Create(kHeadphoneRingBytes, 1);
+  FRingScratch = std::make_unique<float[]>(2 * kScratchFrames);
+  FRingLowest = INT_MAX;
   for (auto& store : FInputStore) store = std::make_unique<float[]>(2 * kInputStoreFrames);
 }
 
@@ -78,6 +84,12 @@ int CQVAudioRouter::OpenDevices(int mainIndex, int headphoneIndex, int bufferFra
     if (FHeadphoneDevice) FHeadphoneDevice->Close();
     FHeadphoneDevice.reset();
     FHeadphoneIndex = headphoneIndex;
+    // No headphone thread runs here: a new device starts from an empty ring.
+    if (FHeadphoneRing) FHeadphoneRing->Reset();
+    FRingPlaying = 0;
+    FRingHold = 0;
+    FRingWindowFrames = 0;
+    FRingLowest = INT_MAX;
     if (headphoneIndex >= 0) {
       FHeadphoneDevice = std::make_unique<CQVAudioDevice>();
       FHeadphoneDevice->Open(headphoneIndex, &HeadphoneInputCallback, &HeadphoneOutputCallback, bufferFrames, this,
@@ -180,6 +192,7 @@ int CQVAudioRouter::OutputStep(float* output, int frames, int channels) {
   TRoutePair pairs[5];
   for (int bus = 0; bus < 5; ++bus) pairs[bus] = Load(FOutputPairs[bus]);
   const TRoutePair headphonePair = Load(FHeadphonePair);
+  FMainBlockFrames.store(frames, std::memory_order_relaxed);
   // Any device buffer is rendered in slices the buses and live inputs hold.
   for (int done = 0; done < frames;) {
     const int f = std::min(kSliceFrames, frames - done);
@@ -209,6 +222,12 @@ int CQVAudioRouter::OutputStep(float* output, int frames, int channels) {
     }
     done += f;
   }
+  // Full scale before the device's conversion, which clips there.
+  const std::size_t total = static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels);
+  bool clipped = false;
+  for (std::size_t i = 0; i < total && !clipped; ++i) clipped = std::fabs(output[i]) >= 1.0f;
+  const int since = FFramesSinceClip.load(std::memory_order_relaxed);
+  FFramesSinceClip.store(clipped ? 0 : std::min(since + frames, kClipHoldFrames), std::memory_order_relaxed);
   return frames;
 }
 
@@ -261,14 +280,51 @@ void CQVAudioRouter::DeliverInput(int from, int frames) {
 
 int CQVAudioRouter::ReadHeadphoneRing(float* out, int frames) {
   if (!out || frames <= 0) return 0;
-  const int bytes = frames * kStereoFrameBytes;
-  if (!FHeadphoneRing || FHeadphoneRing->Read(out, bytes) == 0) {
-    std::memset(out, 0, static_cast<std::size_t>(bytes));
+  const std::size_t bytes = static_cast<std::size_t>(frames) * kStereoFrameBytes;
+  if (!FHeadphoneRing || FRingHold > 0) {
+    // Without a ring, or while the ring grows the margin it lacked.
+    FRingHold -= frames;
+    std::memset(out, 0, bytes);
     return frames;
   }
-  // More than one block still queued: the older is dropped to keep the two
-  // devices close.
-  if (FHeadphoneRing->GetUsed() > bytes) FHeadphoneRing->Read(out, bytes);
+  const int queued = FHeadphoneRing->GetUsed() / kStereoFrameBytes;
+  if (queued < frames) {
+    // Too little: what there is, then silence; the ring settles again.
+    const int got = FRingPlaying && FHeadphoneRing->Read(out, queued * kStereoFrameBytes) ? queued : 0;
+    std::memset(out + 2 * got, 0, static_cast<std::size_t>(frames - got) * kStereoFrameBytes);
+    FRingPlaying = 0;
+    FRingWindowFrames = 0;
+    FRingLowest = INT_MAX;
+    return frames;
+  }
+  FRingLowest = std::min(FRingLowest, queued);
+  FHeadphoneRing->Read(out, frames * kStereoFrameBytes);
+  if (!FRingPlaying) std::memset(out, 0, bytes);  // settling: measured, not heard
+  FRingWindowFrames += frames;
+  // A window spans a few main buffers and reads, so that the fewest frames
+  // queued before a read in it is what the two devices' rhythms leave over.
+  const int cycle = std::max(FMainBlockFrames.load(std::memory_order_relaxed), 1) + frames;
+  if (FRingWindowFrames < kRingWindowCycles * cycle) return frames;
+  // One read is kept against the devices' jitter and the drift of their
+  // rhythms against each other.
+  const int slack = frames;
+  const int surplus = FRingLowest - frames;
+  FRingWindowFrames = 0;
+  FRingLowest = INT_MAX;
+  if (!FRingPlaying && surplus < slack) {
+    FRingHold = slack - surplus;  // then measured once more
+    return frames;
+  }
+  // Settling trims at once; while playing only a drift of more than one
+  // read is trimmed, which is the one break the ring makes.
+  if (surplus > slack && (!FRingPlaying || surplus > frames + slack)) {
+    for (int drop = surplus - slack; drop > 0;) {
+      const int n = std::min(drop, kScratchFrames);
+      FHeadphoneRing->Read(FRingScratch.get(), n * kStereoFrameBytes);
+      drop -= n;
+    }
+  }
+  FRingPlaying = 1;
   return frames;
 }
 

@@ -34,6 +34,7 @@ class CQVAudioRouter {
   static constexpr int kInputStoreFrames = 16384;
   static constexpr int kHeadphoneRingBytes = 153600;
   static constexpr int kDefaultBufferFrames = 2048;
+  static constexpr int kClipHoldFrames = 44100;
   enum { kBusDeck0 = 0, kBusSamplerMic = 4, kBusHeadphone = 5, kBusMaster = 6, kBusCount = 7 };
   enum { kInputMic = 4, kInputCount = 5 };
 
@@ -72,7 +73,18 @@ class CQVAudioRouter {
   int GetRecordingFailed() const { return FRecordingFailed.load(); }
   CQVRecorder* GetRecorder() const { return FRecorder.get(); }
 
+  // Headphone device's thread: frames from the ring, silence while it fills.
+  // The ring is elastic: it first settles (silent) over a few main buffers
+  // and reads, growing or trimming what it holds until one read more than
+  // the two devices' rhythms need stays queued, then plays; so the buffer
+  // sizes of the two devices may differ without breaks. Only drifting
+  // clocks make it trim (or, running short, settle) again.
   int ReadHeadphoneRing(float* out, int frames);
+
+  // 1 while a sample at or beyond full scale left for the main device less
+  // than a second of output ago (GUI thread reads; the main device's thread
+  // writes).
+  int IsClipping() const { return FFramesSinceClip.load(std::memory_order_relaxed) < kClipHoldFrames ? 1 : 0; }
 
   // The device callbacks; user is the router.
   static void MainInputCallback(const float* input, int frames, int channels, void* user);
@@ -135,4 +147,15 @@ class CQVAudioRouter {
   std::atomic<int> FRecordingFailed{0};
   // Set while a headphone device exists; read by the main device's thread.
   std::atomic<int> FHeadphoneActive{0};
+  // Main device's thread: frames of the last output step, read by the
+  // headphone thread to size its start and its surplus window.
+  std::atomic<int> FMainBlockFrames{0};
+  // Main device's thread: output frames since the last full-scale sample.
+  std::atomic<int> FFramesSinceClip{kClipHoldFrames};
+  // Headphone device's thread only.
+  int FRingPlaying = 0;     // 0 while the ring fills (and is measured)
+  int FRingHold = 0;        // frames the ring still grows unread before it is measured again
+  int FRingWindowFrames = 0;  // frames read in the current window
+  int FRingLowest = 0;      // fewest frames queued before a read in the window
+  std::unique_ptr<float[]> FRingScratch;  // dropped frames land here
 };

@@ -447,15 +447,24 @@ void CQVAudioMixer::RenderPiece(float* deckBuses[kMixerDeckBuses], float* sample
   }
 
   // Headphone bus: every channel at its cue level, then the master before
-  // its master gain at the cue/program mix.
-  const float cueChannelGain = FCueChannelGain.load(std::memory_order_relaxed);
+  // its master gain at the cue/program mix. Split: the cued channels in mono
+  // on the left, the master in mono on the right, each at full level.
+  const int split = FPhonesSplit.load(std::memory_order_relaxed);
+  const float cueChannelGain = split ? 1.0f : FCueChannelGain.load(std::memory_order_relaxed);
   for (int i = 0; i < count; ++i) {
     const float k = FCueLevel[i].load(std::memory_order_relaxed) * FTrim[i].load(std::memory_order_relaxed) *
                     (FCueAlwaysFull[i].load(std::memory_order_relaxed) ? 1.0f : cueChannelGain);
     if (k != 0.0f) AddScaled(cueBus, FBuses[i].get(), k, frames);
   }
   const float masterInCue = FMasterInCue.load(std::memory_order_relaxed);
-  if (masterInCue > 0.0f) AddScaled(cueBus, masterBus, masterInCue, frames);
+  if (split) {
+    for (int f = 0; f < frames; ++f) {
+      cueBus[2 * f] = (cueBus[2 * f] + cueBus[2 * f + 1]) * 0.5f;
+      cueBus[2 * f + 1] = (masterBus[2 * f] + masterBus[2 * f + 1]) * 0.5f;
+    }
+  } else if (masterInCue > 0.0f) {
+    AddScaled(cueBus, masterBus, masterInCue, frames);
+  }
   ScaleSamples(cueBus, FMonitorGain.load(std::memory_order_relaxed), 2 * frames);
   FlushDenormals(cueBus, frames);
   float l2, r2;
@@ -465,11 +474,12 @@ void CQVAudioMixer::RenderPiece(float* deckBuses[kMixerDeckBuses], float* sample
   ScaleSamples(masterBus, masterGain, 2 * frames);
   if (CQVMixerChannel* master = FMasterChannel.load(std::memory_order_acquire)) master->Render(masterBus, frames);
   FlushDenormals(masterBus, frames);
+  // The meter reads what leaves the mixer: after the limiter. The balance
+  // only lowers one side, so it cannot push the limited master over.
+  if (CEffect* limiter = FMasterLimiter.load(std::memory_order_acquire)) limiter->Process(masterBus, frames, 0.0f);
   SumSquares(masterBus, frames, &l2, &r2);
   FMasterVu.Add(l2, r2, frames);
   ApplyBalance(masterBus, frames);
-  // The limiter sees the master as the router and the recorder will get it.
-  if (CEffect* limiter = FMasterLimiter.load(std::memory_order_acquire)) limiter->Process(masterBus, frames, 0.0f);
 }
 
 void CQVAudioMixer::RenderZonePiece(float* masterBus, float* cueBus, int frames) {

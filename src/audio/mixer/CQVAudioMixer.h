@@ -84,10 +84,13 @@ class CQVAudioMixer {
   int GetTalkOver() const { return FTalkOver.load(); }
   void SetMicOnAir(int flag) { FMicOnAir.store(flag ? 1 : 0); }
   int GetMicOnAir() const { return FMicOnAir.load(); }
+  // Split headphones: Render gives the cued channels in mono on the left and
+  // the master in mono on the right; RenderZone splits by crossfader side.
   void SetPhonesSplit(int flag) { FPhonesSplit.store(flag ? 1 : 0); }
   void SetGainRampSteps(int steps);
   // The master limiter (not owned; null: none): processes the master bus of
-  // Render after the master gain and the balance. Its owner switches it.
+  // Render after the master gain and the master channel, before the master
+  // VU and the balance. Its owner switches it.
   void SetMasterLimiter(CEffect* limiter) { FMasterLimiter.store(limiter); }
 
   // Crossfader and fader gains of a channel as last computed (linear), for

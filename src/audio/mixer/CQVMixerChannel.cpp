@@ -102,6 +102,9 @@ CQVMixerChannel::CQVMixerChannel(CAudioSignalSource* source, wxWindow* parentWin
     for (int slot = 0; slot < kMixerChannelSlots; ++slot)
       FSlots[slot] = CreateSlotEffect(slot, FParentWindow, &FTempo);
     FFilter = std::make_unique<FilterBank>();
+    // Neutral until the cut-off knob is turned: a fresh filter bank would
+    // otherwise low-pass at its 19 kHz default.
+    FFilter->SetCutoff(-1.0f, 1);
   }
   // The dry/wet effects start bypassed; the equaliser runs at full mix.
   for (int slot = 0; slot < kMixerChannelSlots; ++slot)

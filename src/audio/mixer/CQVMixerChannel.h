@@ -100,7 +100,8 @@ class CQVMixerChannel : public CAudioSignalSource {
   // Effect chain files (UTF-8 paths). Save: 1 when the whole file was
   // written (it replaces the old one only then), 0 otherwise. Load: 1 when
   // the file parsed and its root is "effects", whatever its entries did; 0
-  // when it is missing, does not parse or has another root. Loaded effects
+  // when it is missing, does not parse or has another root (such a file is
+  // set aside and noted, QVFileSystem::SetAsideBadFile). Loaded effects
   // are appended after those already in the channel; an entry loads only a
   // plug-in of the external-effect registry.
   int SaveEffectChain(const char* path);

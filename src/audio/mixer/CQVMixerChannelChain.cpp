@@ -115,13 +115,15 @@ int CQVMixerChannel::SaveEffectChain(const char* path) {
 }
 
 int CQVMixerChannel::LoadEffectChain(const char* path) {
-  // A missing or unreadable file is no error: the channel keeps no effects.
+  // A missing file is no error: the channel keeps no effects. A damaged one
+  // is set aside (and the user told), so the save at shutdown cannot replace
+  // it with an empty chain.
   if (!path || !QVFileSystem::FileExists(path)) return 0;
   xmlDoc* document = ReadXmlDocument(path);
-  if (!document) return 0;
-  const xmlNode* root = xmlDocGetRootElement(document);
+  const xmlNode* root = document ? xmlDocGetRootElement(document) : nullptr;
   if (!root || !IsXmlElement(root, "effects")) {
-    CloseXmlFile(document);
+    if (document) CloseXmlFile(document);
+    QVFileSystem::SetAsideBadFile(path);
     return 0;
   }
   for (const xmlNode* node = root->children; node; node = node->next) {

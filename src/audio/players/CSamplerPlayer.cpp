@@ -228,7 +228,8 @@ void CSamplerPlayer::Render(float* out, int frames) {
   int done = 0;
   if (sample && FPlaying.load(std::memory_order_relaxed)) {
     // A rate change takes effect at once, without a glide.
-    const double target = FTargetRate.load(std::memory_order_relaxed);
+    const double follow = FFollowRate.load(std::memory_order_relaxed);
+    const double target = follow != 0.0 ? follow : FTargetRate.load(std::memory_order_relaxed);
     if (target != FRate.load(std::memory_order_relaxed)) FRate.store(target, std::memory_order_relaxed);
     const double rate = FRate.load(std::memory_order_relaxed);
     if (rate != FAppliedRate.load(std::memory_order_relaxed)) FAppliedRate.store(rate, std::memory_order_relaxed);
@@ -284,7 +285,25 @@ int CSamplerPlayer::GetPosition() {
 int CSamplerPlayer::GetLength() { return IsLoaded() ? FLength.load(std::memory_order_relaxed) : 0; }
 
 void CSamplerPlayer::PrepareRender(int step) {
-  if (step == 1 && FSyncPending.load()) SyncPhase();
+  if (step != 1) return;
+  if (FSyncPending.load()) SyncPhase();
+  FollowDeck();
+}
+
+void CSamplerPlayer::FollowDeck() {
+  CSoundSource* deck = FSyncDeck.load(std::memory_order_relaxed);
+  double rate = 0.0;
+  if (deck && FAutoSync.load(std::memory_order_relaxed) && FPlaying.load(std::memory_order_relaxed)) {
+    const float padBpm = GetBPM();
+    const float deckBpm = deck->GetBPM();
+    if (padBpm > 0.0f && deckBpm > 0.0f) {
+      // SyncToDeck's pitch, kept as a fraction instead of whole 1/100 %.
+      const double pitch = (deck->GetPitch() / 10000.0 + 1.0) * deckBpm / padBpm - 1.0;
+      if (std::fabs(pitch) <= kMaxSyncPitch / 10000.0)
+        rate = FRateDirection.load(std::memory_order_relaxed) * (1.0 + pitch);
+    }
+  }
+  FFollowRate.store(rate, std::memory_order_relaxed);
 }
 
 float CSamplerPlayer::GetBeatLength() {

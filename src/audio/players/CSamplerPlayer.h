@@ -88,7 +88,9 @@ class CSamplerPlayer : public CAudioSignalSource {
   // auto-sync on, first syncs to the leading deck.
   void Play(int on);
   // Matches the pad's rate to the deck's tempo and asks for a beat-phase
-  // sync before the next buffer. A pad without tempo tells the user.
+  // sync before the next buffer. A pad without tempo tells the user. While
+  // auto-sync is on, the render preparation then keeps matching the rate to
+  // the deck's current tempo on every buffer, unrounded.
   void SyncToDeck(CSoundSource* deck);
 
   // Signal source.
@@ -122,6 +124,9 @@ class CSamplerPlayer : public CAudioSignalSource {
   // Rates 1, position 0, no sync pending; then publishes sample.
   void Publish(TSample* sample);
   void SyncPhase();
+  // Audio thread: while auto-sync is on and the pad plays, the rate that
+  // keeps the pad on the synced deck's current tempo (0: not following).
+  void FollowDeck();
 
   std::atomic<int> FSyncPending{0};
   std::atomic<CSoundSource*> FSyncDeck{nullptr};
@@ -142,6 +147,9 @@ class CSamplerPlayer : public CAudioSignalSource {
   std::atomic<double> FAppliedRate{1.0};
   std::atomic<int> FRateDirection{1};
   std::atomic<int> FPitch{0};
+  // Written by the audio thread alone (FollowDeck); while it is not 0 the
+  // render plays at it instead of FTargetRate.
+  std::atomic<double> FFollowRate{0.0};
   wxString FFileName;  // GUI thread
 };
 

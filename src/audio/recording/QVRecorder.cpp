@@ -9,8 +9,8 @@
 #include "audio/recording/EncoderLame.h"
 #include "common/DebugLog.h"
 #include "common/QVFileSystem.h"
-#include "common/QVRingBuffer.h"
 #include "common/QVThread.h"
+#include "common/SpscByteRing.h"
 #include "common/WxText.h"
 #include "effects/CpuFeatures.h"
 
@@ -20,8 +20,8 @@ CQVRecorder::CQVRecorder(int threaded, int mono, const TLameSymbolSource* lameSo
   FConvertBuffer.reset(new int16_t[samples]);
   FThreadBuffer.reset(new int16_t[samples]);
   if (FThreaded) {
-    FRing = std::make_unique<QVRingBuffer>();
-    FRing->Create(FChannels * kSampleRate * 2, 1);  // one second
+    FRing = std::make_unique<SpscByteRing>();
+    FRing->Create(FChannels * kSampleRate * 2);  // one second
   }
   FWavWriter = std::make_unique<CDecoderWAV>(kWriterOwnerId);
   FAiffWriter = std::make_unique<CDecoderAIF>(kWriterOwnerId);

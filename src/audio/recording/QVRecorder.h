@@ -2,7 +2,10 @@
 // Records the master bus: the float signal becomes 16-bit at 44,100 Hz and is
 // written as WAV, AIFF or MP3, chosen by the ending of the path. In the
 // threaded form (the router's) the audio thread only fills a ring; a
-// low-priority writer thread empties it into the file every 250 ms.
+// low-priority writer thread empties it into the file every 250 ms. The ring
+// has one producer (Feed) and one consumer (the writer thread, or Stop once
+// that has ended) and no lock, so a descheduled writer never holds up the
+// audio thread.
 //
 // Threads: Feed runs on the audio device thread; Start, Stop and GetSeconds
 // on the GUI thread; the writer thread calls the writer.
@@ -17,7 +20,7 @@ class wxString;
 class CDecoderWAV;
 class CDecoderAIF;
 class CEncoderLame;
-class QVRingBuffer;
+class SpscByteRing;
 class QVPeriodicThread;
 struct TLameSymbolSource;
 
@@ -50,8 +53,8 @@ class CQVRecorder {
   int Start(const wxString& path);
   // The master bus: interleaved stereo floats, -1..1. Returns frames, or 0
   // when not recording or once a write to the file failed. Allocates nothing;
-  // threaded, it does no file I/O and takes only the ring's lock. Frames that
-  // find the ring full are lost and counted.
+  // threaded, it does no file I/O and takes no lock. Frames that find the
+  // ring full are lost and counted.
   int Feed(const float* input, int frames);
   // Writes what is still buffered and completes the file.
   void Stop();
@@ -89,7 +92,7 @@ class CQVRecorder {
   std::atomic<int> FWriteFailed{0};
   std::unique_ptr<int16_t[]> FConvertBuffer;
   std::unique_ptr<int16_t[]> FThreadBuffer;
-  std::unique_ptr<QVRingBuffer> FRing;
+  std::unique_ptr<SpscByteRing> FRing;
   std::unique_ptr<QVPeriodicThread> FWriterThread;
   // Feeds in progress: Stop waits for them before it closes the writer.
   std::atomic<int> FFeedsActive{0};

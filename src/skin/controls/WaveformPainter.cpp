@@ -105,7 +105,7 @@ void PaintWaveform(cairo_t* cr, TQVWaveformView& view, int /*full*/, int clear) 
     }
     float m = view.stripes[a];
     for (int k = a + 1; k < e; ++k) m = std::max(m, view.stripes[k]);
-    if (m < 0.0f)
+    if (!(m >= 0.0f))  // NaN too: never cast to int below
       m = 0.0f;
     else if (m > 60.0f)
       m = 0.75f;  // beat marked +65 or +75

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "common/QVFileNotices.h"
 #include "common/QVFileSystem.h"
 #include "common/QVPreferences.h"
 #include "common/XmlAttributes.h"
@@ -233,9 +234,16 @@ void LoadBestSkin(const char* key) {
     main->Refresh(false);
     return;
   }
+  // The chosen skin did not load (its file damaged, say): the default one
+  // stands in, and the user hears why.
+  const std::string failed = path;
   GetDefaultSkinName(&defaultKey);
-  if (catalogue->FindByKey(defaultKey.c_str(), &path, nullptr, nullptr, nullptr))
+  if (catalogue->FindByKey(defaultKey.c_str(), &path, nullptr, nullptr, nullptr)) {
     LoadSkin(path.c_str(), main);
+    if (main && main->IsShown() && path != failed)
+      NoteFileProblem("The skin '" + wxString::FromUTF8(failed.c_str()) +
+                      "' could not be loaded. The default skin is used instead.");
+  }
   if (main && !main->IsShown()) {
     main->Centre(wxBOTH);
     main->Show();

@@ -335,6 +335,10 @@ void CQVSamplerSlotPanel::LoadSample(const wxString& path, int volume, int pitch
   LoadCommon(volume, pitch, beats, autoSync, loop);
 }
 
+void CQVSamplerSlotPanel::ShowMissingSample(const wxString& path) {
+  if (FIndex >= 0) SetText(FTexts[kSamplerNameText], "missing: " + FileTitle(path));
+}
+
 void CQVSamplerSlotPanel::LoadSampleFromLoop(const int16_t* frames, int count, int volume, int pitch,
                                              int beats, int autoSync, int loop) {
   if (FIndex < 0) return;

@@ -61,6 +61,8 @@ class CQVSamplerSlotPanel {
   // GUI tick: end of play and the position slider.
   void UpdatePosition();
   void LoadSample(const wxString& path, int volume, int pitch, int beats, int autoSync, int loop);
+  // The name shows that the pad's sample file is missing.
+  void ShowMissingSample(const wxString& path);
   // frames: count 16-bit stereo frames; the pad keeps a copy.
   void LoadSampleFromLoop(const int16_t* frames, int count, int volume, int pitch, int beats,
                           int autoSync, int loop);

@@ -4,7 +4,10 @@
 #include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/msgdlg.h>
+// After msgdlg.h, which it builds on.
+#include <wx/generic/msgdlgg.h>
 #include <wx/textdlg.h>
+#include <wx/timer.h>
 
 #include "common/LanguageTexts.h"
 #include "skin/windows/ChoiceDialogLayout.h"
@@ -19,20 +22,37 @@ wxMessageDialog::ButtonLabel Label(const char* textName, int stockId) {
   return text.empty() ? wxMessageDialog::ButtonLabel(stockId) : wxMessageDialog::ButtonLabel(text);
 }
 
+// How often an open box looks for a termination signal.
+constexpr int kAbandonPollMs = 100;
+
+// The dialog's answer, or wxID_CANCEL at once when a termination signal
+// came before or while it is open (the toolkit's own message box is native
+// on this platform and cannot be ended from outside, so the generic one is
+// used).
+int RunModal(wxDialog& dialog) {
+  if (DialogsAbandoned()) return wxID_CANCEL;
+  wxTimer poll;
+  poll.Bind(wxEVT_TIMER, [&dialog](wxTimerEvent&) {
+    if (DialogsAbandoned() && dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
+  });
+  poll.Start(kAbandonPollMs);
+  return dialog.ShowModal();
+}
+
 }  // namespace
 
 int QVToolkitDialogGateway::Confirm(const wxString& message, const wxString& caption,
                                     wxWindow* parent) {
-  wxMessageDialog dialog(parent, message, caption, wxOK | wxCANCEL);
+  wxGenericMessageDialog dialog(parent, message, caption, wxOK | wxCANCEL);
   dialog.SetOKCancelLabels(Label("txt_ok", wxID_OK), Label("txt_cancel", wxID_CANCEL));
-  const int answer = dialog.ShowModal();
+  const int answer = RunModal(dialog);
   return answer == wxID_OK || answer == wxID_YES ? 1 : 0;
 }
 
 void QVToolkitDialogGateway::Message(const wxString& message, const wxString& caption) {
-  wxMessageDialog dialog(nullptr, message, caption, wxOK | wxCENTRE);
+  wxGenericMessageDialog dialog(nullptr, message, caption, wxOK | wxCENTRE);
   dialog.SetOKLabel(Label("txt_ok", wxID_OK));
-  dialog.ShowModal();
+  RunModal(dialog);
 }
 
 wxString QVToolkitDialogGateway::TextEntry(const wxString& message, const wxString& caption,
@@ -41,7 +61,7 @@ wxString QVToolkitDialogGateway::TextEntry(const wxString& message, const wxStri
   wxTextEntryDialog dialog(parent, message, caption, defaultText,
                            wxOK | wxCANCEL | (centre ? wxCENTRE : 0), wxPoint(x, y));
   LocalizeDialogButtons(&dialog);
-  return dialog.ShowModal() == wxID_OK ? dialog.GetValue() : wxString();
+  return RunModal(dialog) == wxID_OK ? dialog.GetValue() : wxString();
 }
 
 int QVToolkitDialogGateway::Choice(const wxString& caption, const wxArrayString& entries, int selected) {
@@ -54,7 +74,7 @@ int QVToolkitDialogGateway::Choice(const wxString& caption, const wxArrayString&
   if (selected >= 0 && selected < static_cast<int>(entries.size())) choice->SetSelection(selected);
   dialog.Fit();
   dialog.Centre();
-  const int answer = dialog.ShowModal();
+  const int answer = RunModal(dialog);
   if (answer != wxID_OK && answer != wxID_YES) return -1;
   return choice->GetSelection() == wxNOT_FOUND ? -1 : choice->GetSelection();
 }

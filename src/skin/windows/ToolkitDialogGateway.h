@@ -1,6 +1,7 @@
 #pragma once
 // The dialog gateway that shows the toolkit's modal dialogs with localized
-// buttons. The application installs it at start-up (SetDialogGateway).
+// buttons. The application installs it at start-up (SetDialogGateway). Every
+// box ends as cancelled once AbandonDialogs runs (a termination signal).
 #include "common/QVDialogGateway.h"
 
 class QVToolkitDialogGateway final : public QVDialogGateway {

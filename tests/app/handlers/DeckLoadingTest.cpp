@@ -2,6 +2,8 @@
 // reports: confirmations, refused loads, every event of a tick shown, the
 // time labels and the cue press at the end of a song.
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include <wx/ffile.h>
 
 #include <memory>
@@ -237,6 +239,24 @@ TEST_F(DeckLoadingTest, ResetDeckAfterLoadClearsEffectsEqualiserAndGain) {
     EXPECT_EQ(Text("deck_fx_echo_drywet_val", 2), reset ? "0%" : "");
     EXPECT_EQ(Notes().size(), reset ? 9u : 2u) << "reverse, brake and the seven effects";
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AutoGain, NearSilenceNeverBecomesAHugeBoost) {
+  const struct {
+    double song, offset, applied;
+  } cases[] = {
+      {-3.0, 0.0, 4.5},     // an ordinary song
+      {-10.0, -2.0, -4.5},  // the edition's offset
+      {4.5, 0.0, 12.0},     // the top of the slider
+      {64.82, 0.0, 12.0},   // a song cut short: analysed mostly silence
+      {1e30, 0.0, 12.0},
+      {std::nan(""), 0.0, 0.0},
+  };
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(AutoGainToApply(c.song, c.offset), c.applied) << c.song;
 }
 
 }  // namespace

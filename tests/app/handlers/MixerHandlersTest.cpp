@@ -104,13 +104,13 @@ class MixerHandlersTest : public hmtest::AppHandlerFixture {
   void Move(const char* name, int deck, int value) { Slider(name, deck)->SetValue(value, 1); }
 };
 
-TEST(FormatGainText, TenthsWithTheSignAndInfinityAtMinus38) {
+TEST(FormatDecibels, TenthsWithTheSignAndInfinityAtMinus38) {
   const struct {
     float dB;
     const char* text;
   } cases[] = {{6.04f, "6.0 dB"},    {-3.26f, "-3.3 dB"},  {-0.03f, "-0.0 dB"}, {-0.005f, "0.0 dB"},
                {-37.9f, "-37.9 dB"}, {-38.0f, "- oo"},     {-60.0f, "- oo"},    {12.0f, "12.0 dB"}};
-  for (const auto& c : cases) EXPECT_EQ(FormatGainText(c.dB), c.text) << c.dB;
+  for (const auto& c : cases) EXPECT_EQ(FormatDecibels(c.dB), c.text) << c.dB;
 }
 
 TEST(FillLanguageFormat, FillsTheFirstConversionOnly) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "app/core/SkinControlAccess.h"
 #include "audio/ClickDeck.h"
 #include "audio/players/CSamplerPlayer.h"
+#include "common/QVFileNotices.h"
 #include "common/XmlFile.h"
 #include "skin/controls/CQVDropDownList.h"
 #include "skin/panels/CQVSamplerSlotPanel.h"
@@ -121,6 +123,48 @@ TEST_F(SamplerTransferTest, ReaderSkipsBadIndexesOtherElementsAndOtherRoots) {
   LoadSamplerXml(wxString::FromUTF8(file));
   LoadSamplerXml(wxString::FromUTF8(FData / "none.xml"));
   for (int pad = 0; pad < kSamplerCount; ++pad) EXPECT_FALSE(g_samplers[pad]->IsLoaded()) << pad;
+}
+
+TEST_F(SamplerTransferTest, PadsWhoseFilesAreMissingAreKeptUntilTheFilesReturn) {
+  const std::string song = WriteSong("here.wav");
+  const std::string away = FData / "drive/away.wav";
+  const std::string file = FData / "sampler.xml";
+  const std::string lines = "<sample index=\"2\" file=\"" + song +
+                            "\" beats=\"4\" autosync=\"1\" loop=\"0\" pitch=\"50\" volume=\"90\" />\n"
+                            "<sample index=\"5\" file=\"" + away +
+                            "\" beats=\"8\" autosync=\"0\" loop=\"1\" pitch=\"3\" volume=\"70\" />\n";
+  const std::string whole = std::string(GetXmlFileStart()) + "<sampler version=\"100\">\n" + lines + "</sampler>\n";
+  WriteText(file, whole);
+  TakeFileProblems();
+  LoadSamplerXml(wxString::FromUTF8(file));
+  EXPECT_TRUE(g_samplers[1]->IsLoaded());
+  EXPECT_FALSE(g_samplers[4]->IsLoaded());
+  const std::vector<wxString> told = TakeFileProblems();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], "Sampler pad 5: '" + wxString::FromUTF8(away) +
+                         "' could not be loaded. The pad keeps it for when the file is back.");
+  SaveSamplerXml(wxString::FromUTF8(file));
+  EXPECT_EQ(ReadAll(file), whole);
+
+  // The drive is back: the pad loads as it was. A pad loaded anew replaces
+  // what it kept.
+  std::filesystem::create_directories(FData / "drive");
+  std::filesystem::copy_file(song, away);
+  LoadSamplerXml(wxString::FromUTF8(file));
+  ASSERT_TRUE(g_samplers[4]->IsLoaded());
+  EXPECT_EQ(g_samplers[4]->GetBeats(), 8);
+  EXPECT_EQ(g_samplerSlotPanels[4]->GetVolume(), 70);
+  std::filesystem::remove(away);
+  LoadSamplerXml(wxString::FromUTF8(file));
+  g_samplerSlotPanels[4]->LoadSample(wxString::FromUTF8(song), 60, 0, 1, 0, 0);
+  SaveSamplerXml(wxString::FromUTF8(file));
+  EXPECT_EQ(ReadAll(file).find(away), std::string::npos);
+
+  // A file that does not parse is set aside, not replaced by the next save.
+  WriteText(file, "<sampler>\n<sample index=\"1\"");
+  LoadSamplerXml(wxString::FromUTF8(file));
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_TRUE(TakeFileProblems().back().Contains("sampler.xml' could not be read. It was set aside as '"));
 }
 
 // The click deck's beat is 22,050 frames and each beat starts with a click.

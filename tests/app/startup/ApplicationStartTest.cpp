@@ -44,6 +44,7 @@
 #include "skin/panels/TQVEffectPanel.h"
 #include "skin/vocabulary/SkinActions.h"
 #include "support/AnsweringDialogGateway.h"
+#include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 #include "app/StartedProgramFixture.h"
@@ -135,6 +136,60 @@ TEST_F(ApplicationStartTest, StartsRunsAndStopsWritingItsFilesAndReadsThemBack) 
   EXPECT_EQ(back.FCues[0], 12345);
   char device[kPrefTextSize] = {};
   EXPECT_TRUE(g_preferences->GetString("AudioDevice", device));
+}
+
+TEST_F(ApplicationStartTest, DamagedFilesAreToldAtStartAndFailedSavesAtStop) {
+  AnsweringDialogGateway gateway;
+  const std::string backup =
+      "<songdatabase version=\"100\">\n<song name=\"kept.mp3\" cue1=\"12345\" />\n</songdatabase>\n";
+  TempFolder::WriteFile(Data("Database/db.zrx"), "<songdatabase version=\"100\">\n<song na");
+  TempFolder::WriteFile(Data("Database/db.zrx.bak"), backup);
+  TempFolder::WriteFile(Data("Database/lists.zrx"), "<lists version=\"100\"><list");
+  const std::string warmUp = "<list version=\"100\">\n<song file=\"/m/a.mp3\" title=\"A\" />\n</list>\n";
+  TempFolder::WriteFile(Data("Playlists/Warm-up.zrl"), warmUp);
+  QVMainWindow* main = StartApplication();
+  ASSERT_NE(main, nullptr);
+  TQVSongRecord back;
+  ASSERT_TRUE(GetSongRecord("kept.mp3", back));
+  EXPECT_EQ(back.FCues[0], 12345);
+  // One message at the end of start-up names what was damaged, where it
+  // went and what came back.
+  ASSERT_EQ(gateway.FCalls.size(), 1u);
+  const wxString told = gateway.FCalls[0].message;
+  EXPECT_EQ(gateway.FCalls[0].kind, AnsweringDialogGateway::Kind::Message);
+  EXPECT_NE(told.Find("db.zrx' could not be read. It was set aside as '"), wxNOT_FOUND) << told;
+  EXPECT_NE(told.Find("db.zrx.bak' (1 songs)"), wxNOT_FOUND) << told;
+  EXPECT_NE(told.Find("lists.zrx' could not be read. It was set aside as '"), wxNOT_FOUND) << told;
+  EXPECT_NE(told.Find("The lists were rebuilt from their files: 1 playlists"), wxNOT_FOUND) << told;
+  auto* browser = FindSkinControlAs<CQVBrowser>("browser", -1);
+  ASSERT_NE(browser, nullptr);
+  bool found = false;
+  for (int slot = 0; slot < kBrowserSlotCount; ++slot)
+    if (CQVAbstractList* list = browser->GetSlotList(slot)) found = found || list->GetName() == "Warm-up";
+  EXPECT_TRUE(found);
+  RunTicks();
+  {
+    // A full disk: no save gets through, and one message lists them.
+    hmtest::FileSizeLimit full(16);
+    main->Close();
+    ProcessEvents();
+  }
+  EXPECT_EQ(g_mainWindow, nullptr);
+  EndApplication();
+  ASSERT_GE(gateway.FCalls.size(), 2u);
+  const AnsweringDialogGateway::Call& last = gateway.FCalls.back();
+  EXPECT_EQ(last.kind, AnsweringDialogGateway::Kind::Message);
+  EXPECT_TRUE(last.message.StartsWith("Some files could not be saved:")) << last.message;
+  EXPECT_NE(last.message.Find("Database/db.zrx' could not be saved ("), wxNOT_FOUND) << last.message;
+  EXPECT_NE(last.message.Find("The previous file was kept."), wxNOT_FOUND) << last.message;
+  // The backup is never replaced by what a failed load left, the list files
+  // stay as they were, and the next start restores the songs again.
+  EXPECT_EQ(TempFolder::ReadFile(Data("Database/db.zrx.bak")), backup);
+  EXPECT_EQ(TempFolder::ReadFile(Data("Playlists/Warm-up.zrl")), warmUp);
+  EXPECT_FALSE(wxFileExists(Data("Database/db.zrx")));
+  ASSERT_NE(StartApplication(), nullptr);
+  ASSERT_TRUE(GetSongRecord("kept.mp3", back));
+  EXPECT_EQ(back.FCues[0], 12345);
 }
 
 TEST_F(ApplicationStartTest, CancelOnTheExitQuestionKeepsEverythingRunning) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/AppHandlerFixture.h"
@@ -16,6 +17,7 @@
 #include "app/core/SkinControlAccess.h"
 #include "audio/deck/SoundSource.h"
 #include "common/LanguageTexts.h"
+#include "common/QVFileNotices.h"
 #include "skin/controls/CQVButton.h"
 #include "skin/controls/CQVSlider.h"
 #include "skin/controls/CQVStaticText.h"
@@ -225,6 +227,22 @@ TEST_F(GuiTickTest, HandOversSetBetweenTicksAreAllHandledAndTheMessageWaitsForTh
   OnGuiTick();
   ProcessEvents();
   EXPECT_EQ(gateway.FCalls.size(), 1u) << "a flag is handled once";
+}
+
+// A file found damaged, or a save that failed, while the program runs (on a
+// loader thread, say) is told once, after the tick.
+TEST_F(GuiTickTest, FileProblemsNotedMeanwhileAreShownAfterTheTick) {
+  hmtest::AnsweringDialogGateway gateway;
+  std::thread worker([] { NoteFileProblem("'/m/set.zrl' could not be read. It was left as it is."); });
+  worker.join();
+  OnGuiTick();
+  EXPECT_TRUE(gateway.FCalls.empty()) << "no box inside the tick";
+  ProcessEvents();
+  ASSERT_EQ(gateway.FCalls.size(), 1u);
+  EXPECT_EQ(gateway.FCalls[0].message, "'/m/set.zrl' could not be read. It was left as it is.");
+  OnGuiTick();
+  ProcessEvents();
+  EXPECT_EQ(gateway.FCalls.size(), 1u);
 }
 
 TEST_F(GuiTickTest, WithoutAMainWindowOnlyThePendingFlagIsCleared) {

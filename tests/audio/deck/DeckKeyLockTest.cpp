@@ -227,3 +227,35 @@ TEST(SoundSourceStress, KeyLockLoadsDuringTicks) {
   ticker.join();
   EXPECT_EQ(bad.load(), 0);
 }
+
+// 45 s of a 440 Hz tone through the stretcher in device-sized calls: where
+// one call ends and the next begins no frame is played twice or left out.
+// The tone predicts each frame from the two before it; a repeated or skipped
+// frame breaks that prediction far beyond what the stretcher does inside a
+// call.
+TEST(DeckKeyLock, NoFrameIsRepeatedOrSkippedBetweenCalls) {
+  const double w = 2 * M_PI * 440.0 / kRate;
+  for (int pitch : {800, 300, -600}) {
+    SCOPED_TRACE(pitch);
+    auto deck = KeyLockDeck(60 * kRate);
+    deck->SetPitch(pitch);
+    deck->PlayPause(1);
+    Play(*deck, kRate);
+    const int call = 512, frames = 45 * kRate;
+    std::vector<float> out(2 * static_cast<std::size_t>(frames));
+    for (int done = 0; done + call <= frames; done += call) {
+      if (done % (9 * call) == 0) deck->KeyLockTick();
+      deck->Render(out.data() + 2 * done, call);
+    }
+    auto error = [&](int k) { return std::fabs(out[2 * k] - 2 * std::cos(w) * out[2 * k - 2] + out[2 * k - 4]); };
+    double inside = 0.0;
+    for (int k = 2; k < frames - call; ++k)
+      if (k % call > 1) inside = std::max(inside, static_cast<double>(error(k)));
+    int slips = 0;
+    for (int k = call; k < frames - call; k += call)
+      if (error(k) > 2 * inside || error(k + 1) > 2 * inside) ++slips;
+    std::printf("key lock at pitch %d: %d slips in 45 s (largest error inside a call %.5f)\n", pitch, slips,
+                inside);
+    EXPECT_EQ(slips, 0);
+  }
+}

@@ -1,8 +1,11 @@
 // Loops and beat jumps on a 120 BPM click track (a beat is 22,050 frames).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "audio/ClickDeck.h"
 
@@ -271,5 +274,51 @@ TEST(DeckLoops, BeatAndBarJumps) {
       case BarForward: deck->SkipBarForward(); break;
     }
     EXPECT_DOUBLE_EQ(deck->GetPlayPosition(), c.expected);
+  }
+}
+
+// A sustained 220 Hz pad looped ten times through 4 beats at 123 BPM (the
+// loop is no whole number of periods): on the direct path and through the
+// key lock, no step at the seams is larger than the pad's own largest step.
+TEST(DeckLoops, SeamsAreNoStepLargerThanTheSignal) {
+  const float bpm = 123.0f;
+  auto pad = [](int frame, int16_t& l, int16_t& r) {
+    const double w = 2 * M_PI * 220.0 * frame / 44100;
+    l = r = static_cast<int16_t>(std::lrint(6000 * std::sin(w) + 2000 * std::sin(2 * w + 1) + 800 * std::sin(3 * w + 2)));
+  };
+  // The largest step between two frames, in 16-bit steps.
+  auto largestStep = [](const std::vector<float>& out, int from) {
+    double step = 0.0;
+    for (std::size_t k = 2 * static_cast<std::size_t>(from) + 2; k < out.size(); k += 2)
+      step = std::max(step, std::fabs(out[k] - out[k - 2]) / 0.00003);
+    return step;
+  };
+  for (int keyLock : {0, 1}) {
+    SCOPED_TRACE(keyLock);
+    auto deck = decktest::ClickDeck(60, bpm, nullptr, 1, 0, pad);
+    ASSERT_GT(deck->GetBPM(), 0.0f);
+    deck->SetHighQualityTimeStretch(keyLock);
+    deck->SetKeyLock(keyLock);
+    // Through the key lock at rate 1.05; the pad keeps its pitch.
+    deck->SetPitch(keyLock ? 500 : 0);
+    deck->JumpTo(5.0 * 44100);
+    deck->PlayPause(1);
+    const int call = 512;
+    auto play = [&](int frames) {
+      std::vector<float> out(2 * static_cast<std::size_t>(frames));
+      for (int done = 0; done < frames; done += call) {
+        if (keyLock && done % (9 * call) == 0) deck->KeyLockTick();
+        deck->Render(out.data() + 2 * done, std::min(call, frames - done));
+      }
+      return out;
+    };
+    const double own = largestStep(play(2 * 44100), 4410);
+    ASSERT_EQ(deck->LoopNormal64ths(4 * 64), 1);
+    const int length = deck->GetLoopLength();
+    const std::vector<float> looped = play(10 * length + 4410);
+    EXPECT_GE(deck->GetLoopPassCount(), 10);
+    const double seam = largestStep(looped, 0);
+    std::printf("loop seams, key lock %d: largest step %.0f, the pad's own %.0f\n", keyLock, seam, own);
+    EXPECT_LE(seam, 1.05 * own);
   }
 }

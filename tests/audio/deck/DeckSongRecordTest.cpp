@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <functional>
 #include <memory>
 #include <string>
@@ -158,6 +159,22 @@ TEST_F(DeckSongRecord, WaveformFileRoundTripShortFileAndForeignRecord) {
     EXPECT_EQ(deck->GetAnalysisProgress(), 101.0f);
   }
 
+  // NaN in a damaged file reads as silence; the other values stay.
+  std::vector<float> damaged = analysed;
+  damaged[5] = std::numeric_limits<float>::quiet_NaN();
+  damaged[6] = -std::numeric_limits<float>::quiet_NaN();
+  damaged[7] = std::numeric_limits<float>::infinity();
+  WriteStripes(damaged);
+  {
+    auto deck = MakeDeck(length);
+    LoadAndSettle(*deck);
+    EXPECT_EQ(FAnalyser->FCalls.load(), 0);
+    std::vector<float> expected = analysed;
+    expected[5] = expected[6] = 0.0f;
+    expected[7] = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(Stripes(*deck), expected);
+  }
+
   std::filesystem::resize_file(StripesFile(), 4 * (21 * 441 - 1));
   {
     hmtest::LogCapture log;
@@ -186,6 +203,34 @@ TEST_F(DeckSongRecord, WaveformFileRoundTripShortFileAndForeignRecord) {
   EXPECT_NEAR(stored.FBpm, 120.0f, 1.0f);
 }
 
+// An older record without a duration (0 or -1) belongs to the file: its
+// cues and loops are taken, and the duration is stored when it goes back.
+TEST_F(DeckSongRecord, RecordWithoutDurationKeepsItsCues) {
+  const int length = 20 * kRate;
+  for (int missing : {0, -1}) {
+    SCOPED_TRACE(missing);
+    TQVSongRecord old = AnalysedRecord(length);
+    old.FDurationMs = missing;
+    old.FCues[2] = 88200;
+    old.FLoopIn[1] = 44100;
+    old.FLoopOut[1] = 66150;
+    ASSERT_EQ(StoreSongRecord(old), 1);
+    {
+      auto deck = MakeDeck(length);
+      LoadAndSettle(*deck);
+      EXPECT_EQ(deck->GetCuePoint(2), 88200);
+      int in = 0, out = 0;
+      deck->GetLoopSlot(1, &in, &out);
+      EXPECT_EQ(in, 44100);
+      EXPECT_EQ(out, 66150);
+    }
+    TQVSongRecord stored;
+    ASSERT_EQ(GetSongRecord(kSongName, stored), 1);
+    EXPECT_EQ(stored.FDurationMs, std::lrint(length / 44.1));
+    EXPECT_EQ(stored.FCues[2], 88200);
+  }
+}
+
 // The record goes back field by field: what the deck analysed or changed
 // replaces the stored values, what another writer stored meanwhile stays.
 TEST_F(DeckSongRecord, RecordIsWrittenBackWithoutRevertingOtherWriters) {
@@ -197,7 +242,8 @@ TEST_F(DeckSongRecord, RecordIsWrittenBackWithoutRevertingOtherWriters) {
   before.FEqHigh = 1.0f;
   before.FLoopIn[1] = 1000;
   before.FLoopOut[1] = 5000;
-  ASSERT_EQ(StoreSongRecord(before), 1);  // no duration: not trusted, analysed
+  before.FDurationMs = static_cast<int>(std::lrint((length + 3 * kRate) / 44.1));
+  ASSERT_EQ(StoreSongRecord(before), 1);  // another file's duration: not trusted, analysed
   {
     auto deck = MakeDeck(length);
     LoadAndSettle(*deck);

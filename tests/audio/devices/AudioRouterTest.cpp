@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "audio/FakeAudioBackends.h"
@@ -147,47 +153,143 @@ TEST_F(AudioRouterTest, OneDeviceCannotBeBothMainAndHeadphones) {
   EXPECT_EQ(FRouter.GetOutputLatency(), 0);
 }
 
-// Each headphone block is the render count on the left. A full ring drops the
-// main device's block; an empty ring gives silence; with more than one block
-// queued the older is skipped.
-TEST_F(AudioRouterTest, HeadphoneRingDropsAndSkips) {
+// Each headphone block is the render count on the left. An empty ring gives
+// silence. A new ring settles silently: measured over two main buffers and
+// reads, it lacks a read of margin, grows by one unread, is measured again
+// and plays. A full ring drops the main device's blocks whole; a surplus of
+// more than two reads is trimmed to one at the end of a window (the second
+// window here, as the first began before the ring filled); a ring that runs
+// short plays what it has and settles again.
+TEST_F(AudioRouterTest, HeadphoneRingSettlesDropsAndTrims) {
   FRouter.OpenDevices(4, 5, 2048, nullptr, 0);
   ASSERT_NE(FRouter.GetHeadphoneDevice(), nullptr);
   std::vector<float> block(2 * 256, 7.0f);
   EXPECT_EQ(FRouter.ReadHeadphoneRing(block.data(), 256), 256);
   for (float v : block) EXPECT_EQ(v, 0.0f);
 
-  Output(256, 4);  // block 1
-  EXPECT_EQ(FRouter.ReadHeadphoneRing(block.data(), 256), 256);
-  EXPECT_EQ(block[0], 1.0f);
+  for (int render = 1; render <= 10; ++render) {
+    Output(256, 4);
+    EXPECT_EQ(FRouter.ReadHeadphoneRing(block.data(), 256), 256);
+    EXPECT_EQ(block[0], render < 10 ? 0.0f : 9.0f) << render;
+  }
   EXPECT_EQ(block[1], StubMixer::kHeadphoneRight);
 
-  Output(256, 4);  // 2
-  Output(256, 4);  // 3
-  Output(256, 4);  // 4
-  EXPECT_EQ(FRouter.ReadHeadphoneRing(block.data(), 256), 256);
-  EXPECT_EQ(block[0], 3.0f);  // 2 read, then 3 over it
-  EXPECT_EQ(FRouter.ReadHeadphoneRing(block.data(), 256), 256);
-  EXPECT_EQ(block[0], 4.0f);
-
-  // 19,200 frames fill the ring; the next block is dropped whole.
-  for (int i = 0; i < 75; ++i) Output(256, 4);
-  Output(256, 4);  // dropped: render 80
-  std::vector<float> all(2 * 19200);
-  EXPECT_EQ(FRouter.ReadHeadphoneRing(all.data(), 19200), 19200);
-  EXPECT_EQ(all[0], 5.0f);
-  EXPECT_EQ(all[2 * 19199], 79.0f);
+  // 19,200 frames fill the ring: renders 11 to 84 join render 10, 85 to 90
+  // are dropped.
+  for (int i = 0; i < 80; ++i) Output(256, 4);
+  for (float render : {10.0f, 11.0f, 12.0f, 13.0f, 14.0f, 15.0f, 16.0f, 84.0f}) {
+    EXPECT_EQ(FRouter.ReadHeadphoneRing(block.data(), 256), 256);
+    EXPECT_EQ(block[0], render);
+    EXPECT_EQ(block[2 * 255], render);
+  }
   EXPECT_EQ(FRouter.ReadHeadphoneRing(block.data(), 256), 256);
   EXPECT_EQ(block[0], 0.0f);
 
   // A headphone device of other than two channels plays the pair on its first two.
-  Output(256, 4);
-  std::vector<float> four(4 * 256, 5.0f);
-  EXPECT_EQ(CQVAudioRouter::HeadphoneOutputCallback(four.data(), 256, 4, &FRouter), 256);
-  EXPECT_EQ(four[0], 81.0f);
+  std::vector<float> four(4 * 256, 0.0f);
+  int renders = 90;
+  for (int i = 0; i < 20 && four[0] == 0.0f; ++i, ++renders) {
+    Output(256, 4);
+    EXPECT_EQ(CQVAudioRouter::HeadphoneOutputCallback(four.data(), 256, 4, &FRouter), 256);
+    EXPECT_EQ(four[2], 0.0f);
+  }
+  EXPECT_EQ(four[0], static_cast<float>(renders - 1));
   EXPECT_EQ(four[1], StubMixer::kHeadphoneRight);
-  EXPECT_EQ(four[2], 0.0f);
   EXPECT_EQ(four[3], 0.0f);
+}
+
+// A router with a headphone device whose headphone bus counts frames.
+struct CountingRouter {
+  explicit CountingRouter(int bufferFrames) {
+    FRouter.SetBusRenderer(
+        [](void* context, float*[4], float*, float* cue, float*, int frames) {
+          float& n = *static_cast<float*>(context);
+          for (int k = 0; k < frames; ++k) cue[2 * k] = cue[2 * k + 1] = ++n;
+        },
+        &FCounter);
+    FRouter.OpenDevices(4, 5, bufferFrames, nullptr, 0);
+  }
+  float FCounter = 0.0f;
+  CQVAudioRouter FRouter{nullptr, nullptr, nullptr, 0};
+};
+
+// The headphone device may use other buffers than the main one: after it
+// settled, its output runs on without a break, each device calling at its
+// own pace (with some jitter) on one clock.
+TEST(AudioRouterHeadphones, UnequalBufferSizesPlayWithoutBreaks) {
+  hmtest::FakeAudioBackends backends;
+  hmtest::AnsweringDialogGateway gateway;
+  const struct {
+    int main, headphones, offset;
+  } cases[] = {{2048, 512, 0}, {2048, 512, 300}, {512, 2048, 100}, {2048, 2048, 1000}, {1024, 441, 200},
+               {4096, 256, 17}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.main << " / " << c.headphones << " at " << c.offset);
+    CountingRouter counting(c.main);
+    CQVAudioRouter& router = counting.FRouter;
+    std::vector<float> main(static_cast<std::size_t>(c.main) * 4), phones(2 * static_cast<std::size_t>(c.headphones));
+    const long seconds = 10, end = seconds * 44100;
+    uint32_t jitter = 1;
+    long nextMain = 0, nextPhones = c.offset;
+    float last = 0.0f;
+    int breaks = 0, silentStart = 0;
+    while (nextPhones < end) {
+      jitter = jitter * 1664525u + 1013904223u;
+      const long wobble = static_cast<long>(jitter >> 26) - 32;  // -32..31 frames
+      if (nextMain <= nextPhones + wobble) {
+        router.OutputStep(main.data(), c.main, 4);
+        nextMain += c.main;
+        continue;
+      }
+      router.ReadHeadphoneRing(phones.data(), c.headphones);
+      for (int k = 0; k < c.headphones; ++k) {
+        const float v = phones[2 * k];
+        if (last == 0.0f) {  // not started yet, or silent after a break
+          if (v == 0.0f && breaks == 0) ++silentStart;
+          last = v;
+          continue;
+        }
+        if (v != last + 1.0f) ++breaks;
+        last = v;
+      }
+      nextPhones += c.headphones;
+    }
+    std::printf("%d / %d: %.1f breaks a second, %.1f ms before the first sound\n", c.main, c.headphones,
+                static_cast<double>(breaks) / seconds, silentStart * 1000.0 / 44100);
+    EXPECT_EQ(breaks, 0);
+    EXPECT_LT(silentStart, 44100);  // settled within a second
+  }
+}
+
+// The two device threads share the ring: whatever their pace, each
+// headphone block is a run of consecutive frames, then silence.
+TEST(AudioRouterHeadphones, TwoDeviceThreadsShareTheRing) {
+  hmtest::FakeAudioBackends backends;
+  hmtest::AnsweringDialogGateway gateway;
+  CountingRouter counting(2048);
+  CQVAudioRouter& router = counting.FRouter;
+  std::atomic<bool> stop{false};
+  std::thread main([&] {
+    std::vector<float> out(2048 * 4);
+    while (!stop) {
+      router.OutputStep(out.data(), 2048, 4);
+      std::this_thread::sleep_for(std::chrono::microseconds(400));
+    }
+  });
+  std::vector<float> phones(2 * 512);
+  int heard = 0;
+  for (int block = 0; block < 4000; ++block) {
+    CQVAudioRouter::HeadphoneOutputCallback(phones.data(), 512, 2, &router);
+    int k = 1;
+    while (k < 512 && phones[2 * k - 2] != 0.0f && phones[2 * k] == phones[2 * k - 2] + 1.0f) ++k;
+    while (k < 512 && phones[2 * k] == 0.0f) ++k;
+    ASSERT_EQ(k, 512) << "block " << block;
+    heard += phones[0] != 0.0f;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  stop = true;
+  main.join();
+  EXPECT_GT(heard, 0);
 }
 
 // The master bus goes to the recorder, which writes it as 16-bit samples

@@ -287,4 +287,16 @@ TEST(PortAudioProcessor, DirectCallbackAt44100HzSlicesLongBuffers) {
   for (int i = 0; i < 512; ++i) ASSERT_EQ(output[static_cast<size_t>(i)], 0.0f);
 }
 
+// Callbacks PortAudio flags as late (output filled with a gap, input lost)
+// are counted; on-time ones are not.
+TEST(PortAudioProcessor, CountsLateCallbacks) {
+  SineEngine engine;
+  CQVPortAudioProcessor processor(SineInput, SineOutput, &engine, 2, 2, 44100);
+  std::vector<float> input(441 * 2), output(441 * 2);
+  const PaStreamCallbackFlags flags[] = {0, paOutputUnderflow, 0, paInputOverflow, paOutputUnderflow | paInputOverflow,
+                                         paPrimingOutput};
+  for (PaStreamCallbackFlags f : flags) PortAudioStreamCallback(input.data(), output.data(), 441, nullptr, f, &processor);
+  EXPECT_EQ(processor.GetDropCount(), 3u);
+}
+
 }  // namespace

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "ParamPluginState.h"
 #include "audio/mixer/CQVMixerChannel.h"
+#include "common/QVFileNotices.h"
 #include "effects/Effect.h"
 #include "effects/ExtEffects.h"
 #include "effects/VSTEffect.h"
@@ -181,9 +183,20 @@ TEST_F(EffectChainTest, HandEditedFilesAreHeldToTheirRanges) {
                                            FLarge.Path() + "\"/></chain>");
   const std::string broken = FFolder / "broken.zfx";
   hmtest::TempFolder::WriteFile(broken, "<effects version=\"100\"><effect");
+  TakeFileProblems();
   for (const std::string& bad : {other, broken, FFolder / "none.zfx"})
     EXPECT_EQ(channel.LoadEffectChain(bad.c_str()), 0) << bad;
   EXPECT_EQ(channel.GetAddedEffectCount(), 4);
+  // The damaged ones are kept aside, out of the way of the next save.
+  EXPECT_EQ(TakeFileProblems().size(), 2u);
+  for (const std::string& bad : {other, broken}) {
+    EXPECT_FALSE(std::filesystem::exists(bad)) << bad;
+    ASSERT_EQ(channel.SaveEffectChain(bad.c_str()), 1);
+  }
+  int aside = 0;
+  for (const auto& e : std::filesystem::directory_iterator(FFolder.Path()))
+    aside += e.path().filename().string().find(".zfx.bad-") != std::string::npos;
+  EXPECT_EQ(aside, 2);
 }
 
 // One chain entry as the saver writes it, without parameters.

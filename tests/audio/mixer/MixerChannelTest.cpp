@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <typeinfo>
 #include <vector>
 
@@ -211,6 +214,50 @@ TEST(MixerChannel, SlotControls) {
   EXPECT_EQ(channel.IsEffectOn(15), 0);
 }
 
+// Switching a dry/wet effect on or off steps the signal no more than it
+// steps on its own: the largest sample-to-sample change around a switch
+// stays below twice the largest change of the steady signal on either side.
+TEST(MixerChannel, SwitchingAnEffectOnOrOffDoesNotClick) {
+  constexpr int kPiece = 512;
+  constexpr int kSteady = 40;  // pieces between two switches
+  for (int slot = 0; slot <= 10; ++slot) {
+    SCOPED_TRACE(slot);
+    SineSource source(440.0, 0.5);
+    source.bpm = 128.0f;
+    CQVMixerChannel channel(&source, nullptr, 0);
+    channel.SetEffectParam1(slot, 0.5f);
+    channel.SetEffectParam2(slot, 0.5f);
+    std::vector<float> left;
+    std::vector<size_t> switches;
+    std::vector<float> piece(2 * kPiece);
+    for (int on : {1, 0}) {
+      for (int i = 0; i < kSteady; ++i) {
+        channel.Render(piece.data(), kPiece);
+        for (int f = 0; f < kPiece; ++f) left.push_back(piece[2 * f]);
+      }
+      switches.push_back(left.size());
+      channel.SetEffectOn(slot, on, 1);
+    }
+    for (int i = 0; i < kSteady; ++i) {
+      channel.Render(piece.data(), kPiece);
+      for (int f = 0; f < kPiece; ++f) left.push_back(piece[2 * f]);
+    }
+    EXPECT_EQ(channel.IsEffectOn(slot), 0);
+    auto largestStep = [&](size_t from, size_t to) {
+      float step = 0.0f;
+      for (size_t i = std::max<size_t>(from, 1); i < to; ++i) step = std::max(step, std::fabs(left[i] - left[i - 1]));
+      return step;
+    };
+    const size_t window = kPiece + kEffectMixRampFrames;
+    for (size_t at : switches) {
+      const float own = std::max(largestStep(at - 20 * kPiece, at), largestStep(at + window, at + window + 20 * kPiece));
+      const float atSwitch = largestStep(at, at + window);
+      std::printf("slot %d switch at %zu: step %.4f, own %.4f, ratio %.2f\n", slot, at, atSwitch, own, atSwitch / own);
+      EXPECT_LT(atSwitch, 2.0f * own) << "switch at frame " << at;
+    }
+  }
+}
+
 class MixerChannelPlugins : public hmtest::WxAppTest {};
 
 TEST_F(MixerChannelPlugins, AddMoveAndRemoveEffects) {
@@ -250,7 +297,9 @@ TEST_F(MixerChannelPlugins, AddMoveAndRemoveEffects) {
 
     // The master strip runs its added effects over the master bus in place.
     a->SetParameter(0, 250);  // gain 0.5
-    std::vector<float> bus(2 * 64, 0.2f);
+    std::vector<float> bus(2 * kEffectMixRampFrames, 0.2f);
+    master.Render(bus.data(), kEffectMixRampFrames);  // the glide in from dry
+    bus.assign(2 * 64, 0.2f);
     master.Render(bus.data(), 64);
     EXPECT_NEAR(bus[0], 0.1f, 1e-6);
     EXPECT_NEAR(bus[127], 0.1f, 1e-6);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -310,6 +311,57 @@ TEST_F(SamplerPlayer, SyncMatchesTheDeckTempoWithinFiftyPercent) {
   pad.SetAutoSync(1);
   pad.Play(1);
   EXPECT_EQ(pad.GetPitch(), 667);
+}
+
+// A one-bar loop on auto-sync stays on a 128 BPM deck's beat for 30 seconds,
+// and again after the deck's pitch moves: the pad follows the deck's current
+// tempo on every buffer, not the rounded tempo it copied at play.
+TEST_F(SamplerPlayer, AutoSyncedLoopStaysOnTheDeckBeat) {
+  constexpr int kBlock = 512;
+  const int bar = static_cast<int>(std::lrint(4 * 60.0 * 44100 / 128.0));
+  TempoDeck deck(FFolder.Path());
+  deck.FBpm = 128.0f;
+  g_leadingDeck = &deck;
+  CSamplerPlayer pad(0, nullptr);
+  const std::vector<int16_t> s = Ramp(bar);
+  ASSERT_EQ(pad.SetSampleData(s.data(), bar), 1);
+  pad.SetBeats(4);
+  pad.SetAutoSync(1);
+  pad.Play(1);
+
+  // Beats the pad played (from its position, unwrapped) less the deck's
+  // beats over the same frames, in ms of the deck's beat.
+  std::vector<float> out(2 * kBlock);
+  double padFrames = 0.0, deckBeats = 0.0;
+  int last = 0;
+  auto run = [&](double seconds) {
+    for (int b = 0; b < seconds * 44100 / kBlock; ++b) {
+      for (int step = 0; step < 3; ++step) pad.PrepareRender(step);
+      pad.Render(out.data(), kBlock);
+      int moved = pad.GetPosition() - last;
+      if (moved < -bar / 2) moved += bar;
+      padFrames += moved;
+      last = pad.GetPosition();
+      deckBeats += kBlock * 128.0 * (1.0 + deck.GetPitch() / 10000.0) / (60.0 * 44100);
+    }
+    const double beatMs = 60000.0 / (128.0 * (1.0 + deck.GetPitch() / 10000.0));
+    return (padFrames / (bar / 4.0) - deckBeats) * beatMs;
+  };
+  const double start = run(0.05);  // after the phase sync
+  const double after30s = run(30.0) - start;
+  deck.SetPitch(370);
+  const double before = run(0.0);
+  const double afterPitch = run(10.0) - before;
+  std::printf("pad-to-deck offset: %.2f ms after 30 s, %.2f ms 10 s after the pitch change\n", after30s, afterPitch);
+  EXPECT_LT(std::fabs(after30s), 2.0);
+  EXPECT_LT(std::fabs(afterPitch), 2.0);
+
+  // Auto-sync off: back to the rate the pad was given.
+  pad.SetAutoSync(0);
+  pad.PrepareRender(1);
+  const int from = pad.GetPosition();
+  pad.Render(out.data(), kBlock);
+  EXPECT_NEAR((pad.GetPosition() - from + bar) % bar, kBlock * pad.GetRate(), 1.0);
 }
 
 TEST_F(SamplerPlayer, SyncWithoutTempoAsksForItThroughTheGateway) {

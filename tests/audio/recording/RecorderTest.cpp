@@ -291,3 +291,50 @@ TEST(Recorder, FeedingWhileRecordingsStartAndStop) {
     }
   }
 }
+
+namespace {
+
+// An MP3 encoder whose writer thread stops inside its write until released.
+std::atomic<bool> g_writerStalled{false};
+std::atomic<int> g_stalledWrites{0};
+void* g_realEncode = nullptr;
+
+int StalledEncode(void* handle, short* pcm, int frames, unsigned char* out, int size) {
+  g_stalledWrites.fetch_add(1);
+  while (g_writerStalled.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  using Encode = int (*)(void*, short*, int, unsigned char*, int);
+  return reinterpret_cast<Encode>(g_realEncode)(handle, pcm, frames, out, size);
+}
+
+}  // namespace
+
+// The writer thread stopped in the middle of its work: the audio thread's
+// feeds all return while it stays stopped (the ring has no lock to wait
+// for), the excess is lost and counted, and what the ring held reaches the
+// file once the writer goes on.
+TEST(Recorder, FeedNeverWaitsForAStalledWriter) {
+  TempFolder dir;
+  hmtest::FilteredLame lame;
+  ASSERT_TRUE(lame.library);
+  g_realEncode = dlsym(lame.library, "lame_encode_buffer_interleaved");
+  lame.replaced["lame_encode_buffer_interleaved"] = reinterpret_cast<void*>(&StalledEncode);
+  const TLameSymbolSource source = lame.Source();
+  CQVRecorder recorder(1, 0, &source);
+  ASSERT_EQ(recorder.IsMp3Available(), 1);
+  g_writerStalled = true;
+  g_stalledWrites = 0;
+  ASSERT_EQ(recorder.Start(Wx(dir / "stalled.mp3")), 1);
+  // A first second reaches the writer, which then stays inside its write.
+  const std::vector<float> second = Bus(44100);
+  EXPECT_EQ(recorder.Feed(second.data(), 44100), 44100);
+  for (int i = 0; i < 500 && g_stalledWrites.load() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_GT(g_stalledWrites.load(), 0);
+  // Three seconds of device calls: the ring takes one, the rest is lost.
+  const std::vector<float> bus = Bus(441);
+  for (int call = 0; call < 300; ++call) EXPECT_EQ(recorder.Feed(bus.data(), 441), 441);
+  EXPECT_EQ(recorder.GetDroppedFrames(), 200 * 441);
+  g_writerStalled = false;
+  recorder.Stop();
+  EXPECT_GT(std::filesystem::file_size(dir / "stalled.mp3"), 20000u);  // two seconds
+}

@@ -2,6 +2,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "skin/controls/WaveformPainter.h"
@@ -111,6 +112,28 @@ TEST(WaveformPainterTest, ColumnsBeatMarksAndBaselines) {
   PaintWaveform(empty.Cr(), none, 1, 0);
   EXPECT_EQ(empty.LitRange(30), std::make_pair(19, 20));
   EXPECT_EQ(none.previousSpeed, 1.0);
+}
+
+// A damaged waveform file: NaN draws as silence (never reaching the float to
+// int conversion), infinities and huge values as a three-quarter mark.
+TEST(WaveformPainterTest, DamagedValuesDrawAsSilenceOrMarks) {
+  std::vector<float> stripes(60, 0.5f);
+  stripes[51] = std::numeric_limits<float>::quiet_NaN();
+  stripes[52] = -std::numeric_limits<float>::quiet_NaN();
+  stripes[53] = std::numeric_limits<float>::quiet_NaN();
+  stripes[54] = std::numeric_limits<float>::infinity();
+  stripes[55] = 1e30f;
+  stripes[56] = -std::numeric_limits<float>::infinity();
+  for (int drawMode : {0, 1, 2}) {
+    Canvas canvas(60, 40);
+    TQVWaveformView view = MakeView(60, 40, stripes, 30);
+    view.drawMode = drawMode;
+    PaintWaveform(canvas.Cr(), view, 1, 0);
+    const std::pair<int, int> silence[] = {{19, 20}, {39, 39}, {0, 1}};
+    const std::pair<int, int> mark[] = {{5, 33}, {12, 39}, {0, 28}};
+    EXPECT_EQ(canvas.LitRange(8), silence[drawMode]) << drawMode;
+    EXPECT_EQ(canvas.LitRange(9), mark[drawMode]) << drawMode;
+  }
 }
 
 TEST(WaveformPainterTest, SpeedScalesTheStripesPerColumn) {

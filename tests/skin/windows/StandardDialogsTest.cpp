@@ -8,10 +8,13 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/textdlg.h>
+#include <wx/timer.h>
 
+#include <chrono>
 #include <string>
 
 #include "common/LanguageTexts.h"
+#include "common/QVDialogGateway.h"
 #include "skin/windows/ChoiceDialogLayout.h"
 #include "skin/vocabulary/LanguageVocabulary.h"
 #include "skin/windows/MainWindowLookup.h"
@@ -92,7 +95,7 @@ class DialogAnswerer : public wxModalDialogHook {
       entry->SetValue(FTyped);
       return wxID_OK;
     }
-    if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
+    if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
       FOkLabel = box->GetOKLabel();
       FCancelLabel = box->GetCancelLabel();
       return wxID_OK;
@@ -183,4 +186,26 @@ TEST_F(WxAppTest, ToolkitGatewayLocalizesButtonsAndReturnsTheAnswer) {
   EXPECT_EQ(answerer.FOkLabel, "Gut");
   EXPECT_EQ(answerer.FCancelLabel, "Abbruch");
   SetDialogGateway(previous);
+}
+
+TEST_F(WxAppTest, ToolkitBoxesEndAtOnceOnATerminationSignal) {
+  QVToolkitDialogGateway toolkit;
+  ResetDialogsAbandoned();
+  // The signal arrives while a box is really open, waiting for a user.
+  wxTimer signal;
+  signal.Bind(wxEVT_TIMER, [](wxTimerEvent&) { AbandonDialogs(); });
+  signal.StartOnce(300);
+  const auto start = std::chrono::steady_clock::now();
+  toolkit.Message("Some files could not be saved", "Closing");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(DialogsAbandoned(), 1);
+  // Later boxes answer "cancel" without being shown.
+  ChoiceAnswerer answerer;
+  wxArrayString entries;
+  entries.push_back("Only");
+  EXPECT_EQ(toolkit.Confirm("Quit?", "Quit", nullptr), 0);
+  EXPECT_EQ(toolkit.TextEntry("Name", "New list", "x", nullptr, 0, 0, 1), "");
+  EXPECT_EQ(toolkit.Choice("Pick", entries, 0), -1);
+  EXPECT_EQ(answerer.FCaption, "");
+  ResetDialogsAbandoned();
 }
