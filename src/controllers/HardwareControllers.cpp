@@ -1,6 +1,5 @@
 #include "controllers/HardwareControllers.h"
 
-void EnumerateMidiDevices(int) {}
 void InitHardwareControllers() {}
 void DeinitHardwareControllers() {}
 // With no shortcut table yet there is nothing to read, and writing would
@@ -9,4 +8,3 @@ void LoadKeyboardShortcuts(const char*) {}
 void SaveKeyboardShortcuts(const char*) {}
 void LoadMidiShortcuts(const char*) {}
 void SaveMidiShortcuts(const char*) {}
-void ProcessMidiQueue() {}

@@ -1,10 +1,9 @@
 #pragma once
-// Controllers, MIDI devices and shortcuts as start-up and shutdown call them.
-// Only the least is here so far: no controller, MIDI port or shortcut is
-// known yet, so each call logs nothing and changes nothing.
+// Controllers and shortcuts as start-up and shutdown call them. Only the
+// least is here so far: no controller or shortcut is known yet, so each call
+// logs nothing and changes nothing. The MIDI ports are in MidiDevices.h, the
+// MIDI queue in MidiQueue.h.
 
-// Lists the MIDI ports (inputs too when withInputs is set).
-void EnumerateMidiDevices(int withInputs);
 // Matches and starts the connected controllers with their scripts.
 void InitHardwareControllers();
 // Closes the MIDI and HID devices and unloads the scripts.
@@ -14,5 +13,3 @@ void LoadKeyboardShortcuts(const char* path);
 void SaveKeyboardShortcuts(const char* path);
 void LoadMidiShortcuts(const char* path);
 void SaveMidiShortcuts(const char* path);
-// Drains the MIDI queue on the GUI thread.
-void ProcessMidiQueue();

@@ -20,6 +20,8 @@ struct TAppSubsystemHooks {
   void (*loadMidiShortcuts)(const char* path) = nullptr;
   void (*saveMidiShortcuts)(const char* path) = nullptr;
   void (*processMidiQueue)() = nullptr;
+  // The window the MIDI queue posts its command event 64 to (null: none).
+  void (*setMidiQueueWindow)(wxWindow* mainWindow) = nullptr;
   // Key events of every window: mode 1 down, 2 up, 0 character.
   void (*processKeyboardShortcut)(wxKeyEvent& event, int mode) = nullptr;
 

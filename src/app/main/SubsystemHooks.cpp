@@ -5,6 +5,8 @@
 #include "app/handlers/LibraryHandlers.h"
 #include "channel/EditionSettings.h"
 #include "controllers/HardwareControllers.h"
+#include "controllers/MidiDevices.h"
+#include "controllers/MidiQueue.h"
 #include "dialogs/AddFilesDialog.h"
 #include "dialogs/BpmDialog.h"
 #include "dialogs/ImageWindows.h"
@@ -21,6 +23,8 @@
 #include "video/VideoWindow.h"
 
 namespace {
+
+void SetMidiQueueMainWindow(wxWindow* mainWindow) { SetMidiQueueWindow(mainWindow); }
 
 // The dialogs library sits beside the library; what its dialogs need of the
 // playlist and the tag writer is lent to it here.
@@ -120,6 +124,7 @@ void InstallSubsystemHooks() {
   hooks.loadMidiShortcuts = &LoadMidiShortcuts;
   hooks.saveMidiShortcuts = &SaveMidiShortcuts;
   hooks.processMidiQueue = &ProcessMidiQueue;
+  hooks.setMidiQueueWindow = &SetMidiQueueMainWindow;
   hooks.initPreferences = &InitPreferences;
   hooks.destroyPreferencesDialog = &DestroyPreferencesDialog;
   hooks.showAboutBox = &ShowAboutBox;

@@ -112,6 +112,8 @@ void UninitializeApplication(int, int, int) {
   ShowProgressFrame("Saving...", "Saving database and settings. Please wait.", "saving.jpg");
   // 4
   if (hooks.deinitHardwareControllers) hooks.deinitHardwareControllers();
+  // No input is open any more: nothing posts to the window from here on.
+  if (hooks.setMidiQueueWindow) hooks.setMidiQueueWindow(nullptr);
   // 5: a running search is stopped, so the lists are saved whole.
   if (auto* playlist = FindSkinControlAs<CQVPlaylist>("playlist", -1))
     if (playlist->GetList() && playlist->GetList()->IsSearchActive()) OnSearchStopPress(-1, -1, -1);

@@ -307,6 +307,7 @@ void InitializeApplication(QVMainWindow* mainWindow) {
   // 8: the hold counters and shortcut tables start idle.
   for (auto& deck : g_loopSlotHold) std::fill(std::begin(deck), std::end(deck), -1);
   for (auto& deck : g_cuePointHold) std::fill(std::begin(deck), std::end(deck), -1);
+  if (hooks.setMidiQueueWindow) hooks.setMidiQueueWindow(g_mainWindow);
   if (hooks.enumerateMidiDevices) hooks.enumerateMidiDevices(1);
   // 9-11
   CreateEngineObjects();

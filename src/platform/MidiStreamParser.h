@@ -1,0 +1,34 @@
+#pragma once
+// Splits a raw MIDI byte stream into short messages and system-exclusive
+// pieces for a MidiInputSink. Knows running status; real-time bytes
+// (0xF8-0xFF) pass as one-byte messages wherever they occur, even inside a
+// system-exclusive message. A stray data byte with no status is dropped.
+// Used by one input thread at a time; no allocation.
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/MidiPorts.h"
+
+namespace platform {
+
+// The byte count of a message by its status byte (1, 2 or 3).
+int MidiMessageLength(uint8_t status);
+
+class MidiStreamParser {
+ public:
+  explicit MidiStreamParser(MidiInputSink* sink) : FSink(sink) {}
+  void Feed(const uint8_t* bytes, size_t count, uint32_t timestampMs);
+
+ private:
+  void FlushSysEx(bool last);
+
+  MidiInputSink* FSink;
+  uint8_t FStatus = 0;  // running status, 0 when none
+  uint8_t FData[2] = {};
+  int FDataCount = 0;
+  bool FInSysEx = false;
+  uint8_t FSysEx[256];
+  size_t FSysExCount = 0;
+};
+
+}  // namespace platform
