@@ -60,7 +60,13 @@ int CSoundSource::LoadBlock(int i) {
   if (!FCache.Analysed(i) && !FStripesLoaded.load(std::memory_order_relaxed) &&
       !FAnalysisComplete.load(std::memory_order_relaxed) && stripes) {
     const int keyFlag = (i >= FAnalysisFirstBlock && i <= FAnalysisLastBlock) ? 1 : 0;
-    FAnalyser->FeedInt16(block->FSamples, got, 2, stripes + static_cast<std::size_t>(i) * 441, keyFlag);
+    // The analyser writes plain floats: it works on a copy of the block's
+    // values.
+    float values[441];
+    float* own = stripes + static_cast<std::size_t>(i) * 441;
+    for (int k = 0; k < 441; ++k) values[k] = StripeAt(own, k);
+    FAnalyser->FeedInt16(block->FSamples, got, 2, values, keyFlag);
+    for (int k = 0; k < 441; ++k) SetStripe(own, k, values[k]);
     FCache.SetAnalysed(i, 1);
     if (FBlocksAnalysed.fetch_add(1, std::memory_order_relaxed) + 1 > count)
       DebugLog("ERROR -- reporting more blocks processed than there are!");

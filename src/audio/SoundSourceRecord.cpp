@@ -139,7 +139,7 @@ int CSoundSource::LoadStripes(const wxString& path) {
   }
   FLock.Lock();
   if (float* stripes = FStripes.load(std::memory_order_relaxed))
-    std::memcpy(stripes, values.data(), sizeof(float) * values.size());
+    for (int k = 0; k < count; ++k) SetStripe(stripes, k, values[k]);
   FLock.Unlock();
 
   FSongBPM.store(mine.FBpm, std::memory_order_relaxed);
@@ -161,8 +161,10 @@ int CSoundSource::SaveStripes() {
   mine = FSongRecord;
   base = FSongRecordBase;
   if (FStripesComputed.load(std::memory_order_relaxed))
-    if (const float* stripes = FStripes.load(std::memory_order_relaxed))
-      values.assign(stripes, stripes + FStripeCount.load(std::memory_order_relaxed));
+    if (const float* stripes = FStripes.load(std::memory_order_relaxed)) {
+      values.resize(static_cast<std::size_t>(FStripeCount.load(std::memory_order_relaxed)));
+      for (std::size_t k = 0; k < values.size(); ++k) values[k] = StripeAt(stripes, static_cast<int>(k));
+    }
   FLock.UnlockShared();
   if (!values.empty())
     WriteFileAtomically(FStripesPath.utf8_str(), values.data(), sizeof(float) * values.size());
@@ -228,7 +230,14 @@ void CSoundSource::FinishAnalysis() {
   float* stripes = FStripes.load(std::memory_order_acquire);
   const int count = FStripeCount.load(std::memory_order_relaxed);
   const int hint = static_cast<int>(std::lrint(FForcedBPM.load(std::memory_order_relaxed)));
-  const int ok = stripes ? FAnalyser->detectAudioFeatures(stripes, count, hint) : 0;
+  // The analyser marks beats with plain writes: on a copy, stored back whole.
+  int ok = 0;
+  if (stripes) {
+    std::vector<float> values(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k) values[k] = StripeAt(stripes, k);
+    ok = FAnalyser->detectAudioFeatures(values.data(), count, hint);
+    for (int k = 0; k < count; ++k) SetStripe(stripes, k, values[k]);
+  }
 
   float bpm = 0.0f;
   FLock.Lock();
@@ -284,7 +293,7 @@ void CSoundSource::SetForceLockBPM(float bpm) {
   FLock.Lock();
   if (float* stripes = FStripes.load(std::memory_order_relaxed)) {
     const int count = FStripeCount.load(std::memory_order_relaxed);
-    for (int k = 0; k < count; ++k) stripes[k] = UnmarkBeat(stripes[k]);
+    for (int k = 0; k < count; ++k) SetStripe(stripes, k, UnmarkBeat(StripeAt(stripes, k)));
   }
   FLock.Unlock();
   FSongBPM.store(0.0f, std::memory_order_relaxed);
@@ -336,8 +345,10 @@ int CSoundSource::CopyStripes(float* out, int first, int count) {
   int n = 0;
   if (stripes && out && first >= 0 && first < total) {
     n = std::min(count, total - first);
-    if (n > 0) std::memcpy(out, stripes + first, sizeof(float) * n);
-    else n = 0;
+    if (n > 0)
+      for (int k = 0; k < n; ++k) out[k] = StripeAt(stripes, first + k);
+    else
+      n = 0;
   }
   FLock.UnlockShared();
   return n;
