@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "audio/CodecChain.h"
-#include "audio/DecoderFFMpeg.h"
+#include "audio/codecs/CodecChain.h"
+#include "audio/codecs/DecoderFFMpeg.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "common/LanguageTexts.h"
 #include "common/QVPreferences.h"
 #include "common/SongDatabase.h"
-#include "skin/LanguageVocabulary.h"
+#include "skin/vocabulary/LanguageVocabulary.h"
 
 namespace {
 

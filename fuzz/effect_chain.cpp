@@ -7,7 +7,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "audio/CQVMixerChannel.h"
+#include "audio/mixer/CQVMixerChannel.h"
 #include "effects/Effect.h"
 #include "effects/ExtEffects.h"
 

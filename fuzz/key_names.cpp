@@ -6,7 +6,7 @@
 #include "FuzzSupport.h"
 #include "analysis/KeyCode.h"
 #include "analysis/MusicalKey.h"
-#include "audio/KeyIndex.h"
+#include "analysis/KeyIndex.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   hmfuzz::QuietLog();

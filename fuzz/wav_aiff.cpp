@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "audio/CodecChain.h"
-#include "audio/DecoderAIF.h"
-#include "audio/DecoderWAV.h"
+#include "audio/codecs/CodecChain.h"
+#include "audio/codecs/DecoderAIF.h"
+#include "audio/codecs/DecoderWAV.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 Usage: scripts/gen-english-language.py [output file]
 
 The texts live in this script; the names they belong to come from the skin
-vocabulary in src/skin/SkinActionTables.cpp. The script stops with an error
+vocabulary in src/skin/vocabulary/SkinActionTables.cpp. The script stops with an error
 when a named text id or skin action has no English text, or when a text is
 given for a name the vocabulary does not hold.
 """
@@ -15,7 +15,7 @@ import sys
 from xml.sax.saxutils import quoteattr
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-TABLES = os.path.join(ROOT, "src", "skin", "SkinActionTables.cpp")
+TABLES = os.path.join(ROOT, "src", "skin", "vocabulary", "SkinActionTables.cpp")
 TARGET_VERSION = 700
 
 TEXTS = {

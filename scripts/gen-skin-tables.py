@@ -5,7 +5,7 @@ Usage: scripts/gen-skin-tables.py <action table text> [output folder]
 
 The input is the Markdown text that lists the skin actions, control types,
 window kinds, language text ids and legacy control names. The output folder
-(src/skin by default) receives SkinActionTables.cpp and
+(src/skin/vocabulary by default) receives SkinActionTables.cpp and
 LegacyControlNameTable.cpp. Run it again and compare with git diff to check
 the transcription; it stops with an error when a table's size or id order
 does not match what the text itself states.
@@ -178,7 +178,7 @@ def c_text(text):
 
 
 def write_actions(path, actions, control_types, window_kinds, text_ids):
-    out = [HEADER, '#include "skin/SkinActions.h"\n\n']
+    out = [HEADER, '#include "skin/vocabulary/SkinActions.h"\n\n']
     out.append("const TQVSkinAction g_skinActions[kSkinActionCount] = {\n")
     for action_id, row in enumerate(actions):
         name, control_type, is_label, is_global = row if row else ("", 0, 0, 1)
@@ -201,7 +201,7 @@ def write_actions(path, actions, control_types, window_kinds, text_ids):
 
 
 def write_legacy(path, pairs):
-    out = [HEADER, '#include "skin/LegacyControlNames.h"\n\n']
+    out = [HEADER, '#include "skin/vocabulary/LegacyControlNames.h"\n\n']
     out.append("const TQVLegacyControlName g_legacyControlNames[kLegacyControlNameCount] = {\n")
     out += [f"    {{{c_text(a)}, {c_text(b)}, {c_text(n)}}},\n" for a, b, n in pairs]
     out.append("};\n")
@@ -219,7 +219,7 @@ def main():
     if len(sys.argv) not in (2, 3):
         sys.exit(__doc__)
     out_dir = sys.argv[2] if len(sys.argv) == 3 else os.path.join(
-        os.path.dirname(os.path.abspath(__file__)), "..", "src", "skin")
+        os.path.dirname(os.path.abspath(__file__)), "..", "src", "skin", "vocabulary")
     with open(sys.argv[1], encoding="utf-8") as f:
         lines = f.read().splitlines()
     actions = read_actions(lines)

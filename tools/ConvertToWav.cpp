@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "audio/CodecChain.h"
-#include "audio/DecoderWAV.h"
+#include "audio/codecs/CodecChain.h"
+#include "audio/codecs/DecoderWAV.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

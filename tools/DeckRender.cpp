@@ -11,9 +11,9 @@
 #include <cstring>
 #include <vector>
 
-#include "audio/CodecChain.h"
-#include "audio/DecoderWAV.h"
-#include "audio/SoundSource.h"
+#include "audio/codecs/CodecChain.h"
+#include "audio/codecs/DecoderWAV.h"
+#include "audio/deck/SoundSource.h"
 
 constexpr float kToFileScale = 1.0f / (32768.0f * 0.00003f);
 

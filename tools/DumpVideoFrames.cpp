@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "audio/DecoderVideo.h"
+#include "audio/codecs/DecoderVideo.h"
 
 int main(int argc, char** argv) {
   if (argc < 3 || argc > 6) {

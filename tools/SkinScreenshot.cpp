@@ -16,10 +16,10 @@
 
 #include "library/LibraryControls.h"
 #include "common/QVAttributeBag.h"
-#include "skin/QVCustomGroup.h"
-#include "skin/QVCustomPanel.h"
-#include "skin/QVMainWindow.h"
-#include "skin/SkinControlTable.h"
+#include "skin/windows/QVCustomGroup.h"
+#include "skin/windows/QVCustomPanel.h"
+#include "skin/loading/QVMainWindow.h"
+#include "skin/windows/SkinControlTable.h"
 
 namespace {
 constexpr int kWidth = 1600;

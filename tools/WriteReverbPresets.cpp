@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/CodecChain.h"
-#include "audio/DecoderWAV.h"
+#include "audio/codecs/CodecChain.h"
+#include "audio/codecs/DecoderWAV.h"
 #include "effects/CpuFeatures.h"
 #include "effects/EffectPlateReverb.h"
 

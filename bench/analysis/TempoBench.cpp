@@ -33,9 +33,9 @@
 
 #include "analysis/QVAudioDetectionPexla.h"
 #include "analysis/TrackAnalyzer.h"
-#include "audio/CodecChain.h"
-#include "audio/DecoderWAV.h"
-#include "audio/StripesFolder.h"
+#include "audio/codecs/CodecChain.h"
+#include "audio/codecs/DecoderWAV.h"
+#include "audio/codecs/StripesFolder.h"
 #include "common/SongDatabase.h"
 #include "effects/CpuFeatures.h"
 #include "support/FfmpegTool.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/CodecChain.h"
+#include "audio/codecs/CodecChain.h"
 #include "support/FfmpegTool.h"
 
 namespace {

@@ -21,7 +21,7 @@ extern "C" {
 #include <memory>
 #include <string>
 
-#include "audio/DecoderVideo.h"
+#include "audio/codecs/DecoderVideo.h"
 #include "support/CdgWriter.h"
 #include "support/FfmpegTool.h"
 

@@ -16,8 +16,8 @@
 #include "common/QVAttributeBag.h"
 #include "library/CQVAbstractList.h"
 #include "library/CQVPlaylist.h"
-#include "skin/QVBaseWindow.h"
-#include "skin/QVMainWindow.h"
+#include "skin/windows/QVBaseWindow.h"
+#include "skin/loading/QVMainWindow.h"
 
 namespace {
 

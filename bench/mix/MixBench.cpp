@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "audio/CQVAudioMixer.h"
-#include "audio/CQVMixerChannel.h"
-#include "audio/SoundSource.h"
+#include "audio/mixer/CQVAudioMixer.h"
+#include "audio/mixer/CQVMixerChannel.h"
+#include "audio/deck/SoundSource.h"
 #include "effects/CpuFeatures.h"
 #include "../BenchSupport.h"
 

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "analysis/KeyDetector.h"
-#include "audio/KeyIndex.h"
+#include "analysis/KeyIndex.h"
 #include "effects/VectorKernels.h"
 
 namespace {

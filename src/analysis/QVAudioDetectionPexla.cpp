@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "analysis/BeatMark.h"
-#include "audio/Resample.h"
-#include "audio/TempoHelpers.h"
+#include "audio/codecs/Resample.h"
+#include "analysis/TempoHelpers.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "analysis/AnalysisResultQueue.h"
 #include "analysis/QVAudioDetectionPexla.h"
-#include "audio/CodecChain.h"
-#include "audio/KeyIndex.h"
-#include "audio/StripesFolder.h"
+#include "audio/codecs/CodecChain.h"
+#include "analysis/KeyIndex.h"
+#include "audio/codecs/StripesFolder.h"
 #include "common/DebugLog.h"
 #include "common/QVAtomicFile.h"
 #include "common/SongDatabase.h"

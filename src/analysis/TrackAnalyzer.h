@@ -8,7 +8,7 @@
 #include <atomic>
 #include <memory>
 
-#include "audio/BaseCodec.h"
+#include "audio/codecs/BaseCodec.h"
 
 class wxString;
 class CQVCodecChain;

@@ -6,13 +6,13 @@
 #include <cstring>
 #include <string>
 
-#include "audio/AudioDeviceIndex.h"
-#include "audio/CQVAudioMixer.h"
-#include "audio/QVAudioRouter.h"
+#include "audio/devices/AudioDeviceIndex.h"
+#include "audio/mixer/CQVAudioMixer.h"
+#include "audio/devices/QVAudioRouter.h"
 #include "common/LanguageTexts.h"
 #include "common/QVPreferences.h"
-#include "skin/QVSkinCatalogue.h"
-#include "skin/SkinActions.h"
+#include "skin/loading/QVSkinCatalogue.h"
+#include "skin/vocabulary/SkinActions.h"
 
 namespace {
 

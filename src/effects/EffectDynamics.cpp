@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "audio/LevelHelpers.h"
+#include "effects/LevelHelpers.h"
 
 namespace {
 

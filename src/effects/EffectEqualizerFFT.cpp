@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "audio/LevelHelpers.h"
-#include "audio/WindowFunction.h"
+#include "effects/LevelHelpers.h"
+#include "effects/WindowFunction.h"
 #include "effects/FFT.h"
 #include "effects/VectorKernels.h"
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "audio/LevelHelpers.h"
+#include "effects/LevelHelpers.h"
 
 CEffectEqualizerIIR::CEffectEqualizerIIR(wxWindow* parentWindow, CEffectTempoSource* source)
     : CEffect(parentWindow, source),

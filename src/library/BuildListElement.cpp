@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "audio/KeyIndex.h"
+#include "analysis/KeyIndex.h"
 #include "common/QVFileSystem.h"
 #include "common/SongDatabase.h"
 #include "common/WxText.h"

@@ -14,9 +14,9 @@
 #include "library/CQVAbstractList.h"
 #include "library/ITunesLibrary.h"
 #include "platform/UserFolders.h"
-#include "skin/LanguageVocabulary.h"
-#include "skin/SkinActions.h"
-#include "skin/StandardDialogs.h"
+#include "skin/vocabulary/LanguageVocabulary.h"
+#include "skin/vocabulary/SkinActions.h"
+#include "skin/windows/StandardDialogs.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "library/TQVBrowserTree.h"
 #include "library/TQVListSlot.h"
-#include "skin/QVCustomControl.h"
+#include "skin/windows/QVCustomControl.h"
 
 class CQVAbstractList;
 class CQVBrowser;

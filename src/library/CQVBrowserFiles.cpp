@@ -15,8 +15,8 @@
 #include "common/XmlFile.h"
 #include "library/CQVAbstractList.h"
 #include "library/CQVBrowser.h"
-#include "skin/SkinActions.h"
-#include "skin/StandardDialogs.h"
+#include "skin/vocabulary/SkinActions.h"
+#include "skin/windows/StandardDialogs.h"
 
 namespace {
 

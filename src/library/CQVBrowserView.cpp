@@ -11,13 +11,13 @@
 #include "common/QVAttributeBag.h"
 #include "library/CQVAbstractList.h"
 #include "library/CQVBrowser.h"
-#include "skin/LanguageVocabulary.h"
-#include "skin/SkinActions.h"
-#include "skin/SkinColours.h"
-#include "skin/SkinCopies.h"
-#include "skin/SkinFonts.h"
-#include "skin/SkinTextDrawing.h"
-#include "skin/StandardDialogs.h"
+#include "skin/vocabulary/LanguageVocabulary.h"
+#include "skin/vocabulary/SkinActions.h"
+#include "skin/drawing/SkinColours.h"
+#include "skin/drawing/SkinCopies.h"
+#include "skin/drawing/SkinFonts.h"
+#include "skin/drawing/SkinTextDrawing.h"
+#include "skin/windows/StandardDialogs.h"
 
 namespace {
 

@@ -18,12 +18,12 @@
 #include "library/CQVAbstractList.h"
 #include "library/PlaylistCoreHooks.h"
 #include "library/TQVListElement.h"
-#include "skin/LanguageVocabulary.h"
-#include "skin/SkinActions.h"
-#include "skin/SkinColours.h"
-#include "skin/SkinFonts.h"
-#include "skin/SkinTextDrawing.h"
-#include "skin/StandardDialogs.h"
+#include "skin/vocabulary/LanguageVocabulary.h"
+#include "skin/vocabulary/SkinActions.h"
+#include "skin/drawing/SkinColours.h"
+#include "skin/drawing/SkinFonts.h"
+#include "skin/drawing/SkinTextDrawing.h"
+#include "skin/windows/StandardDialogs.h"
 
 wxBEGIN_EVENT_TABLE(CQVPlaylist, QVCustomControl)
   EVT_MENU_RANGE(5500, 6000, CQVPlaylist::OnMenu)

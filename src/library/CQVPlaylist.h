@@ -12,7 +12,7 @@
 
 #include "library/CQVDropTarget.h"
 #include "library/CQVScrollModel.h"
-#include "skin/QVCustomControl.h"
+#include "skin/windows/QVCustomControl.h"
 
 class CQVAbstractList;
 struct TQVListElement;

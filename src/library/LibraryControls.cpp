@@ -2,7 +2,7 @@
 
 #include "library/CQVBrowser.h"
 #include "library/CQVPlaylist.h"
-#include "skin/SkinControlFactory.h"
+#include "skin/loading/SkinControlFactory.h"
 
 namespace {
 QVCustomControl* CreatePlaylist(wxWindow* parent, int controlId, int deck) {

@@ -4,7 +4,7 @@
 // and the browser's search-across-lists setting and font adjustment. Those
 // layers install the table at start-up; a null entry is skipped (a query
 // reads as "off"). GUI thread only.
-#include "skin/QVCustomControl.h"
+#include "skin/windows/QVCustomControl.h"
 
 struct TQVListSlot;
 

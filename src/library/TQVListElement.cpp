@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "audio/KeyIndex.h"
+#include "analysis/KeyIndex.h"
 #include "common/QVFileSystem.h"
 #include "common/WxText.h"
 #include "library/Utf8Text.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "audio/LiveInputHook.h"
-#include "audio/SoundSource.h"
+#include "audio/devices/LiveInputHook.h"
+#include "audio/deck/SoundSource.h"
 
 CLiveInputSource::CLiveInputSource(CSoundSource* deck, int bufferFrames)
     : FDeck(deck), FBufferFrames(std::max(bufferFrames, kMinBufferFrames)) {

@@ -5,7 +5,7 @@
 // pass-through is built so far: timecode control is stored but decodes nothing.
 #include <memory>
 
-#include "audio/AudioSignalSource.h"
+#include "audio/deck/AudioSignalSource.h"
 
 class CSoundSource;
 

@@ -1,6 +1,6 @@
 #include "video/VideoSourceRenderer.h"
 
-#include "audio/DecoderVideo.h"
+#include "audio/codecs/DecoderVideo.h"
 
 CVideoSourceRenderer::CVideoSourceRenderer(int deck) : FDecoder(GetVideoDecoder(deck)) {
   if (!FDecoder) return;

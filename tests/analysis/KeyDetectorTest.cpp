@@ -12,7 +12,7 @@
 
 #include "KeySignals.h"
 #include "analysis/MusicalKey.h"
-#include "audio/KeyIndex.h"
+#include "analysis/KeyIndex.h"
 #include "support/LogCapture.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "audio/CodecChain.h"
-#include "audio/DecoderWAV.h"
+#include "audio/codecs/CodecChain.h"
+#include "audio/codecs/DecoderWAV.h"
 
 namespace keytest {
 

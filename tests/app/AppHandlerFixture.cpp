@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "app/AppGlobals.h"
-#include "audio/CQVAudioMixer.h"
+#include "app/core/AppGlobals.h"
+#include "audio/mixer/CQVAudioMixer.h"
 #include "audio/FakeDeckReader.h"
-#include "audio/SoundSource.h"
-#include "skin/QVMainWindow.h"
+#include "audio/deck/SoundSource.h"
+#include "skin/loading/QVMainWindow.h"
 
 namespace hmtest {
 

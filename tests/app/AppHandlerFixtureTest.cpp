@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "AppHandlerFixture.h"
-#include "app/SkinControlAccess.h"
-#include "audio/SoundSource.h"
-#include "skin/CQVButton.h"
+#include "app/core/SkinControlAccess.h"
+#include "audio/deck/SoundSource.h"
+#include "skin/controls/CQVButton.h"
 
 namespace {
 

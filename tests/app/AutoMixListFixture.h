@@ -6,7 +6,7 @@
 #include "AppHandlerFixture.h"
 #include "common/LanguageTexts.h"
 #include "library/LibraryControls.h"
-#include "skin/LanguageVocabulary.h"
+#include "skin/vocabulary/LanguageVocabulary.h"
 
 namespace hmtest {
 

@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "AppHandlerFixture.h"
-#include "app/AppGlobals.h"
-#include "app/AppSubsystemHooks.h"
-#include "app/ControlWiringRows.h"
-#include "app/SkinControlAccess.h"
-#include "audio/CQVMixerChannel.h"
+#include "app/core/AppGlobals.h"
+#include "app/core/AppSubsystemHooks.h"
+#include "app/handlers/ControlWiringRows.h"
+#include "app/core/SkinControlAccess.h"
+#include "audio/mixer/CQVMixerChannel.h"
 #include "common/QVPreferences.h"
-#include "skin/CQVButton.h"
-#include "skin/CQVSlider.h"
-#include "skin/CQVStaticText.h"
-#include "skin/SkinLoader.h"
+#include "skin/controls/CQVButton.h"
+#include "skin/controls/CQVSlider.h"
+#include "skin/controls/CQVStaticText.h"
+#include "skin/loading/SkinLoader.h"
 #include "timecode/CLiveInputSource.h"
 
 namespace hmtest {

@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <thread>
 
-#include "app/AppFolders.h"
-#include "app/AppGlobals.h"
-#include "app/ApplicationCore.h"
-#include "app/HalvorsmereApp.h"
+#include "app/core/AppFolders.h"
+#include "app/core/AppGlobals.h"
+#include "app/startup/ApplicationCore.h"
+#include "app/startup/HalvorsmereApp.h"
 #include "app/main/SubsystemHooks.h"
-#include "skin/LanguageVocabulary.h"
-#include "skin/QVMainWindow.h"
+#include "skin/vocabulary/LanguageVocabulary.h"
+#include "skin/loading/QVMainWindow.h"
 
 namespace hmtest {
 

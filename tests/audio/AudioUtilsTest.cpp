@@ -1,6 +1,6 @@
-#include "audio/Resample.h"
-#include "audio/TempoHelpers.h"
-#include "audio/WindowFunction.h"
+#include "audio/codecs/Resample.h"
+#include "analysis/TempoHelpers.h"
+#include "effects/WindowFunction.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "analysis/BeatMark.h"
 #include "analysis/QVAudioDetectionPexla.h"
 #include "audio/FakeDeckReader.h"
-#include "audio/SoundSource.h"
+#include "audio/deck/SoundSource.h"
 
 namespace decktest {
 

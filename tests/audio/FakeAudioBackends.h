@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/AudioDeviceIndex.h"
-#include "audio/PortAudioBackend.h"
+#include "audio/devices/AudioDeviceIndex.h"
+#include "audio/devices/PortAudioBackend.h"
 
 namespace hmtest {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <utility>
 
-#include "audio/DeckReader.h"
+#include "audio/deck/DeckReader.h"
 
 namespace decktest {
 

@@ -9,7 +9,7 @@
 #include <numbers>
 #include <vector>
 
-#include "audio/LevelHelpers.h"
+#include "effects/LevelHelpers.h"
 #include "effects/BandSplitter.h"
 
 namespace {

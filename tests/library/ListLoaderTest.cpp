@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "audio/KeyIndex.h"
+#include "analysis/KeyIndex.h"
 #include "common/SongDatabase.h"
 #include "library/BuildListElement.h"
 #include "library/CQVAbstractList.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "audio/FakeAudioBackends.h"
-#include "audio/QVAudioRouter.h"
+#include "audio/devices/QVAudioRouter.h"
 #include "support/AnsweringDialogGateway.h"
 #include "timecode/CLiveInputSource.h"
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "audio/CodecChain.h"
-#include "audio/DecoderVideo.h"
+#include "audio/codecs/CodecChain.h"
+#include "audio/codecs/DecoderVideo.h"
 #include "support/CdgWriter.h"
 #include "support/FfmpegTool.h"
 #include "support/TempFolder.h"

@@ -1,6 +1,6 @@
 #include "app/main/SubsystemHooks.h"
 
-#include "app/AppSubsystemHooks.h"
+#include "app/core/AppSubsystemHooks.h"
 #include "channel/EditionSettings.h"
 #include "controllers/HardwareControllers.h"
 #include "dialogs/PreferencesSetup.h"

@@ -2,7 +2,7 @@
 // toolkit run the application object.
 #include <wx/app.h>
 
-#include "app/HalvorsmereApp.h"
+#include "app/startup/HalvorsmereApp.h"
 #include "app/main/SubsystemHooks.h"
 
 namespace {

@@ -1,0 +1,295 @@
+// Start-up to the first GUI tick and shutdown to exit of the whole program
+// (default skin, virtual sound device, run under Xvfb) with a large library:
+// a song database of 100,000 records and 50 playlists of 1,000 rows. The
+// peer, measured in the same run, is the same start and stop with an empty
+// database and no playlists. Counters: start_s, stop_s (seconds, mean of the
+// iterations) and, on the large library, start_x_peer and stop_x_peer.
+//
+// The data folders are made once by the program itself: one run adds the
+// records and lists through the song database and the browser and its
+// shutdown saves them; a second run in another folder adds nothing. Every
+// iteration starts from a fresh copy of one of them (copied outside the
+// timed part), so no run sees what an earlier one wrote.
+#include <benchmark/benchmark.h>
+#include <wx/app.h>
+#include <wx/filefn.h>
+#include <wx/init.h>
+#include <wx/toplevel.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "../../BenchSupport.h"
+#include "app/core/AppFolders.h"
+#include "app/core/AppGlobals.h"
+#include "app/startup/HalvorsmereApp.h"
+#include "app/core/SkinControlAccess.h"
+#include "app/main/SubsystemHooks.h"
+#include "common/SongDatabase.h"
+#include "library/CQVAbstractList.h"
+#include "library/CQVBrowser.h"
+#include "library/TQVListElement.h"
+#include "skin/vocabulary/LanguageVocabulary.h"
+#include "skin/loading/QVMainWindow.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRecordCount = 100000;
+constexpr int kListCount = 50;
+constexpr int kRowsPerList = 1000;
+constexpr auto kWaitLimit = std::chrono::seconds(30);
+
+struct Folders {
+  std::string empty;   // HOME with a data folder of no records and no lists
+  std::string filled;  // HOME with the large library
+  std::string run;     // HOME of the timed runs
+};
+
+void ProcessEvents() {
+  wxTheApp->ProcessPendingEvents();
+  while (wxTheApp->Pending()) wxTheApp->Dispatch();
+}
+
+bool StartToolkit() {
+  if (wxTheApp) return true;
+  wxApp::SetInstance(new wxApp());
+  static int argc = 1;
+  static char name[] = "hm_bench_app";
+  static char* argv[] = {name, nullptr};
+  return wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
+}
+
+void UseHome(const std::string& home) {
+  fs::create_directories(home + "/Documents");
+  setenv("HOME", home.c_str(), 1);
+  unsetenv("XDG_CONFIG_HOME");
+}
+
+// Starts the program and runs its events until the first GUI tick ran.
+bool StartUntilFirstTick() {
+  if (!StartApplication()) return false;
+  const auto end = Clock::now() + kWaitLimit;
+  while (g_guiTickCounter == 0) {
+    if (!g_mainWindow || Clock::now() > end) return false;
+    ProcessEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// Closes the program as its close button does without asking (everything is
+// saved) and runs events until its windows are gone: the toolkit deletes a
+// closed top-level window only when idle. False when one is left.
+bool StopProgram() {
+  if (g_mainWindow) g_mainWindow->Close(true);
+  const auto end = Clock::now() + kWaitLimit;
+  do {
+    ProcessEvents();
+    wxTheApp->ProcessIdle();
+  } while (!wxTopLevelWindows.IsEmpty() && Clock::now() < end);
+  EndApplication();
+  return wxTopLevelWindows.IsEmpty();
+}
+
+wxString SongName(int index) { return wxString::Format("song_%06d.mp3", index); }
+
+void AddRecords() {
+  for (int i = 0; i < kRecordCount; ++i) {
+    TQVSongRecord record;
+    InitSongRecord(record);
+    record.FName = SongName(i);
+    record.FDurationMs = 150000 + (i % 240) * 1000;
+    record.FPitchKey = 1 + i % 24;
+    record.FBpm = 80.0f + static_cast<float>(i % 900) / 10.0f;
+    record.FPGain = 0.5f + static_cast<float>(i % 50) / 100.0f;
+    record.FPGainSet = 1;
+    record.FCues[0] = 44100 * (1 + i % 30);
+    record.FCueIn = 4410;
+    record.FCueOut = 44100 * 140;
+    record.FLoopIn[0] = 44100 * 20;
+    record.FLoopOut[0] = 44100 * 24;
+    StoreSongRecord(record);
+  }
+}
+
+bool AddLists() {
+  CQVBrowser* browser = FindSkinControlAs<CQVBrowser>("browser", -1);
+  if (!browser) return false;
+  for (int l = 0; l < kListCount; ++l) {
+    const int slot = browser->NewPlaylist(wxString::Format("List %02d", l + 1), nullptr);
+    CQVAbstractList* list = browser->GetSlotList(slot);
+    if (!list) return false;
+    for (int r = 0; r < kRowsPerList; ++r) {
+      // Lists overlap in part, as a DJ's lists do.
+      const int song = (l * kRowsPerList * 2 + r) % kRecordCount;
+      TQVListElement row;
+      row.FColumns[kColumnTitle] = wxString::Format("Title %d", song);
+      row.FColumns[kColumnArtist] = wxString::Format("Artist %d", song % 997);
+      row.FColumns[kColumnGenre] = "House";
+      row.FColumns[kColumnAlbum] = wxString::Format("Album %d", song % 4999);
+      row.FColumns[kColumnYear] = wxString::Format("%d", 1980 + song % 45);
+      row.FColumns[kColumnFileName] = "/music/library/" + SongName(song);
+      row.FLengthMs = 150000 + (song % 240) * 1000;
+      row.SetBPMText(80.0f + static_cast<float>(song % 900) / 10.0f);
+      row.SetTimeText(row.FLengthMs);
+      row.SetKeyText(1 + song % 24);
+      list->InsertElement(row, -1, wxString());
+    }
+  }
+  return true;
+}
+
+// The user playlists the started program holds and their rows.
+void CountLists(int& lists, int& rows) {
+  lists = rows = 0;
+  const CQVBrowser* browser = FindSkinControlAs<CQVBrowser>("browser", -1);
+  if (!browser) return;
+  for (int s = 0; s < kBrowserSlotCount; ++s) {
+    const TQVListSlot& slot = browser->GetSlots()[s];
+    if (!slot.FList || !slot.FPersistent || s == browser->FSlotDatabase || s == browser->FSlotHistory ||
+        s == browser->FSlotAutomix)
+      continue;
+    ++lists;
+    rows += slot.FList->GetCount();
+  }
+}
+
+// One run in home: with fill, the large library is added before the
+// shutdown saves it. Empty when it went well, else what failed.
+std::string MakeDataFolder(const std::string& home, bool fill) {
+  UseHome(home);
+  if (!StartUntilFirstTick()) {
+    StopProgram();
+    return "the program did not start (no display?)";
+  }
+  std::string fault;
+  if (fill) {
+    AddRecords();
+    if (GetSongRecordCount() != kRecordCount) fault = "the records were not stored";
+    else if (!AddLists()) fault = "the skin has no browser";
+  }
+  if (!StopProgram() && fault.empty()) fault = "a window of the program was left open";
+  return fault;
+}
+
+// The two data folders, made once; the fault of the first attempt otherwise.
+const Folders* GetFolders(std::string& fault) {
+  static std::string made;
+  static const Folders* folders = []() -> const Folders* {
+    if (!StartToolkit()) {
+      made = "the toolkit did not start (no display?)";
+      return nullptr;
+    }
+    static const std::string root = benchsupport::MakeTempFolder("hm_bench_startstop");
+    if (root.empty()) {
+      made = "no temporary folder";
+      return nullptr;
+    }
+    std::atexit([] { fs::remove_all(root); });
+    auto* f = new Folders{root + "/empty", root + "/filled", root + "/run"};
+    SetInstallFolderOverride(HM_BINARY_DIR);
+    InstallSubsystemHooks();
+    InstallSkinLanguageVocabulary();
+    made = MakeDataFolder(f->empty, false);
+    if (made.empty()) made = MakeDataFolder(f->filled, true);
+    // The folders of the last run are the filled HOME's.
+    const wxString database = GetDatabaseFolder();
+    if (made.empty() && (!wxFileExists(database + "db.zrx") || !wxFileExists(database + "lists.zrx")))
+      made = "the library was not saved";
+    return made.empty() ? f : nullptr;
+  }();
+  fault = made;
+  return folders;
+}
+
+// A fresh copy of the prepared HOME as the run's HOME.
+bool CopyHome(const std::string& from, const std::string& to) {
+  std::error_code error;
+  fs::remove_all(to, error);
+  fs::copy(from, to, fs::copy_options::recursive, error);
+  if (error) return false;
+  UseHome(to);
+  return true;
+}
+
+struct Figures {
+  double start = 0.0;
+  double stop = 0.0;
+};
+
+Figures g_peer;
+
+double Seconds(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
+
+Figures TimeStartStop(benchmark::State& state, bool filled) {
+  Figures sum;
+  // The program is one per process: the GUI tick benchmark's stays running.
+  if (g_mainWindow) {
+    state.SkipWithError("another benchmark's program is running: run with --benchmark_filter=StartStop");
+    return sum;
+  }
+  std::string fault;
+  const Folders* folders = GetFolders(fault);
+  if (!folders) {
+    state.SkipWithError(fault.c_str());
+    return sum;
+  }
+  int64_t runs = 0;
+  int lists = 0, rows = 0, records = 0;
+  for (auto _ : state) {
+    if (!CopyHome(filled ? folders->filled : folders->empty, folders->run)) {
+      state.SkipWithError("cannot copy the data folder");
+      break;
+    }
+    const Clock::time_point t0 = Clock::now();
+    const bool started = StartUntilFirstTick();
+    const Clock::time_point t1 = Clock::now();
+    if (started) {
+      records = GetSongRecordCount();
+      CountLists(lists, rows);
+    }
+    const Clock::time_point t2 = Clock::now();
+    const bool stopped = StopProgram();
+    const Clock::time_point t3 = Clock::now();
+    if (!started || !stopped) {
+      state.SkipWithError(started ? "a window of the program was left open" : "the program did not start");
+      break;
+    }
+    sum.start += Seconds(t0, t1);
+    sum.stop += Seconds(t2, t3);
+    state.SetIterationTime(Seconds(t0, t1) + Seconds(t2, t3));
+    ++runs;
+  }
+  if (runs == 0) return sum;
+  sum.start /= static_cast<double>(runs);
+  sum.stop /= static_cast<double>(runs);
+  state.counters["start_s"] = sum.start;
+  state.counters["stop_s"] = sum.stop;
+  state.counters["records"] = records;
+  state.counters["lists"] = lists;
+  state.counters["rows"] = rows;
+  return sum;
+}
+
+void BM_StartStopEmptyLibrary(benchmark::State& state) { g_peer = TimeStartStop(state, false); }
+
+void BM_StartStopLargeLibrary(benchmark::State& state) {
+  const Figures figures = TimeStartStop(state, true);
+  if (figures.start <= 0) return;
+  if (g_peer.start > 0) state.counters["start_x_peer"] = figures.start / g_peer.start;
+  if (g_peer.stop > 0) state.counters["stop_x_peer"] = figures.stop / g_peer.stop;
+}
+
+}  // namespace
+
+BENCHMARK(BM_StartStopEmptyLibrary)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartStopLargeLibrary)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,153 @@
+#include "skin/windows/QVBaseWindow.h"
+
+#include <wx/bitmap.h>
+#include <wx/dcclient.h>
+#include <wx/event.h>
+#include <wx/brush.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/pen.h>
+#include <wx/window.h>
+
+#include "common/DebugLog.h"
+
+int g_displayChanged = 0;
+
+namespace {
+struct SkinWindowList {
+  QVBaseWindow* windows[kMaxSkinWindows] = {};
+  int count = 0;
+};
+SkinWindowList g_skinWindows;
+
+struct SkinBackBuffer {
+  wxMemoryDC* surface = nullptr;
+  wxBitmap* bitmap = nullptr;
+  wxImage* image = nullptr;
+};
+SkinBackBuffer g_skinBackBuffer;
+
+void ForgetSkinPicture() {
+  if (g_skinBackBuffer.surface) g_skinBackBuffer.surface->SelectObject(wxNullBitmap);
+  delete g_skinBackBuffer.bitmap;
+  g_skinBackBuffer.bitmap = nullptr;
+  delete g_skinBackBuffer.image;
+  g_skinBackBuffer.image = nullptr;
+}
+
+void EnsureImageHandlers() {
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+}
+}  // namespace
+
+QVBaseWindow::QVBaseWindow() : FBackColour(*wxWHITE), FBorderColour(*wxBLACK) {
+  if (g_skinWindows.count == 0) {
+    if (!g_skinBackBuffer.surface) g_skinBackBuffer.surface = new wxMemoryDC();
+    ForgetSkinPicture();
+    for (QVBaseWindow*& entry : g_skinWindows.windows) entry = nullptr;
+  }
+  // The first free entry: the end of the list while windows go in the
+  // reverse order of their making, and no live window overwritten if not.
+  for (QVBaseWindow*& entry : g_skinWindows.windows) {
+    if (entry) continue;
+    entry = this;
+    ++g_skinWindows.count;
+    return;
+  }
+  DebugLog("skin window not listed - the list holds %d windows", kMaxSkinWindows);
+}
+
+QVBaseWindow::~QVBaseWindow() {
+  for (QVBaseWindow*& entry : g_skinWindows.windows) {
+    if (entry != this) continue;
+    entry = nullptr;
+    --g_skinWindows.count;
+    if (g_skinWindows.count == 0) {
+      ForgetSkinPicture();
+      delete g_skinBackBuffer.surface;
+      g_skinBackBuffer.surface = nullptr;
+    }
+    break;
+  }
+}
+
+void QVBaseWindow::ApplySkinWindow(const TQVSkinWindowRecord& record) {
+  FClientWidth = record.width;
+  FClientHeight = record.height;
+  FPictureX = record.upx < 0 ? 0 : record.upx;
+  FPictureY = record.upy < 0 ? 0 : record.upy;
+  FPosX = record.posx;
+  FPosY = record.posy;
+  FIsDialog = record.dialog;
+  if (record.posx != -1) {
+    wxPoint origin(0, 0);
+    if (wxWindow* parent = GetParentWindow()) origin = parent->ClientToScreen(wxPoint(0, 0));
+    MoveWindow(origin.x + record.posx, origin.y + record.posy);
+  }
+  FUseColors = record.useColors;
+  FBackColour = record.backColor;
+  FBorderColour = record.borderColor;
+  SetWindowClientSize(record.width, record.height);
+}
+
+void QVBaseWindow::DrawSkinBackground(wxDC& dc, int useColours) {
+  if (FClientWidth < 1 || FClientHeight < 1) return;
+  if (useColours && FUseColors == 1) {
+    dc.SetPen(wxPen(FBorderColour.IsOk() ? FBorderColour : *wxBLACK, 1, wxPENSTYLE_SOLID));
+    dc.SetBrush(wxBrush(FBackColour.IsOk() ? FBackColour : *wxWHITE, wxBRUSHSTYLE_SOLID));
+    dc.DrawRectangle(0, 0, FClientWidth, FClientHeight);
+    dc.SetPen(wxNullPen);
+    return;
+  }
+  wxMemoryDC* skin = g_skinBackBuffer.surface;
+  if (!skin || !g_skinBackBuffer.bitmap || !skin->IsOk()) return;
+  dc.Blit(0, 0, FClientWidth, FClientHeight, skin, FPictureX, FPictureY, wxCOPY);
+}
+
+void QVBaseWindow::EraseSkinBackground(wxEraseEvent& event, wxWindow* window, int useColours) {
+  if (wxDC* dc = event.GetDC()) {
+    DrawSkinBackground(*dc, useColours);
+  } else {
+    wxClientDC client(window);
+    DrawSkinBackground(client, useColours);
+  }
+}
+
+QVBaseWindow* GetSkinWindow(int index) {
+  if (index < 0 || index >= kMaxSkinWindows) return nullptr;
+  return g_skinWindows.windows[index];
+}
+
+int GetSkinWindowCount() { return g_skinWindows.count; }
+
+wxMemoryDC* GetSkinBackBufferDC() { return g_skinBackBuffer.surface; }
+wxBitmap* GetSkinBitmap() { return g_skinBackBuffer.bitmap; }
+wxImage* GetSkinImage() { return g_skinBackBuffer.image; }
+
+int LoadSkinBitmap(const wxString& path) {
+  for (QVBaseWindow* window : g_skinWindows.windows)
+    if (window) window->FreezeWindow();
+  ForgetSkinPicture();
+  EnsureImageHandlers();
+  auto* image = new wxImage();
+  bool loaded = false;
+  {
+    wxLogNull quiet;  // a bad picture is reported by the caller, not by a toolkit box
+    loaded = image->LoadFile(path, wxBITMAP_TYPE_ANY) && image->IsOk();
+  }
+  int result = 0;
+  if (loaded && g_skinBackBuffer.surface) {
+    g_skinBackBuffer.image = image;
+    g_skinBackBuffer.bitmap = new wxBitmap(*image, -1);
+    g_skinBackBuffer.surface->SelectObject(*g_skinBackBuffer.bitmap);
+    result = 1;
+  } else {
+    delete image;
+  }
+  for (QVBaseWindow* window : g_skinWindows.windows)
+    if (window) window->ThawWindow();
+  return result;
+}
+
+void QVBaseWindow::RouteMouseWheel(wxMouseEvent&, int, int) {}

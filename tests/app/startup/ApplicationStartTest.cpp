@@ -1,0 +1,315 @@
+// The program's start and stop as its entry runs them, with HOME in a
+// temporary folder and the build folder as the install folder (it holds the
+// shipped skins and languages).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wx/app.h>
+#include <wx/filefn.h>
+#include <wx/snglinst.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "app/core/AppFolders.h"
+#include "app/handlers/BackgroundAnalysis.h"
+#include "app/handlers/DeckLoading.h"
+#include "app/handlers/LibraryHandlers.h"
+#include "library/PlaylistCoreHooks.h"
+#include "app/core/AppGlobals.h"
+#include "app/core/AppLanguage.h"
+#include "app/startup/ApplicationCore.h"
+#include "app/startup/HalvorsmereApp.h"
+#include "app/core/SkinControlAccess.h"
+#include "app/main/SubsystemHooks.h"
+#include "library/CQVAbstractList.h"
+#include "library/CQVBrowser.h"
+#include "library/CQVDropTarget.h"
+#include "audio/mixer/CQVAudioMixer.h"
+#include "audio/devices/QVAudioRouter.h"
+#include "common/LanguageTexts.h"
+#include "common/QVPreferences.h"
+#include "common/SongDatabase.h"
+#include "platform/UserFolders.h"
+#include "skin/vocabulary/LanguageVocabulary.h"
+#include "audio/mixer/CQVMixerChannel.h"
+#include "skin/controls/CQVButton.h"
+#include "skin/controls/CQVSlider.h"
+#include "skin/panels/CQVSamplerSlotPanel.h"
+#include "skin/loading/QVSkinCatalogue.h"
+#include "skin/loading/QVMainWindow.h"
+#include "skin/panels/TQVEffectPanel.h"
+#include "skin/vocabulary/SkinActions.h"
+#include "support/AnsweringDialogGateway.h"
+#include "support/LogCapture.h"
+#include "support/TempFolder.h"
+#include "app/StartedProgramFixture.h"
+#include "support/WxTestApp.h"
+
+namespace {
+
+using hmtest::AnsweringDialogGateway;
+using hmtest::LogCapture;
+using hmtest::TempFolder;
+
+int FolderMode(const std::string& path) {
+  struct stat st{};
+  if (stat(path.c_str(), &st) != 0) return -1;
+  return st.st_mode & 0777;
+}
+
+class ApplicationStartTest : public hmtest::StartedProgramFixture {
+ protected:
+  std::string Data(const std::string& name) const { return FHome / ("Documents/Vorlentix7/" + name); }
+
+  // Runs events until the GUI tick ran at least twice.
+  static void RunTicks() {
+    const int first = g_guiTickCounter;
+    for (int i = 0; i < 200 && g_guiTickCounter == first; ++i) {
+      ProcessEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+};
+
+TEST_F(ApplicationStartTest, StartsRunsAndStopsWritingItsFilesAndReadsThemBack) {
+  AnsweringDialogGateway gateway;
+  {
+    LogCapture log;
+    QVMainWindow* main = StartApplication();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(g_mainWindow, main);
+    EXPECT_TRUE(main->IsShown()) << "the default skin shows the main window";
+    const char* marks[] = {"dbg01", "dbg02", "dbg1",  "dbg11", "dbg12", "dbg2", "dbg3", "dbg5",
+                           "dbg6",  "dbg7",  "dbg8",  "dbg9",  "dbg10", "dbg11", "dbg12",
+                           "dbg13 (init finished ok)"};
+    std::size_t next = 0;
+    for (const std::string& line : log.Messages())
+      if (next < std::size(marks) && line == marks[next]) ++next;
+    EXPECT_EQ(next, std::size(marks)) << "marks in order";
+    EXPECT_TRUE(log.Contains("no sound card found: playing to the virtual device") ||
+                !log.Contains("(virtual)"));
+    for (int d = 0; d < kDeckCount; ++d) EXPECT_NE(g_decks[d], nullptr);
+    for (CSamplerPlayer* pad : g_samplers) EXPECT_NE(pad, nullptr);
+    EXPECT_NE(g_mixer, nullptr);
+    EXPECT_EQ(g_mixer->GetChannelCount(), 13) << "4 decks, pre-listen, 8 pads";
+    EXPECT_NE(g_audioRouter, nullptr);
+    EXPECT_NE(g_preferences, nullptr);
+    EXPECT_NE(g_analysisThread, nullptr);
+    EXPECT_TRUE(gateway.FCalls.empty()) << "no box on a normal start";
+    for (const char* folder : {"", "Stripes", "Database", "Settings", "Playlists", "Controllers",
+                               "Skins", "Samples"})
+      EXPECT_EQ(FolderMode(Data(folder)), 0700) << folder;
+    EXPECT_FALSE(wxDirExists(Data("Effects")));
+    EXPECT_EQ(FolderMode(FHome / "Documents"), 0755) << "an existing folder is not changed";
+    RunTicks();
+
+    TQVSongRecord record;
+    InitSongRecord(record);
+    record.FName = "kept.mp3";
+    record.FCues[0] = 12345;
+    ASSERT_TRUE(StoreSongRecord(record));
+
+    main->Close();  // the confirmation is answered OK
+    ProcessEvents();
+    EXPECT_EQ(g_mainWindow, nullptr);
+    EXPECT_EQ(g_mixer, nullptr);
+    EXPECT_EQ(g_decks[0], nullptr);
+    EXPECT_TRUE(log.Contains("UninitializeApplication finished ok"));
+    log.Clear();
+    UninitializeApplication(-1, -1, -1);
+    EXPECT_FALSE(log.Contains("UninitializeApplication finished ok")) << "a second close does nothing";
+    EndApplication();
+  }
+  EXPECT_TRUE(wxFileExists(Data("Database/db.zrx")));
+  EXPECT_TRUE(wxFileExists(Data("Settings/preferences.xml")));
+  EXPECT_TRUE(wxFileExists(Data("Settings/language.xml")));
+
+  // The next start reads what the last one wrote.
+  ASSERT_NE(StartApplication(), nullptr);
+  TQVSongRecord back;
+  ASSERT_TRUE(GetSongRecord("kept.mp3", back));
+  EXPECT_EQ(back.FCues[0], 12345);
+  char device[kPrefTextSize] = {};
+  EXPECT_TRUE(g_preferences->GetString("AudioDevice", device));
+}
+
+TEST_F(ApplicationStartTest, CancelOnTheExitQuestionKeepsEverythingRunning) {
+  AnsweringDialogGateway gateway;
+  QVMainWindow* main = StartApplication();
+  ASSERT_NE(main, nullptr);
+  gateway.FConfirmAnswer = 0;
+  LogCapture log;
+  main->Close();
+  ProcessEvents();
+  ASSERT_EQ(gateway.FCalls.size(), 1u);
+  EXPECT_EQ(gateway.FCalls[0].message, GetLanguageText(GetTextIdByName("txt_confirm_exit")));
+  EXPECT_EQ(g_mainWindow, main);
+  EXPECT_NE(g_mixer, nullptr);
+  EXPECT_FALSE(log.Contains("UninitializeApplication"));
+  RunTicks();
+  gateway.FConfirmAnswer = 1;
+  main->Close();
+  ProcessEvents();
+  EXPECT_EQ(g_mainWindow, nullptr);
+}
+
+TEST_F(ApplicationStartTest, SmallScreenStopsAfterTheScreenCheck) {
+  AnsweringDialogGateway gateway;
+  SetScreenSizeProbe([] { return wxSize(1024, 576); });
+  LogCapture log;
+  StartApplication();
+  ProcessEvents();
+  ASSERT_EQ(gateway.FCalls.size(), 1u);
+  EXPECT_EQ(gateway.FCalls[0].message, GetLanguageText(GetTextIdByName("txt_screenres_low")));
+  EXPECT_EQ(g_mainWindow, nullptr);
+  EXPECT_EQ(g_mixer, nullptr);
+  EXPECT_EQ(g_decks[0], nullptr);
+  EXPECT_FALSE(log.Contains("dbg01"));
+}
+
+TEST_F(ApplicationStartTest, SecondInstanceIsRefused) {
+  AnsweringDialogGateway gateway;
+  wxSingleInstanceChecker first;
+  ASSERT_TRUE(first.Create("QDL-" + wxString::FromUTF8(platform::GetUserLoginName()),
+                           platform::GetUserHomeFolder()));
+  // The lock file names another live process: this one's parent.
+  const std::string lock = FHome / ("QDL-" + platform::GetUserLoginName());
+  TempFolder::WriteFile(lock, std::to_string(getppid()));
+  EXPECT_EQ(StartApplication(), nullptr);
+  ASSERT_EQ(gateway.FCalls.size(), 1u);
+  EXPECT_EQ(gateway.FCalls[0].message, GetLanguageText(GetTextIdByName("txt_app_already_started")));
+  EXPECT_EQ(g_mixer, nullptr);
+}
+
+TEST_F(ApplicationStartTest, DamagedLanguageFileIsReplacedSilently) {
+  AnsweringDialogGateway gateway;
+  CreateApplicationFolders();
+  const std::string target = Data("Settings/language.xml");
+  TempFolder::WriteFile(target, "<languagestrings targetversion=\"9");
+  EXPECT_EQ(SelectAndLoadLanguage(), 1);
+  EXPECT_TRUE(gateway.FCalls.empty());
+  EXPECT_EQ(TempFolder::ReadFile(target),
+            TempFolder::ReadFile(std::string(HM_BINARY_DIR) + "/languages/language.xml"));
+}
+
+TEST_F(ApplicationStartTest, SamplesAreCopiedOnlyIntoANewFolderAndInstallFolderIgnoresTheWorkingDirectory) {
+  TempFolder install;
+  TempFolder::WriteFile(install / "samples/kick.wav", "RIFF");
+  SetInstallFolderOverride(install.Path());
+  CreateApplicationFolders();
+  EXPECT_EQ(GetInstallFolder().utf8_string(), install.Path());
+  EXPECT_EQ(TempFolder::ReadFile(Data("Samples/kick.wav")), "RIFF");
+  ASSERT_EQ(std::remove(Data("Samples/kick.wav").c_str()), 0);
+  CreateApplicationFolders();
+  EXPECT_FALSE(wxFileExists(Data("Samples/kick.wav"))) << "an existing Samples folder is not refilled";
+
+  SetInstallFolderOverride(wxString());
+  const std::string cwd = wxGetCwd().utf8_string();
+  ASSERT_EQ(chdir(install.Path().c_str()), 0);
+  const wxString found = FindInstallFolder();
+  ASSERT_EQ(chdir(cwd.c_str()), 0);
+  EXPECT_NE(found.utf8_string(), install.Path());
+  const std::string exe = platform::GetExecutablePath();
+  EXPECT_EQ(found.utf8_string(), exe.substr(0, exe.rfind('/')));
+}
+
+// What start-up adds once the lists, panels and chains exist, and what
+// shutdown writes of them: the browser's lists come back at the next start,
+// the sampler panels live from start to stop, the effect chains are written,
+// files dropped on the main window reach the library handlers, and the
+// window buttons are wired.
+TEST_F(ApplicationStartTest, ListsPanelsAndEffectChainsLiveFromStartToStop) {
+  AnsweringDialogGateway gateway;
+  QVMainWindow* main = StartApplication();
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(g_effectPanelParent, main);
+  for (int pad = 0; pad < kSamplerPanelCount; ++pad) {
+    EXPECT_NE(g_samplerSlotPanels[pad], nullptr) << pad;
+    EXPECT_EQ(g_samplerPanels[pad].load(), g_samplerSlotPanels[pad]) << "registered for the GUI tick";
+  }
+  // Start values shown without the user-change slot: the pre-listen mix and
+  // the deck's effect sliders from its channel (the range is the mixer
+  // handlers' to set).
+  auto* mix = FindSkinControlAs<CQVSlider>("cue_pfl_mix", -1);
+  ASSERT_NE(mix, nullptr);
+  EXPECT_EQ(mix->GetValue(), std::clamp(63, mix->GetMin(), mix->GetMax()));
+  for (int d = 0; d < kDeckCount; ++d) {
+    auto* wet = FindSkinControlAs<CQVSlider>("deck_fx_echo_drywet", d);
+    ASSERT_NE(wet, nullptr);
+    const int shown = static_cast<int>(g_deckChannels[d]->GetEffectMix(9) * 1000.0f);
+    EXPECT_EQ(wet->GetValue(), std::clamp(shown, wet->GetMin(), wet->GetMax())) << d;
+  }
+  auto* drop = dynamic_cast<MyFileDropTarget*>(main->GetDropTarget());
+  ASSERT_NE(drop, nullptr) << "files dropped on the main window";
+  EXPECT_NE(drop->FFilesCallback, nullptr);
+  // The playlist's context menu reaches the core's handlers.
+  const TPlaylistCoreHooks& menu = GetPlaylistCoreHooks();
+  EXPECT_EQ(menu.loadSelectedItemIntoDeck, &LoadSelectedItemIntoDeck);
+  EXPECT_EQ(menu.queueSelectedForAnalysis, &QueueSelectedForAnalysis);
+  EXPECT_EQ(menu.queueAllForAnalysis, &QueueAllForAnalysis);
+  EXPECT_EQ(menu.onSearchStopPress, &OnSearchStopPress);
+  auto* close = FindSkinControlAs<CQVButton>("close", -1);
+  ASSERT_NE(close, nullptr);
+  EXPECT_NE(close->FReleaseCallback, nullptr) << "the skin's close button closes";
+  auto* browser = FindSkinControlAs<CQVBrowser>("browser", -1);
+  ASSERT_NE(browser, nullptr);
+  EXPECT_EQ(browser->FRememberHistory, 0) << "RememberHistory is missing: off";
+  int node = -1;
+  ASSERT_GE(browser->NewPlaylist("Kept list", &node), 0);
+  RunTicks();
+
+  main->Close();
+  ProcessEvents();
+  ASSERT_EQ(g_mainWindow, nullptr);
+  for (CQVSamplerSlotPanel* panel : g_samplerSlotPanels) EXPECT_EQ(panel, nullptr);
+  EXPECT_EQ(g_effectPanelParent, nullptr);
+  for (const char* chain : {"fx_decka.zfx", "fx_deckb.zfx", "fx_deckc.zfx", "fx_deckd.zfx", "fx_mic.zfx",
+                            "fx_master.zfx"})
+    EXPECT_TRUE(wxFileExists(Data(std::string("Settings/") + chain))) << chain;
+  EXPECT_FALSE(wxFileExists(Data("Settings/fx_sampler.zfx"))) << "no sampler effect channel";
+  EXPECT_TRUE(wxFileExists(Data("Database/lists.zrx")));
+  EndApplication();
+  // The closed window goes before the next one fills the control table.
+  wxTheApp->ProcessIdle();
+
+  ASSERT_NE(StartApplication(), nullptr);
+  browser = FindSkinControlAs<CQVBrowser>("browser", -1);
+  ASSERT_NE(browser, nullptr);
+  bool found = false;
+  for (int slot = 0; slot < kBrowserSlotCount; ++slot) {
+    CQVAbstractList* list = browser->GetSlotList(slot);
+    if (list && list->GetName() == "Kept list") found = true;
+  }
+  EXPECT_TRUE(found) << "the list made before closing is back";
+}
+
+}  // namespace
+
+// The skin's Reload button loads the skin again over the running program:
+// the controls keep their handlers and the panels built in code stay on
+// their page.
+TEST_F(ApplicationStartTest, ReloadingTheSkinKeepsControlsAndSamplerPanels) {
+  AnsweringDialogGateway gateway;
+  QVMainWindow* main = StartApplication();
+  ASSERT_NE(main, nullptr);
+  auto* play = FindSkinControlAs<CQVButton>("deck_play_pause", 0);
+  ASSERT_NE(play, nullptr);
+  const auto pressBefore = play->FPressCallback;
+  ASSERT_NE(g_samplerSlotPanels[0], nullptr);
+  wxWindow* page = g_samplerSlotPanels[0]->FParent;
+  wxWindowList before = page->GetChildren();
+  const std::size_t childrenBefore = before.GetCount();
+  ASSERT_GT(childrenBefore, 0u);
+
+  OnReloadSkin(0, -1, -1);
+  RunTicks();
+  RunTicks();
+  EXPECT_EQ(g_mainWindow, main);
+  EXPECT_EQ(play->FPressCallback, pressBefore);
+  EXPECT_TRUE(main->IsShown());
+  EXPECT_EQ(page->GetChildren().GetCount(), childrenBefore) << "the sampler columns stay on their page";
+}
