@@ -400,14 +400,8 @@ class CSoundSource : public CAudioSignalSource {
   std::unique_ptr<QVAudioDetection> FAnalyser;
   // The values: the audio thread reads them and marks a missing beat while
   // the loader, the analysis or the GUI thread reads or writes them, so every
-  // access to one goes through StripeAt / SetStripe (relaxed atomics).
+  // access to one goes through LoadWaveValue / StoreWaveValue.
   std::atomic<float*> FStripes{nullptr};
-  static float StripeAt(const float* stripes, int k) {
-    return std::atomic_ref<float>(const_cast<float*>(stripes)[k]).load(std::memory_order_relaxed);
-  }
-  static void SetStripe(float* stripes, int k, float value) {
-    std::atomic_ref<float>(stripes[k]).store(value, std::memory_order_relaxed);
-  }
   QVSRWLock FLock;
   std::atomic<int> FAnalysisComplete{0};
   std::atomic<int> FBlocksAnalysed{0};

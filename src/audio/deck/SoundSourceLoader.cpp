@@ -6,6 +6,7 @@
 #include <new>
 #include <thread>
 
+#include "analysis/BeatMark.h"
 #include "analysis/QVAudioDetection.h"
 #include "audio/codecs/CodecChain.h"
 #include "audio/deck/DeckReader.h"
@@ -64,9 +65,9 @@ int CSoundSource::LoadBlock(int i) {
     // values.
     float values[441];
     float* own = stripes + static_cast<std::size_t>(i) * 441;
-    for (int k = 0; k < 441; ++k) values[k] = StripeAt(own, k);
+    for (int k = 0; k < 441; ++k) values[k] = LoadWaveValue(own, k);
     FAnalyser->FeedInt16(block->FSamples, got, 2, values, keyFlag);
-    for (int k = 0; k < 441; ++k) SetStripe(own, k, values[k]);
+    for (int k = 0; k < 441; ++k) StoreWaveValue(own, k, values[k]);
     FCache.SetAnalysed(i, 1);
     if (FBlocksAnalysed.fetch_add(1, std::memory_order_relaxed) + 1 > count)
       DebugLog("ERROR -- reporting more blocks processed than there are!");

@@ -139,7 +139,7 @@ int CSoundSource::LoadStripes(const wxString& path) {
   }
   FLock.Lock();
   if (float* stripes = FStripes.load(std::memory_order_relaxed))
-    for (int k = 0; k < count; ++k) SetStripe(stripes, k, values[k]);
+    for (int k = 0; k < count; ++k) StoreWaveValue(stripes, k, values[k]);
   FLock.Unlock();
 
   FSongBPM.store(mine.FBpm, std::memory_order_relaxed);
@@ -163,7 +163,7 @@ int CSoundSource::SaveStripes() {
   if (FStripesComputed.load(std::memory_order_relaxed))
     if (const float* stripes = FStripes.load(std::memory_order_relaxed)) {
       values.resize(static_cast<std::size_t>(FStripeCount.load(std::memory_order_relaxed)));
-      for (std::size_t k = 0; k < values.size(); ++k) values[k] = StripeAt(stripes, static_cast<int>(k));
+      for (std::size_t k = 0; k < values.size(); ++k) values[k] = LoadWaveValue(stripes, static_cast<int>(k));
     }
   FLock.UnlockShared();
   if (!values.empty())
@@ -230,14 +230,7 @@ void CSoundSource::FinishAnalysis() {
   float* stripes = FStripes.load(std::memory_order_acquire);
   const int count = FStripeCount.load(std::memory_order_relaxed);
   const int hint = static_cast<int>(std::lrint(FForcedBPM.load(std::memory_order_relaxed)));
-  // The analyser marks beats with plain writes: on a copy, stored back whole.
-  int ok = 0;
-  if (stripes) {
-    std::vector<float> values(static_cast<std::size_t>(count));
-    for (int k = 0; k < count; ++k) values[k] = StripeAt(stripes, k);
-    ok = FAnalyser->detectAudioFeatures(values.data(), count, hint);
-    for (int k = 0; k < count; ++k) SetStripe(stripes, k, values[k]);
-  }
+  const int ok = stripes ? FAnalyser->detectAudioFeatures(stripes, count, hint) : 0;
 
   float bpm = 0.0f;
   FLock.Lock();
@@ -293,7 +286,7 @@ void CSoundSource::SetForceLockBPM(float bpm) {
   FLock.Lock();
   if (float* stripes = FStripes.load(std::memory_order_relaxed)) {
     const int count = FStripeCount.load(std::memory_order_relaxed);
-    for (int k = 0; k < count; ++k) SetStripe(stripes, k, UnmarkBeat(StripeAt(stripes, k)));
+    for (int k = 0; k < count; ++k) StoreWaveValue(stripes, k, UnmarkBeat(LoadWaveValue(stripes, k)));
   }
   FLock.Unlock();
   FSongBPM.store(0.0f, std::memory_order_relaxed);
@@ -346,7 +339,7 @@ int CSoundSource::CopyStripes(float* out, int first, int count) {
   if (stripes && out && first >= 0 && first < total) {
     n = std::min(count, total - first);
     if (n > 0)
-      for (int k = 0; k < n; ++k) out[k] = StripeAt(stripes, first + k);
+      for (int k = 0; k < n; ++k) out[k] = LoadWaveValue(stripes, first + k);
     else
       n = 0;
   }

@@ -73,7 +73,7 @@ void CSoundSource::ComputeBeatPhase() {
     const int g = std::min(n, std::max(0, pos / kStripeFrames));
     const int w = 4 * b / 3;
     const int i = std::min(n, std::max(0, g + w));
-    auto value = [&](int j) { return StripeAt(stripes, j); };
+    auto value = [&](int j) { return LoadWaveValue(stripes, j); };
     int e = -1;
     for (int j = g; stripes && j <= i && e < 0; ++j)
       if (IsBeatMark(value(j))) e = j;
@@ -85,7 +85,7 @@ void CSoundSource::ComputeBeatPhase() {
           // analysis is marking the same values (a doubled mark could never
           // be taken off again).
           e = j - b;
-          if (e >= 0 && !AnalysisRunning()) SetStripe(stripes, e, StripeAt(stripes, e) + kBeatMark);
+          if (e >= 0 && !AnalysisRunning()) StoreWaveValue(stripes, e, LoadWaveValue(stripes, e) + kBeatMark);
           break;
         }
     }
