@@ -49,7 +49,8 @@ class QVAudioDetection {
   // above it.
   virtual void RemoveBeatOffsets(float* values, int n);
   // Ends the track: takes the gain and the key (once per Start), then
-  // estimates tempo and beats, marking the beats in waveform[0..count).
+  // estimates tempo and beats, marking the beats in waveform[0..count) with
+  // atomic stores (a deck reads the values meanwhile).
   virtual int detectAudioFeatures(float* waveform, int count, int bpmHint);
   virtual float GetGain();
   // Copies the key's display name (kDetectionKeyTextSize bytes at most, " "

@@ -237,19 +237,19 @@ float QVAudioDetectionPexla::ComputeBPM(int count, float* waveform, const float*
   // onto the attacks.
   for (int i = kKernelPeak; i < count; ++i) {
     if (IsBeatMark(waveform[i])) {
-      waveform[i - kKernelPeak] = waveform[i];
-      waveform[i] = UnmarkBeat(waveform[i]);
+      StoreWaveValue(waveform, i - kKernelPeak, waveform[i]);
+      StoreWaveValue(waveform, i, UnmarkBeat(waveform[i]));
     }
   }
   return bpm;
 }
 
 void QVAudioDetectionPexla::TTrackData::Mark(int i, float mark) const {
-  if (i >= 0 && i < FCount) FWaveform[i] += mark;
+  if (i >= 0 && i < FCount) StoreWaveValue(FWaveform, i, FWaveform[i] + mark);
 }
 
 void QVAudioDetectionPexla::TTrackData::Unmark(int from, int to) const {
-  for (int i = std::max(from, 0); i < std::min(to, FCount); ++i) FWaveform[i] = UnmarkBeat(FWaveform[i]);
+  for (int i = std::max(from, 0); i < std::min(to, FCount); ++i) StoreWaveValue(FWaveform, i, UnmarkBeat(FWaveform[i]));
 }
 
 int QVAudioDetectionPexla::FindBeatInWindow(const TTrackData& data, float cur, int halfWidth,

@@ -4,9 +4,8 @@
 #include "support/TestArgs.h"
 
 // Sanitizer builds: the desktop libraries beneath the toolkit keep
-// process-lifetime caches and race in their own start-up threads; neither is
-// ours to fix. The runtimes ask for these hooks at start-up, so they live in
-// the one file every test program links.
+// process-lifetime caches; they are not ours to fix. The runtimes ask for these
+// hooks at start-up, so they live in the one file every test program links.
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n"
          "leak:libglib-2.0.so\n"
@@ -19,23 +18,14 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libdbus-1.so\n";
 }
 
-extern "C" const char* __tsan_default_suppressions() {
-  return "called_from_lib:libfontconfig.so\n"
-         "called_from_lib:libpango-1.0.so\n"
-         "called_from_lib:libpangoft2-1.0.so\n"
-         "called_from_lib:libgio-2.0.so\n"
-         "called_from_lib:libdbus-1.so\n"
-         "race:libfontconfig.so\n"
-         "race:libglib-2.0.so\n"
-         "race:libgio-2.0.so\n"
-         "race:libgtk-3.so\n"
-         "race:libgdk-3.so\n"
-         // glib's own reader/writer locks (type registration under Pango)
-         // look misused and out of order to the runtime, which cannot see
-         // inside the uninstrumented library.
-         "mutex:libglib-2.0.so\n"
-         "deadlock:libglib-2.0.so\n"
-         "deadlock:libgobject-2.0.so\n";
+// ThreadSanitizer: the suppressions for the desktop libraries (each with its
+// reason) are in one file of the source tree, and the first report ends the
+// program with a failure. The lock-order checker is off: GIO takes its
+// URI-scheme lock again on the thread that holds it while GTK starts, which
+// stops the runtime with an internal CHECK before any test runs. TSAN_OPTIONS
+// overrides each of these.
+extern "C" const char* __tsan_default_options() {
+  return "suppressions=" HM_SOURCE_DIR "/tests/tsan.supp halt_on_error=1 exitcode=66 detect_deadlocks=0";
 }
 
 int main(int argc, char** argv) {

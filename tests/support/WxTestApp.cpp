@@ -34,16 +34,8 @@ void WaitForDisplay() {
 }
 }  // namespace
 
-#if defined(__SANITIZE_THREAD__)
-// GTK and glib are not instrumented: ThreadSanitizer reports their own locking
-// as errors and aborts, so toolkit tests are left to the other builds.
-constexpr bool kToolkitUnderTsan = true;
-#else
-constexpr bool kToolkitUnderTsan = false;
-#endif
-
 void WxAppTest::SetUpTestSuite() {
-  if (kToolkitUnderTsan || g_started || g_failed) return;
+  if (g_started || g_failed) return;
   WaitForDisplay();
   wxApp::SetInstance(new wxApp());
   int argc = 1;
@@ -57,13 +49,12 @@ void WxAppTest::SetUpTestSuite() {
 }
 
 void WxAppTest::SetUp() {
-  if (kToolkitUnderTsan) GTEST_SKIP() << "toolkit tests do not run under ThreadSanitizer";
   // What an earlier test left for the user would show in this one's boxes.
   TakeFileProblems();
   ResetDialogsAbandoned();
   if (g_started) return;
-  // A derived fixture's SetUp goes on after a failed assertion here and would
-  // build windows without a toolkit; end the test program instead.
+  // A derived fixture's SetUp goes on after a failed assertion or a skip here
+  // and would build windows without a toolkit; end the test program instead.
   const char* display = std::getenv("DISPLAY");
   std::fprintf(stderr, "the toolkit did not start on display '%s': is a display (or xvfb-run) available?\n",
                display ? display : "");

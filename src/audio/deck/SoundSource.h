@@ -375,10 +375,6 @@ class CSoundSource : public CAudioSignalSource {
   int RequestArrived() const;
   int BlockOfFrame(double frame) const;
   void FreeStripes();
-  // The audio thread reads waveform values while the loader and the GUI
-  // thread write them: values are made aside and stored through atomic
-  // references, as blocks are filled before they are published.
-  static void StoreStripes(float* stripes, const float* values, int count);
   enum class TRenderMode { Cubic, Linear, Int16 };
   // One direct-path call's running state, stepped frame by frame.
   struct TRenderState {
@@ -453,6 +449,9 @@ class CSoundSource : public CAudioSignalSource {
   std::atomic<int> FKeepWholeSong{0};
   std::atomic<float> FForcedBPM{0.0f};
   std::unique_ptr<QVAudioDetection> FAnalyser;
+  // The values: the audio thread reads them and marks a missing beat while
+  // the loader, the analysis or the GUI thread reads or writes them, so every
+  // access to one goes through LoadWaveValue / StoreWaveValue.
   std::atomic<float*> FStripes{nullptr};
   QVSRWLock FLock;
   std::atomic<int> FAnalysisComplete{0};

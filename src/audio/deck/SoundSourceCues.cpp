@@ -123,7 +123,7 @@ void CSoundSource::ComputeAutoCues() {
   const float* stripes = FStripes.load(std::memory_order_acquire);
   const int count = FStripeCount.load(std::memory_order_relaxed);
   if (!stripes || count <= 0) return;
-  auto level = [&](int k) { return FastLinearToDb(UnmarkBeat(stripes[k])); };
+  auto level = [&](int k) { return FastLinearToDb(UnmarkBeat(LoadWaveValue(stripes, k))); };
   const int slot = FCueSlot.load(std::memory_order_relaxed);
   if (FCuePoints[kCueInSlot].load(std::memory_order_relaxed) <= 9) {
     int in = 0;

@@ -6,6 +6,7 @@
 #include <new>
 #include <thread>
 
+#include "analysis/BeatMark.h"
 #include "analysis/QVAudioDetection.h"
 #include "audio/codecs/CodecChain.h"
 #include "audio/deck/DeckReader.h"
@@ -60,10 +61,13 @@ int CSoundSource::LoadBlock(int i) {
   if (!FCache.Analysed(i) && !FStripesLoaded.load(std::memory_order_relaxed) &&
       !FAnalysisComplete.load(std::memory_order_relaxed) && stripes) {
     const int keyFlag = (i >= FAnalysisFirstBlock && i <= FAnalysisLastBlock) ? 1 : 0;
-    // The values are made aside and then published, as the blocks are.
-    float values[kStripesPerBlock] = {};
+    // The analyser writes plain floats: it works on a copy of the block's
+    // values, published value by value as the audio thread reads them.
+    float values[kStripesPerBlock];
+    float* own = stripes + static_cast<std::size_t>(i) * kStripesPerBlock;
+    for (int k = 0; k < kStripesPerBlock; ++k) values[k] = LoadWaveValue(own, k);
     FAnalyser->FeedInt16(block->FSamples, got, 2, values, keyFlag);
-    StoreStripes(stripes + static_cast<std::size_t>(i) * kStripesPerBlock, values, kStripesPerBlock);
+    for (int k = 0; k < kStripesPerBlock; ++k) StoreWaveValue(own, k, values[k]);
     FCache.SetAnalysed(i, 1);
     if (FBlocksAnalysed.fetch_add(1, std::memory_order_relaxed) + 1 > count)
       DebugLog("ERROR -- reporting more blocks processed than there are!");

@@ -85,7 +85,7 @@ int CSoundSource::SnapToBeatMark(int window) {
     const int count = FStripeCount.load(std::memory_order_relaxed);
     const int last = std::min({length / kStripeFrames, std::max(0, (p + window) / kStripeFrames), count});
     for (int j = std::max(0, (p - window) / kStripeFrames); j < last; ++j)
-      if (IsBeatMark(stripes[j])) {
+      if (IsBeatMark(LoadWaveValue(stripes, j))) {
         found = std::clamp(j * kStripeFrames, 0, length - 1);
         break;
       }

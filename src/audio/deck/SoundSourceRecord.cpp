@@ -145,7 +145,8 @@ int CSoundSource::LoadStripes(const wxString& path) {
   for (float& value : values)
     if (std::isnan(value)) value = 0.0f;
   FLock.Lock();
-  if (float* stripes = FStripes.load(std::memory_order_relaxed)) StoreStripes(stripes, values.data(), count);
+  if (float* stripes = FStripes.load(std::memory_order_relaxed))
+    for (int k = 0; k < count; ++k) StoreWaveValue(stripes, k, values[k]);
   FLock.Unlock();
 
   FSongBPM.store(mine.FBpm, std::memory_order_relaxed);
@@ -167,8 +168,10 @@ int CSoundSource::SaveStripes() {
   mine = FSongRecord;
   base = FSongRecordBase;
   if (FStripesComputed.load(std::memory_order_relaxed))
-    if (const float* stripes = FStripes.load(std::memory_order_relaxed))
-      values.assign(stripes, stripes + FStripeCount.load(std::memory_order_relaxed));
+    if (const float* stripes = FStripes.load(std::memory_order_relaxed)) {
+      values.resize(static_cast<std::size_t>(FStripeCount.load(std::memory_order_relaxed)));
+      for (std::size_t k = 0; k < values.size(); ++k) values[k] = LoadWaveValue(stripes, static_cast<int>(k));
+    }
   FLock.UnlockShared();
   if (!values.empty())
     WriteFileAtomically(FStripesPath.utf8_str(), values.data(), sizeof(float) * values.size());
@@ -224,10 +227,6 @@ int CSoundSource::AnalysisThreadProc(void* deck) {
 void CSoundSource::JoinAnalysisLocked() {
   if (FAnalysisThread) FAnalysisThread->Join();
   FAnalysisThread.reset();
-}
-
-void CSoundSource::StoreStripes(float* stripes, const float* values, int count) {
-  for (int j = 0; j < count; ++j) std::atomic_ref<float>(stripes[j]).store(values[j], std::memory_order_relaxed);
 }
 
 void CSoundSource::FinishAnalysis() {
@@ -295,10 +294,7 @@ void CSoundSource::SetForceLockBPM(float bpm) {
   FLock.Lock();
   if (float* stripes = FStripes.load(std::memory_order_relaxed)) {
     const int count = FStripeCount.load(std::memory_order_relaxed);
-    for (int k = 0; k < count; ++k) {
-      std::atomic_ref<float> value(stripes[k]);
-      value.store(UnmarkBeat(value.load(std::memory_order_relaxed)), std::memory_order_relaxed);
-    }
+    for (int k = 0; k < count; ++k) StoreWaveValue(stripes, k, UnmarkBeat(LoadWaveValue(stripes, k)));
   }
   FLock.Unlock();
   FSongBPM.store(0.0f, std::memory_order_relaxed);
@@ -350,8 +346,10 @@ int CSoundSource::CopyStripes(float* out, int first, int count) {
   int n = 0;
   if (stripes && out && first >= 0 && first < total) {
     n = std::min(count, total - first);
-    if (n > 0) std::memcpy(out, stripes + first, sizeof(float) * n);
-    else n = 0;
+    if (n > 0)
+      for (int k = 0; k < n; ++k) out[k] = LoadWaveValue(stripes, first + k);
+    else
+      n = 0;
   }
   FLock.UnlockShared();
   return n;

@@ -80,7 +80,7 @@ void CSoundSource::ComputeBeatPhase() {
     const int g = std::min(n, std::max(0, pos / kStripeFrames));
     const int w = 4 * b / 3;
     const int i = std::min(n, std::max(0, g + w));
-    auto value = [&](int j) { return std::atomic_ref<float>(stripes[j]).load(std::memory_order_relaxed); };
+    auto value = [&](int j) { return LoadWaveValue(stripes, j); };
     int e = -1;
     for (int j = g; stripes && j <= i && e < 0; ++j)
       if (IsBeatMark(value(j))) e = j;
@@ -92,10 +92,7 @@ void CSoundSource::ComputeBeatPhase() {
           // analysis is marking the same values (a doubled mark could never
           // be taken off again).
           e = j - b;
-          if (e >= 0 && !AnalysisRunning()) {
-            std::atomic_ref<float> missing(stripes[e]);
-            missing.store(missing.load(std::memory_order_relaxed) + kBeatMark, std::memory_order_relaxed);
-          }
+          if (e >= 0 && !AnalysisRunning()) StoreWaveValue(stripes, e, LoadWaveValue(stripes, e) + kBeatMark);
           break;
         }
     }

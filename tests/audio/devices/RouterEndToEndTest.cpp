@@ -18,6 +18,7 @@
 #include "audio/devices/QVAudioRouter.h"
 #include "audio/deck/SoundSource.h"
 #include "platform/SoundDevice.h"
+#include "support/FullScaleNoise.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -29,13 +30,12 @@ constexpr int kSongFrames = 3 * kRate;
 constexpr int kCaptureFrames = 2 * kRate;  // two seconds through the device
 constexpr int kRampFrames = 100;       // the channel's gain glides in
 
+// Noise, different on each channel: unlike a tone it never repeats, so the
+// song's start in the capture is found at exactly one offset.
 std::vector<short> Song() {
-  std::vector<short> s(2 * static_cast<std::size_t>(kSongFrames));
-  for (int i = 0; i < kSongFrames; ++i) {
-    const double t = static_cast<double>(i) / kRate;
-    s[2 * i] = static_cast<short>(std::lrint(15000 * std::sin(2 * M_PI * 330 * t)));
-    s[2 * i + 1] = static_cast<short>(std::lrint(8000 * std::sin(2 * M_PI * 1250 * t) + 4000 * std::sin(2 * M_PI * 70 * t)));
-  }
+  const std::vector<float> noise = FullScaleNoise(kSongFrames, 63);
+  std::vector<short> s(noise.size());
+  for (std::size_t i = 0; i < noise.size(); ++i) s[i] = static_cast<short>(std::lrint(15000 * noise[i]));
   return s;
 }
 
@@ -88,19 +88,25 @@ TEST(RouterEndToEnd, DeckThroughMixerAndRouterToTheVirtualDevice) {
   std::vector<int16_t> out(captured.size() / 2);
   std::memcpy(out.data(), captured.data(), captured.size());
 
-  // Until the deck plays (the first eight segments are filled at once) the
-  // device plays silence: find where the song starts.
-  auto matchesAt = [&](int offset) {
-    for (int f = kRampFrames; f < kRampFrames + 500; ++f)
-      if (std::abs(out[2 * (offset + f)] - Expected(song[2 * f])) > 1) return false;
+  // The device plays silence until the deck's sound reaches it, and the
+  // song's first frames may be cut or glide in there: find the capture's first
+  // sound, then the one song frame that carries on from it on both channels.
+  int first = 0;
+  while (first < kCaptureFrames / 2 && out[2 * first] == 0 && out[2 * first + 1] == 0) ++first;
+  ASSERT_LT(first, kCaptureFrames / 2) << "the song never shows in the capture";
+  const int from = first + kRampFrames;
+  auto matchesAt = [&](int songFrame) {
+    for (int i = 0; i < 2 * 500; ++i)
+      if (std::abs(out[2 * from + i] - Expected(song[2 * songFrame + i])) > 1) return false;
     return true;
   };
-  int offset = 0;
-  while (offset < kCaptureFrames / 2 && !matchesAt(offset)) ++offset;
-  ASSERT_LT(offset, kCaptureFrames / 2) << "the song never shows in the capture";
-  for (int f = kRampFrames; offset + f < kCaptureFrames; ++f) {
-    ASSERT_NEAR(out[2 * (offset + f)], Expected(song[2 * f]), 1) << f;
-    ASSERT_NEAR(out[2 * (offset + f) + 1], Expected(song[2 * f + 1]), 1) << f;
+  int start = 0;  // the song frame at capture frame `from`
+  while (start < kSongFrames - kCaptureFrames && !matchesAt(start)) ++start;
+  ASSERT_LT(start, kSongFrames - kCaptureFrames) << "the capture does not carry the song";
+  for (int f = from; f < kCaptureFrames; ++f) {
+    const int g = start + f - from;
+    ASSERT_NEAR(out[2 * f], Expected(song[2 * g]), 1) << f;
+    ASSERT_NEAR(out[2 * f + 1], Expected(song[2 * g + 1]), 1) << f;
   }
   deck.PlayPause(0);
 }
