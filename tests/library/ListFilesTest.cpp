@@ -416,6 +416,9 @@ long StatusKb(const std::string& field) {
 // The largest list a user has, loaded: what it holds once read and the most it
 // took on the way. About 300 bytes of file a row, as a real library's rows.
 TEST(ListFiles, LargeListLoadsInLittleMemory) {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitizer's shadow memory makes the resident size meaningless";
+#endif
   constexpr int kRows = 100000;
   TempFolder folder;
   const std::string path = folder / "big.zrl";
