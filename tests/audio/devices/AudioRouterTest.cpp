@@ -278,14 +278,18 @@ TEST(AudioRouterHeadphones, TwoDeviceThreadsShareTheRing) {
   });
   std::vector<float> phones(2 * 512);
   int heard = 0;
-  for (int block = 0; block < 4000; ++block) {
+  // The headphones take a quarter of what the main device gives, so sound is
+  // there to be heard however slow a build makes the main step; the run goes
+  // on until some was heard (or half a minute passed).
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (int block = 0; block < 4000 || (heard == 0 && std::chrono::steady_clock::now() < limit); ++block) {
     CQVAudioRouter::HeadphoneOutputCallback(phones.data(), 512, 2, &router);
     int k = 1;
     while (k < 512 && phones[2 * k - 2] != 0.0f && phones[2 * k] == phones[2 * k - 2] + 1.0f) ++k;
     while (k < 512 && phones[2 * k] == 0.0f) ++k;
     ASSERT_EQ(k, 512) << "block " << block;
     heard += phones[0] != 0.0f;
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
+    std::this_thread::sleep_for(std::chrono::microseconds(400));
   }
   stop = true;
   main.join();
