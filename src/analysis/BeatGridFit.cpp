@@ -56,7 +56,8 @@ double FitBeatPeriod(const float* onset, int size, const float* marks, int count
     run.clear();
   };
   for (int i = 0; i < count; ++i) {
-    if (!(marks[i] > kBeatMarkThreshold && marks[i] < kBeatMarkThreshold + 10.0f)) continue;
+    const float mark = LoadWaveValue(marks, i);
+    if (!(mark > kBeatMarkThreshold && mark < kBeatMarkThreshold + 10.0f)) continue;
     if (i >= size || !(onset[i] > threshold)) continue;
     const double at = PeakPosition(onset, size, i);
     if (!run.empty()) {

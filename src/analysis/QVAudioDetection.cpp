@@ -95,6 +95,8 @@ void QVAudioDetection::AnalyzeMono(float* mono, int frames, int keyFlag) {
   if (FKeyAnalysisOn && keyFlag) FKeyDetector->Feed(mono, frames, 1);
 }
 
+void QVAudioDetection::WaveformMoved(const float*, const float*) {}
+
 void QVAudioDetection::SetBeatOffsets(float a, float b) {
   FBeatOffsets[0] = a;
   FBeatOffsets[1] = b;

@@ -44,6 +44,10 @@ class QVAudioDetection {
   // The same for float samples in -1..1.
   virtual void FeedFloat(const float* interleaved, int frames, int channels, float* waveform,
                          int keyFlag);
+  // The values the last feed wrote at from were copied to to (a deck feeds
+  // a copy of its block's values, then publishes them): what the engine keeps
+  // per value follows them. Nothing for an engine that keeps nothing.
+  virtual void WaveformMoved(const float* from, const float* to);
   virtual void SetBeatOffsets(float a, float b);
   // Takes the larger offset, then the smaller one, off every value at or
   // above it.

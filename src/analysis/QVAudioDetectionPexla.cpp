@@ -74,7 +74,7 @@ void QVAudioDetectionPexla::OnStart() {
 
 void QVAudioDetectionPexla::CollectLevels(const float* waveform, int count, std::vector<float>& levels) const {
   levels.resize(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) levels[i] = std::fabs(waveform[i]);
+  for (int i = 0; i < count; ++i) levels[i] = std::fabs(LoadWaveValue(waveform, i));
   const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(waveform);
   const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(waveform + count);
   for (const TLevelRun& run : FLevelRuns) {
@@ -114,6 +114,11 @@ void QVAudioDetectionPexla::ProcessEnvelope(float* mono, int frames, float* wave
   }
   FCarryPeak = before;
   FLevelRuns.push_back({reinterpret_cast<std::uintptr_t>(waveform), first, count});
+}
+
+void QVAudioDetectionPexla::WaveformMoved(const float* from, const float* to) {
+  if (!FLevelRuns.empty() && FLevelRuns.back().FAt == reinterpret_cast<std::uintptr_t>(from))
+    FLevelRuns.back().FAt = reinterpret_cast<std::uintptr_t>(to);
 }
 
 int QVAudioDetectionPexla::EstimateTempo(float* waveform, int count, int bpmHint) {
@@ -236,20 +241,21 @@ float QVAudioDetectionPexla::ComputeBPM(int count, float* waveform, const float*
   // The kernel shows an attack kKernelPeak values late: move the marks back
   // onto the attacks.
   for (int i = kKernelPeak; i < count; ++i) {
-    if (IsBeatMark(waveform[i])) {
-      StoreWaveValue(waveform, i - kKernelPeak, waveform[i]);
-      StoreWaveValue(waveform, i, UnmarkBeat(waveform[i]));
+    const float value = LoadWaveValue(waveform, i);
+    if (IsBeatMark(value)) {
+      StoreWaveValue(waveform, i - kKernelPeak, value);
+      StoreWaveValue(waveform, i, UnmarkBeat(value));
     }
   }
   return bpm;
 }
 
 void QVAudioDetectionPexla::TTrackData::Mark(int i, float mark) const {
-  if (i >= 0 && i < FCount) StoreWaveValue(FWaveform, i, FWaveform[i] + mark);
+  if (i >= 0 && i < FCount) StoreWaveValue(FWaveform, i, LoadWaveValue(FWaveform, i) + mark);
 }
 
 void QVAudioDetectionPexla::TTrackData::Unmark(int from, int to) const {
-  for (int i = std::max(from, 0); i < std::min(to, FCount); ++i) StoreWaveValue(FWaveform, i, UnmarkBeat(FWaveform[i]));
+  for (int i = std::max(from, 0); i < std::min(to, FCount); ++i) StoreWaveValue(FWaveform, i, UnmarkBeat(LoadWaveValue(FWaveform, i)));
 }
 
 int QVAudioDetectionPexla::FindBeatInWindow(const TTrackData& data, float cur, int halfWidth,

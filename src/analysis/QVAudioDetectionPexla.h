@@ -32,6 +32,7 @@ class QVAudioDetectionPexla : public QVAudioDetection {
  protected:
   void OnStart() override;
   void ProcessEnvelope(float* mono, int frames, float* waveform) override;
+  void WaveformMoved(const float* from, const float* to) override;
   // bpmHint selects the candidates: 0 76..150 BPM, -1 56..100, -2 101..195,
   // n > 0 n - 1 .. n + 1 (limited to 1..299); below -2 it acts as 0. Tracks
   // shorter than ten whole seconds get BPM 0 and no marks. Returns 1.

@@ -68,6 +68,7 @@ int CSoundSource::LoadBlock(int i) {
     for (int k = 0; k < kStripesPerBlock; ++k) values[k] = LoadWaveValue(own, k);
     FAnalyser->FeedInt16(block->FSamples, got, 2, values, keyFlag);
     for (int k = 0; k < kStripesPerBlock; ++k) StoreWaveValue(own, k, values[k]);
+    FAnalyser->WaveformMoved(values, own);
     FCache.SetAnalysed(i, 1);
     if (FBlocksAnalysed.fetch_add(1, std::memory_order_relaxed) + 1 > count)
       DebugLog("ERROR -- reporting more blocks processed than there are!");
