@@ -1,7 +1,5 @@
 #include "controllers/HardwareControllers.h"
 
-void InitHardwareControllers() {}
-void DeinitHardwareControllers() {}
 // With no shortcut table yet there is nothing to read, and writing would
 // replace a user's file with an empty one: both leave the files alone.
 void LoadKeyboardShortcuts(const char*) {}

@@ -3,10 +3,13 @@
 #include "app/core/AppSubsystemHooks.h"
 #include "app/core/SkinControlAccess.h"
 #include "app/handlers/LibraryHandlers.h"
+#include "app/core/AppFolders.h"
 #include "channel/EditionSettings.h"
+#include "controllers/ControllerHost.h"
 #include "controllers/HardwareControllers.h"
 #include "controllers/MidiDevices.h"
 #include "controllers/MidiQueue.h"
+#include "controllers/SkinScriptContext.h"
 #include "dialogs/AddFilesDialog.h"
 #include "dialogs/BpmDialog.h"
 #include "dialogs/ImageWindows.h"
@@ -25,6 +28,14 @@
 namespace {
 
 void SetMidiQueueMainWindow(wxWindow* mainWindow) { SetMidiQueueWindow(mainWindow); }
+
+// Controller scripts come from the user's Controllers folder, then from the
+// program's own "controllers" folder.
+void InitControllersFromAppFolders() {
+  SetControllerScriptFolders(GetControllersFolder().utf8_string(),
+                             GetInstallFolder().utf8_string() + "/controllers/");
+  InitHardwareControllers();
+}
 
 // The dialogs library sits beside the library; what its dialogs need of the
 // playlist and the tag writer is lent to it here.
@@ -117,8 +128,9 @@ void InstallDialogServices() {
 void InstallSubsystemHooks() {
   TAppSubsystemHooks hooks;
   hooks.enumerateMidiDevices = &EnumerateMidiDevices;
-  hooks.initHardwareControllers = &InitHardwareControllers;
+  hooks.initHardwareControllers = &InitControllersFromAppFolders;
   hooks.deinitHardwareControllers = &DeinitHardwareControllers;
+  hooks.tickHardwareControllers = &TickHardwareControllers;
   hooks.loadKeyboardShortcuts = &LoadKeyboardShortcuts;
   hooks.saveKeyboardShortcuts = &SaveKeyboardShortcuts;
   hooks.loadMidiShortcuts = &LoadMidiShortcuts;
@@ -137,6 +149,7 @@ void InstallSubsystemHooks() {
   hooks.destroyVideoWindow = &DestroyVideoWindow;
   hooks.isVideoOutputDisabled = &IsVideoOutputDisabledByEdition;
   SetAppSubsystemHooks(&hooks);
+  InstallSkinScriptContext();
   InstallDialogServices();
   RegisterLibraryControls();
 }

@@ -4,6 +4,7 @@
 
 #include "app/startup/HalvorsmereApp.h"
 #include "app/main/SubsystemHooks.h"
+#include "controllers/QVScriptEngine.h"
 
 namespace {
 
@@ -13,6 +14,11 @@ class HalvorsmereMain : public HalvorsmereApp {
     InstallSubsystemHooks();
     return HalvorsmereApp::OnInit();
   }
+
+ private:
+  // The script engine is started once for the process and outlives every
+  // script the run loads (shutdown unloads them before the app goes).
+  QVScriptEngineProcess FScriptEngine;
 };
 
 }  // namespace
