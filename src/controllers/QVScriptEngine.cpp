@@ -65,12 +65,17 @@ struct QVScriptEngine::Impl {
   int depth = 0;  // GUI thread only
   std::string running;  // what the outermost evaluation or call runs
 
-  // Shared with the watchdog thread, under watchLock.
+  // Shared with the watchdog thread, under watchLock. The watchdog sleeps
+  // until the earliest deadline it knows of and is woken only when an armed
+  // call's deadline comes sooner, or after it fired, so a call costs no
+  // thread switch.
   std::mutex watchLock;
   std::condition_variable watchWake;
   bool armed = false;
   bool quit = false;
+  bool fired = false;
   Clock::time_point deadline;
+  Clock::time_point watchUntil = Clock::time_point::max();
   int budgetMs = 0;
   std::thread watchdog;
   // Set by the interrupt callback (GUI thread) when it stopped a script.
@@ -79,16 +84,18 @@ struct QVScriptEngine::Impl {
   void WatchLoop() {
     std::unique_lock<std::mutex> lock(watchLock);
     while (!quit) {
-      if (!armed) {
+      watchUntil = armed ? deadline : Clock::time_point::max();
+      if (watchUntil == Clock::time_point::max()) {
         watchWake.wait(lock);
-        continue;
+      } else {
+        watchWake.wait_until(lock, watchUntil);
       }
-      if (watchWake.wait_until(lock, deadline) == std::cv_status::timeout && armed &&
-          Clock::now() >= deadline) {
-        // Safe from any thread; the callback runs on the script's thread.
-        JS_RequestInterruptCallback(cx);
-        watchWake.wait(lock, [this] { return quit || !armed; });
-      }
+      if (quit || !armed || fired || Clock::now() < deadline) continue;
+      // Safe from any thread; the callback runs on the script's thread.
+      fired = true;
+      JS_RequestInterruptCallback(cx);
+      watchUntil = Clock::time_point::max();
+      watchWake.wait(lock, [this] { return quit || !fired; });
     }
   }
 };
@@ -466,14 +473,17 @@ void QVScriptEngine::Arm(int budgetMs) {
   FImpl->budgetMs = budgetMs;
   FImpl->stoppedByBudget = false;
   FImpl->deadline = Clock::now() + std::chrono::milliseconds(budgetMs);
-  FImpl->watchWake.notify_all();
+  if (FImpl->deadline < FImpl->watchUntil) FImpl->watchWake.notify_all();
 }
 
 void QVScriptEngine::Disarm() {
   if (--FImpl->depth > 0) return;
   std::lock_guard<std::mutex> lock(FImpl->watchLock);
   FImpl->armed = false;
-  FImpl->watchWake.notify_all();
+  if (FImpl->fired) {
+    FImpl->fired = false;
+    FImpl->watchWake.notify_all();
+  }
 }
 
 void QVScriptEngine::ReportFailure(const std::string& fileName, const char* what) {
