@@ -17,7 +17,10 @@ int g_controllerScriptCount = 0;
 
 namespace {
 
-std::unique_ptr<QVScriptEngine> g_jsRuntime;
+// Deleted by UnloadControllerScripts; a plain pointer, so an engine still
+// alive at exit is left to the process's end instead of being destroyed
+// after the engine's own statics.
+QVScriptEngine* g_jsRuntime = nullptr;
 
 constexpr size_t kMaxPathBytes = 2047;
 
@@ -101,8 +104,8 @@ bool ReadDescription(CQVControllerScript& s, const std::string& fileName) {
 }  // namespace
 
 QVScriptEngine* GetScriptEngine() {
-  if (!g_jsRuntime) g_jsRuntime = QVScriptEngine::Create(kScriptHeapLimitBytes);
-  return g_jsRuntime.get();
+  if (g_jsRuntime == nullptr) g_jsRuntime = QVScriptEngine::Create(kScriptHeapLimitBytes).release();
+  return g_jsRuntime;
 }
 
 int ControllerTypeFromText(const char* text) {
@@ -222,5 +225,6 @@ void LoadControllerScripts(const std::string& userFolder, const std::string& pro
 void UnloadControllerScripts() {
   FreeScripts();
   DestroySkinScriptContext();
-  g_jsRuntime.reset();
+  delete g_jsRuntime;
+  g_jsRuntime = nullptr;
 }

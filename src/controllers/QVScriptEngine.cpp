@@ -30,6 +30,8 @@
 namespace {
 
 std::atomic<int> g_processStarted{0};
+// Engines alive; the engine may only be shut down when none is.
+std::atomic<int> g_liveEngines{0};
 
 using Clock = std::chrono::steady_clock;
 
@@ -53,7 +55,12 @@ QVScriptEngineProcess::QVScriptEngineProcess() {
 }
 
 QVScriptEngineProcess::~QVScriptEngineProcess() {
-  if (g_processStarted.exchange(0) != 0) JS_ShutDown();
+  if (g_processStarted.exchange(0) == 0) return;
+  if (g_liveEngines.load() == 0) {
+    JS_ShutDown();
+  } else {
+    DebugLog("warning: JS engine still in use at shutdown, left to the process's end");
+  }
 }
 
 bool QVScriptEngineProcess::IsStarted() { return g_processStarted.load() != 0; }
@@ -415,6 +422,7 @@ std::unique_ptr<QVScriptEngine> QVScriptEngine::Create(uint32_t heapLimitBytes) 
   JS_SetContextPrivate(cx, engine.get());
   JS_AddInterruptCallback(cx, &QVScriptAccess::OnInterrupt);
   engine->FImpl->cx = cx;
+  g_liveEngines.fetch_add(1);
   engine->FHeapLimit = heapLimitBytes;
   Impl* impl = engine->FImpl.get();
   impl->watchdog = std::thread([impl] { impl->WatchLoop(); });
@@ -428,7 +436,10 @@ QVScriptEngine::~QVScriptEngine() {
   }
   FImpl->watchWake.notify_all();
   if (FImpl->watchdog.joinable()) FImpl->watchdog.join();
-  if (FImpl->cx) JS_DestroyContext(FImpl->cx);
+  if (FImpl->cx) {
+    JS_DestroyContext(FImpl->cx);
+    g_liveEngines.fetch_sub(1);
+  }
 }
 
 std::unique_ptr<QVScriptGlobal> QVScriptEngine::CreateGlobal() {
