@@ -2,6 +2,7 @@
 // test program owns it for its whole run.
 #include <gtest/gtest.h>
 
+#include "controllers/ControllerScripts.h"
 #include "controllers/QVScriptEngine.h"
 
 namespace {
@@ -10,6 +11,9 @@ class ScriptEngineEnvironment : public ::testing::Environment {
  public:
   void SetUp() override { FProcess = new QVScriptEngineProcess(); }
   void TearDown() override {
+    // A test that loaded a skin without the program's shutdown leaves the
+    // shared engine alive; it goes before the engine's start does.
+    UnloadControllerScripts();
     delete FProcess;
     FProcess = nullptr;
   }

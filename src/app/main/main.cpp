@@ -4,6 +4,7 @@
 
 #include "app/startup/HalvorsmereApp.h"
 #include "app/main/SubsystemHooks.h"
+#include "controllers/ControllerScripts.h"
 #include "controllers/QVScriptEngine.h"
 
 namespace {
@@ -13,6 +14,13 @@ class HalvorsmereMain : public HalvorsmereApp {
   bool OnInit() override {
     InstallSubsystemHooks();
     return HalvorsmereApp::OnInit();
+  }
+
+  int OnExit() override {
+    // Shutdown has unloaded the scripts; a start that failed half-way may
+    // not have, and the engine must go before its start does.
+    UnloadControllerScripts();
+    return HalvorsmereApp::OnExit();
   }
 
  private:
