@@ -11,6 +11,7 @@
 #include <js/PropertyDescriptor.h>
 #include <js/Realm.h>
 #include <js/SourceText.h>
+#include <js/Stack.h>
 #include <js/String.h>
 #include <jsapi.h>
 
@@ -34,6 +35,9 @@ std::atomic<int> g_processStarted{0};
 std::atomic<int> g_liveEngines{0};
 
 using Clock = std::chrono::steady_clock;
+
+// Of the GUI thread's stack (8 MiB on Linux), what scripts may use.
+constexpr size_t kNativeStackQuotaBytes = 1024 * 1024;
 
 const JSClass kGlobalClass = {
     "global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps, nullptr, nullptr, nullptr};
@@ -414,6 +418,9 @@ std::unique_ptr<QVScriptEngine> QVScriptEngine::Create(uint32_t heapLimitBytes) 
     DebugLog("error: JS context failed");
     return nullptr;
   }
+  // Without a quota a runaway recursion would overflow the thread's own
+  // stack; with it the script gets "too much recursion".
+  JS_SetNativeStackQuota(cx, kNativeStackQuotaBytes);
   if (!JS::InitSelfHostedCode(cx)) {
     DebugLog("error: JS context failed");
     JS_DestroyContext(cx);

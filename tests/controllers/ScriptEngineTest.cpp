@@ -97,6 +97,14 @@ TEST_F(ScriptEngineTest, EndlessLoopIsStoppedByTheBudget) {
       << log.Messages()[0];
   // The next call runs in full, with a fresh budget.
   EXPECT_EQ(3, CallInt(*g, "ok"));
+  // Runaway recursion ends in an error of its own, not in a crash.
+  log.Clear();
+  const char* deep = "function deep(n) { return deep(n + 1) + 1; }";
+  ASSERT_TRUE(g->Evaluate(deep, std::strlen(deep), "spin.js", 500));
+  EXPECT_EQ(-999, CallInt(*g, "deep"));
+  ASSERT_EQ(1u, log.Messages().size());
+  EXPECT_NE(std::string::npos, log.Messages()[0].find("too much recursion")) << log.Messages()[0];
+  EXPECT_EQ(3, CallInt(*g, "ok"));
   // An endless top-level statement is stopped as well.
   const char* loop = "while (true) {}";
   EXPECT_FALSE(g->Evaluate(loop, std::strlen(loop), "spin.js", 100));
