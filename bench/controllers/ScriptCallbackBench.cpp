@@ -46,13 +46,10 @@ void BM_ScriptMessageReceived(benchmark::State& state) {
     state.SkipWithError("script did not load");
     return;
   }
-  QVScriptArg args[] = {QVScriptArg::Int(0), QVScriptArg::Int(0x90), QVScriptArg::Int(0),
-                        QVScriptArg::Int(60), QVScriptArg::Int(127)};
   const auto start = std::chrono::steady_clock::now();
   int64_t calls = 0;
   for (auto _ : state) {
-    args[4].i = static_cast<int>(calls & 127);
-    benchmark::DoNotOptimize(script->CallFunction("messageReceived", 5, args));
+    benchmark::DoNotOptimize(script->CallMessageReceived(0, 0x90, 0, 60, static_cast<int>(calls & 127)));
     ++calls;
   }
   const double us =

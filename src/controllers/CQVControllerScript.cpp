@@ -48,6 +48,31 @@ int CQVControllerScript::CallFunction(const char* name, int argc, const QVScript
   return FGlobal && FGlobal->Call(name, args, argc, nullptr, kScriptBudgetMs) ? 1 : 0;
 }
 
+int CQVControllerScript::CallControllerInit(int uniqueId) {
+  const QVScriptArg args[] = {QVScriptArg::Int(uniqueId)};
+  return CallFunction("controllerInit", 1, args);
+}
+
+int CQVControllerScript::CallControllerDeinit(int uniqueId) {
+  const QVScriptArg args[] = {QVScriptArg::Int(uniqueId)};
+  return CallFunction("controllerDeinit", 1, args);
+}
+
+int CQVControllerScript::CallMessageReceived(int uniqueId, int status, int channel, int data1,
+                                             int data2) {
+  const QVScriptArg args[] = {QVScriptArg::Int(uniqueId), QVScriptArg::Int(status),
+                              QVScriptArg::Int(channel), QVScriptArg::Int(data1),
+                              QVScriptArg::Int(data2)};
+  return CallFunction("messageReceived", 5, args);
+}
+
+int CQVControllerScript::CallActionReceived(int uniqueId, const char* actionName, int deck,
+                                            double value) {
+  const QVScriptArg args[] = {QVScriptArg::Int(uniqueId), QVScriptArg::Text(actionName),
+                              QVScriptArg::Int(deck), QVScriptArg::Number(value)};
+  return CallFunction("actionReceived", 4, args);
+}
+
 int CQVControllerScript::CallTimerTick(int uniqueId) {
   if (!FHasTimerTick) return 0;
   const QVScriptArg args[] = {QVScriptArg::Int(uniqueId)};

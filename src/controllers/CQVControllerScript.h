@@ -26,6 +26,12 @@ class CQVControllerScript {
   // Calls name and drops its result: 1 when the call succeeded.
   int CallFunction(const char* name, int argc, const QVScriptArg* args);
 
+  // The callbacks of the contract (results ignored; 1 when the call ran).
+  int CallControllerInit(int uniqueId);
+  int CallControllerDeinit(int uniqueId);
+  // status with its low four bits cleared, channel 0..15.
+  int CallMessageReceived(int uniqueId, int status, int channel, int data1, int data2);
+  int CallActionReceived(int uniqueId, const char* actionName, int deck, double value);
   // The two callbacks the controller tick and the state table call on every
   // round: a script that lacks one was told once at load and is not called.
   int CallTimerTick(int uniqueId);

@@ -175,6 +175,34 @@ TEST_F(ControllerScriptsTest, MissingTickAndNotificationAreFoundOnceAtLoad) {
   EXPECT_EQ(10, ticks);
 }
 
+TEST_F(ControllerScriptsTest, CallbacksGetTheirArguments) {
+  std::unique_ptr<CQVControllerScript> s(LoadControllerScriptText(
+      std::string(kV1) +
+          "var seen = [];\n"
+          "function controllerInit(id) { seen.push('init ' + id); }\n"
+          "function controllerDeinit(id) { seen.push('deinit ' + id); }\n"
+          "function messageReceived(id, st, ch, d1, d2) { seen.push([id, st, ch, d1, d2].join()); }\n"
+          "function actionReceived(id, a, d, v) { seen.push([id, a, d, v].join()); }\n"
+          "function timerTick(id) { seen.push('tick ' + id); }\n"
+          "function notificationReceived(id, n, d, i, v, t) {\n"
+          "  seen.push([id, n, d, i, v, typeof v, '[' + t + ']'].join()); }\n"
+          "function getControllerUserFriendlyName() { return seen.join(';'); }\n",
+      "calls.js"));
+  ASSERT_NE(nullptr, s);
+  s->CallControllerInit(3);
+  s->CallMessageReceived(3, 0x90, 2, 60, 127);
+  s->CallActionReceived(3, "jog", 1, 0.25);
+  s->CallTimerTick(3);
+  s->CallNotificationReceived(3, "play", 0, 1, 2.0, "");
+  s->CallNotificationReceived(3, "bpm", 1, 0, 0.5, "\xC3\xA9");
+  s->CallControllerDeinit(3);
+  char seen[512];
+  ASSERT_EQ(1, s->CallStringFunction("getControllerUserFriendlyName", 0, nullptr, seen, sizeof seen, ""));
+  EXPECT_STREQ("init 3;3,144,2,60,127;3,jog,1,0.25;tick 3;3,play,0,1,2,number,[];"
+               "3,bpm,1,0,0.5,number,[\xC3\xA9];deinit 3",
+               seen);
+}
+
 TEST_F(ControllerScriptsTest, NativesOfTheContract) {
   const char* natives[] = {"call", "debug", "sendMidi", "sendMidiSysEx", "sendHid", "getValue",
                            "getValueUTF16", "callSendAllNotifications", "defineHidPage",
@@ -225,9 +253,7 @@ TEST_F(ControllerScriptsTest, HundredTwentyEightScriptsLoadWithinTheHeapLimit) {
   EXPECT_LT(heap, kScriptHeapLimitBytes);
   // Every script still answers.
   for (int i = 0; i < g_controllerScriptCount; ++i) {
-    const QVScriptArg args[] = {QVScriptArg::Int(0), QVScriptArg::Int(0x90), QVScriptArg::Int(0),
-                                QVScriptArg::Int(60), QVScriptArg::Int(127)};
-    ASSERT_EQ(1, g_controllerScripts[i]->CallFunction("messageReceived", 5, args)) << i;
+    ASSERT_EQ(1, g_controllerScripts[i]->CallMessageReceived(0, 0x90, 0, 60, 127)) << i;
   }
 }
 
