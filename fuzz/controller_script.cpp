@@ -33,6 +33,11 @@ void CheckText(const char (&field)[N]) {
 
 }  // namespace
 
+// The engine keeps what one evaluation makes (atoms, compiled code, heap
+// chunks) for the next until a collection or its shutdown; per input that
+// looks like a leak, in the engine's own frames.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libmozjs-102.so\n"; }
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   hmfuzz::QuietLog();
   g_process = new QVScriptEngineProcess();
