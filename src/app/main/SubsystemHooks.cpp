@@ -1,9 +1,9 @@
 #include "app/main/SubsystemHooks.h"
 
+#include "app/core/AppFolders.h"
 #include "app/core/AppSubsystemHooks.h"
 #include "app/core/SkinControlAccess.h"
 #include "app/handlers/LibraryHandlers.h"
-#include "app/core/AppFolders.h"
 #include "channel/EditionSettings.h"
 #include "controllers/ControllerHost.h"
 #include "controllers/HardwareControllers.h"
