@@ -74,7 +74,6 @@ bool QVScriptEngineProcess::IsStarted() { return g_processStarted.load() != 0; }
 struct QVScriptEngine::Impl {
   JSContext* cx = nullptr;
   int depth = 0;  // GUI thread only
-  std::string running;  // what the outermost evaluation or call runs
 
   // Shared with the watchdog thread, under watchLock. The watchdog sleeps
   // until the earliest deadline it knows of and is woken only when an armed
