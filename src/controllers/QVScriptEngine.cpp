@@ -150,11 +150,18 @@ struct QVScriptAccess {
     global->FNatives[index].native(call);
     // A native never throws into a script: a conversion that failed inside it
     // has been cleared already. A stop is a failure without an exception.
-    if (call.FStopped) {
+    // So is a budget that ran out inside a conversion (a script's valueOf or
+    // toString), which the conversion took as a mere failure.
+    if (call.FStopped || StoppedByBudget(global->Engine())) {
       JS_ClearPendingException(cx);
       return false;
     }
     return true;
+  }
+
+  static bool StoppedByBudget(QVScriptEngine& engine) {
+    std::lock_guard<std::mutex> lock(engine.FImpl->watchLock);
+    return engine.FImpl->stoppedByBudget;
   }
 
   template <int... kIndexes>

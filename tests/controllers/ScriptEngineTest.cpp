@@ -28,6 +28,8 @@ TEST(ScriptNumberToIntTest, TableOfCases) {
   for (const auto& c : cases) EXPECT_EQ(c.expected, ScriptNumberToInt(c.value, -7)) << c.value;
 }
 
+void ToIntNative(QVScriptCall& call) { call.ReturnInt(call.Int(0, -1)); }
+
 class ScriptEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -104,6 +106,14 @@ TEST_F(ScriptEngineTest, EndlessLoopIsStoppedByTheBudget) {
   EXPECT_EQ(-999, CallInt(*g, "deep"));
   ASSERT_EQ(1u, log.Messages().size());
   EXPECT_NE(std::string::npos, log.Messages()[0].find("too much recursion")) << log.Messages()[0];
+  EXPECT_EQ(3, CallInt(*g, "ok"));
+  // A loop inside a native's conversion (valueOf) stops the whole call too.
+  log.Clear();
+  ASSERT_TRUE(g->DefineNative("toInt", &ToIntNative, 1, nullptr));
+  const char* sly = "function sly() { toInt({ valueOf: function () { for (;;) {} } }); for (;;) {} }";
+  ASSERT_TRUE(g->Evaluate(sly, std::strlen(sly), "spin.js", 500));
+  EXPECT_EQ(-999, CallInt(*g, "sly", 100));
+  EXPECT_EQ(1u, log.Messages().size());
   EXPECT_EQ(3, CallInt(*g, "ok"));
   // An endless top-level statement is stopped as well.
   const char* loop = "while (true) {}";
