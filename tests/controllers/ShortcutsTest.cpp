@@ -143,6 +143,13 @@ TEST_F(ShortcutsTest, KeyLearnFillsSlotsInTurnAndRefusesWhatCannotBeAKey) {
   EXPECT_EQ(g_keyShortcuts[WXK_TAB][0].controlId, -1);
   EXPECT_EQ(Slot(FGain, 0), (std::vector<int>{0, 0, 32}));
 
+  // Every change of target starts again at slot 0, also back to the same control.
+  Key(0, 't');
+  SetLearnTarget(kGain, -1);
+  Key(0, 'y');
+  EXPECT_EQ(Slot(FGain, 0)[0], 'Y');
+  EXPECT_EQ(Slot(FGain, 1)[0], 'W');
+
   // No target, or one without key slots: consumed, nothing learned.
   SetLearnTarget(kPlaylist, -1);
   EXPECT_EQ(Key(0, 'r'), 1);
@@ -166,8 +173,9 @@ TEST_F(ShortcutsTest, KeyDispatchTriggersTheSlotAndPassesOtherKeysOn) {
   EXPECT_EQ(Key('A', 'a', false, false, 1), 0);   // key-down events go on
   EXPECT_EQ(Key(9000, 0), 1);                     // beyond the table: consumed
   // Empty slots hold code 0: an event without a code maps to nothing.
-  g_keyShortcuts[0][0] = {kPlay, 0};
+  g_keyShortcuts[0][0] = {kPlay, 1};
   EXPECT_EQ(Key(0, 0), 0);
+  EXPECT_TRUE(FPlay[1]->FEvents.empty());
   // A disabled main window (a modal box is open) lets every key through.
   s_frame->Disable();
   EXPECT_EQ(Key(0, 'a'), 0);

@@ -1,12 +1,13 @@
-// Keyboard shortcuts in the started program: the learn button, a click on
-// deck A's play button and a key learn the key; after learn mode the key
-// plays deck A, and the shortcut file keeps it for the next start.
+// Shortcuts in the started program: the learn button, a click on deck A's
+// play button, then a key and a controller's pad learn both; after learn
+// mode each plays deck A, and the shortcut files keep them for the next start.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/weakref.h>
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "app/StartedProgramFixture.h"
 #include "app/core/AppGlobals.h"
@@ -14,6 +15,7 @@
 #include "app/core/SkinControlAccess.h"
 #include "app/startup/HalvorsmereApp.h"
 #include "audio/deck/SoundSource.h"
+#include "controllers/MidiQueue.h"
 #include "skin/controls/CQVButton.h"
 #include "skin/loading/QVMainWindow.h"
 #include "support/TempFolder.h"
@@ -64,7 +66,7 @@ class ShortcutProgramTest : public hmtest::StartedProgramFixture {
   }
 };
 
-TEST_F(ShortcutProgramTest, ALearnedKeyPlaysDeckAAndIsKeptForTheNextStart) {
+TEST_F(ShortcutProgramTest, ALearnedKeyAndPadPlayDeckAAndAreKeptForTheNextStart) {
   ASSERT_NE(StartApplication(), nullptr);
   auto* learn = FindSkinControlAs<CQVButton>("learn", -1);
   auto* play = FindSkinControlAs<CQVButton>("deck_play_pause", 0);
@@ -91,6 +93,17 @@ TEST_F(ShortcutProgramTest, ALearnedKeyPlaysDeckAAndIsKeptForTheNextStart) {
   EXPECT_EQ(code, 'K');
   EXPECT_EQ(modifiers, 0);
   EXPECT_EQ(character, 'k');
+  // A pad of a controller without a script: note 36 on channel 2, on then off.
+  PushMidiQueueMessage(nullptr, 0x90, 2, 36, 127, 0);
+  PushMidiQueueMessage(nullptr, 0x80, 2, 36, 0, 0);
+  int channel = -1, isNote = -1, number = -1, toggle = -1;
+  EXPECT_TRUE(RunUntil(
+      [&] {
+        play->GetMidiMapping(&channel, &isNote, &number, &toggle);
+        return number == 36;
+      },
+      10s));
+  EXPECT_EQ((std::vector<int>{channel, isNote, toggle}), (std::vector<int>{2, 1, 0}));
   Click(learn);
   ASSERT_EQ(play->FLearnMode, 0);
 
@@ -101,6 +114,8 @@ TEST_F(ShortcutProgramTest, ALearnedKeyPlaysDeckAAndIsKeptForTheNextStart) {
   EXPECT_EQ(deckA->IsPlaying(), 1);
   Type(g_mainWindow, 'K');
   EXPECT_EQ(deckA->IsPlaying(), 0);
+  PushMidiQueueMessage(nullptr, 0x90, 2, 36, 127, 0);
+  EXPECT_TRUE(RunUntil([&] { return deckA->IsPlaying() == 1; }, 10s)) << "the learned pad plays deck A";
 
   // Closed, and the window gone (with it, its controls' table entries).
   wxWeakRef<QVMainWindow> first(g_mainWindow);
@@ -122,6 +137,8 @@ TEST_F(ShortcutProgramTest, ALearnedKeyPlaysDeckAAndIsKeptForTheNextStart) {
   ASSERT_NE(again, nullptr);
   Type(g_mainWindow, 'k');
   EXPECT_EQ(again->IsPlaying(), 1);
+  PushMidiQueueMessage(nullptr, 0x90, 2, 36, 127, 0);
+  EXPECT_TRUE(RunUntil([&] { return again->IsPlaying() == 0; }, 10s)) << "the pad is kept too";
 }
 
 }  // namespace
