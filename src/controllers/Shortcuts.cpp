@@ -237,8 +237,10 @@ int ProcessKeyboardShortcut(int mode, const wxKeyEvent& event) {
   int modifiers = 0;
   int character = 32;
   ConvertKeyEvent(event, &code, &modifiers, 1, &character);
-  // Checked before any table index.
-  if (code < 0 || code >= kKeyShortcutCodes || modifiers < 0 || modifiers >= kKeyShortcutModifiers) return 1;
+  // Checked before any table index. Such a key (a character beyond U+1F3F)
+  // can be no shortcut: outside learn mode it goes on to the focused field.
+  if (code < 0 || code >= kKeyShortcutCodes || modifiers < 0 || modifiers >= kKeyShortcutModifiers)
+    return g_learnMode;
 
   if (g_learnMode) {
     // An event without a key code is no key to learn; it must not touch the

@@ -2,6 +2,7 @@
 #include <wx/event.h>
 
 #include "ShortcutFixture.h"
+#include "skin/controls/CQVEditText.h"
 
 namespace {
 
@@ -151,6 +152,7 @@ TEST_F(ShortcutsTest, KeyLearnFillsSlotsInTurnAndRefusesWhatCannotBeAKey) {
   EXPECT_EQ(Slot(FGain, 1)[0], 'W');
 
   // No target, or one without key slots: consumed, nothing learned.
+  EXPECT_EQ(Key(0, 0x4E2D), 1);  // beyond the table
   SetLearnTarget(kPlaylist, -1);
   EXPECT_EQ(Key(0, 'r'), 1);
   SetLearnTarget(-1, -1);
@@ -171,16 +173,30 @@ TEST_F(ShortcutsTest, KeyDispatchTriggersTheSlotAndPassesOtherKeysOn) {
   EXPECT_EQ(Key(0, 'a', false, true), 0);         // Shift+A was not learned
   EXPECT_EQ(Key(0, 'b'), 0);                      // unmapped
   EXPECT_EQ(Key('A', 'a', false, false, 1), 0);   // key-down events go on
-  EXPECT_EQ(Key(9000, 0), 1);                     // beyond the table: consumed
+  EXPECT_EQ(Key(0, 0x4E2D), 0);                   // beyond the table: typed on
   // Empty slots hold code 0: an event without a code maps to nothing.
   g_keyShortcuts[0][0] = {kPlay, 1};
   EXPECT_EQ(Key(0, 0), 0);
   EXPECT_TRUE(FPlay[1]->FEvents.empty());
+  // While the search field has the focus, keys type into it; in learn mode
+  // they are learned all the same.
+  auto* search = new CQVEditText(s_frame, GetActionIdByName("et_search"), -1);
+  g_controls[search->GetControlId()] = search;
+  search->GetTextField()->SetHasFocus(1);
+  EXPECT_EQ(Key(0, 'a'), 0);
+  Learn(1);
+  SetLearnTarget(kGain, -1);
+  EXPECT_EQ(Key(0, 'a'), 1);
+  EXPECT_EQ(Slot(FGain, 0)[0], 'A');
+  Learn(0);
+  search->GetTextField()->SetHasFocus(0);
   // A disabled main window (a modal box is open) lets every key through.
   s_frame->Disable();
   EXPECT_EQ(Key(0, 'a'), 0);
   s_frame->Enable();
   EXPECT_EQ(FPlay[0]->FEvents.size(), 2u);
+  EXPECT_EQ(Key(0, 'a'), 1);  // now the gain slider's
+  EXPECT_EQ(FGain->FEvents.size(), 1u);
 }
 
 TEST_F(ShortcutsTest, LearnModeLeavesControlsBuiltInCodeAlone) {
