@@ -140,7 +140,8 @@ int LearnKey(int code, int modifiers, int character) {
   target->GetKeySlot(slot, &oldCode, &oldModifiers, &oldCharacter);
   // The key the slot held stops working, unless it already belongs to
   // another control.
-  if (oldCode > 0 && oldCode < kKeyShortcutCodes && oldModifiers >= 0 && oldModifiers < kKeyShortcutModifiers) {
+  if (oldCode > 0 && oldCode < kKeyShortcutCodes && oldModifiers >= 0 &&
+      oldModifiers < kKeyShortcutModifiers) {
     TQVKeyShortcut& old = g_keyShortcuts[oldCode][oldModifiers];
     if (old.controlId == targetId && old.deck == targetDeck) old = {-1, -1};
   }

@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "ShortcutFixture.h"
@@ -25,9 +26,7 @@ class ShortcutFilesTest : public hmtest::ShortcutFixture {
   }
   // Every control back to its state after creation.
   void ForgetControls() {
-    for (QVCustomControl* control : {static_cast<QVCustomControl*>(FPlay[0]), static_cast<QVCustomControl*>(FPlay[1]),
-                                     static_cast<QVCustomControl*>(FPlay[2]), static_cast<QVCustomControl*>(FPlay[3]),
-                                     static_cast<QVCustomControl*>(FGain)}) {
+    for (QVCustomControl* control : std::initializer_list<QVCustomControl*>{FPlay[0], FPlay[1], FPlay[2], FPlay[3], FGain}) {
       control->SetKeySlotCount(control->GetKeySlotCount());
       control->SetMidiMapping(0, 0, -1, 0);
     }
