@@ -7,6 +7,8 @@
 #include "controllers/HardwareControllers.h"
 #include "controllers/MidiDevices.h"
 #include "controllers/MidiQueue.h"
+#include "controllers/ShortcutFiles.h"
+#include "controllers/Shortcuts.h"
 #include "dialogs/AddFilesDialog.h"
 #include "dialogs/BpmDialog.h"
 #include "dialogs/ImageWindows.h"
@@ -25,6 +27,11 @@
 namespace {
 
 void SetMidiQueueMainWindow(wxWindow* mainWindow) { SetMidiQueueWindow(mainWindow); }
+
+// Messages of ports without a controller script go to the shortcuts.
+void ToMidiShortcuts(const TMIDIQueueMessage& m) {
+  ProcessMidiShortcut(m.controller, m.status, m.channel, m.data1, m.data2, m.timestamp);
+}
 
 // The dialogs library sits beside the library; what its dialogs need of the
 // playlist and the tag writer is lent to it here.
@@ -125,6 +132,11 @@ void InstallSubsystemHooks() {
   hooks.saveMidiShortcuts = &SaveMidiShortcuts;
   hooks.processMidiQueue = &ProcessMidiQueue;
   hooks.setMidiQueueWindow = &SetMidiQueueMainWindow;
+  hooks.processKeyboardShortcut = &OnKeyboardShortcutEvent;
+  hooks.setLearnMode = &OnLearnButton;
+  hooks.isLearnMode = &IsLearnMode;
+  hooks.finishMidiLearnNote = &FinishMidiLearnNote;
+  hooks.resetLearnKeySlot = &ResetLearnKeySlot;
   hooks.initPreferences = &InitPreferences;
   hooks.destroyPreferencesDialog = &DestroyPreferencesDialog;
   hooks.showAboutBox = &ShowAboutBox;
@@ -137,6 +149,9 @@ void InstallSubsystemHooks() {
   hooks.destroyVideoWindow = &DestroyVideoWindow;
   hooks.isVideoOutputDisabled = &IsVideoOutputDisabledByEdition;
   SetAppSubsystemHooks(&hooks);
+  TMidiQueueRoutes routes;
+  routes.toShortcuts = &ToMidiShortcuts;
+  SetMidiQueueRoutes(routes);
   InstallDialogServices();
   RegisterLibraryControls();
 }
