@@ -73,7 +73,12 @@ ChromaFilterbank::ChromaFilterbank(int rate)
   for (int n = 0; n < kNotes; ++n) frequencies[n] = kFrequencyFactor * kReferenceFrequencies[n];
   for (int octave = 0; octave < kOctaves; ++octave) {
     const double scale = std::ldexp(1.0, -octave);
-    const double norm = period / std::sqrt(scale);
+    // 1/scale gives every kernel the same gain for a tone at its own
+    // frequency, so a note counts alike in whichever octave it sounds. Equal
+    // kernel energy (1/sqrt(scale)) would weigh each octave up 3 dB less;
+    // as the octaves fold at A, the notes just below A would then outweigh
+    // an A, A# or B tonic, and those major keys read as their relative minor.
+    const double norm = period / scale;
     FReach[octave] = 0;
     // The kernels are even about the centre: compute each distance once and
     // store it on both sides.

@@ -1,15 +1,11 @@
 #pragma once
-// Controllers and shortcuts as start-up and shutdown call them. Only the
-// least is here so far: no controller or shortcut is known yet, so each call
-// logs nothing and changes nothing. The MIDI ports are in MidiDevices.h, the
-// MIDI queue in MidiQueue.h.
+// Controllers as start-up and shutdown call them (ControllerHost.cpp): the
+// start loads the controller scripts, the shutdown unloads them and the
+// script engine. No device is matched to a script yet. The MIDI ports are in
+// MidiDevices.h, the MIDI queue in MidiQueue.h, the keyboard and MIDI
+// shortcuts in Shortcuts.h and ShortcutFiles.h. GUI thread only.
 
-// Matches and starts the connected controllers with their scripts.
+// Loads the controller scripts and starts the controllers.
 void InitHardwareControllers();
 // Closes the MIDI and HID devices and unloads the scripts.
 void DeinitHardwareControllers();
-// The keyboard and MIDI shortcut files (UTF-8 paths).
-void LoadKeyboardShortcuts(const char* path);
-void SaveKeyboardShortcuts(const char* path);
-void LoadMidiShortcuts(const char* path);
-void SaveMidiShortcuts(const char* path);

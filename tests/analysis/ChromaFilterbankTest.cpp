@@ -47,7 +47,7 @@ TEST(ChromaFilterbank, KernelValues) {
       for (int n : {0, 5, 11}) {
         const double t = (k - 4096) / (22050.0 * s);
         const double expected = (1.0 / 22050.0) * std::exp(-M_PI * t * t) *
-                                std::cos(2.0 * M_PI * 0.25 * reference[n] * t) / std::sqrt(s);
+                                std::cos(2.0 * M_PI * 0.25 * reference[n] * t) / s;
         EXPECT_NEAR(bank->KernelValue(octave, 0, k, n), expected, 1e-15 + 1e-12 * std::fabs(expected))
             << octave << " " << k << " " << n;
       }
@@ -100,6 +100,22 @@ TEST(ChromaFilterbank, PitchClassResponses) {
     for (double v : Chroma(*bank, Tone(c.frequency, true))) EXPECT_LT(v, 0.002 * *best) << c.frequency;
   }
   for (double v : Chroma(*bank, std::vector<float>(kLength, 0.0f))) EXPECT_EQ(v, 0.0);
+}
+
+// A tone of one level gives the same value whichever octave it sounds in, at
+// the bottom (A) and the top (G#) of the folded octave alike. Octaves 0 to 2
+// are left out: the segment's ends cut their windows.
+TEST(ChromaFilterbank, EveryOctaveWeighsATheSame) {
+  const ChromaFilterbank* bank = FilterbankCache::GetOrCreate(22050);
+  ASSERT_NE(bank, nullptr);
+  for (const int pitchClass : {0, 11}) {
+    const double lowest = 220.0 * std::pow(2.0, pitchClass / 12.0);
+    const double reference = Chroma(*bank, Tone(lowest, false))[pitchClass];
+    EXPECT_NEAR(reference, 0.5, 0.005) << pitchClass;
+    for (int up = 1; up <= 3; ++up)
+      EXPECT_NEAR(Chroma(*bank, Tone(lowest * (1 << up), false))[pitchClass], reference, 0.01 * reference)
+          << pitchClass << " " << up;
+  }
 }
 
 TEST(ChromaFilterbank, OneBankPerRate) {

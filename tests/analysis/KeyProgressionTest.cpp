@@ -94,12 +94,12 @@ TEST(KeyProgression, MinorProgressionThroughEachStage) {
   ASSERT_EQ(trace.FSegments, 344);
   EXPECT_EQ(Detect(samples), trace.FKey);  // the trace is the detector's decision
 
-  // Chroma: the notes of the i and VI chords lead; the leading tone G# stands
-  // above G.
+  // Chroma: the tonic leads, then the fifth and the VI chord's root; the
+  // leading tone G# stands above G.
   std::array<int, 12> order;
   for (int n = 0; n < 12; ++n) order[n] = n;
   std::sort(order.begin(), order.end(), [&](int a, int b) { return trace.FChroma[a] > trace.FChroma[b]; });
-  EXPECT_EQ((std::array<int, 3>{order[0], order[1], order[2]}), (std::array<int, 3>{kF, kA, kE}));
+  EXPECT_EQ((std::array<int, 3>{order[0], order[1], order[2]}), (std::array<int, 3>{kA, kE, kF}));
   EXPECT_GT(trace.FChroma[kGSharp], trace.FChroma[kG]);
 
   // Raw scores: A aeolian is the largest of all 72.
@@ -127,11 +127,9 @@ TEST(KeyProgression, MinorProgressionThroughEachStage) {
 }
 
 // Progression tracks of every key (major I-vi-IV-V, minor i-VI-iv-V with the
-// raised leading tone), one bar of 120 BPM a chord over 32 s. Every minor key
-// comes out as itself. A major key may come out as its relative minor (the
-// same notes): in this material the chroma of A, A# and B major lean to their
-// vi chord's root, and a single natural-minor profile already scores it above
-// the major one. Nothing else is allowed, and at most three such.
+// raised leading tone), one bar of 120 BPM a chord over 32 s: every key comes
+// out as itself, also A, A# and B major, whose vi chord's root lies just
+// below the A at which the octaves fold.
 TEST(KeyProgression, AllKeys) {
   const char* keys[24] = {"A",  "A#",  "B",  "C",  "C#",  "D",  "D#",  "E",  "F",  "F#",  "G",  "G#",
                           "Am", "A#m", "Bm", "Cm", "C#m", "Dm", "D#m", "Em", "Fm", "F#m", "Gm", "G#m"};
@@ -148,14 +146,5 @@ TEST(KeyProgression, AllKeys) {
       }
     });
   for (auto& worker : workers) worker.join();
-  int right = 0;
-  for (int i = 0; i < 24; ++i) {
-    if (found[i] == keys[i]) {
-      ++right;
-      continue;
-    }
-    EXPECT_LT(i, 12) << keys[i] << " read as " << found[i];
-    EXPECT_EQ(found[i], keys[12 + (i + 9) % 12]) << keys[i] << ": only its relative minor may stand in";
-  }
-  EXPECT_GE(right, 21);
+  for (int i = 0; i < 24; ++i) EXPECT_EQ(found[i], keys[i]);
 }

@@ -50,8 +50,13 @@ struct TAppSubsystemHooks {
                              const char* text) = nullptr;
   void (*sendControllerStateChanges)() = nullptr;
   void (*tickHardwareControllers)() = nullptr;
-  // Controllers: learn mode on or off (the `learn` button).
+  // Controllers: learn mode on or off (the `learn` button); the learn-mode
+  // flag, and what the skin's controls call before the learn target changes
+  // (settle a learned note, restart the key slots at 0).
   void (*setLearnMode)(int value, int userData, int deck) = nullptr;
+  int (*isLearnMode)() = nullptr;
+  void (*finishMidiLearnNote)() = nullptr;
+  void (*resetLearnKeySlot)() = nullptr;
   // Controllers: the jog slider's absolute position turned into jog moves.
   void (*onDeckJogWheelSlider)(int value, int userData, int deck) = nullptr;
 

@@ -9,6 +9,8 @@
 #include "controllers/HardwareControllers.h"
 #include "controllers/MidiDevices.h"
 #include "controllers/MidiQueue.h"
+#include "controllers/ShortcutFiles.h"
+#include "controllers/Shortcuts.h"
 #include "controllers/SkinScriptContext.h"
 #include "dialogs/AddFilesDialog.h"
 #include "dialogs/BpmDialog.h"
@@ -35,6 +37,11 @@ void InitControllersFromAppFolders() {
   SetControllerScriptFolders(GetControllersFolder().utf8_string(),
                              GetInstallFolder().utf8_string() + "/controllers/");
   InitHardwareControllers();
+}
+
+// Messages of ports without a controller script go to the shortcuts.
+void ToMidiShortcuts(const TMIDIQueueMessage& m) {
+  ProcessMidiShortcut(m.controller, m.status, m.channel, m.data1, m.data2, m.timestamp);
 }
 
 // The dialogs library sits beside the library; what its dialogs need of the
@@ -137,6 +144,11 @@ void InstallSubsystemHooks() {
   hooks.saveMidiShortcuts = &SaveMidiShortcuts;
   hooks.processMidiQueue = &ProcessMidiQueue;
   hooks.setMidiQueueWindow = &SetMidiQueueMainWindow;
+  hooks.processKeyboardShortcut = &OnKeyboardShortcutEvent;
+  hooks.setLearnMode = &OnLearnButton;
+  hooks.isLearnMode = &IsLearnMode;
+  hooks.finishMidiLearnNote = &FinishMidiLearnNote;
+  hooks.resetLearnKeySlot = &ResetLearnKeySlot;
   hooks.initPreferences = &InitPreferences;
   hooks.destroyPreferencesDialog = &DestroyPreferencesDialog;
   hooks.showAboutBox = &ShowAboutBox;
@@ -150,6 +162,9 @@ void InstallSubsystemHooks() {
   hooks.isVideoOutputDisabled = &IsVideoOutputDisabledByEdition;
   SetAppSubsystemHooks(&hooks);
   InstallSkinScriptContext();
+  TMidiQueueRoutes routes;
+  routes.toShortcuts = &ToMidiShortcuts;
+  SetMidiQueueRoutes(routes);
   InstallDialogServices();
   RegisterLibraryControls();
 }

@@ -65,8 +65,13 @@ void InstallSkinCoreHooks() {
   hooks.processMidiQueue = &ProcessMidiQueue;
   hooks.showEmptyMessageBox = &ShowDashMessage;
   hooks.onAudioDevicesChanged = &OnAudioDevicesChanged;
-  // The main window's About command opens the dialogs' About box.
-  hooks.showAboutBox = GetAppSubsystemHooks().showAboutBox;
+  // The main window's About command opens the dialogs' About box; the
+  // controls' learn mode is the controllers'.
+  const TAppSubsystemHooks& subsystems = GetAppSubsystemHooks();
+  hooks.showAboutBox = subsystems.showAboutBox;
+  hooks.isLearnMode = subsystems.isLearnMode;
+  hooks.finishMidiLearnNote = subsystems.finishMidiLearnNote;
+  hooks.resetLearnKeySlot = subsystems.resetLearnKeySlot;
   SetSkinCoreHooks(&hooks);
 }
 
