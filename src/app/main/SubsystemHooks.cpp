@@ -1,14 +1,17 @@
 #include "app/main/SubsystemHooks.h"
 
+#include "app/core/AppFolders.h"
 #include "app/core/AppSubsystemHooks.h"
 #include "app/core/SkinControlAccess.h"
 #include "app/handlers/LibraryHandlers.h"
 #include "channel/EditionSettings.h"
+#include "controllers/ControllerHost.h"
 #include "controllers/HardwareControllers.h"
 #include "controllers/MidiDevices.h"
 #include "controllers/MidiQueue.h"
 #include "controllers/ShortcutFiles.h"
 #include "controllers/Shortcuts.h"
+#include "controllers/SkinScriptContext.h"
 #include "dialogs/AddFilesDialog.h"
 #include "dialogs/BpmDialog.h"
 #include "dialogs/ImageWindows.h"
@@ -27,6 +30,14 @@
 namespace {
 
 void SetMidiQueueMainWindow(wxWindow* mainWindow) { SetMidiQueueWindow(mainWindow); }
+
+// Controller scripts come from the user's Controllers folder, then from the
+// program's own "controllers" folder.
+void InitControllersFromAppFolders() {
+  SetControllerScriptFolders(GetControllersFolder().utf8_string(),
+                             GetInstallFolder().utf8_string() + "/controllers/");
+  InitHardwareControllers();
+}
 
 // Messages of ports without a controller script go to the shortcuts.
 void ToMidiShortcuts(const TMIDIQueueMessage& m) {
@@ -124,8 +135,9 @@ void InstallDialogServices() {
 void InstallSubsystemHooks() {
   TAppSubsystemHooks hooks;
   hooks.enumerateMidiDevices = &EnumerateMidiDevices;
-  hooks.initHardwareControllers = &InitHardwareControllers;
+  hooks.initHardwareControllers = &InitControllersFromAppFolders;
   hooks.deinitHardwareControllers = &DeinitHardwareControllers;
+  hooks.tickHardwareControllers = &TickHardwareControllers;
   hooks.loadKeyboardShortcuts = &LoadKeyboardShortcuts;
   hooks.saveKeyboardShortcuts = &SaveKeyboardShortcuts;
   hooks.loadMidiShortcuts = &LoadMidiShortcuts;
@@ -149,6 +161,7 @@ void InstallSubsystemHooks() {
   hooks.destroyVideoWindow = &DestroyVideoWindow;
   hooks.isVideoOutputDisabled = &IsVideoOutputDisabledByEdition;
   SetAppSubsystemHooks(&hooks);
+  InstallSkinScriptContext();
   TMidiQueueRoutes routes;
   routes.toShortcuts = &ToMidiShortcuts;
   SetMidiQueueRoutes(routes);

@@ -4,6 +4,8 @@
 
 #include "app/startup/HalvorsmereApp.h"
 #include "app/main/SubsystemHooks.h"
+#include "controllers/ControllerScripts.h"
+#include "controllers/QVScriptEngine.h"
 
 namespace {
 
@@ -13,6 +15,18 @@ class HalvorsmereMain : public HalvorsmereApp {
     InstallSubsystemHooks();
     return HalvorsmereApp::OnInit();
   }
+
+  int OnExit() override {
+    // Shutdown has unloaded the scripts; a start that failed half-way may
+    // not have, and the engine must go before its start does.
+    UnloadControllerScripts();
+    return HalvorsmereApp::OnExit();
+  }
+
+ private:
+  // The script engine is started once for the process and outlives every
+  // script the run loads (shutdown unloads them before the app goes).
+  QVScriptEngineProcess FScriptEngine;
 };
 
 }  // namespace

@@ -1,4 +1,0 @@
-#include "controllers/HardwareControllers.h"
-
-void InitHardwareControllers() {}
-void DeinitHardwareControllers() {}

@@ -1,0 +1,188 @@
+#include "controllers/ScriptNatives.h"
+
+#include <string>
+#include <vector>
+
+#include "common/DebugLog.h"
+#include "skin/loading/SkinNamedElements.h"
+
+namespace {
+
+TScriptNativeServices g_services;
+
+constexpr int kNameMaxBytes = 127;
+constexpr int kValueTextBytes = 1024;
+
+void NativeCall(QVScriptCall& call) {
+  std::string name = call.Count() > 0 ? call.Text(0) : std::string();
+  if (name.size() > kNameMaxBytes) name.resize(kNameMaxBytes);
+  const int argCount = call.Count() > 0 ? call.Count() - 1 : 0;
+  int values[3] = {-1, -1, -1};
+  for (int i = 0; i < 3 && i < argCount; ++i) values[i] = call.Int(i + 1, -1);
+  const int taken = g_services.callEngineFunction
+                        ? g_services.callEngineFunction(name.c_str(), argCount, values)
+                        : -1;
+  if (taken > 0) return;
+  DebugLog("js function '%s' (%d params) unknown or bad params", name.c_str(),
+           taken == 0 ? argCount : 0);
+}
+
+void NativeDebug(QVScriptCall& call) {
+  if (call.Count() == 1) {
+    DebugLog("js debug '%s'", call.Text(0).c_str());
+    return;
+  }
+  DebugLog("js debug (%d params): ", call.Count());
+  for (int i = 0; i < call.Count(); ++i) DebugLog("    p[%d]='%s' ", i, call.Text(i).c_str());
+}
+
+// Reads the value named by argument 0 for the deck in argument 1 and gives a
+// number result; true when it is a text, which is left in text for the caller.
+bool GiveValue(QVScriptCall& call, int width, char (&text)[kValueTextBytes]) {
+  const std::string name = call.Text(0);
+  const int deck = call.Int(1, -1);
+  text[0] = '\0';
+  if (deck > 3 || g_services.getValue == nullptr) {
+    call.ReturnInt(0);
+    return false;
+  }
+  int intValue = 0;
+  double value = 0.0;
+  switch (g_services.getValue(name.c_str(), deck, width, &intValue, &value, text, kValueTextBytes)) {
+    case 1: call.ReturnInt(intValue); return false;
+    case 2: call.ReturnNumber(value); return false;
+    case 3: return true;
+    default: call.ReturnInt(0); return false;
+  }
+}
+
+void NativeGetValue(QVScriptCall& call) {
+  if (call.Count() == 0) {
+    call.Stop();
+    return;
+  }
+  char text[kValueTextBytes];
+  if (GiveValue(call, call.Int(2, -1), text)) call.ReturnText(text);
+}
+
+void NativeGetValueUtf16(QVScriptCall& call) {
+  if (call.Count() == 0) {
+    DebugLog("js params error -- should be: var array1 = getValueUTF16(name[,deck=-1]);");
+    call.ReturnBool(false);
+    return;
+  }
+  char text[kValueTextBytes];
+  if (!GiveValue(call, -1, text)) return;
+  // UTF-16 little-endian code units as byte pairs, then a zero unit.
+  std::vector<int> bytes;
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
+  while (*s) {
+    unsigned cp = *s;
+    int extra = cp >= 0xF0 ? 3 : cp >= 0xE0 ? 2 : cp >= 0xC0 ? 1 : 0;
+    cp = extra == 3 ? cp & 0x07 : extra == 2 ? cp & 0x0F : extra == 1 ? cp & 0x1F : cp;
+    ++s;
+    for (; extra > 0 && (*s & 0xC0) == 0x80; --extra, ++s) cp = (cp << 6) | (*s & 0x3F);
+    if (extra > 0) cp = 0xFFFD;  // a cut sequence
+    auto unit = [&bytes](unsigned u) {
+      bytes.push_back(static_cast<int>(u & 0xFF));
+      bytes.push_back(static_cast<int>((u >> 8) & 0xFF));
+    };
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      unit(0xD800 | (cp >> 10));
+      unit(0xDC00 | (cp & 0x3FF));
+    } else {
+      unit(cp);
+    }
+  }
+  bytes.push_back(0);
+  bytes.push_back(0);
+  call.ReturnIntArray(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+// The device natives check their argument counts; their slots and devices
+// arrive with the controller slots, until then a call does nothing more.
+template <int kCount, const char* kUsage>
+void NativeExactCount(QVScriptCall& call) {
+  if (call.Count() != kCount) DebugLog("js params error -- should be: %s", kUsage);
+}
+
+constexpr char kSendMidiUsage[] = "sendMidi(uniqueId,status,channel,data1,data2);";
+constexpr char kSendMidiSysExUsage[] = "sendMidiSysEx(uniqueId,data,size);";
+constexpr char kSendHidUsage[] = "sendHid(uniqueId,data,size);";
+constexpr char kSendAllUsage[] = "callSendAllNotifications(uniqueId,useCurrentState);";
+constexpr char kHidPageUsage[] = "defineHidPage(uniqueId,pageName,isInputPage);";
+constexpr char kHidDetectUsage[] =
+    "defineHidPageDetect(uniqueId,pageName,type,offset,size,value);";
+constexpr char kHidCallUsage[] = "callHidPageAction(uniqueId,actionName,deck,value);";
+
+void NativeDefineHidPageAction(QVScriptCall& call) {
+  if (call.Count() < 6) {
+    DebugLog("js params error -- should be: "
+             "defineHidPageAction(uniqueId,pageName,actionName,deck,type,offset[,size,min,max,"
+             "specialTypeName]);");
+  }
+}
+
+void NativeGroupOrControlId(QVScriptCall& call, int (*find)(const char*)) {
+  if (call.Count() == 0) {
+    call.Stop();
+    return;
+  }
+  call.ReturnInt(find(call.Text(0).c_str()));
+}
+
+void NativeGetGroupId(QVScriptCall& call) { NativeGroupOrControlId(call, &FindSkinGroupId); }
+void NativeGetControlId(QVScriptCall& call) { NativeGroupOrControlId(call, &FindSkinControlId); }
+
+struct TNativeRow {
+  const char* name;
+  QVScriptNative native;
+  int arity;
+};
+
+constexpr TNativeRow kControllerNatives[] = {
+    {"call", &NativeCall, 1},
+    {"debug", &NativeDebug, 1},
+    {"sendMidi", &NativeExactCount<5, kSendMidiUsage>, 5},
+    {"sendMidiSysEx", &NativeExactCount<3, kSendMidiSysExUsage>, 3},
+    {"sendHid", &NativeExactCount<3, kSendHidUsage>, 3},
+    {"getValue", &NativeGetValue, 1},
+    {"getValueUTF16", &NativeGetValueUtf16, 1},
+    {"callSendAllNotifications", &NativeExactCount<2, kSendAllUsage>, 2},
+    {"defineHidPage", &NativeExactCount<3, kHidPageUsage>, 3},
+    {"defineHidPageDetect", &NativeExactCount<6, kHidDetectUsage>, 6},
+    {"defineHidPageAction", &NativeDefineHidPageAction, 6},
+    {"callHidPageAction", &NativeExactCount<4, kHidCallUsage>, 4},
+};
+
+constexpr TNativeRow kSkinNatives[] = {
+    {"call", &NativeCall, 1},
+    {"debug", &NativeDebug, 1},
+    {"getValue", &NativeGetValue, 1},
+    {"getGroupId", &NativeGetGroupId, 1},
+    {"getControlId", &NativeGetControlId, 1},
+};
+
+template <size_t N>
+bool DefineRows(QVScriptGlobal& global, const TNativeRow (&rows)[N]) {
+  for (const TNativeRow& row : rows) {
+    if (!global.DefineNative(row.name, row.native, row.arity, nullptr)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void SetScriptNativeServices(const TScriptNativeServices* services) {
+  g_services = services ? *services : TScriptNativeServices{};
+}
+
+bool DefineControllerNatives(QVScriptGlobal& global) { return DefineRows(global, kControllerNatives); }
+
+bool DefineSkinNatives(QVScriptGlobal& global) { return DefineRows(global, kSkinNatives); }
+
+int ClampScriptSleepMs(int ms) {
+  if (ms < 0) return 0;
+  return ms > kScriptSleepCapMs ? kScriptSleepCapMs : ms;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The natives the host puts on a script's global: a script's only way to act
+// on the application, read its state, reach its device and log. Controller
+// scripts get twelve, the skin script five. The engine functions that `call`
+// reaches, the values `getValue` reads and the device natives' slots plug in
+// through the services below; while one is missing its natives do nothing
+// (a `call` is logged as unknown, `getValue` gives 0).
+// GUI thread only, like every script call; the services are set at start-up.
+#include "controllers/QVScriptEngine.h"
+
+// Engine functions: name and the arguments after it (argCount of them, the
+// first three converted to integers in values, -1 where a conversion failed).
+// 1 when a function took the call; 0 when one bears the name but wanted more
+// arguments, -1 when none bears it (both are logged by `call`).
+using TScriptEngineFunctionCall = int (*)(const char* name, int argCount, const int* values);
+// `getValue`: type 0 none, 1 integer, 2 number, 3 UTF-8 text.
+using TScriptValueGetter = int (*)(const char* name, int deck, int width, int* intValue,
+                                   double* value, char* text, int textSize);
+
+struct TScriptNativeServices {
+  TScriptEngineFunctionCall callEngineFunction = nullptr;
+  TScriptValueGetter getValue = nullptr;
+};
+void SetScriptNativeServices(const TScriptNativeServices* services);
+
+// Defines the controller scripts' twelve natives, in their order, with their
+// declared argument counts. False when one could not be defined.
+bool DefineControllerNatives(QVScriptGlobal& global);
+// Defines the skin script's five natives.
+bool DefineSkinNatives(QVScriptGlobal& global);
+
+// The longest a script may block the GUI thread in one `sleep`.
+constexpr int kScriptSleepCapMs = 1000;
+// A requested sleep made safe: negative gives 0, above the cap the cap.
+int ClampScriptSleepMs(int ms);
