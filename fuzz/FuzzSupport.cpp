@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "common/QVFileNotices.h"
+#include "common/XmlFile.h"
 #include "platform/DebugOutput.h"
 
 namespace hmfuzz {
@@ -46,6 +47,23 @@ std::string WriteInput(const uint8_t* data, std::size_t size, const std::string&
   if (size && std::fwrite(data, 1, size, file) != size) std::abort();
   std::fclose(file);
   return path;
+}
+
+std::string XmlFileText(const char* root, const std::string& elements) {
+  return std::string(GetXmlFileStart()) + "<" + root + " version=\"100\">\n" + elements + "</" + root + ">\n";
+}
+
+void CheckSavedAgain(const std::string& name, const std::function<std::string()>& save,
+                     const std::function<bool(const std::string& path)>& readBack) {
+  const std::string saved = save();
+  if (!readBack(WriteInput(reinterpret_cast<const uint8_t*>(saved.data()), saved.size(), name))) {
+    std::fprintf(stderr, "the saved file does not read:\n%s\n", saved.c_str());
+    std::abort();
+  }
+  const std::string again = save();
+  if (again == saved) return;
+  std::fprintf(stderr, "saved:\n%s\nsaved again:\n%s\n", saved.c_str(), again.c_str());
+  std::abort();
 }
 
 void ClearScratch() {

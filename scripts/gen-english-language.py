@@ -16,6 +16,9 @@ from xml.sax.saxutils import quoteattr
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TABLES = os.path.join(ROOT, "src", "skin", "vocabulary", "SkinActionTables.cpp")
+# The notices about the user's files keep their names and English texts in
+# the common layer's own table; they are copied from there.
+NOTICES = os.path.join(ROOT, "src", "common", "FileNoticeTexts.cpp")
 TARGET_VERSION = 700
 
 TEXTS = {
@@ -559,6 +562,17 @@ def vocabulary():
     return named_actions, named_texts
 
 
+def notices():
+    """(name, English text) of every file notice text, in table order."""
+    source = open(NOTICES, encoding="utf-8").read()
+    found = []
+    for name, literals in re.findall(r'\{"(txt_[a-z0-9_]+)",\s*((?:"[^"\\]*"\s*)+)\}', source):
+        found.append((name, "".join(re.findall(r'"([^"\\]*)"', literals))))
+    if not found:
+        fail("no notice texts found in " + NOTICES)
+    return found
+
+
 def main():
     output = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "languages", "english.xml")
     actions, texts = vocabulary()
@@ -568,12 +582,18 @@ def main():
         fail("no English text for: " + ", ".join(missing))
     if unknown:
         fail("texts for names outside the vocabulary: " + ", ".join(unknown))
+    notice_texts = notices()
+    clashes = [name for name, _ in notice_texts if name in texts]
+    if clashes:
+        fail("notice texts named like text ids: " + ", ".join(clashes))
 
     lines = ['<?xml version="1.0" encoding="UTF-8"?>',
              "<!-- English texts of the user interface, written by scripts/gen-english-language.py -->",
              '<languagestrings language="english" locale="English" targetversion="%d">' % TARGET_VERSION]
     for name in texts:
         lines.append("\t<string action=%s value=%s />" % (quoteattr(name), quoteattr(TEXTS[name])))
+    for name, english in notice_texts:
+        lines.append("\t<string action=%s value=%s />" % (quoteattr(name), quoteattr(english)))
     for name in actions:
         label, hint = ACTIONS[name]
         lines.append("\t<label action=%s value=%s />" % (quoteattr(name), quoteattr(label)))

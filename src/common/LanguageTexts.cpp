@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "common/DebugLog.h"
+#include "common/FileNoticeTexts.h"
 #include "common/PathSeparator.h"
 #include "common/QVFileSystem.h"
 #include "common/QVString.h"
@@ -75,7 +76,10 @@ void ApplyElement(const xmlNode* node) {
   const wxString text = wxString::FromUTF8(XmlChars(value));
   if (isString) {
     const int id = g_textIdByName(XmlChars(action));
-    if (id > 0 && id < kLanguageTextCount) g_languageTexts[id] = text;
+    if (id > 0 && id < kLanguageTextCount)
+      g_languageTexts[id] = text;
+    else
+      SetFileNoticeText(XmlChars(action), text);
   } else {
     SetActionText(isLabel ? g_actionLabels : g_actionHints, XmlChars(action), text);
   }
@@ -186,4 +190,27 @@ wxString GetActionHint(int id) { return Entry(g_actionHints, kLanguageActionCoun
 wxString GetLanguageFilePath(int i) {
   if (i < 0 || i >= g_languageList.count) return wxString();
   return g_languageList.entries[i].FPath;
+}
+
+wxString FillLanguageText(const wxString& text, const std::vector<wxString>& values) {
+  wxString out;
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < text.length(); ++i) {
+    const wxUniChar c = text[i];
+    if (c != '%' || i + 1 >= text.length()) {
+      out += c;
+      continue;
+    }
+    const wxUniChar kind = text[i + 1];
+    if (kind == '%') {
+      out += '%';
+      ++i;
+    } else if (next < values.size() && (kind == 'c' || kind == 'd' || kind == 'i' || kind == 's')) {
+      out += values[next++];
+      ++i;
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }

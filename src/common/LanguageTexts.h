@@ -4,6 +4,8 @@
 // action id, all read from one language file (XML, root "languagestrings").
 // Also the list of language files a folder offers. Before a file is loaded
 // every text is empty. GUI thread only; the tables take no lock.
+#include <vector>
+
 class wxString;
 class wxChoice;
 
@@ -31,8 +33,9 @@ void ScanLanguageFiles(const wxString& folder, wxChoice* choice);
 // the file is removed.
 int CheckLanguageFile(const wxString& path, int deleteWhenInvalid);
 // Applies every "string", "label" and "hint" element of the file to the
-// tables; names outside the vocabulary, id 0 and elements without a value
-// change nothing. 1 when the file was read; 0, with the tables unchanged, when
+// tables (a "string" named after a file notice text to that text,
+// FileNoticeTexts); names outside the vocabulary, id 0 and elements without
+// a value change nothing. 1 when the file was read; 0, with the tables unchanged, when
 // it is missing, does not parse or is not a language file.
 int LoadLanguageFile(const wxString& path);
 
@@ -42,3 +45,9 @@ wxString GetActionLabel(int id);
 wxString GetActionHint(int id);
 // The path of entry i of the last scan; empty for i out of range.
 wxString GetLanguageFilePath(int i);
+
+// A language text with printf-style conversions (%c, %d, %i, %s): each takes
+// the next of values, "%%" becomes "%", and nothing else is interpreted (the
+// text comes from a language file, so it is never used as a format). A
+// conversion left without a value stays as it is. Any thread.
+wxString FillLanguageText(const wxString& text, const std::vector<wxString>& values);

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "common/DebugLog.h"
+#include "common/FileNoticeTexts.h"
 #include "common/PathSeparator.h"
 #include "common/QVFileNotices.h"
 #include "platform/FileIo.h"
@@ -75,8 +76,8 @@ void RemoveStaleTemps(const std::string& path) {
 // file system allows it, else a copy.
 // Every failed save reaches the user, who is told that the old file stays.
 void NoteSaveFailed(const char* path, const char* reason) {
-  NoteFileProblem("'" + wxString::FromUTF8(path) + "' could not be saved (" + wxString::FromUTF8(reason) +
-                  "). The previous file was kept.");
+  NoteFileProblem(
+      FormatFileNotice(TQVFileNoticeText::kNotSaved, {wxString::FromUTF8(path), wxString::FromUTF8(reason)}));
 }
 
 void KeepBackup(const std::string& path, const std::string& backup) {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/QVDialogGateway.h"
+#include "common/FileNoticeTexts.h"
 
 namespace {
 
@@ -50,7 +51,8 @@ wxString TakeFileProblemsText(const wxString& heading) {
     message += line;
   }
   if (shown.size() > kMostLinesShown)
-    message += wxString::Format("\n\n... and %d more.", static_cast<int>(shown.size() - kMostLinesShown));
+    message += "\n\n" + FormatFileNotice(TQVFileNoticeText::kMoreNotices,
+                                          {wxString::Format("%zu", shown.size() - kMostLinesShown)});
   return message;
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/DebugLog.h"
+#include "common/FileNoticeTexts.h"
 #include "common/PathSeparator.h"
 #include "common/QVFileNotices.h"
 #include "common/QVString.h"
@@ -457,7 +458,7 @@ int SetAsideBadFile(const char* path, std::string* setAsideAs) {
   if (!IsInOwnDataFolder(path)) {
     // The user's own file stays where they keep it, untouched.
     DebugLog("error: '%s' could not be read; left where it is", path);
-    NoteFileProblem("'" + shown + "' could not be read. It was left as it is.");
+    NoteFileProblem(FormatFileNotice(TQVFileNoticeText::kReadLeftAsIs, {shown}));
     return 0;
   }
   char stamp[32] = "";
@@ -471,12 +472,11 @@ int SetAsideBadFile(const char* path, std::string* setAsideAs) {
   if (taken || ::rename(path, target.c_str()) != 0) {
     if (taken) errno = EEXIST;
     DebugLog("error: '%s' could not be read and could not be set aside (%s)", path, std::strerror(errno));
-    NoteFileProblem("'" + shown + "' could not be read, nor be set aside.");
+    NoteFileProblem(FormatFileNotice(TQVFileNoticeText::kReadNotSetAside, {shown}));
     return 0;
   }
   DebugLog("error: '%s' could not be read; set aside as '%s'", path, target.c_str());
-  NoteFileProblem("'" + shown + "' could not be read. It was set aside as '" +
-                  wxString::FromUTF8(target.c_str()) + "'.");
+  NoteFileProblem(FormatFileNotice(TQVFileNoticeText::kReadSetAside, {shown, wxString::FromUTF8(target.c_str())}));
   if (setAsideAs) *setAsideAs = target;
   return 1;
 }

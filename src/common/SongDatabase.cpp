@@ -14,6 +14,7 @@
 
 #include "common/CNumbers.h"
 #include "common/DebugLog.h"
+#include "common/FileNoticeTexts.h"
 #include "common/QVAtomicFile.h"
 #include "common/QVFileNotices.h"
 #include "common/QVFileSystem.h"
@@ -291,9 +292,8 @@ int LoadSongDatabase(const wxString& path) {
     if (fresh) {
       DebugLog("warning: song database restored from '%s' (%d songs)", backup.c_str(),
                static_cast<int>(fresh->size()));
-      NoteFileProblem(wxString::Format("The song database was restored from its backup '%s' (%d songs).",
-                                       wxString::FromUTF8(backup.c_str()),
-                                       static_cast<int>(fresh->size())));
+      NoteFileProblem(FormatFileNotice(TQVFileNoticeText::kDatabaseRestored,
+                                       {wxString::FromUTF8(backup.c_str()), wxString::Format("%zu", fresh->size())}));
     } else {
       // A damaged backup is moved aside too, so no save replaces it.
       QVFileSystem::SetAsideBadFile(backup.c_str());

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "library/BrowserFileRecords.h"
 #include "library/TQVBrowserTree.h"
 #include "library/TQVListSlot.h"
 #include "skin/windows/QVCustomControl.h"
@@ -55,12 +56,6 @@ void SetBrowserPlaylistHooks(const TQVBrowserPlaylistHooks& hooks);
 using TQVBrowserMenuHook = void (*)(CQVBrowser* browser, wxMenu* menu);
 void SetBrowserMenuHook(TQVBrowserMenuHook hook);
 
-struct TQVFavorite {
-  wxString FName;
-  wxString FPath;
-  int32_t FType = kNodeFavoriteFolder;
-};
-
 // Scroll range of one direction: data of length total seen through a page,
 // a thumb on a track.
 struct TQVBrowserScroll {
@@ -78,14 +73,6 @@ struct TQVBrowserScroll {
   void SetSliderPos(double position);
   int MaxOffset() const { return FTotal > FPage ? FTotal - FPage : 0; }
 };
-
-// A name read from a file or given by the user, checked before it becomes
-// part of a path: no separator, not "." or "..", no control character.
-bool IsSafeListFileName(const wxString& name);
-// The file name of a user playlist: every character that is not an ASCII
-// letter, digit, hyphen, underscore, full stop, parenthesis or blank becomes
-// "_" (one per UTF-8 byte of the character).
-wxString MakeListFileName(const wxString& name);
 
 struct TQVFlatEntry {
   int32_t FId = -1;

@@ -367,27 +367,7 @@ wxString FormatDecibels(float dB) {
 }
 
 wxString FillLanguageFormat(const wxString& format, const wxString& value) {
-  wxString out;
-  bool filled = false;
-  for (size_t i = 0; i < format.length(); ++i) {
-    const wxUniChar c = format[i];
-    if (c != '%' || i + 1 >= format.length()) {
-      out += c;
-      continue;
-    }
-    const wxUniChar next = format[i + 1];
-    if (next == '%') {
-      out += '%';
-      ++i;
-    } else if (!filled && (next == 'c' || next == 'd' || next == 's' || next == 'i')) {
-      out += value;
-      filled = true;
-      ++i;
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  return FillLanguageText(format, {value});
 }
 
 // ---- Faders, gains, balance ----

@@ -1,21 +1,20 @@
 #include "app/handlers/SamplerTransfer.h"
 
-#include <libxml/tree.h>
-
 #include <string>
 #include <vector>
 
 #include "app/core/AppGlobals.h"
 #include "app/handlers/ControlWiringRows.h"
+#include "app/handlers/SamplerFile.h"
 #include "app/core/SkinControlAccess.h"
 #include "audio/players/CSamplerPlayer.h"
 #include "audio/deck/SoundSource.h"
 #include "common/DebugLog.h"
+#include "common/FileNoticeTexts.h"
 #include "common/LanguageTexts.h"
 #include "common/QVAtomicFile.h"
 #include "common/QVFileNotices.h"
 #include "common/QVFileSystem.h"
-#include "common/XmlAttributes.h"
 #include "common/XmlFile.h"
 #include "skin/controls/CQVDropDownList.h"
 #include "skin/panels/CQVSamplerSlotPanel.h"
@@ -48,43 +47,21 @@ void WireSendLoopDropDowns() {
 // back as it was read, so the sample returns when its file does.
 struct TKeptSample {
   bool FKept = false;
-  wxString FFile;
-  int FBeats = 0, FAutoSync = 0, FLoop = 0, FPitch = 0, FVolume = 0;
+  TQVSamplerFileSample FSample;
 };
 TKeptSample g_keptSamples[kPadCount];
 
-void LoadSampleElement(const xmlNode* node) {
-  const int index = GetXmlAttrInt(node, "index", nullptr);
-  if (index < 1 || index > kPadCount) return;
-  TKeptSample sample;
-  sample.FLoop = GetXmlAttrInt(node, "loop", nullptr);
-  sample.FAutoSync = GetXmlAttrInt(node, "autosync", nullptr);
-  sample.FBeats = GetXmlAttrInt(node, "beats", nullptr);
-  sample.FPitch = GetXmlAttrInt(node, "pitch", nullptr);
-  sample.FVolume = GetXmlAttrInt(node, "volume", nullptr);
-  GetXmlAttrString(sample.FFile, node, "file", nullptr);
+void LoadSample(const TQVSamplerFileSample& sample) {
+  const int index = sample.FIndex;
   CQVSamplerSlotPanel* panel = g_samplerSlotPanels[index - 1];
   if (!panel) return;
   panel->LoadSample(sample.FFile, sample.FVolume, sample.FPitch, sample.FBeats, sample.FAutoSync, sample.FLoop);
   const CSamplerPlayer* player = g_samplers[index - 1];
   if (sample.FFile.empty() || (player && player->IsLoaded())) return;
-  sample.FKept = true;
-  g_keptSamples[index - 1] = sample;
+  g_keptSamples[index - 1] = {true, sample};
   panel->ShowMissingSample(sample.FFile);
   DebugLog("warning: sampler pad %d: '%s' not loaded; kept", index, sample.FFile.utf8_str().data());
-  NoteFileProblem(wxString::Format("Sampler pad %d: '%s' could not be loaded. The pad keeps it for when the file is back.",
-                                   index, sample.FFile));
-}
-
-void WriteAttribute(std::string& line, const char* name, const std::string& value) {
-  line += name;
-  line += "=\"";
-  line += value;
-  line += "\" ";
-}
-
-void WriteAttribute(std::string& line, const char* name, int value) {
-  WriteAttribute(line, name, std::to_string(value));
+  NoteFileProblem(FormatFileNotice(TQVFileNoticeText::kSampleKept, {wxString::Format("%d", index), sample.FFile}));
 }
 
 }  // namespace
@@ -97,17 +74,13 @@ void LoadSamplerXml(const wxString& path) {
   for (TKeptSample& sample : g_keptSamples) sample = TKeptSample();
   const wxScopedCharBuffer utf8 = path.utf8_str();
   if (!QVFileSystem::FileExists(utf8.data())) return;
-  xmlDoc* document = ReadXmlDocument(utf8.data());
-  const xmlNode* root = document ? xmlDocGetRootElement(document) : nullptr;
-  if (!IsXmlElement(root, "sampler")) {
+  std::vector<TQVSamplerFileSample> samples;
+  if (!ReadSamplerFile(path, &samples)) {
     // Kept for the user; the save at shutdown writes a new one.
-    if (document) CloseXmlFile(document);
     QVFileSystem::SetAsideBadFile(utf8.data());
     return;
   }
-  for (const xmlNode* node = root->children; node; node = node->next)
-    if (IsXmlElement(node, "sample")) LoadSampleElement(node);
-  CloseXmlFile(document);
+  for (const TQVSamplerFileSample& sample : samples) LoadSample(sample);
 }
 
 void SaveSamplerXml(const wxString& path) {
@@ -120,28 +93,19 @@ void SaveSamplerXml(const wxString& path) {
   for (int pad = 0; pad < kPadCount; ++pad) {
     const CSamplerPlayer* player = g_samplers[pad];
     const CQVSamplerSlotPanel* panel = g_samplerSlotPanels[pad];
-    TKeptSample sample = g_keptSamples[pad];
+    TQVSamplerFileSample sample = g_keptSamples[pad].FSample;
     if (player && panel && player->IsLoaded() && !player->GetFilePath().empty()) {
+      sample.FIndex = pad + 1;
       sample.FFile = player->GetFilePath();
       sample.FBeats = player->GetBeats();
       sample.FAutoSync = player->GetAutoSync();
       sample.FLoop = player->GetLoop();
       sample.FPitch = panel->GetPitch();
       sample.FVolume = panel->GetVolume();
-    } else if (!sample.FKept) {
+    } else if (!g_keptSamples[pad].FKept) {
       continue;
     }
-    std::string file;
-    AppendXmlEscaped(file, sample.FFile.utf8_str().data());
-    std::string line = "<sample ";
-    WriteAttribute(line, "index", pad + 1);
-    WriteAttribute(line, "file", file);
-    WriteAttribute(line, "beats", sample.FBeats);
-    WriteAttribute(line, "autosync", sample.FAutoSync);
-    WriteAttribute(line, "loop", sample.FLoop);
-    WriteAttribute(line, "pitch", sample.FPitch);
-    WriteAttribute(line, "volume", sample.FVolume);
-    out << line << "/>\n";
+    WriteSamplerSample(out, sample);
   }
   out << "</sampler>\n";
   if (!out.Commit()) DebugLog("SaveSamplerXml -- '%s' not saved", static_cast<const char*>(path.utf8_str()));

@@ -26,6 +26,7 @@
 #include "audio/devices/QVAudioRouter.h"
 #include "audio/deck/SoundSource.h"
 #include "common/DebugLog.h"
+#include "common/FileNoticeTexts.h"
 #include "common/QVFileNotices.h"
 #include "common/QVFileSystem.h"
 #include "common/QVLockedList.h"
@@ -193,7 +194,7 @@ void UninitializeApplication(int, int, int) {
   }
   // 24: what could not be saved is shown before the program ends.
   CloseProgressFrame();
-  ShowFileProblems("Some files could not be saved:", "");
+  ShowFileProblems(GetFileNoticeText(TQVFileNoticeText::kFilesNotSaved), "");
   QVFileSystem::SetOwnDataFolder(nullptr);
   DebugLog("UninitializeApplication finished ok");
 }

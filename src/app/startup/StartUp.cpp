@@ -31,6 +31,7 @@
 #include "audio/devices/QVAudioRouter.h"
 #include "audio/deck/SoundSource.h"
 #include "common/DebugLog.h"
+#include "common/FileNoticeTexts.h"
 #include "common/LanguageTexts.h"
 #include "common/QVFileNotices.h"
 #include "common/QVFileSystem.h"
@@ -71,7 +72,6 @@ constexpr int kLineInputFrames = 4410;
 constexpr int kMixerBusFrames = 22050;
 constexpr int kMinScreenWidth = 900;
 constexpr int kMinScreenHeight = 600;
-const char kFileProblemsAtStart[] = "Some of your files could not be read as they were:";
 
 ScreenSizeProbe g_screenSizeProbe = nullptr;
 
@@ -397,5 +397,5 @@ void InitializeApplication(QVMainWindow* mainWindow) {
   g_videoPlacementCountdown.store(0);
   DebugLog("dbg13 (init finished ok)");
   // What the loaders found damaged, set aside or restored, in one message.
-  ShowFileProblems(kFileProblemsAtStart, "");
+  ShowFileProblems(GetFileNoticeText(TQVFileNoticeText::kFilesNotRead), "");
 }

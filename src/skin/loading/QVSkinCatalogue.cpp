@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "common/FileNoticeTexts.h"
 #include "common/QVFileNotices.h"
 #include "common/QVFileSystem.h"
 #include "common/QVPreferences.h"
@@ -241,8 +242,7 @@ void LoadBestSkin(const char* key) {
   if (catalogue->FindByKey(defaultKey.c_str(), &path, nullptr, nullptr, nullptr)) {
     LoadSkin(path.c_str(), main);
     if (main && main->IsShown() && path != failed)
-      NoteFileProblem("The skin '" + wxString::FromUTF8(failed.c_str()) +
-                      "' could not be loaded. The default skin is used instead.");
+      NoteFileProblem(FormatFileNotice(TQVFileNoticeText::kSkinReplaced, {wxString::FromUTF8(failed.c_str())}));
   }
   if (main && !main->IsShown()) {
     main->Centre(wxBOTH);

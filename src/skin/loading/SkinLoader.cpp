@@ -5,6 +5,8 @@
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "common/DebugLog.h"
@@ -120,6 +122,13 @@ void CollectAttributes(const xmlNode* node, QVAttributeBag& bag) {
     XmlText value(xmlGetProp(const_cast<xmlNode*>(node), attr->name));
     bag.Add(reinterpret_cast<const char*>(attr->name), value ? XmlChars(value) : "");
   }
+}
+
+// A position inside a group from the skin's absolute one. Both come from
+// the skin file: the difference is held to the int range, not wrapped.
+int RelativeTo(int position, int origin) {
+  const long long relative = static_cast<long long>(position) - origin;
+  return static_cast<int>(std::clamp<long long>(relative, INT_MIN, INT_MAX));
 }
 
 int HasBagValue(const QVAttributeBag& bag, const char* name) {
@@ -254,8 +263,8 @@ void ParseSkinElements(xmlNode* first, SkinLoaderGroup* group, wxWindow* window,
     if (group && group->ChildPosAbsolute()) {
       const int posx = bag.GetInt("posx", -1);
       const int posy = bag.GetInt("posy", -1);
-      bag.SetInt("posx", posx - group->PosX());
-      bag.SetInt("posy", posy - group->PosY());
+      bag.SetInt("posx", RelativeTo(posx, group->PosX()));
+      bag.SetInt("posy", RelativeTo(posy, group->PosY()));
       if (!HasBagValue(bag, "upx")) bag.SetInt("upx", posx);
       if (!HasBagValue(bag, "upy")) bag.SetInt("upy", posy);
     }

@@ -12,11 +12,9 @@
 
 #include "analysis/KeySignals.h"
 #include "audio/devices/AudioDeviceIndex.h"
-#include "audio/mixer/CQVAudioMixer.h"
-#include "audio/mixer/CQVMixerChannel.h"
 #include "audio/devices/QVAudioDevice.h"
 #include "audio/devices/QVAudioRouter.h"
-#include "audio/deck/SoundSource.h"
+#include "audio/DeckOnMixer.h"
 #include "platform/SoundDevice.h"
 #include "support/FullScaleNoise.h"
 #include "support/TempFolder.h"
@@ -48,27 +46,14 @@ TEST(RouterEndToEnd, DeckThroughMixerAndRouterToTheVirtualDevice) {
   const std::vector<short> song = Song();
   ASSERT_TRUE(keytest::WriteWav(folder / "song.wav", song, 2, kRate));
 
-  CSoundSource deck(0, wxString::FromUTF8(folder.Path() + "/"), nullptr, 0);
-  ASSERT_EQ(deck.LoadSong(wxString::FromUTF8(folder / "song.wav"), 0, nullptr, 0), 1);
-  for (int i = 0; i < 50 && deck.GetLoadedPercent() < 100; ++i) deck.LoaderTick();
-  ASSERT_EQ(deck.GetLoadedPercent(), 100);
-
-  CQVMixerChannel channel(&deck, nullptr, 0);
-  channel.DeactivateEQ();
-  channel.SetCutoffFilter(-1.0f, 1);
-  CQVAudioMixer mixer(kMixerMainBusFrames);
-  ASSERT_EQ(mixer.AddSource(&channel), 0);
-  mixer.SetVolumeResolution(128);
-  mixer.SetCrossfaderResolution(128);
-  mixer.SetCrossfaderCurve(50);
-  mixer.SetCrossfaderSide(1, 0);
-  mixer.SetChannelVolume(0, 127);
-  mixer.SetCrossfader(0);
+  audiotest::DeckOnMixer played(folder.Path());
+  ASSERT_TRUE(played.Load(folder / "song.wav"));
+  CSoundSource& deck = played.Deck();
 
   InitAudioDevices();
   const int device = FindAudioDevice("Null output (virtual)", 0);
   ASSERT_GE(device, 0);
-  CQVAudioRouter router(&mixer, nullptr, nullptr, 0);
+  CQVAudioRouter router(&played.Mixer(), nullptr, nullptr, 0);
   const std::size_t bytes = 4 * static_cast<std::size_t>(kCaptureFrames);
   platform::StartVirtualSoundCapture(bytes);
   // Segments of 2,048 frames leave the pump slack on a loaded machine.

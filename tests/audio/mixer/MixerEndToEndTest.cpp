@@ -9,11 +9,9 @@
 #include <cstring>
 #include <vector>
 
-#include "audio/mixer/CQVAudioMixer.h"
-#include "audio/mixer/CQVMixerChannel.h"
 #include "audio/codecs/CodecChain.h"
 #include "audio/codecs/DecoderWAV.h"
-#include "audio/deck/SoundSource.h"
+#include "audio/DeckOnMixer.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -53,25 +51,11 @@ TEST(MixerEndToEnd, DeckThroughChannelAndMixerToAWavFile) {
   const std::vector<short> song = Song();
   ASSERT_TRUE(WriteWav(folder / "song.wav", song.data(), kFrames, 16));
 
-  CSoundSource deck(0, wxString::FromUTF8(folder.Path() + "/"), nullptr, 0);
-  ASSERT_EQ(deck.LoadSong(wxString::FromUTF8(folder / "song.wav"), 0, nullptr, 0), 1);
-  for (int i = 0; i < 50 && deck.GetLoadedPercent() < 100; ++i) deck.LoaderTick();
-  ASSERT_EQ(deck.GetLoadedPercent(), 100);
+  audiotest::DeckOnMixer played(folder.Path());
+  ASSERT_TRUE(played.Load(folder / "song.wav"));
+  CSoundSource& deck = played.Deck();
+  CQVAudioMixer& mixer = played.Mixer();
   ASSERT_EQ(deck.GetLength(), kFrames);
-
-  // The channel as a user leaves it for a plain pass: equaliser off (its
-  // band split is not sample-exact even at 0 dB), cut-off knob centred.
-  CQVMixerChannel channel(&deck, nullptr, 0);
-  channel.DeactivateEQ();
-  channel.SetCutoffFilter(-1.0f, 1);
-  CQVAudioMixer mixer(kMixerMainBusFrames);
-  ASSERT_EQ(mixer.AddSource(&channel), 0);
-  mixer.SetVolumeResolution(128);
-  mixer.SetCrossfaderResolution(128);
-  mixer.SetCrossfaderCurve(50);
-  mixer.SetCrossfaderSide(1, 0);
-  mixer.SetChannelVolume(0, 127);
-  mixer.SetCrossfader(0);
 
   deck.PlayPause(1);
   std::vector<float> master(2 * static_cast<size_t>(kFrames));

@@ -6,6 +6,7 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 
+#include <climits>
 #include <cstring>
 #include <set>
 #include <string>
@@ -218,6 +219,23 @@ TEST_F(SkinLoaderTest, TemplatesDefaultOrOwn) {
   EXPECT_EQ(Text(g_buttonTemplate, "fontcolor"), "#AAAAAA");
   EXPECT_EQ(Text(FHost->FTemplates[SkinTemplateKind::Button], "action"),
             "button_template");
+}
+
+// A downloaded skin may put a group's child anywhere: its position inside the
+// group holds to the int range instead of wrapping (an input of the skin
+// file fuzz target).
+TEST_F(SkinLoaderTest, PositionsInsideAGroupHoldToTheIntRange) {
+  FHost->AddControl("deck_cue", 0);
+  const std::string body = Window(
+      "<group action=\"_box\" posx=\"10\" posy=\"-10\" childposabsolute=\"yes\">"
+      "  <button action=\"deck_cue\" deck=\"0\" posx=\"-2147483648\" posy=\"2147483647\"/>"
+      "</group>");
+  LoadSkin(Write("far", kDesign, body).c_str(), FMain);
+  const QVAttributeBag& bag = FHost->FBags[FHost->Control("deck_cue", 0)];
+  EXPECT_EQ(bag.GetInt("posx", 0), INT_MIN);
+  EXPECT_EQ(bag.GetInt("posy", 0), INT_MAX);
+  EXPECT_EQ(bag.GetInt("upx", 0), INT_MIN);
+  EXPECT_EQ(bag.GetInt("upy", 0), INT_MAX);
 }
 
 TEST_F(SkinLoaderTest, NamedElementsGroupsBigTabVideoAndScript) {

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "common/FileNoticeTexts.h"
+#include "common/QVFileNotices.h"
+#include "common/QVFileSystem.h"
 #include "skin/vocabulary/LanguageVocabulary.h"
 #include "skin/vocabulary/SkinActions.h"
 #include "support/LogCapture.h"
@@ -206,6 +209,59 @@ TEST(LanguageTexts, ShippedEnglishFileNamesEveryTextAndAction) {
   }
   ScanLanguageFiles(folder, nullptr);
   EXPECT_EQ(GetLanguageFilePath(0), path);
+}
+
+TEST(LanguageTexts, FillTakesTheValuesInTurnAndInterpretsNothingElse) {
+  const struct {
+    const char* text;
+    std::vector<wxString> values;
+    const char* filled;
+  } cases[] = {
+      {"'%s' as '%s'", {"a", "b"}, "'a' as 'b'"},
+      {"%d%% of %s", {"5"}, "5% of %s"},
+      {"%x %n %s %", {"v"}, "%x %n v %"},
+      {"Deck %c", {}, "Deck %c"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Utf8(FillLanguageText(c.text, c.values)), c.filled) << c.text;
+}
+
+// The notices about damaged and unsaved files take their texts from the
+// language file; a file that gives none (every older translation) or gives
+// one empty leaves the English text.
+TEST(LanguageTexts, FileNoticesSpeakTheLanguageFilesWords) {
+  InstallSkinLanguageVocabulary();
+  ResetFileNoticeTexts();
+  TempFolder dir;
+  const std::string attributes = "language=\"deutsch\" locale=\"Deutsch\" targetversion=\"700\"";
+  TempFolder::WriteFile(dir / "old.xml", LanguageFile(attributes, "\t<string action=\"txt_no\" value=\"Nein\" />\n"));
+  ASSERT_EQ(LoadLanguageFile(Wx(dir / "old.xml")), 1);
+  EXPECT_EQ(Utf8(GetFileNoticeText(TQVFileNoticeText::kFilesNotSaved)), "Some files could not be saved:");
+
+  TempFolder::WriteFile(
+      dir / "de.xml",
+      LanguageFile(attributes,
+                   "\t<string action=\"txt_files_not_saved\" value=\"Nicht gespeichert:\" />\n"
+                   "\t<string action=\"txt_file_set_aside\" value=\"Â»%sÂ« ist beschÃ¤" "digt, jetzt "
+                   "Â»%sÂ« (100%% %n)\" />\n"
+                   "\t<string action=\"txt_file_not_saved\" value=\"\" />\n"));
+  ASSERT_EQ(LoadLanguageFile(Wx(dir / "de.xml")), 1);
+  EXPECT_EQ(Utf8(GetFileNoticeText(TQVFileNoticeText::kFilesNotSaved)), "Nicht gespeichert:");
+  EXPECT_EQ(Utf8(FormatFileNotice(TQVFileNoticeText::kNotSaved, {"a", "b"})),
+            "'a' could not be saved (b). The previous file was kept.");
+
+  // What the set-aside of a damaged file tells the user.
+  TakeFileProblems();
+  QVFileSystem::SetOwnDataFolder(dir.Path().c_str());
+  const std::string damaged = dir / "db.zrx";
+  TempFolder::WriteFile(damaged, "<songdatabase");
+  std::string aside;
+  ASSERT_EQ(QVFileSystem::SetAsideBadFile(damaged.c_str(), &aside), 1);
+  const std::vector<wxString> lines = TakeFileProblems();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(Utf8(lines[0]), "Â»" + damaged + "Â« ist beschÃ¤" "digt, jetzt Â»" + aside +
+                                "Â« (100% %n)");
+  QVFileSystem::SetOwnDataFolder(nullptr);
+  ResetFileNoticeTexts();
 }
 
 class LanguageChoiceTest : public hmtest::WxAppTest {};
