@@ -64,9 +64,11 @@ void InstallSkinCoreHooks() {
   hooks.onGuiTick = &OnGuiTick;
   hooks.processMidiQueue = &ProcessMidiQueue;
   hooks.showEmptyMessageBox = &ShowDashMessage;
-  hooks.onAudioDevicesChanged = &OnAudioDevicesChanged;
-  // The main window's About command opens the dialogs' About box.
-  hooks.showAboutBox = GetAppSubsystemHooks().showAboutBox;
+  const TAppSubsystemHooks& app = GetAppSubsystemHooks();
+  hooks.onAudioDevicesChanged = app.onAudioDevicesChanged ? app.onAudioDevicesChanged : &OnAudioDevicesChanged;
+  // The main window's About and Preferences commands open the dialogs'.
+  hooks.showAboutBox = app.showAboutBox;
+  hooks.showPreferencesDialog = app.showPreferencesDialog;
   SetSkinCoreHooks(&hooks);
 }
 
