@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
+#include <wx/listbox.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
 
@@ -222,6 +223,18 @@ TEST_F(PreferencesSettings, LabelsFollowTheirSettings) {
   ASSERT_EQ(timecode.size(), 8u);
   EXPECT_EQ(timecode[0], "Halvorsmere\u2122 native");
   EXPECT_EQ(timecode[7], "MsPinky\u2122/VREL\u2122 Glissand vinyl");
+}
+
+TEST_F(PreferencesSettings, ControllersListOnlyDisplays) {
+  Start();
+  auto* list = wxDynamicCast(g_preferencesDialog->FindWindow(kPrefControllersListId), wxListBox);
+  ASSERT_NE(list, nullptr);
+  list->Append("A  |  MIDI");
+  list->Append("B  |  MIDI");
+  list->SetSelection(1);
+  EXPECT_TRUE(hmtest::SendControlEvent(list, wxEVT_LISTBOX, 1));
+  wxArrayInt selected;
+  EXPECT_EQ(list->GetSelections(selected), 0);
 }
 
 TEST_F(PreferencesSettings, StoredFileWinsOverDefaultsAndUnknownDevicesOpenNothing) {

@@ -23,6 +23,7 @@
 #include "library/CQVBrowser.h"
 #include "library/MediaFixtures.h"
 #include "skin/controls/CQVButton.h"
+#include "skin/controls/CQVSlider.h"
 #include "skin/loading/QVMainWindow.h"
 #include "support/AnsweringDialogGateway.h"
 #include "support/ControlEvents.h"
@@ -44,9 +45,25 @@ class PreferencesProgramTest : public hmtest::StartedProgramFixture {
 };
 
 TEST_F(PreferencesProgramTest, SettingsButtonOpensTheDialogWhereADeviceChoiceReopensTheDevices) {
+  hmtest::TempFolder::WriteFile(FHome / "Documents/Vorlentix7/Settings/preferences.xml",
+                                "<preferences version=\"100\">\n"
+                                "\t<pref name=\"CutoffFilter\" value=\"1\" type=\"1\" />\n"
+                                "\t<pref name=\"PitchRange\" value=\"6\" type=\"1\" />\n"
+                                "</preferences>\n");
   hmtest::AnsweringDialogGateway gateway;
   ASSERT_NE(StartApplication(), nullptr);
   ASSERT_NE(g_audioRouter, nullptr);
+  // The ranges the stored settings give hold once the skin is loaded.
+  for (int deck = 0; deck < 4; ++deck) {
+    auto* pitch = FindSkinControlAs<CQVSlider>("deck_pitch", deck);
+    auto* cutoff = FindSkinControlAs<CQVSlider>("deck_cutoff_filter", deck);
+    ASSERT_NE(pitch, nullptr);
+    ASSERT_NE(cutoff, nullptr);
+    EXPECT_EQ(pitch->GetMin(), -5000) << deck;
+    EXPECT_EQ(pitch->GetMax(), 5000) << deck;
+    EXPECT_EQ(cutoff->GetMin(), -64) << deck;
+    EXPECT_EQ(cutoff->GetMax(), 0) << deck;
+  }
   OpenSettings();
   EXPECT_EQ(g_preferencesDialog->GetParent(), g_mainWindow);
 
