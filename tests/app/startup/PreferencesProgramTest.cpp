@@ -47,12 +47,18 @@ class PreferencesProgramTest : public hmtest::StartedProgramFixture {
 TEST_F(PreferencesProgramTest, SettingsButtonOpensTheDialogWhereADeviceChoiceReopensTheDevices) {
   hmtest::TempFolder::WriteFile(FHome / "Documents/Vorlentix7/Settings/preferences.xml",
                                 "<preferences version=\"100\">\n"
+                                "\t<pref name=\"AutoMixOn\" value=\"1\" type=\"1\" />\n"
                                 "\t<pref name=\"CutoffFilter\" value=\"1\" type=\"1\" />\n"
                                 "\t<pref name=\"PitchRange\" value=\"6\" type=\"1\" />\n"
                                 "</preferences>\n");
   hmtest::AnsweringDialogGateway gateway;
   ASSERT_NE(StartApplication(), nullptr);
   ASSERT_NE(g_audioRouter, nullptr);
+  // Automix switched on at the last run: its button shows it (the start-up
+  // transition found nothing to load yet).
+  auto* autodj = FindSkinControlAs<CQVButton>("autodj", -1);
+  ASSERT_NE(autodj, nullptr);
+  EXPECT_EQ(autodj->GetState(), 1);
   // The ranges the stored settings give hold once the skin is loaded.
   for (int deck = 0; deck < 4; ++deck) {
     auto* pitch = FindSkinControlAs<CQVSlider>("deck_pitch", deck);
