@@ -12,6 +12,8 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
+
 #include "dialogs/LayoutSizers.h"
 
 namespace {
@@ -35,9 +37,10 @@ wxStaticText* Label(wxWindow* parent, int id, const char* text, int width, long 
 }
 
 wxCheckBox* CheckBox(wxWindow* parent, int id, const char* text, int width) {
-  auto* box = new wxCheckBox(parent, id, wxGetTranslation(text), wxDefaultPosition, wxSize(width, -1));
-  const int needed = box->GetBestSize().x;
-  if (needed > width) box->SetMinSize(wxSize(needed, -1));
+  // Made at its natural size first: the toolkit warns when a box is laid
+  // out narrower than its text.
+  auto* box = new wxCheckBox(parent, id, wxGetTranslation(text));
+  box->SetMinSize(wxSize(std::max(width, box->GetBestSize().x), -1));
   return box;
 }
 
