@@ -9,6 +9,7 @@
 #include <wx/slider.h>
 #include <wx/stattext.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "common/QVPreferences.h"
 #include "common/QVPreferencesDialog.h"
 #include "dialogs/PreferenceLists.h"
+#include "dialogs/PreferenceServices.h"
 #include "dialogs/PreferencePages.h"
 #include "dialogs/PreferencesSetup.h"
 #include "skin/vocabulary/LanguageVocabulary.h"
@@ -49,6 +51,7 @@ class PreferencesSettings : public hmtest::WxAppTest {
     FRouter = new CQVAudioRouter(nullptr, nullptr, nullptr, 0);
   }
   void TearDown() override {
+    SetPreferenceServices(nullptr);
     DestroyPreferencesDialog();
     ProcessEvents();
     delete FStore;
@@ -225,12 +228,30 @@ TEST_F(PreferencesSettings, LabelsFollowTheirSettings) {
   EXPECT_EQ(timecode[7], "MsPinky\u2122/VREL\u2122 Glissand vinyl");
 }
 
-TEST_F(PreferencesSettings, ControllersListOnlyDisplays) {
+int TwoInputs() { return 2; }
+int InputName(int index, char* out) {
+  std::snprintf(out, 250, "Pad %d", index + 1);
+  return 1;
+}
+int SecondScripted(int index) { return index == 1; }
+
+TEST_F(PreferencesSettings, ControllersListShowsMidiInputsAndScriptedHidDevicesOnly) {
+  TPreferenceServices services;
+  services.midiInputCount = &TwoInputs;
+  services.midiInputName = &InputName;
+  services.isMidiInputScripted = &SecondScripted;
+  services.hidDeviceCount = &TwoInputs;
+  services.hidDeviceName = &InputName;
+  services.isHidDeviceScripted = &SecondScripted;
+  SetPreferenceServices(&services);
   Start();
   auto* list = wxDynamicCast(g_preferencesDialog->FindWindow(kPrefControllersListId), wxListBox);
   ASSERT_NE(list, nullptr);
-  list->Append("A  |  MIDI");
-  list->Append("B  |  MIDI");
+  ASSERT_EQ(list->GetCount(), 3u);
+  EXPECT_EQ(list->GetString(0), "Pad 1  |  MIDI");
+  EXPECT_EQ(list->GetString(1), "Pad 2  |  MIDI, using script");
+  EXPECT_EQ(list->GetString(2), "Pad 2  |  HID, using script");
+  // Clicking an entry leaves none selected: the list only displays.
   list->SetSelection(1);
   EXPECT_TRUE(hmtest::SendControlEvent(list, wxEVT_LISTBOX, 1));
   wxArrayInt selected;
