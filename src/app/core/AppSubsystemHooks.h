@@ -32,6 +32,12 @@ struct TAppSubsystemHooks {
                                     CQVAudioRouter* router) = nullptr;
   // Destroys the preferences dialog (the store stays with its owner).
   void (*destroyPreferencesDialog)() = nullptr;
+  // The sound driver asked for a reset: reopens both devices as they are and
+  // shows the new latency in the preferences (null: the core reopens them).
+  void (*onAudioDevicesChanged)(long first, long second) = nullptr;
+  // Raises the preferences dialog above the main window when it is shown
+  // (after a skin load).
+  void (*raisePreferencesDialog)() = nullptr;
 
   // Video: the output window (null when none), its removal and its rectangle.
   wxWindow* (*createVideoWindow)(wxWindow* mainWindow) = nullptr;

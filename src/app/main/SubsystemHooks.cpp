@@ -1,8 +1,11 @@
 #include "app/main/SubsystemHooks.h"
 
 #include "app/core/AppFolders.h"
+#include "app/core/AppGlobals.h"
 #include "app/core/AppSubsystemHooks.h"
 #include "app/core/SkinControlAccess.h"
+#include "app/handlers/AutoMix.h"
+#include "app/handlers/DeckTransportHandlers.h"
 #include "app/handlers/LibraryHandlers.h"
 #include "channel/EditionSettings.h"
 #include "controllers/ControllerHost.h"
@@ -15,16 +18,20 @@
 #include "dialogs/AddFilesDialog.h"
 #include "dialogs/BpmDialog.h"
 #include "dialogs/ImageWindows.h"
+#include "dialogs/PreferenceServices.h"
 #include "dialogs/PreferencesSetup.h"
 #include "dialogs/SmallDialogs.h"
 #include "dialogs/TagEditorDialog.h"
+#include "effects/EffectDynamics.h"
 #include "library/CQVAbstractList.h"
+#include "library/CQVBrowser.h"
 #include "library/CQVPlaylist.h"
 #include "library/ITunesLibrary.h"
 #include "library/LibraryControls.h"
 #include "library/PlaylistCoreHooks.h"
 #include "library/SongTagSaving.h"
 #include "library/TQVListElement.h"
+#include "timecode/CLiveInputSource.h"
 #include "video/VideoWindow.h"
 
 namespace {
@@ -105,6 +112,54 @@ int SaveRowTags(const TTagEditorRow& row) {
   return SaveMp3TagsSafely(row.path, columns);
 }
 
+// What the settings change of the core, the library and the controllers.
+
+void StartAutoMixTransition() { AutoMixSkip(0, 0, -1); }
+
+void SetMasterLimiter(int on) {
+  if (!g_masterDynamics) return;
+  if (on == 0) {
+    g_masterDynamics->Deactivate();
+  } else {
+    g_masterDynamics->Reset();
+    g_masterDynamics->Activate();
+  }
+}
+
+void SetLineInputsTimecodeType(int type) {
+  for (CLiveInputSource* input : g_lineInputs)
+    if (input) input->SetTimecodeType(type);
+}
+
+void SetRememberHistory(int on) {
+  if (auto* browser = FindSkinControlAs<CQVBrowser>("browser", -1)) browser->FRememberHistory = on;
+}
+
+void SetSearchAllLists(int on) {
+  if (auto* browser = FindSkinControlAs<CQVBrowser>("browser", -1)) browser->SetSearchAllLists(on);
+}
+
+void SetPlaylistFontAdjust(int value) {
+  if (CQVPlaylist* playlist = Playlist()) playlist->SetFontSizeAdjust(value, 0);
+}
+
+void SetControllerStateValue(const char* name, int deck, int value) { NotifyControllerState(name, deck, value); }
+
+void InstallPreferenceServices() {
+  TPreferenceServices services;
+  services.midiInputCount = &GetMidiInDeviceCount;
+  services.midiInputName = &GetMidiInDeviceName;
+  services.setControllerState = &SetControllerStateValue;
+  services.setDeckKeyLock = &SetDeckKeyLock;
+  services.startAutoMixTransition = &StartAutoMixTransition;
+  services.setMasterLimiter = &SetMasterLimiter;
+  services.setTimecodeType = &SetLineInputsTimecodeType;
+  services.setRememberHistory = &SetRememberHistory;
+  services.setSearchAllLists = &SetSearchAllLists;
+  services.setPlaylistFontAdjust = &SetPlaylistFontAdjust;
+  SetPreferenceServices(&services);
+}
+
 void InstallDialogServices() {
   TAddFilesServices add;
   add.addFiles = &AddFilesFromDialog;
@@ -151,6 +206,9 @@ void InstallSubsystemHooks() {
   hooks.resetLearnKeySlot = &ResetLearnKeySlot;
   hooks.initPreferences = &InitPreferences;
   hooks.destroyPreferencesDialog = &DestroyPreferencesDialog;
+  hooks.showPreferencesDialog = &ShowPreferencesDialog;
+  hooks.onAudioDevicesChanged = &OnAudioDevicesChanged;
+  hooks.raisePreferencesDialog = &RaisePreferencesDialog;
   hooks.showAboutBox = &ShowAboutBox;
   hooks.runAddFilesDialog = &RunAddFilesDialog;
   hooks.runTagEditorDialog = &RunTagEditorDialog;
@@ -166,5 +224,6 @@ void InstallSubsystemHooks() {
   routes.toShortcuts = &ToMidiShortcuts;
   SetMidiQueueRoutes(routes);
   InstallDialogServices();
+  InstallPreferenceServices();
   RegisterLibraryControls();
 }

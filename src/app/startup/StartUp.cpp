@@ -201,6 +201,7 @@ void InstallPanelTemplates() {
   TSkinLoaderHooks hooks;
   hooks.setEffectPanelTemplate = &SetEffectPanelTemplate;
   hooks.setSamplerPanelTemplate = &SetSamplerPanelTemplate;
+  hooks.raisePreferencesDialog = GetAppSubsystemHooks().raisePreferencesDialog;
   SetSkinLoaderHooks(&hooks);
 }
 
