@@ -33,30 +33,13 @@ constexpr double kSpeed = 1.03;
 constexpr int kChunk = 441;        // a 10 ms device buffer
 constexpr int kTickFrames = 4851;  // the key-lock thread runs every 110 ms
 
-// Four different tracks: chords over a noise pulse, each in its own key.
-std::vector<short> Track(int n) {
-  std::vector<short> stereo(static_cast<size_t>(kSeconds) * kRate * 2);
-  const double root = 110.0 * std::pow(2.0, n / 4.0);
-  uint32_t noise = 1 + n;
-  for (int i = 0; i < kSeconds * kRate; ++i) {
-    const double t = static_cast<double>(i) / kRate;
-    double v = 0.0;
-    for (double h : {1.0, 1.25, 1.5, 2.0}) v += 0.12 / h * std::sin(2 * M_PI * root * h * t);
-    noise = noise * 1664525u + 1013904223u;
-    v += 0.25 * std::exp(-std::fmod(t, 0.5) * 30) * (static_cast<int32_t>(noise) / 2147483648.0);
-    stereo[2 * static_cast<size_t>(i)] = static_cast<short>(std::lrint(v * 20000));
-    stereo[2 * static_cast<size_t>(i) + 1] = static_cast<short>(std::lrint(v * 17000));
-  }
-  return stereo;
-}
-
 class TrackFiles {
  public:
   TrackFiles() : FFolder(benchsupport::MakeTempFolder("hm_mix_bench")) {
     if (FFolder.empty()) return;
     for (int n = 0; n < kDecks; ++n) {
       const std::string path = FFolder + "/track" + std::to_string(n) + ".wav";
-      if (!benchsupport::WriteWav16(path, Track(n))) return;
+      if (!benchsupport::WriteWav16(path, benchsupport::ChordTrack(n, kSeconds))) return;
       FPaths.push_back(path);
     }
   }
@@ -102,18 +85,8 @@ void BM_MixFourDecks(benchmark::State& state) {
     deck->SetPitch(static_cast<int>(std::lrint((kSpeed - 1) * 10000)));
     deck->SetHighQualityTimeStretch(mode == 2 ? 1 : 0);
     deck->SetKeyLock(mode != 0 ? 1 : 0);
-    auto channel = std::make_unique<CQVMixerChannel>(deck.get(), nullptr, 0);
-    channel->SetCutoffFilter(-1.0f, 1);
-    channel->SetEQ(1, 3.0f);
-    channel->SetEQ(2, -2.0f);
-    channel->SetEQ(3, 1.0f);
-    channel->SetEffectMix(3, 0.5f);  // flanger
-    channel->SetEffectMix(9, 0.4f);  // echo
-    mixer.AddSource(channel.get());
-    mixer.SetChannelVolume(n, 127);
-    mixer.SetCrossfaderSide(n % 2 == 0, n);
+    channels.push_back(benchsupport::AddEffectChannel(mixer, deck.get(), n, 127));
     decks.push_back(std::move(deck));
-    channels.push_back(std::move(channel));
   }
   mixer.SetCrossfaderCurve(50);
   mixer.SetCrossfader(64);

@@ -71,7 +71,10 @@ class QVSoundBuffer {
   virtual int32_t Restore() = 0;
   // Times the device lost time since the buffer was made: a stall of the
   // virtual device longer than its loop, an ALSA under-run or suspend it
-  // recovered from. Any thread; each change is logged once.
+  // recovered from, or the device reaching bytes the writer has not written
+  // since their last play (the writer fell behind: old sound plays again;
+  // one count until the writer writes again). Any thread; each change is
+  // logged once.
   virtual uint64_t GetDropCount() const { return 0; }
 };
 

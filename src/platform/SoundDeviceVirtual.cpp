@@ -8,11 +8,13 @@
 #include <thread>
 
 #include "platform/SoundLoopBuffer.h"
+#include "platform/ThreadPriority.h"
 
 namespace platform {
 
 namespace {
 
+constexpr int kTimeCritical = 15;
 std::atomic<int> g_virtualChannels{2};
 std::atomic<bool> g_virtualBufferAlive{false};
 
@@ -42,6 +44,10 @@ class VirtualSoundBuffer final : public SoundLoopBuffer {
 
  protected:
   void OnStart() override {
+    // This thread stands for a sound card's clock: on a busy machine an
+    // ordinary thread waits longer than a short loop, and its stalls would
+    // count as the engine's drops. Time-critical, as the pump that feeds it.
+    SetCallerThreadPriority(kTimeCritical);
     FStart = std::chrono::steady_clock::now();
     FFramesTaken = 0;
   }
@@ -61,6 +67,7 @@ class VirtualSoundBuffer final : public SoundLoopBuffer {
       FFramesTaken += frames - loopFrames;
       frames = loopFrames;
       CountDrop("virtual device stalled longer than its loop");
+      ForgetWrites();
     }
     const uint32_t bytes = static_cast<uint32_t>(frames) * align;
     Take(FStaging.data(), bytes);

@@ -45,7 +45,7 @@ bool EndsWith(const wxString& path, const char* suffix) { return QVFileSystem::W
 
 bool IsUsableFormat(const TQVAudioFormat& f) {
   return f.FSampleRate >= 1 && f.FSampleRate <= CQVCodecChain::kMaxSampleRate && f.FChannels >= 1 &&
-         f.FChannels <= CQVCodecChain::kMaxChannels && f.FLengthFrames >= 0 &&
+         f.FChannels <= CQVCodecChain::kMaxChannels && f.FLengthFrames >= 0 && f.FLengthFrames <= kCodecMaxFrames &&
          (f.FSampleBits == 8 || f.FSampleBits == 16 || f.FSampleBits == 24 || f.FSampleBits == 32);
 }
 
@@ -240,8 +240,8 @@ void CQVCodecChain::MapChannels(float* buffer, int frames, int from, int to) {
   }
 }
 
-int CQVCodecChain::CanRead(const void* out, int frames, int position) const {
-  if (!out || frames < kMinReadFrames || position < 0 || FOpenIndex < 0) return 0;
+int CQVCodecChain::CanRead(const void* out, int frames, int64_t position) const {
+  if (!out || frames < kMinReadFrames || position < 0 || position > kCodecMaxFrames || FOpenIndex < 0) return 0;
   if (frames > FMaxFrames) {
     DebugLog("error: CQVCodecChain -- a read of %d frames, at most %d", frames, FMaxFrames);
     return 0;
@@ -249,7 +249,7 @@ int CQVCodecChain::CanRead(const void* out, int frames, int position) const {
   return 1;
 }
 
-int CQVCodecChain::Read(float* out, int frames, int position) {
+int CQVCodecChain::Read(float* out, int frames, int64_t position) {
   if (!CanRead(out, frames, position)) return 0;
   const std::lock_guard<std::mutex> hold(g_decoderLock);
   if (FOpenFormat.FSampleRate != FRequestedFormat.FSampleRate) return ReadConverted(out, frames, position);
@@ -258,7 +258,7 @@ int CQVCodecChain::Read(float* out, int frames, int position) {
   return got;
 }
 
-int CQVCodecChain::DecodeFloat(float* buffer, int frames, int position) {
+int CQVCodecChain::DecodeFloat(float* buffer, int frames, int64_t position) {
   CBaseCodec* decoder = FCodecs[FOpenIndex];
   const int channels = FOpenFormat.FChannels;
   const int outChannels = FRequestedFormat.FChannels;
@@ -275,7 +275,7 @@ int CQVCodecChain::DecodeFloat(float* buffer, int frames, int position) {
   return got;
 }
 
-void CQVCodecChain::StartStream(int position) {
+void CQVCodecChain::StartStream(int64_t position) {
   const int64_t rate = FOpenFormat.FSampleRate;
   const int64_t wanted = FRequestedFormat.FSampleRate;
   const int64_t common = std::gcd(rate, wanted);
@@ -304,21 +304,15 @@ void CQVCodecChain::StartStream(int position) {
 
 void CQVCodecChain::DecodeSource(float* buffer, int64_t from, int count) {
   const int outChannels = FRequestedFormat.FChannels;
-  // The part in [0, INT_MAX): before the start is silence, and a header may
-  // claim a length past what a decoder can be asked for.
-  const int64_t begin = std::clamp<int64_t>(from, 0, from + count);
-  const int64_t end = std::max<int64_t>(std::min<int64_t>(from + count, INT_MAX), begin);
+  // Before the start is silence.
+  const int64_t begin = std::min<int64_t>(std::max<int64_t>(from, 0), from + count);
   std::fill(buffer, buffer + static_cast<std::size_t>(begin - from) * outChannels, 0.0f);
-  const int n = static_cast<int>(end - begin);
-  const int got = n > 0 ? DecodeFloat(buffer + static_cast<std::size_t>(begin - from) * outChannels, n,
-                                      static_cast<int>(begin))
-                        : 0;
-  std::fill(buffer + static_cast<std::size_t>(end - from) * outChannels,
-            buffer + static_cast<std::size_t>(count) * outChannels, 0.0f);
-  if (got < n || end < from + count) FSourceEnd = std::min(FSourceEnd, begin + got);
+  const int n = static_cast<int>(from + count - begin);
+  const int got = n > 0 ? DecodeFloat(buffer + static_cast<std::size_t>(begin - from) * outChannels, n, begin) : 0;
+  if (got < n) FSourceEnd = std::min(FSourceEnd, begin + got);
 }
 
-int CQVCodecChain::ReadConverted(float* out, int frames, int position) {
+int CQVCodecChain::ReadConverted(float* out, int frames, int64_t position) {
   const int outChannels = FRequestedFormat.FChannels;
   const double step = static_cast<double>(FOpenFormat.FSampleRate) / FRequestedFormat.FSampleRate;
   if (position != FNextPosition) StartStream(position);
@@ -358,11 +352,11 @@ int CQVCodecChain::ReadConverted(float* out, int frames, int position) {
   const int kept = static_cast<int>(std::clamp(delivered, 0.0, static_cast<double>(produced)));
   std::fill(out + static_cast<std::size_t>(kept) * outChannels, out + static_cast<std::size_t>(frames) * outChannels,
             0.0f);
-  FNextPosition = produced == frames ? static_cast<int64_t>(position) + frames : -1;
+  FNextPosition = produced == frames ? position + frames : -1;
   return kept;
 }
 
-int CQVCodecChain::ReadBlock(int16_t* out, int frames, int position) {
+int CQVCodecChain::ReadBlock(int16_t* out, int frames, int64_t position) {
   if (!CanRead(out, frames, position)) return 0;
   const int channels = FRequestedFormat.FChannels;
   if (FOpenFormat.FSampleRate == FRequestedFormat.FSampleRate && FOpenFormat.FSampleBits == 16 &&

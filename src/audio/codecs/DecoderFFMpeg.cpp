@@ -146,7 +146,8 @@ int CDecoderFFMpeg::Open(const wxString& path, TQVAudioFormat* format, int write
       tag.SoundFrames() >= 0 &&
       av_rescale_q(FStartTime, stream->time_base, AVRational{1, rate}) == tag.delay + kMp3DecoderDelay)
     length = static_cast<double>(tag.SoundFrames());
-  FFormat = TQVAudioFormat{rate, channels, 16, 16, 0, length >= INT_MAX ? INT_MAX : static_cast<int>(length)};
+  length = std::min(length, static_cast<double>(kCodecMaxFrames));
+  FFormat = TQVAudioFormat{rate, channels, 16, 16, 0, static_cast<int64_t>(length)};
   FBytesPerFrame = channels * 2;
   FPosition = 0;
   FOpen = 1;
@@ -242,9 +243,9 @@ int64_t CDecoderFFMpeg::TakeSamples(unsigned char* out, int64_t bytes) {
   return done;
 }
 
-int CDecoderFFMpeg::SkipSamples(int frames) {
+int64_t CDecoderFFMpeg::SkipSamples(int64_t frames) {
   if (!FOpen || frames < 1) return 0;
-  return static_cast<int>(TakeSamples(nullptr, static_cast<int64_t>(frames) * FBytesPerFrame) / FBytesPerFrame);
+  return TakeSamples(nullptr, frames * FBytesPerFrame) / FBytesPerFrame;
 }
 
 void CDecoderFFMpeg::ResetDecoding() {
@@ -264,7 +265,7 @@ void CDecoderFFMpeg::RestartFromTheBeginning() {
   }
 }
 
-int CDecoderFFMpeg::SeekNear(int position, int64_t preroll) {
+int CDecoderFFMpeg::SeekNear(int64_t position, int64_t preroll) {
   if (!FDemuxer) return 0;
   const AVStream* stream = FDemuxer->streams[FStreamIndex];
   const AVRational frameTime{1, FFormat.FSampleRate};
@@ -285,7 +286,7 @@ int CDecoderFFMpeg::SeekNear(int position, int64_t preroll) {
   return 1;
 }
 
-void CDecoderFFMpeg::Seek(int position) {
+void CDecoderFFMpeg::Seek(int64_t position) {
   const int64_t preroll = PrerollFrames(FFormat.FSampleRate);
   for (int attempt = 0; attempt < 3 && position >= (preroll << (2 * attempt)); ++attempt)
     if (SeekNear(position, preroll << (2 * attempt))) return;
@@ -295,8 +296,8 @@ void CDecoderFFMpeg::Seek(int position) {
   SkipSamples(position);
 }
 
-int CDecoderFFMpeg::Read(void* buffer, int frames, int position) {
-  if (!FOpen || !buffer || frames <= 0 || position < -1) return 0;
+int CDecoderFFMpeg::Read(void* buffer, int frames, int64_t position) {
+  if (!FOpen || !buffer || frames <= 0 || position < -1 || position > kCodecMaxFrames) return 0;
   if (position != -1 && position != FPosition) {
     Seek(position);
     FPosition = position;

@@ -224,6 +224,8 @@ void TDSoutput::Open(const TDSDeviceRecord& record, int deviceIndex, int request
 
 bool TDSoutput::IsOpen() const { return FPump && FPump->FThread.IsStarted(); }
 
+uint64_t TDSoutput::GetDropCount() const { return FPump && FPump->FBuffer ? FPump->FBuffer->GetDropCount() : 0; }
+
 void TDSoutput::Stop() {
   if (!FPump) return;
   TPump& pump = *FPump;

@@ -45,6 +45,9 @@ class TDSoutput {
   int GetSegmentFrames() const { return FSegmentFrames; }
   int GetSegmentBytes() const { return FSegmentBytes; }
   int IsMultichannel() const { return FMultichannel; }
+  // The device buffer's drop counter (owner's thread, while open); 0 when
+  // nothing is open.
+  uint64_t GetDropCount() const;
 
   // Speaker positions of the multichannel format by channel count.
   static uint32_t ChannelMask(int channels);
