@@ -28,6 +28,18 @@ CaptureStore& Capture() {
   return store;
 }
 
+// The line input's loop and where the next read starts in it.
+struct InputStore {
+  std::mutex FLock;
+  std::vector<int16_t> FLoop;
+  int FChannels = 0;
+  std::size_t FFrame = 0;
+};
+InputStore& Input() {
+  static InputStore store;
+  return store;
+}
+
 class VirtualSoundBuffer final : public SoundLoopBuffer {
  public:
   VirtualSoundBuffer(const TSoundFormat& format, uint32_t bytes)
@@ -40,6 +52,18 @@ class VirtualSoundBuffer final : public SoundLoopBuffer {
   int32_t Restore() override {
     FLost = false;
     return kSoundOk;
+  }
+  bool ReadInput(int16_t* out, uint32_t frames, int channels) override {
+    if (!out || channels <= 0) return false;
+    InputStore& store = Input();
+    std::lock_guard<std::mutex> guard(store.FLock);
+    const std::size_t loopFrames = store.FChannels > 0 ? store.FLoop.size() / store.FChannels : 0;
+    for (uint32_t k = 0; k < frames; ++k) {
+      const int16_t* frame = loopFrames ? store.FLoop.data() + store.FFrame * store.FChannels : nullptr;
+      for (int c = 0; c < channels; ++c) out[k * channels + c] = frame && c < store.FChannels ? frame[c] : 0;
+      if (loopFrames) store.FFrame = (store.FFrame + 1) % loopFrames;
+    }
+    return true;
   }
 
  protected:
@@ -143,6 +167,17 @@ std::size_t GetVirtualSoundCaptureSize() {
   return store.FData.size();
 }
 
+void SetVirtualSoundInput(std::vector<int16_t> loop, int loopChannels) {
+  InputStore& store = Input();
+  {
+    std::lock_guard<std::mutex> guard(store.FLock);
+    store.FLoop.swap(loop);
+    store.FChannels = loopChannels > 0 ? loopChannels : 0;
+    store.FFrame = 0;
+  }
+  // The old loop is freed here, outside the lock.
+}
+
 std::vector<TSoundDeviceInfo> ListSoundDevices() {
   std::vector<TSoundDeviceInfo> list = ListAlsaSoundDevices();
   TSoundDeviceInfo virtualDevice;
@@ -150,6 +185,7 @@ std::vector<TSoundDeviceInfo> ListSoundDevices() {
   virtualDevice.FDescription = "Null output (virtual)";
   virtualDevice.FModule = "virtual";
   virtualDevice.FOutputChannels = g_virtualChannels.load();
+  virtualDevice.FInputChannels = kVirtualSoundInputChannels;
   list.push_back(std::move(virtualDevice));
   return list;
 }

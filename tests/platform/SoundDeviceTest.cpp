@@ -21,6 +21,24 @@ TEST(SoundDevice, ListEndsWithTheVirtualDevice) {
   }
 }
 
+// The virtual device's line input records its loop over and over (a mono
+// loop on the left only), and silence without one.
+TEST(SoundDevice, VirtualLineInputRecordsItsLoop) {
+  EXPECT_EQ(platform::ListSoundDevices().back().FInputChannels, platform::kVirtualSoundInputChannels);
+  std::unique_ptr<platform::QVSoundDevice> device;
+  ASSERT_EQ(platform::OpenSoundDevice(platform::kVirtualSoundDeviceId, &device), platform::kSoundOk);
+  std::unique_ptr<platform::QVSoundBuffer> buffer;
+  ASSERT_EQ(device->CreateBuffer(platform::TSoundFormat{}, 4 * 441, &buffer), platform::kSoundOk);
+  platform::SetVirtualSoundInput({1, 2, 3}, 1);
+  int16_t in[10];
+  ASSERT_TRUE(buffer->ReadInput(in, 5, 2));
+  const int16_t looped[10] = {1, 0, 2, 0, 3, 0, 1, 0, 2, 0};
+  EXPECT_EQ(std::memcmp(in, looped, sizeof in), 0);
+  platform::SetVirtualSoundInput({}, 0);
+  ASSERT_TRUE(buffer->ReadInput(in, 5, 2));
+  for (int16_t v : in) EXPECT_EQ(v, 0);
+}
+
 TEST(SoundDevice, UnknownAlsaDeviceFailsCleanly) {
   std::unique_ptr<platform::QVSoundDevice> device;
   EXPECT_NE(platform::OpenSoundDevice("hm_no_such_pcm", &device), platform::kSoundOk);

@@ -1,7 +1,9 @@
 #pragma once
 // One opened looping-buffer output device: eight segments of 16-bit PCM,
 // refilled by a pump thread that polls the play cursor every millisecond and
-// fills each segment as soon as it has finished playing.
+// fills each segment as soon as it has finished playing. A device that
+// records (the virtual device's line input) hands a segment of its input to
+// the input callback just before each segment is rendered.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -60,7 +62,7 @@ class TDSoutput {
   void Open(const TDSDeviceRecord& record, int deviceIndex, int requestedFrames, int primary,
             TSoundDeviceOpener opener);
 
-  QVAudioInputCallback FInputCallback = nullptr;  // stored, never called: output only
+  QVAudioInputCallback FInputCallback = nullptr;
   int FOutputChannels = 2;
   int FMultichannel = 0;
   int FSegmentFrames = 0;
