@@ -220,7 +220,9 @@ void NativeCallHidPageAction(QVScriptCall& call) {
   const int uniqueId = call.Int(0, -1);
   const std::string action = call.Text(1);
   const int deck = call.Int(2, -1);
-  const float value = static_cast<float>(call.Number(3, 0.0));
+  // Text that is no number gives the default too, never a NaN.
+  const double number = call.Number(3, 0.0);
+  const float value = std::isnan(number) ? 0.0f : static_cast<float>(number);
   if (deck > 3 || !ValidSlot(uniqueId) || !g_services.callHidPageAction) return;
   g_services.callHidPageAction(uniqueId, action.c_str(), deck, value);
 }

@@ -13,6 +13,8 @@
 #include "controllers/QVScriptEngine.h"
 #include "controllers/ScriptNatives.h"
 #include "ShortcutFixture.h"
+#include "skin/controls/CQVButton.h"
+#include "skin/controls/CQVSlider.h"
 #include "skin/vocabulary/SkinActions.h"
 #include "skin/windows/MainWindowLookup.h"
 #include "skin/windows/SkinControlTable.h"
@@ -254,6 +256,140 @@ TEST_F(EngineFunctionsTest, SendMidiKeepsStatusBytesOutOfDataPositions) {
                 "js sendMidi -- a data byte is not a number, nothing sent",
                 "js params error -- should be: sendMidi(uniqueId,status,channel,data1,data2);"}),
             log.Messages());
+}
+
+// What the own-action functions ask of the layers above, as text.
+std::vector<std::string> g_asked;
+int g_tempoDialogOpen = 0;
+
+void Ask(const std::string& what) { g_asked.push_back(what); }
+
+TEST_F(EngineFunctionsTest, OwnActionsUseTheirServices) {
+  g_asked.clear();
+  g_tempoDialogOpen = 0;
+  TEngineFunctionServices services;
+  services.moveListCursor = [](int steps) { Ask("cursor " + std::to_string(steps)); };
+  services.focusListView = [](int browser) { Ask("focus " + std::to_string(browser)); };
+  services.writeIntSetting = [](const char* name, int v) { Ask(std::string(name) + "=" + std::to_string(v)); };
+  services.loadListSelection = [](int deck) { Ask("load " + std::to_string(deck)); };
+  services.isTempoDialogOpen = [] { return g_tempoDialogOpen; };
+  services.closeTempoDialog = [] { Ask("close"); };
+  services.pressTempoDialogOk = [] { Ask("ok"); };
+  services.pressTempoDialogTap = [] { Ask("tap"); };
+  services.switchDeckLineInput = [](int on, int deck) { Ask("line " + std::to_string(on) + " " + std::to_string(deck)); };
+  services.sleepMs = [](int ms) { Ask("sleep " + std::to_string(ms)); };
+  SetEngineFunctionServices(&services);
+  RecordingControl* edit = Add("deck_edit_bpm", 2);
+
+  ASSERT_TRUE(Run("call('lbMoveCursor', -3); call('lbToggleSelect', 0); call('lbBrowserSelect', 1);"
+                  "call('setPitchRange', 16); call('deckLBLoad', 2);"
+                  "call('sleep', 20); call('sleep', -1); call('sleep', 60000);"
+                  "call('setDeckAnalogIn', 3, 1);"
+                  "call('deckEditBpm', 2, 127);"));
+  EXPECT_EQ((std::vector<std::string>{"cursor -3", "focus -1", "focus 1", "PitchRange=16", "load 2",
+                                      "sleep 20", "sleep 0", "sleep 1000", "line 1 3"}),
+            g_asked);
+  // No dialog open: the edit button opens it, carrying the value.
+  ASSERT_EQ(1u, edit->FEvents.size());
+  EXPECT_EQ(127, edit->FEvents[0].data2);
+
+  // An open dialog: a press (64 and up) closes, confirms or taps; less does nothing.
+  g_asked.clear();
+  g_tempoDialogOpen = 1;
+  ASSERT_TRUE(Run("call('deckEditBpm', 2, 63); call('deckEditBpm', 2, 64);"
+                  "call('deckSaveBpm', 2, 127); call('deckTapBpm', 2, 100);"));
+  EXPECT_EQ((std::vector<std::string>{"close", "ok", "tap"}), g_asked);
+  EXPECT_EQ(1u, edit->FEvents.size());
+  SetEngineFunctionServices(nullptr);
+}
+
+TEST_F(EngineFunctionsTest, DeviceNativesConvertTheirArguments) {
+  static std::vector<std::string> seen;
+  seen.clear();
+  TScriptNativeServices services;
+  services.sendMidiSysEx = [](int id, const unsigned char* b, int n) {
+    std::string s = "sysex " + std::to_string(id) + ":";
+    for (int i = 0; i < n; ++i) s += " " + std::to_string(b[i]);
+    seen.push_back(s);
+  };
+  services.sendHid = [](int id, const unsigned char*, int n) {
+    seen.push_back("hid " + std::to_string(id) + " " + std::to_string(n));
+  };
+  services.sendAllNotifications = [](int id, int use) {
+    seen.push_back("all " + std::to_string(id) + " " + std::to_string(use));
+  };
+  services.defineHidPageAction = [](int id, const char* page, const char* action, int deck, const char* type,
+                                    int offset, int size, int min, int max, const char* special) {
+    seen.push_back("action " + std::to_string(id) + " " + page + " " + action + " " + std::to_string(deck) +
+                   " " + type + " " + std::to_string(offset) + " " + std::to_string(size) + " " +
+                   std::to_string(min) + " " + std::to_string(max) + " " + (special ? special : "-"));
+  };
+  services.callHidPageAction = [](int id, const char* action, int deck, float value) {
+    seen.push_back("call " + std::to_string(id) + " " + action + " " + std::to_string(deck) + " " +
+                   std::to_string(value));
+  };
+  SetScriptNativeServices(&services);
+  hmtest::LogCapture log;
+  ASSERT_TRUE(Run("sendMidiSysEx(0, [0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7], 3);"  // the array's length counts
+                  "sendMidiSysEx(1, [256 + 5, 'x', -1], 0);"                    // cut to 8 bits, unreadable 0
+                  "sendMidiSysEx(1, 'F0F7', 2); sendMidiSysEx(1, [], 0); sendMidiSysEx(17, [1], 1);"
+                  "sendHid(4, new Array(600).fill(1), 600);"                    // at most 512 bytes
+                  "callSendAllNotifications(2, 'x'); callSendAllNotifications(2, 0);"
+                  "defineHidPageAction(1, 'in', 'play', 'x', 'bit', 3);"
+                  "defineHidPageAction(1, 'in', 'play', 2, 'bit', 3, 1, 0, 1, 'jog', 'ignored');"
+                  "defineHidPageAction(1, 'in', 'play', 4, 'bit', 3);"
+                  "callHidPageAction(1, 'light', 0, 0.25); callHidPageAction(1, 'light', 4, 1);"
+                  "callHidPageAction(1, 'light', 0, 'x');"
+                  "sendHid(0, [1]); callHidPageAction(0); defineHidPageAction(0, 1, 2, 3, 4);"));
+  EXPECT_EQ((std::vector<std::string>{
+                "sysex 0: 240 126 127 6 1 247", "sysex 1: 5 0 255", "hid 4 512", "all 2 1", "all 2 0",
+                "action 1 in play -1 bit 3 -1 -1 -1 -", "action 1 in play 2 bit 3 1 0 1 jog",
+                "call 1 light 0 0.250000", "call 1 light 0 0.000000"}),
+            seen);
+  EXPECT_EQ((std::vector<std::string>{
+                "js params error -- should be: sendHid(uniqueId,data,size);",
+                "js params error -- should be: callHidPageAction(uniqueId,actionName,deck,value);",
+                "js params error -- should be: defineHidPageAction(uniqueId,pageName,actionName,deck,type,"
+                "offset[,size,min,max,specialTypeName]);"}),
+            log.Messages());
+}
+
+std::vector<std::string> g_callbacks;
+void Record(const char* what, int value, int deck) {
+  g_callbacks.push_back(std::string(what) + " " + std::to_string(value) + " " + std::to_string(deck));
+}
+
+TEST_F(EngineFunctionsTest, StateFunctionsSetTheirControls) {
+  g_callbacks.clear();
+  auto button = [](const char* action, int deck) {
+    const int id = GetActionIdByName(action);
+    auto* b = new CQVButton(s_frame, id, deck, wxID_ANY);
+    b->SetSwitchMode(1);
+    g_controls[ControlSlot(id, deck)] = b;
+    return b;
+  };
+  CQVButton* talkOver = button("talkover", -1);
+  talkOver->FPressCallback = [](int v, int, int d) { Record("talkover press", v, d); };
+  talkOver->FReleaseCallback = [](int v, int, int d) { Record("talkover release", v, d); };
+  CQVButton* monitor = button("deck_monitor", 1);
+  monitor->FPressCallback = [](int v, int, int d) { Record("monitor press", v, d); };
+  const int pitchId = GetActionIdByName("deck_pitch");
+  auto* pitch = new CQVSlider(s_frame, pitchId, 3);
+  g_controls[ControlSlot(pitchId, 3)] = pitch;
+  pitch->SetMin(-1600);
+  pitch->SetMax(1600);
+  pitch->SetValue(100, 0);
+  pitch->OnPressCallback = [](int v, int, int d) { Record("pitch change", v, d); };
+  pitch->OnReleaseCallback = [](int v, int, int d) { Record("pitch user change", v, d); };
+
+  ASSERT_TRUE(Run("call('setMicTalkOver', 1); call('setDeckMonitor', 1, 1); call('moveDeckPitch', 3, 2);"));
+  EXPECT_EQ(1, talkOver->GetState());
+  EXPECT_EQ(1, monitor->GetState());
+  EXPECT_EQ(90, pitch->GetValue());
+  // Talk-over runs its callbacks; the monitor is only shown; the pitch
+  // slider's change runs, its user change does not.
+  EXPECT_EQ((std::vector<std::string>{"talkover press 1 -1", "talkover release 1 -1", "pitch change 90 3"}),
+            g_callbacks);
 }
 
 TEST_F(EngineFunctionsTest, GetValueWithoutArgumentsStopsQuietly) {
