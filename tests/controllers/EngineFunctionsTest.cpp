@@ -115,6 +115,8 @@ class EngineFunctionsTest : public hmtest::WxAppTest {
   }
   void TearDown() override {
     FGlobal.reset();
+    // The shared engine goes too: a test program may make only one at a time.
+    UnloadControllerScripts();
     SetScriptNativeServices(nullptr);
     ClearSkinControlTables();
     SetMainWindowLookup(nullptr);
