@@ -131,11 +131,12 @@ void NativeSendMidi(QVScriptCall& call) {
   const int channel = call.Int(2, -1);
   int data1 = 0;
   int data2 = 0;
-  const bool dataOk = StrictInt(call, 3, &data1) && StrictInt(call, 4, &data2);
+  const bool data1Ok = StrictInt(call, 3, &data1);
+  const bool data2Ok = StrictInt(call, 4, &data2);
   if (uniqueId == -1 || status == -1 || channel == -1 || !ValidSlot(uniqueId)) return;
   // A data byte that is no number would go out as 0xFF, a status byte in a
   // data position; the message is dropped instead.
-  if (!dataOk) {
+  if (!data1Ok || !data2Ok) {
     DebugLog("js sendMidi -- a data byte is not a number, nothing sent");
     return;
   }
@@ -150,7 +151,7 @@ void SendBytes(QVScriptCall& call, const char* usage,
   const int uniqueId = call.Int(0, -1);
   std::vector<int> values;
   if (!call.ArrayInts(1, &values, kMaxDeviceBytes)) return;
-  call.Int(2, -1);
+  call.Int(2, -1);  // converted as the other arguments are, then not used
   if (values.empty() || !ValidSlot(uniqueId) || !send) return;
   unsigned char bytes[kMaxDeviceBytes];
   for (size_t i = 0; i < values.size(); ++i) bytes[i] = static_cast<unsigned char>(values[i] & 0xFF);
