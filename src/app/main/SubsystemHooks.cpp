@@ -7,11 +7,14 @@
 #include "app/handlers/AutoMix.h"
 #include "app/handlers/DeckTransportHandlers.h"
 #include "app/handlers/LibraryHandlers.h"
+#include "app/main/EngineFunctionServices.h"
 #include "channel/EditionSettings.h"
 #include "controllers/ControllerHost.h"
+#include "controllers/EngineFunctions.h"
 #include "controllers/HardwareControllers.h"
 #include "controllers/MidiDevices.h"
 #include "controllers/MidiQueue.h"
+#include "controllers/ScriptNatives.h"
 #include "controllers/ShortcutFiles.h"
 #include "controllers/Shortcuts.h"
 #include "controllers/SkinScriptContext.h"
@@ -204,6 +207,7 @@ void InstallSubsystemHooks() {
   hooks.isLearnMode = &IsLearnMode;
   hooks.finishMidiLearnNote = &FinishMidiLearnNote;
   hooks.resetLearnKeySlot = &ResetLearnKeySlot;
+  hooks.onDeckJogWheelSlider = &OnDeckJogWheelSlider;
   hooks.initPreferences = &InitPreferences;
   hooks.destroyPreferencesDialog = &DestroyPreferencesDialog;
   hooks.showPreferencesDialog = &ShowPreferencesDialog;
@@ -220,6 +224,10 @@ void InstallSubsystemHooks() {
   hooks.isVideoOutputDisabled = &IsVideoOutputDisabledByEdition;
   SetAppSubsystemHooks(&hooks);
   InstallSkinScriptContext();
+  TScriptNativeServices natives;
+  natives.callEngineFunction = &CallEngineFunction;
+  SetScriptNativeServices(&natives);
+  InstallEngineFunctionServices();
   TMidiQueueRoutes routes;
   routes.toShortcuts = &ToMidiShortcuts;
   SetMidiQueueRoutes(routes);
