@@ -1,8 +1,10 @@
 #include "app/main/SubsystemHooks.h"
 
+#include "app/core/AppGlobals.h"
 #include "app/core/AppSubsystemHooks.h"
 #include "app/core/SkinControlAccess.h"
 #include "app/handlers/LibraryHandlers.h"
+#include "app/handlers/MixerHandlers.h"
 #include "channel/EditionSettings.h"
 #include "controllers/HardwareControllers.h"
 #include "controllers/MidiDevices.h"
@@ -22,6 +24,7 @@
 #include "library/PlaylistCoreHooks.h"
 #include "library/SongTagSaving.h"
 #include "library/TQVListElement.h"
+#include "video/VideoState.h"
 #include "video/VideoWindow.h"
 
 namespace {
@@ -147,8 +150,19 @@ void InstallSubsystemHooks() {
   hooks.createInfoWindow = &CreateInfoWindow;
   hooks.createVideoWindow = &CreateVideoWindow;
   hooks.destroyVideoWindow = &DestroyVideoWindow;
+  hooks.getVideoWindowRect = &GetVideoWindowRect;
+  hooks.setVideoWindowRect = &SetVideoWindowRect;
+  hooks.setVideoEnabled = &SetVideoEnabled;
+  hooks.isVideoEnabled = &IsVideoEnabled;
+  hooks.placeVideoPreviews = &PlaceVideoPreviews;
+  hooks.enableVideoOutput = &EnableVideoOutput;
+  hooks.setVideoCrossfader = &SetVideoCrossfader;
   hooks.isVideoOutputDisabled = &IsVideoOutputDisabledByEdition;
   SetAppSubsystemHooks(&hooks);
+  // The video side counts its passes into the core's placement countdown and
+  // switches the skin's enable-video buttons.
+  SetVideoPlacementCounter(&g_videoPlacementCountdown);
+  SetVideoButtonsSwitch(&ShowVideoButtons);
   TMidiQueueRoutes routes;
   routes.toShortcuts = &ToMidiShortcuts;
   SetMidiQueueRoutes(routes);
