@@ -211,7 +211,7 @@ void InstallPanelTemplates() {
 // The `VideoEnabled` setting; on when the store has none (its default).
 int VideoEnabledSetting() {
   int enabled = 1;
-  if (g_preferences) g_preferences->GetInt("VideoEnabled", &enabled);
+  if (g_preferences && !g_preferences->GetInt("VideoEnabled", &enabled)) enabled = 1;
   return enabled;
 }
 
