@@ -25,6 +25,29 @@ const char kDefaultVertexShader[] =
     "  gl_Position = ftransform();\n"
     "}\n";
 
+// Masked drawing: the picture's alpha times the smaller of each mask's
+// alpha and its mean colour.
+const char kMaskVertexShader[] =
+    "void main() {\n"
+    "  gl_FrontColor = gl_Color;\n"
+    "  gl_TexCoord[0] = gl_MultiTexCoord0;\n"
+    "  gl_TexCoord[1] = gl_MultiTexCoord1;\n"
+    "  gl_TexCoord[2] = gl_MultiTexCoord2;\n"
+    "  gl_Position = ftransform();\n"
+    "}\n";
+const char kMaskFragmentShader[] =
+    "uniform sampler2D texture;\n"
+    "uniform sampler2D textureMask;\n"
+    "uniform sampler2D textureMask2;\n"
+    "uniform float useMask2;\n"
+    "float maskOf(vec4 m) { return min(m.a, (m.r + m.g + m.b) / 3.0); }\n"
+    "void main() {\n"
+    "  vec4 c = texture2D(texture, gl_TexCoord[0].st);\n"
+    "  float m = maskOf(texture2D(textureMask, gl_TexCoord[1].st));\n"
+    "  if (useMask2 > 0.5) m = min(m, maskOf(texture2D(textureMask2, gl_TexCoord[2].st)));\n"
+    "  gl_FragColor = vec4(c.rgb, c.a * m);\n"
+    "}\n";
+
 std::string ShaderLog(GLuint shader) {
   GLint length = 0;
   glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
@@ -55,6 +78,41 @@ GLuint CompileShader(GLenum kind, const char* source) {
   return 0;
 }
 
+// A linked program of the two sources, or 0 after logging why not.
+GLuint LinkProgram(const char* vertexSource, const char* fragmentSource) {
+  const GLuint vertex = CompileShader(GL_VERTEX_SHADER, vertexSource);
+  const GLuint fragment = vertex ? CompileShader(GL_FRAGMENT_SHADER, fragmentSource) : 0;
+  if (!vertex || !fragment) {
+    if (vertex) glDeleteShader(vertex);
+    return 0;
+  }
+  GLuint program = glCreateProgram();
+  glAttachShader(program, vertex);
+  glAttachShader(program, fragment);
+  glLinkProgram(program);
+  // The program keeps what it needs of the shaders.
+  glDeleteShader(vertex);
+  glDeleteShader(fragment);
+  GLint linked = GL_FALSE;
+  glGetProgramiv(program, GL_LINK_STATUS, &linked);
+  if (linked != GL_TRUE) {
+    DebugLog("sceneInit(): Program linking failed: %s\n", ProgramLog(program).c_str());
+    glDeleteProgram(program);
+    return 0;
+  }
+  return program;
+}
+
+// Model-view: about (centreX, centreY), rotated (degrees), then scaled;
+// popped by the caller.
+void PushRectTransform(float centreX, float centreY, float scaleX, float scaleY, float rotation) {
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glTranslatef(centreX, centreY, 0.0f);
+  glRotatef(rotation, 0.0f, 0.0f, 1.0f);
+  glScalef(scaleX, scaleY, 1.0f);
+}
+
 void SetMagnification(int nearest) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, nearest ? GL_NEAREST : GL_LINEAR);
 }
@@ -73,6 +131,7 @@ QVTextureOpenGL::QVTextureOpenGL(int dynamic) : QVTexture(dynamic), FBufferObjec
 QVTextureOpenGL::~QVTextureOpenGL() {
   ReleaseStorage();
   if (FProgram) glDeleteProgram(FProgram);
+  if (FMaskProgram) glDeleteProgram(FMaskProgram);
 }
 
 void QVTextureOpenGL::ReleaseStorage() {
@@ -232,26 +291,8 @@ void QVTextureOpenGL::CompilePendingProgram() {
   FProgram = 0;
   FMixLocation = FDeltaTimeLocation = FTotalTimeLocation = FTextureLocation = -1;
   if (!HasShaderPrograms()) return;
-  const GLuint vertex = CompileShader(GL_VERTEX_SHADER, kDefaultVertexShader);
-  const GLuint fragment = vertex ? CompileShader(GL_FRAGMENT_SHADER, FProgramSource) : 0;
-  if (!vertex || !fragment) {
-    if (vertex) glDeleteShader(vertex);
-    return;
-  }
-  GLuint program = glCreateProgram();
-  glAttachShader(program, vertex);
-  glAttachShader(program, fragment);
-  glLinkProgram(program);
-  // The program keeps what it needs of the shaders.
-  glDeleteShader(vertex);
-  glDeleteShader(fragment);
-  GLint linked = GL_FALSE;
-  glGetProgramiv(program, GL_LINK_STATUS, &linked);
-  if (linked != GL_TRUE) {
-    DebugLog("sceneInit(): Program linking failed: %s\n", ProgramLog(program).c_str());
-    glDeleteProgram(program);
-    return;
-  }
+  const GLuint program = LinkProgram(kDefaultVertexShader, FProgramSource);
+  if (!program) return;
   FProgram = program;
   FMixLocation = glGetUniformLocation(program, "mix");
   FDeltaTimeLocation = glGetUniformLocation(program, "deltaTime");
@@ -338,4 +379,121 @@ int QVTextureOpenGL::draw(float x, float y, float scaleX, float scaleY, float ro
   if (FProgram) glUseProgram(0);
   if (FNearestFilter) SetMagnification(0);
   return 1;
+}
+
+void QVTextureOpenGL::PixelRectCoords(int srcX, int srcY, int width, int height, float* u0, float* v0, float* u1,
+                                      float* v1) const {
+  *u0 = static_cast<float>(srcX) / static_cast<float>(FTextureWidth);
+  *v0 = static_cast<float>(srcY) / static_cast<float>(FTextureHeight);
+  *u1 = static_cast<float>(srcX + width) / static_cast<float>(FTextureWidth);
+  *v1 = static_cast<float>(srcY + height) / static_cast<float>(FTextureHeight);
+}
+
+void QVTextureOpenGL::BindPixelRect(int srcX, int srcY, int width, int height, int blend, float* u0, float* v0,
+                                    float* u1, float* v1) {
+  PixelRectCoords(srcX, srcY, width, height, u0, v0, u1, v1);
+  float unusedU, unusedV;
+  BindForDraw(&unusedU, &unusedV);
+  if (blend) {
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  } else {
+    glDisable(GL_BLEND);
+  }
+}
+
+void QVTextureOpenGL::draw(int srcX, int srcY, int width, int height, float x, float y, int blend, float scaleX,
+                           float scaleY, float rotation, float alpha) {
+  if (!FTexture || width < 1 || height < 1) return;
+  float u0, v0, u1, v1;
+  BindPixelRect(srcX, srcY, width, height, blend, &u0, &v0, &u1, &v1);
+  glColor4f(1.0f, 1.0f, 1.0f, blend ? alpha : 1.0f);
+  const float halfW = width / 2.0f, halfH = height / 2.0f;
+  PushRectTransform(x + halfW, y + halfH, scaleX, scaleY, rotation);
+  glBegin(GL_QUADS);
+  glTexCoord2f(u0, v0);
+  glVertex2f(-halfW, -halfH);
+  glTexCoord2f(u1, v0);
+  glVertex2f(halfW, -halfH);
+  glTexCoord2f(u1, v1);
+  glVertex2f(halfW, halfH);
+  glTexCoord2f(u0, v1);
+  glVertex2f(-halfW, halfH);
+  glEnd();
+  glPopMatrix();
+  glEnable(GL_BLEND);
+  if (FNearestFilter) SetMagnification(0);
+}
+
+void QVTextureOpenGL::draw(int srcX, int srcY, int width, int height, float x, float y, float destWidth,
+                           float destHeight, int blend) {
+  if (!FTexture || width < 1 || height < 1) return;
+  if (destWidth < 0.0f) destWidth = static_cast<float>(width);
+  if (destHeight < 0.0f) destHeight = static_cast<float>(height);
+  float u0, v0, u1, v1;
+  BindPixelRect(srcX, srcY, width, height, blend, &u0, &v0, &u1, &v1);
+  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+  glBegin(GL_QUADS);
+  glTexCoord2f(u0, v0);
+  glVertex2f(x, y);
+  glTexCoord2f(u1, v0);
+  glVertex2f(x + destWidth, y);
+  glTexCoord2f(u1, v1);
+  glVertex2f(x + destWidth, y + destHeight);
+  glTexCoord2f(u0, v1);
+  glVertex2f(x, y + destHeight);
+  glEnd();
+  glEnable(GL_BLEND);
+  if (FNearestFilter) SetMagnification(0);
+}
+
+unsigned QVTextureOpenGL::MaskProgram() {
+  if (!FMaskProgram && HasShaderPrograms()) FMaskProgram = LinkProgram(kMaskVertexShader, kMaskFragmentShader);
+  return FMaskProgram;
+}
+
+void QVTextureOpenGL::draw(int srcX, int srcY, int width, int height, float x, float y, QVTexture* mask,
+                           float maskX, float maskY, QVTexture* mask2, float mask2X, float mask2Y, float scaleX,
+                           float scaleY, float rotation) {
+  auto* first = dynamic_cast<QVTextureOpenGL*>(mask);
+  auto* second = dynamic_cast<QVTextureOpenGL*>(mask2);
+  if (!FTexture || width < 1 || height < 1 || !first || !first->FTexture || (second && !second->FTexture)) return;
+  const GLuint program = MaskProgram();
+  if (!program) return;
+  // Each picture is read over the same pixel rectangle size, from its own
+  // corner.
+  float c[4], m1[4], m2[4] = {0, 0, 0, 0};
+  PixelRectCoords(srcX, srcY, width, height, &c[0], &c[1], &c[2], &c[3]);
+  first->PixelRectCoords(static_cast<int>(maskX), static_cast<int>(maskY), width, height, &m1[0], &m1[1], &m1[2],
+                         &m1[3]);
+  if (second)
+    second->PixelRectCoords(static_cast<int>(mask2X), static_cast<int>(mask2Y), width, height, &m2[0], &m2[1],
+                            &m2[2], &m2[3]);
+  glActiveTexture(GL_TEXTURE2);
+  glBindTexture(GL_TEXTURE_2D, second ? second->FTexture : first->FTexture);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, first->FTexture);
+  float unusedU, unusedV;
+  BindForDraw(&unusedU, &unusedV);
+  glUseProgram(program);
+  glUniform1i(glGetUniformLocation(program, "texture"), 0);
+  glUniform1i(glGetUniformLocation(program, "textureMask"), 1);
+  glUniform1i(glGetUniformLocation(program, "textureMask2"), 2);
+  glUniform1f(glGetUniformLocation(program, "useMask2"), second ? 1.0f : 0.0f);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+  const float halfW = width / 2.0f, halfH = height / 2.0f;
+  PushRectTransform(x + halfW, y + halfH, scaleX, scaleY, rotation);
+  const float corners[4][2] = {{-halfW, -halfH}, {halfW, -halfH}, {halfW, halfH}, {-halfW, halfH}};
+  const int us[4] = {0, 2, 2, 0}, vs[4] = {1, 1, 3, 3};
+  glBegin(GL_QUADS);
+  for (int i = 0; i < 4; ++i) {
+    glMultiTexCoord2f(GL_TEXTURE0, c[us[i]], c[vs[i]]);
+    glMultiTexCoord2f(GL_TEXTURE1, m1[us[i]], m1[vs[i]]);
+    glMultiTexCoord2f(GL_TEXTURE2, m2[us[i]], m2[vs[i]]);
+    glVertex2f(corners[i][0], corners[i][1]);
+  }
+  glEnd();
+  glPopMatrix();
+  glUseProgram(0);
+  if (FNearestFilter) SetMagnification(0);
 }

@@ -15,7 +15,12 @@ class QVTextureOpenGL : public QVTexture {
                             int forRenderTarget) override;
   int draw(float x, float y, float scaleX, float scaleY, float rotation, float alpha, int flip) override;
   int draw(int mode, int deck, float alpha, int flip) override;
-  using QVTexture::draw;
+  void draw(int srcX, int srcY, int width, int height, float x, float y, int blend, float scaleX, float scaleY,
+            float rotation, float alpha) override;
+  void draw(int srcX, int srcY, int width, int height, float x, float y, float destWidth, float destHeight,
+            int blend) override;
+  void draw(int srcX, int srcY, int width, int height, float x, float y, QVTexture* mask, float maskX, float maskY,
+            QVTexture* mask2, float mask2X, float mask2Y, float scaleX, float scaleY, float rotation) override;
   int drawToTexture(int begin) override;
   int SetProgramSource(const char* source, const char* entryName) override;
   void SetMix(float mix) override { FMix = mix; }
@@ -41,6 +46,13 @@ class QVTextureOpenGL : public QVTexture {
   // storage in u1 and v1.
   void BindForDraw(float* u1, float* v1);
   void DrawQuad(float left, float top, float right, float bottom, float u1, float v1, int flip);
+  // The texture coordinates of a pixel rectangle of the picture.
+  void PixelRectCoords(int srcX, int srcY, int width, int height, float* u0, float* v0, float* u1, float* v1) const;
+  // Binds the texture for a pixel-rectangle draw with or without blending.
+  void BindPixelRect(int srcX, int srcY, int width, int height, int blend, float* u0, float* v0, float* u1,
+                     float* v1);
+  // The masked draw's program, made at its first use.
+  unsigned MaskProgram();
 
   int FBufferObjects;
   unsigned FPixelBuffer = 0;
@@ -58,4 +70,5 @@ class QVTextureOpenGL : public QVTexture {
   int FTotalTimeLocation = -1;
   int FTextureLocation = -1;
   int FStorageCreations = 0;
+  unsigned FMaskProgram = 0;
 };

@@ -7,6 +7,7 @@
 
 #include "OffscreenGLContext.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -171,6 +172,62 @@ TEST_F(TextureOpenGLTest, AProgramThatDoesNotCompileIsLoggedAndLeftOut) {
   // Too long a source is refused and changes nothing.
   const std::string tooLong(kTextureProgramSourceMax + 1, ' ');
   EXPECT_EQ(picture.SetProgramSource(tooLong.c_str(), nullptr), 0);
+}
+
+// Pixel rectangles in a pixel projection: stretched into a rectangle, and
+// through one or two masks.
+TEST_F(TextureOpenGLTest, PixelRectanglesStretchAndTakeTheirMasks) {
+  QVTextureOpenGL target(0);
+  ASSERT_EQ(target.initDrawToTexture(16, 16, kTextureFormat32), 1);
+  // Left half red, right half blue; the mask white on the left, black on
+  // the right; the second mask mid grey.
+  std::vector<unsigned char> halves, mask;
+  for (int row = 0; row < 4; ++row)
+    for (int column = 0; column < 4; ++column) {
+      const bool left = column < 2;
+      halves.insert(halves.end(), {static_cast<unsigned char>(left ? 0 : 255), 0,
+                                   static_cast<unsigned char>(left ? 255 : 0), 255});
+      const unsigned char white = left ? 255 : 0;
+      mask.insert(mask.end(), {white, white, white, 255});
+    }
+  QVTextureOpenGL picture(0), first(0), second(0);
+  ASSERT_EQ(picture.initWithOrRefreshData(halves.data(), 4, 4, kTextureFormat32, 0), 1);
+  ASSERT_EQ(first.initWithOrRefreshData(mask.data(), 4, 4, kTextureFormat32, 0), 1);
+  const std::vector<unsigned char> grey = Solid(4, 4, 128, 128, 128);
+  ASSERT_EQ(second.initWithOrRefreshData(grey.data(), 4, 4, kTextureFormat32, 0), 1);
+
+  // Pixel (column, row 8) of the target, as B, G, R.
+  auto pixel = [&](int column) {
+    const std::vector<unsigned char> all = ReadTexture(target, 4);
+    const size_t at = (8 * static_cast<size_t>(target.GetTextureWidth()) + column) * 4;
+    return std::vector<int>{all[at], all[at + 1], all[at + 2]};
+  };
+  auto drawn = [&](const std::function<void()>& draw) {
+    ASSERT_EQ(target.drawToTexture(1), 1);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 16, 16, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    draw();
+    ASSERT_EQ(target.drawToTexture(0), 1);
+  };
+
+  // Nearest-pixel sampling keeps the red half out of the edge.
+  picture.SetNearestFilter(1);
+  drawn([&] { picture.draw(2, 0, 2, 4, 0.0f, 0.0f, 16.0f, 16.0f, 0); });
+  EXPECT_EQ(pixel(1), (std::vector<int>{255, 0, 0})) << "the blue half fills the target";
+  EXPECT_EQ(pixel(14), (std::vector<int>{255, 0, 0}));
+  picture.SetNearestFilter(0);
+
+  // A 4 x 4 rectangle scaled 4 times about its centre at (6, 6).
+  drawn([&] { picture.draw(0, 0, 4, 4, 6.0f, 6.0f, &first, 0.0f, 0.0f, nullptr, 0.0f, 0.0f, 4.0f, 4.0f, 0.0f); });
+  EXPECT_EQ(pixel(3), (std::vector<int>{0, 0, 255})) << "white mask: the picture";
+  EXPECT_EQ(pixel(12), (std::vector<int>{0, 0, 0})) << "black mask: nothing";
+  drawn([&] { picture.draw(0, 0, 4, 4, 6.0f, 6.0f, &first, 0.0f, 0.0f, &second, 0.0f, 0.0f, 4.0f, 4.0f, 0.0f); });
+  EXPECT_NEAR(pixel(3)[2], 128, 2) << "the smaller of the two masks";
 }
 
 TEST_F(TextureOpenGLTest, TexturesHandedOverAreDeletedOnTheContextsThread) {
