@@ -33,8 +33,7 @@ int NextPowerOfTwo(int n) {
   return p;
 }
 
-// The pixel-rectangle forms have no caller yet; an engine that needs them
-// overrides these.
+// An engine without the pixel-rectangle forms draws nothing for them.
 void QVTexture::draw(int, int, int, int, float, float, int, float, float, float, float) {}
 void QVTexture::draw(int, int, int, int, float, float, float, float, int) {}
 void QVTexture::draw(int, int, int, int, float, float, QVTexture*, float, float, QVTexture*, float, float, float,

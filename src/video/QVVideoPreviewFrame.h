@@ -32,7 +32,7 @@ class QVVideoPreviewFrame : public wxFrame {
   void BuildSurfaces();
   void StartRenderThread();
 
-  // Full screen on or off; the button, the slider and Escape toggle it.
+  // Full screen on or off; the button, a double click and Escape toggle it.
   void ToggleFullScreen();
   void SetVideoFullScreen(int on);
   int IsVideoFullScreen() const { return FFullScreen; }
