@@ -127,9 +127,11 @@ TEST_F(VideoWindowTest, BuiltWithItsControlsAndDrawnByTheRenderThread) {
   EXPECT_EQ(preview->GetRect(), wxRect(412, 66, 266, 150));
   EXPECT_FALSE(preview->IsShown());
 
-  // Video off: the loop idles.
+  // Video off: after the first frame, which makes the context, the loop
+  // idles.
+  ASSERT_TRUE(WaitFor([&] { return FDrawer.outputPasses.load() == 1; }));
   std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(FDrawer.outputPasses.load(), 1) << "only the first frame that makes the context";
+  EXPECT_EQ(FDrawer.outputPasses.load(), 1);
 
   EnableVideoOutput(1);
   EXPECT_EQ(g_buttonsShown.load(), 0) << "the previews take the buttons' place";
