@@ -8,6 +8,7 @@
 #include "app/handlers/DeckTransportHandlers.h"
 #include "app/handlers/LibraryHandlers.h"
 #include "app/main/EngineFunctionServices.h"
+#include "app/handlers/MixerHandlers.h"
 #include "channel/EditionSettings.h"
 #include "controllers/ControllerHost.h"
 #include "controllers/EngineFunctions.h"
@@ -35,6 +36,7 @@
 #include "library/SongTagSaving.h"
 #include "library/TQVListElement.h"
 #include "timecode/CLiveInputSource.h"
+#include "video/VideoState.h"
 #include "video/VideoWindow.h"
 
 namespace {
@@ -221,6 +223,13 @@ void InstallSubsystemHooks() {
   hooks.createInfoWindow = &CreateInfoWindow;
   hooks.createVideoWindow = &CreateVideoWindow;
   hooks.destroyVideoWindow = &DestroyVideoWindow;
+  hooks.getVideoWindowRect = &GetVideoWindowRect;
+  hooks.setVideoWindowRect = &SetVideoWindowRect;
+  hooks.setVideoEnabled = &SetVideoEnabled;
+  hooks.isVideoEnabled = &IsVideoEnabled;
+  hooks.placeVideoPreviews = &PlaceVideoPreviews;
+  hooks.enableVideoOutput = &EnableVideoOutput;
+  hooks.setVideoCrossfader = &SetVideoCrossfader;
   hooks.isVideoOutputDisabled = &IsVideoOutputDisabledByEdition;
   SetAppSubsystemHooks(&hooks);
   InstallSkinScriptContext();
@@ -228,6 +237,10 @@ void InstallSubsystemHooks() {
   natives.callEngineFunction = &CallEngineFunction;
   SetScriptNativeServices(&natives);
   InstallEngineFunctionServices();
+  // The video side counts its passes into the core's placement countdown and
+  // switches the skin's enable-video buttons.
+  SetVideoPlacementCounter(&g_videoPlacementCountdown);
+  SetVideoButtonsSwitch(&ShowVideoButtons);
   TMidiQueueRoutes routes;
   routes.toShortcuts = &ToMidiShortcuts;
   SetMidiQueueRoutes(routes);
