@@ -7,6 +7,8 @@
 #include "app/handlers/AutoMix.h"
 #include "app/handlers/DeckTransportHandlers.h"
 #include "app/handlers/LibraryHandlers.h"
+#include "channel/ChannelServices.h"
+#include "channel/ChannelZones.h"
 #include "channel/EditionSettings.h"
 #include "controllers/ControllerHost.h"
 #include "controllers/HardwareControllers.h"
@@ -31,6 +33,7 @@
 #include "library/PlaylistCoreHooks.h"
 #include "library/SongTagSaving.h"
 #include "library/TQVListElement.h"
+#include "skin/controls/CQVSlider.h"
 #include "timecode/CLiveInputSource.h"
 #include "video/VideoWindow.h"
 
@@ -185,6 +188,25 @@ void InstallDialogServices() {
   SetPlaylistCoreHooks(&playlistHooks);
 }
 
+// The venue edition reaches the application's store, views and sliders.
+QVPreferences* EditionPreferences() { return g_preferences; }
+int EditionHasMainWindow() { return g_mainWindow ? 1 : 0; }
+CQVPlaylist* EditionPlaylistView(const char* name) { return FindSkinControlAs<CQVPlaylist>(name, -1); }
+wxString EditionPlaylistsFolder() { return GetPlaylistsFolder(); }
+void EditionDeckVolume(int deck, int value) {
+  if (auto* slider = FindSkinControlAs<CQVSlider>("deck_volume", deck)) slider->SetValue(value, 1);
+}
+
+void InstallChannelServices() {
+  TChannelServices services;
+  services.preferences = &EditionPreferences;
+  services.hasMainWindow = &EditionHasMainWindow;
+  services.findPlaylistView = &EditionPlaylistView;
+  services.playlistsFolder = &EditionPlaylistsFolder;
+  services.setDeckVolume = &EditionDeckVolume;
+  SetChannelServices(&services);
+}
+
 }  // namespace
 
 void InstallSubsystemHooks() {
@@ -218,6 +240,8 @@ void InstallSubsystemHooks() {
   hooks.createVideoWindow = &CreateVideoWindow;
   hooks.destroyVideoWindow = &DestroyVideoWindow;
   hooks.isVideoOutputDisabled = &IsVideoOutputDisabledByEdition;
+  hooks.editionGainOffsetDb = &EditionGainOffsetDb;
+  hooks.isZoneAutoMixOn = &IsZoneAutoMixOn;
   SetAppSubsystemHooks(&hooks);
   InstallSkinScriptContext();
   TMidiQueueRoutes routes;
@@ -226,4 +250,5 @@ void InstallSubsystemHooks() {
   InstallDialogServices();
   InstallPreferenceServices();
   RegisterLibraryControls();
+  InstallChannelServices();
 }
