@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/mixer/CQVAudioMixer.h"
 #include "channel/ChannelZones.h"
 #include "library/CQVAbstractList.h"
 #include "support/TempFolder.h"
@@ -141,6 +142,7 @@ TEST_F(ZonePlayer, ClipRangeGainAndPlayPause) {
   EXPECT_NEAR(player.GetPositionSeconds(), 1.5, 0.01);
   EXPECT_NEAR(player.GetLengthSeconds(), 4.0, 0.01);
   EXPECT_EQ(player.CurrentClip().FClipValues.FStart, 1500);
+  EXPECT_NEAR(player.GetMixer()->GetChannelGain(1), 6.0f, 0.05f);
   const int playing = player.IsPlaying();
   player.PlayPause(-1);
   player.PlayPause(-1);
