@@ -9,6 +9,8 @@
 #include "app/handlers/LibraryHandlers.h"
 #include "app/main/EngineFunctionServices.h"
 #include "app/handlers/MixerHandlers.h"
+#include "channel/ChannelServices.h"
+#include "channel/ChannelZones.h"
 #include "channel/EditionSettings.h"
 #include "controllers/ControllerHost.h"
 #include "controllers/EngineFunctions.h"
@@ -35,6 +37,7 @@
 #include "library/PlaylistCoreHooks.h"
 #include "library/SongTagSaving.h"
 #include "library/TQVListElement.h"
+#include "skin/controls/CQVSlider.h"
 #include "timecode/CLiveInputSource.h"
 #include "video/VideoState.h"
 #include "video/VideoWindow.h"
@@ -190,6 +193,25 @@ void InstallDialogServices() {
   SetPlaylistCoreHooks(&playlistHooks);
 }
 
+// The venue edition reaches the application's store, views and sliders.
+QVPreferences* EditionPreferences() { return g_preferences; }
+int EditionHasMainWindow() { return g_mainWindow ? 1 : 0; }
+CQVPlaylist* EditionPlaylistView(const char* name) { return FindSkinControlAs<CQVPlaylist>(name, -1); }
+wxString EditionPlaylistsFolder() { return GetPlaylistsFolder(); }
+void EditionDeckVolume(int deck, int value) {
+  if (auto* slider = FindSkinControlAs<CQVSlider>("deck_volume", deck)) slider->SetValue(value, 1);
+}
+
+void InstallChannelServices() {
+  TChannelServices services;
+  services.preferences = &EditionPreferences;
+  services.hasMainWindow = &EditionHasMainWindow;
+  services.findPlaylistView = &EditionPlaylistView;
+  services.playlistsFolder = &EditionPlaylistsFolder;
+  services.setDeckVolume = &EditionDeckVolume;
+  SetChannelServices(&services);
+}
+
 }  // namespace
 
 void InstallSubsystemHooks() {
@@ -231,6 +253,8 @@ void InstallSubsystemHooks() {
   hooks.enableVideoOutput = &EnableVideoOutput;
   hooks.setVideoCrossfader = &SetVideoCrossfader;
   hooks.isVideoOutputDisabled = &IsVideoOutputDisabledByEdition;
+  hooks.editionGainOffsetDb = &EditionGainOffsetDb;
+  hooks.isZoneAutoMixOn = &IsZoneAutoMixOn;
   SetAppSubsystemHooks(&hooks);
   InstallSkinScriptContext();
   TScriptNativeServices natives;
@@ -247,4 +271,5 @@ void InstallSubsystemHooks() {
   InstallDialogServices();
   InstallPreferenceServices();
   RegisterLibraryControls();
+  InstallChannelServices();
 }
