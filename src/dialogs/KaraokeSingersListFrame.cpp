@@ -71,6 +71,10 @@ QVKaraokeSingersListFrame::QVKaraokeSingersListFrame(wxWindow* parent, wxWindowI
   RefreshList(0);
 }
 
+QVKaraokeSingersListFrame::~QVKaraokeSingersListFrame() {
+  if (g_singersListFrame == this) g_singersListFrame = nullptr;
+}
+
 int QVKaraokeSingersListFrame::GetSelectedRow() const {
   return FListView ? static_cast<int>(FListView->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) : -1;
 }

@@ -31,6 +31,9 @@ class QVKaraokeSingersListFrame : public wxFrame {
 
   QVKaraokeSingersListFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                             const wxSize& size, long style);
+  // Clears the one-frame slot too: the main window destroys its children
+  // without closing them.
+  ~QVKaraokeSingersListFrame() override;
 
   QVKaraokeSingersQueue& GetQueue() { return FQueue; }
   wxListCtrl* GetListView() const { return FListView; }

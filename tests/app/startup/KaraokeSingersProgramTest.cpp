@@ -1,10 +1,12 @@
 // The karaoke singers list in the started program: the skin's button opens
 // it, a track dropped from a list is given a singer's name and shows on the
 // video output, "Load next singer" puts the karaoke zip on deck A, and the
-// close box only hides the list.
+// close box only hides the list; shutdown takes it away.
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/listctrl.h>
+#include <wx/weakref.h>
 
 #include <chrono>
 #include <string>
@@ -17,6 +19,7 @@
 #include "common/QVPreferences.h"
 #include "dialogs/KaraokeSingersListFrame.h"
 #include "library/CQVDropTarget.h"
+#include "skin/loading/QVMainWindow.h"
 #include "library/TQVListElement.h"
 #include "support/AnsweringDialogGateway.h"
 #include "support/CdgWriter.h"
@@ -84,6 +87,18 @@ TEST_F(KaraokeSingersProgramTest, ADroppedTrackShowsOnTheOutputAndLoadsIntoDeckA
   PressAndRelease(button);
   EXPECT_EQ(GetKaraokeSingersListFrame(), frame) << "the same list is shown again";
   EXPECT_TRUE(frame->IsShown());
+
+  // Shutdown takes the list with the main window.
+  wxWeakRef<QVMainWindow> mainWindow(g_mainWindow);
+  g_mainWindow->Close(true);
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        wxTheApp->ProcessIdle();
+        return !mainWindow;
+      },
+      30s));
+  EndApplication();
+  EXPECT_EQ(GetKaraokeSingersListFrame(), nullptr);
 }
 
 }  // namespace
