@@ -308,9 +308,14 @@ int CDecoderVideo::ConvertPicture(void* pixels) {
   return 1;
 }
 
-int CDecoderVideo::seekTo(void* pixels, double* time, int target) {
+int CDecoderVideo::seekTo(void* pixels, double* time, int target) { return seekTo(pixels, time, target, SIZE_MAX); }
+
+int CDecoderVideo::seekTo(void* pixels, double* time, int target, size_t capacity) {
   const std::lock_guard<std::mutex> hold(FPictureLock);
   if (!FPictureOpen || !pixels || (reinterpret_cast<uintptr_t>(pixels) & 15) != 0) return 0;
+  const size_t width = static_cast<size_t>(FOutputWidth > 0 ? FOutputWidth : FPictureWidth);
+  const size_t height = static_cast<size_t>(FOutputHeight > 0 ? FOutputHeight : FPictureHeight);
+  if (width * height * static_cast<size_t>(FBytesPerPixel) > capacity) return 0;
   if (target != -1 && FFirstPictureSeen) {
     Reposition(static_cast<double>(target) / FAudioRate.load());
     if (!FPictureOpen) return 0;
