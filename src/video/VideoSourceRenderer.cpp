@@ -14,7 +14,8 @@
 
 namespace {
 
-CVideoSourceRenderer* g_videoSourceRenderers[2] = {nullptr, nullptr};
+// Written by the render thread, read by others (tests, state checks).
+std::atomic<CVideoSourceRenderer*> g_videoSourceRenderers[2] = {};
 void (*g_texturesCreated)(int deck) = nullptr;
 
 // Pictures the worker decodes after the first one of a pass, at most.
@@ -45,8 +46,7 @@ CVideoSourceRenderer::CVideoSourceRenderer(int deckIndex, int useOpenGL, CAudioS
   FOwnDecoder = std::make_unique<QVDecoderVideoPictures>(decoder);
   FDecoder = FOwnDecoder.get();
   FInstalledIn = decoder;
-  decoder->FOwner = this;
-  decoder->FPositionCallback = &CVideoSourceRenderer::OnDecoderEvent;
+  decoder->SetPositionCallback(&CVideoSourceRenderer::OnDecoderEvent, this);
 }
 
 CVideoSourceRenderer::CVideoSourceRenderer(int deckIndex, int useOpenGL, CAudioSignalSource* source,
@@ -56,12 +56,8 @@ CVideoSourceRenderer::CVideoSourceRenderer(int deckIndex, int useOpenGL, CAudioS
 CVideoSourceRenderer::~CVideoSourceRenderer() {
   Stop();
   DeleteTextures();
-  if (FInstalledIn && FInstalledIn->FOwner.load() == this) {
-    // The callback goes first: a position report running now still sees an
-    // owner it may use until the deck stops reporting.
-    FInstalledIn->FPositionCallback = nullptr;
-    FInstalledIn->FOwner = nullptr;
-  }
+  // A position report running now ends before this returns.
+  if (FInstalledIn && FInstalledIn->FOwner.load() == this) FInstalledIn->SetPositionCallback(nullptr, nullptr);
 }
 
 void CVideoSourceRenderer::OnDecoderEvent(void* owner, float seconds, int flag) {
@@ -90,7 +86,7 @@ void CVideoSourceRenderer::Start(int startWorker) {
   const int height = FDecoder->GetHeight();
   const int slots = VideoRingSlots(FDeckIndex, width, height);
   if (slots <= 0) return;  // no file open (opened and closed again meanwhile)
-  FShownTime = -1.0;
+  FShownTime.store(-1.0);
   FLastPosition = -1.0;
   FWriteIndex = -1;
   FPrimed = 0;
@@ -244,8 +240,8 @@ void CVideoSourceRenderer::RenderToTexture() {
   const int slot = ChooseSlot(position);
   if (slot < 0) return;  // the previous picture stays
   const double time = FRing[static_cast<size_t>(slot)].time;
-  if (time == FShownTime) return;
-  FShownTime = time;
+  if (time == FShownTime.load()) return;
+  FShownTime.store(time);
   Upload(slot);
 }
 
@@ -291,32 +287,27 @@ void CVideoSourceRenderer::DeleteTextures() {
   delete FRenderTarget;
   FFrameTexture = nullptr;
   FRenderTarget = nullptr;
-  FShownTime = -1.0;
+  FShownTime.store(-1.0);
 }
 
 void InitVideoSourceRenderers(int useOpenGL) {
   for (int deck = 0; deck < 2; ++deck) {
-    CVideoSourceRenderer*& renderer = g_videoSourceRenderers[deck];
-    if (!renderer) renderer = new CVideoSourceRenderer(deck, useOpenGL, g_decks[deck]);
-    renderer->SetUseOpenGL(useOpenGL);
+    if (!g_videoSourceRenderers[deck].load())
+      g_videoSourceRenderers[deck].store(new CVideoSourceRenderer(deck, useOpenGL, g_decks[deck]));
   }
 }
 
 void DeinitVideoSourceRenderers(int useOpenGL) {
   DebugLog("DeinitVideoSourceRenderers opengl=%d", useOpenGL);
-  // The renderers stay installed in the decks' decoders: a deck may report
-  // its position at any moment, and the report must never reach a deleted
-  // renderer. Without the context they hold no ring, worker or texture.
-  for (CVideoSourceRenderer* renderer : g_videoSourceRenderers) {
-    if (!renderer) continue;
-    renderer->Stop();
-    renderer->DeleteTextures();
+  for (auto& slot : g_videoSourceRenderers) {
+    // Cleared first, so a reader never gets a renderer being deleted.
+    delete slot.exchange(nullptr);  // stops its worker, deletes its textures
   }
 }
 
 void RenderVideoSourceTextures() {
-  for (CVideoSourceRenderer* renderer : g_videoSourceRenderers)
-    if (renderer) renderer->RenderToTexture();
+  for (auto& slot : g_videoSourceRenderers)
+    if (CVideoSourceRenderer* renderer = slot.load()) renderer->RenderToTexture();
 }
 
 QVTexture* GetVideoSourceTexture(int deck, int renderTarget) {
@@ -325,7 +316,7 @@ QVTexture* GetVideoSourceTexture(int deck, int renderTarget) {
 }
 
 CVideoSourceRenderer* GetVideoSourceRenderer(int deck) {
-  return deck == 0 || deck == 1 ? g_videoSourceRenderers[deck] : nullptr;
+  return deck == 0 || deck == 1 ? g_videoSourceRenderers[deck].load() : nullptr;
 }
 
 void SetVideoTexturesCreatedCallback(void (*callback)(int deck)) { g_texturesCreated = callback; }

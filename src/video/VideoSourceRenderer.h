@@ -58,9 +58,8 @@ class CVideoSourceRenderer {
   CVideoSourceRenderer(int deckIndex, int useOpenGL, CAudioSignalSource* source);
   // The same on a given decoder (not installed anywhere; the caller keeps it).
   CVideoSourceRenderer(int deckIndex, int useOpenGL, CAudioSignalSource* source, QVVideoPictureDecoder* decoder);
-  // Stops, deletes the textures and removes itself from the deck's decoder;
-  // only while the deck reports no positions (its decoder's callback would
-  // otherwise still reach it).
+  // Stops, deletes the textures and removes itself from the deck's decoder
+  // (waiting for a position report under way).
   ~CVideoSourceRenderer();
   CVideoSourceRenderer(const CVideoSourceRenderer&) = delete;
   CVideoSourceRenderer& operator=(const CVideoSourceRenderer&) = delete;
@@ -97,13 +96,12 @@ class CVideoSourceRenderer {
   QVTexture* GetTexture(int renderTarget) const { return renderTarget ? FRenderTarget : FFrameTexture; }
   void DeleteTextures();
 
-  // Engine of the textures made from now on: 1 OpenGL, 0 Direct3D.
-  void SetUseOpenGL(int useOpenGL) { FUseOpenGL = useOpenGL; }
   int IsStarted() const { return FStarted.load(); }
   int HasDecoder() const { return FDecoder != nullptr; }
   int GetPictureWidth() const { return FPictureWidth; }
   int GetPictureHeight() const { return FPictureHeight; }
-  double GetShownTime() const { return FShownTime; }
+  // Time stamp of the picture in the frame texture (-1: none); any thread.
+  double GetShownTime() const { return FShownTime.load(); }
   // Slots and picture bytes allocated by Start (0 when stopped).
   int GetRingSize() const { return static_cast<int>(FRing.size()); }
   int64_t GetRingBytes() const { return FRingBytes; }
@@ -148,12 +146,11 @@ class CVideoSourceRenderer {
   // The render thread's own.
   QVTexture* FFrameTexture = nullptr;
   QVTexture* FRenderTarget = nullptr;
-  double FShownTime = -1.0;
+  std::atomic<double> FShownTime{-1.0};  // written by the render thread only
 };
 
 // The renderers of decks A and B (render thread): made with the output's
-// first graphics context; before a context goes they are stopped and drop
-// their textures (they stay, installed in the decks' decoders, for the next).
+// graphics context, deleted before it goes (the decks outlive them).
 void InitVideoSourceRenderers(int useOpenGL);
 void DeinitVideoSourceRenderers(int useOpenGL);
 // RenderToTexture of both renderers (the effect pass's upload step).
@@ -161,7 +158,8 @@ void RenderVideoSourceTextures();
 // The render target (renderTarget != 0) or the frame texture of deck 0 or 1;
 // null otherwise. What the frame composition draws from.
 QVTexture* GetVideoSourceTexture(int deck, int renderTarget);
-// The renderer of deck 0 or 1, or null.
+// The renderer of deck 0 or 1, or null. Render thread; other threads only
+// while the output runs (tests).
 CVideoSourceRenderer* GetVideoSourceRenderer(int deck);
 // Called on the render thread when a deck's textures were just created, so
 // the composition gives them the deck's effect and transition programs

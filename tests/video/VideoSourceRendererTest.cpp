@@ -21,8 +21,8 @@
 #include "audio/codecs/CodecChain.h"
 #include "audio/codecs/DecoderVideo.h"
 #include "audio/deck/AudioSignalSource.h"
-#include "support/FfmpegTool.h"
 #include "support/LogCapture.h"
+#include "support/NumberedVideo.h"
 #include "support/TempFolder.h"
 #include "video/QVTexture.h"
 #include "video/QVTextureOpenGL.h"
@@ -213,27 +213,11 @@ TEST(VideoSourceRenderer, InstallsAndRemovesItself) {
   deck.SyncPosition(44100, 0);  // nothing installed any more
 }
 
-namespace {
-
-// A video whose picture n is coloured red n % 256, green n / 256, with sound.
-bool WriteNumberedVideo(const std::string& path, int width, int height, double seconds, int blue) {
-  const std::string size = std::to_string(width) + "x" + std::to_string(height);
-  return hmtest::RunFfmpeg({"-f", "lavfi", "-i",
-                            "color=c=black:s=" + size + ":r=25:d=" + std::to_string(seconds) +
-                                ",format=rgb24,geq=r='mod(N,256)':g='trunc(N/256)':b='" + std::to_string(blue) + "'",
-                            "-f", "lavfi", "-i", "sine=d=" + std::to_string(seconds), "-c:v", "rawvideo",
-                            "-pix_fmt", "bgra", "-c:a", "pcm_s16le", path});
-}
-
-int NumberOf(const unsigned char* bgra) { return bgra[2] + 256 * bgra[1]; }
-
-}  // namespace
-
 // A generated video on a deck playing at 1.0 and at 1.08: the picture shown
 // (uploaded into the frame texture) is always the one at the deck position.
 TEST(VideoSourceRenderer, ShownPictureFollowsTheDeckPosition) {
   hmtest::TempFolder folder;
-  ASSERT_TRUE(WriteNumberedVideo(folder / "n.avi", 32, 16, 6.0, 0));
+  ASSERT_TRUE(hmtest::WriteNumberedVideo(folder / "n.avi", 32, 16, 6.0, 0));
   hmtest::OffscreenGLContext context;
   for (const double rate : {1.0, 1.08}) {
     SCOPED_TRACE(rate);
@@ -252,7 +236,7 @@ TEST(VideoSourceRenderer, ShownPictureFollowsTheDeckPosition) {
       if (static_cast<int>(t * 60.0 + 0.5) % 2 == 0) renderer.DecodeAhead();  // every 33 ms
       std::vector<unsigned char> picture(32 * 16 * 4);
       ASSERT_EQ(renderer.CopyCurrentFrame(picture.data(), picture.size()), 1) << position;
-      const double shown = NumberOf(picture.data()) / 25.0;
+      const double shown = hmtest::PictureNumber(picture.data()) / 25.0;
       EXPECT_LE(std::fabs(shown - position), 0.5 / 25.0 + 1e-6) << position;
       if (!context.Ready()) continue;
       renderer.RenderToTexture();
@@ -264,7 +248,7 @@ TEST(VideoSourceRenderer, ShownPictureFollowsTheDeckPosition) {
       glPixelStorei(GL_PACK_ALIGNMENT, 1);
       glBindTexture(GL_TEXTURE_2D, texture->GetTextureName());
       glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, stored.data());
-      EXPECT_EQ(NumberOf(stored.data()), NumberOf(picture.data())) << position;
+      EXPECT_EQ(hmtest::PictureNumber(stored.data()), hmtest::PictureNumber(picture.data())) << position;
       EXPECT_NEAR(renderer.GetShownTime(), shown, 1e-6);
       ++checked;
     }
@@ -282,8 +266,8 @@ TEST(VideoSourceRenderer, ShownPictureFollowsTheDeckPosition) {
 // ring at the new song's size showing the new song's pictures.
 TEST(VideoSourceRenderer, SongReplacedDuringPlayback) {
   hmtest::TempFolder folder;
-  ASSERT_TRUE(WriteNumberedVideo(folder / "small.avi", 32, 16, 3.0, 10));
-  ASSERT_TRUE(WriteNumberedVideo(folder / "large.avi", 64, 32, 3.0, 200));
+  ASSERT_TRUE(hmtest::WriteNumberedVideo(folder / "small.avi", 32, 16, 3.0, 10));
+  ASSERT_TRUE(hmtest::WriteNumberedVideo(folder / "large.avi", 64, 32, 3.0, 200));
   CQVCodecChain chain(1);
   TestDeck deck;
   deck.SetSeconds(1.0);

@@ -169,8 +169,17 @@ int64_t CDecoderVideo::SkipSamples(int64_t frames) { return FSound.SkipSamples(f
 float CDecoderVideo::GetSeconds() { return FSound.GetSeconds(); }
 
 void CDecoderVideo::SyncPosition(int frames, int flag) {
+  // The deck's loader thread: the callback only raises a flag, so the lock
+  // is held for moments.
+  const std::lock_guard<std::mutex> hold(FCallbackLock);
   const VideoPositionCallback callback = FPositionCallback.load();
   if (callback) callback(FOwner.load(), static_cast<float>(frames) / 44100.0f, flag);
+}
+
+void CDecoderVideo::SetPositionCallback(VideoPositionCallback callback, void* owner) {
+  const std::lock_guard<std::mutex> hold(FCallbackLock);
+  FPositionCallback = callback;
+  FOwner = owner;
 }
 
 int CDecoderVideo::GetAudioSampleRate() { return FOpen ? FAudioRate.load() : 44100; }

@@ -97,6 +97,10 @@ class CDecoderVideo : public CBaseCodec {
   // Installed by the video side; the callback may be null.
   std::atomic<void*> FOwner{nullptr};
   std::atomic<VideoPositionCallback> FPositionCallback{nullptr};
+  // The video side's way to set (callback and owner) or clear (null) both:
+  // a call running in SyncPosition ends before this returns, so an owner
+  // may be deleted right after clearing itself.
+  void SetPositionCallback(VideoPositionCallback callback, void* owner);
 
  private:
   // Picture-side helpers; the picture lock is held.
@@ -115,6 +119,7 @@ class CDecoderVideo : public CBaseCodec {
   std::atomic<int> FAudioRate{44100};
   double FAudioStartTime = 0.0;  // file time of the first sound frame
 
+  std::mutex FCallbackLock;  // held by SyncPosition's call and SetPositionCallback
   std::mutex FPictureLock;
   // Everything below is guarded by FPictureLock.
   std::string FVideoUrl;
