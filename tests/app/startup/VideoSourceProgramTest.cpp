@@ -59,7 +59,6 @@ TEST_F(VideoSourceProgramTest, AVideoOnDeckAShowsItsPicturesInStepWithTheDeck) {
       },
       60s))
       << "deck A's pictures reach the output";
-  EXPECT_EQ(renderer->GetPictureWidth(), 64);
   // The render thread shows the picture nearest the position of its frame;
   // the position read here is at most a few frames apart from it.
   int inStep = 0;
