@@ -124,6 +124,8 @@ void CVideoSourceRenderer::Stop() {
   FWriteIndex = -1;
   FRing.clear();
   FRingBytes = 0;
+  FPictureBytes = 0;
+  FPictureWidth = FPictureHeight = -1;
 }
 
 int CVideoSourceRenderer::WorkerBody(void* self) {
@@ -312,7 +314,8 @@ void RenderVideoSourceTextures() {
 
 QVTexture* GetVideoSourceTexture(int deck, int renderTarget) {
   CVideoSourceRenderer* renderer = GetVideoSourceRenderer(deck);
-  return renderer ? renderer->GetTexture(renderTarget) : nullptr;
+  if (!renderer) return nullptr;
+  return renderTarget ? renderer->GetRenderTarget() : renderer->GetFrameTexture();
 }
 
 CVideoSourceRenderer* GetVideoSourceRenderer(int deck) {

@@ -91,13 +91,15 @@ class CVideoSourceRenderer {
   // 1, or 0 when not started, no picture is near enough or it does not fit.
   int CopyCurrentFrame(void* buffer, size_t bytes, double* time = nullptr);
 
-  // Render thread: the frame texture (0) or the render target (1); null
-  // before the first picture. DeleteTextures drops both.
-  QVTexture* GetTexture(int renderTarget) const { return renderTarget ? FRenderTarget : FFrameTexture; }
+  // Render thread: the frame texture and the render target; null before the
+  // first picture. DeleteTextures drops both.
+  QVTexture* GetFrameTexture() const { return FFrameTexture; }
+  QVTexture* GetRenderTarget() const { return FRenderTarget; }
   void DeleteTextures();
 
   int IsStarted() const { return FStarted.load(); }
   int HasDecoder() const { return FDecoder != nullptr; }
+  // Size of the ring's pictures; -1 while stopped.
   int GetPictureWidth() const { return FPictureWidth; }
   int GetPictureHeight() const { return FPictureHeight; }
   // Time stamp of the picture in the frame texture (-1: none); any thread.

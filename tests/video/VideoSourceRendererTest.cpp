@@ -240,9 +240,9 @@ TEST(VideoSourceRenderer, ShownPictureFollowsTheDeckPosition) {
       EXPECT_LE(std::fabs(shown - position), 0.5 / 25.0 + 1e-6) << position;
       if (!context.Ready()) continue;
       renderer.RenderToTexture();
-      auto* texture = static_cast<QVTextureOpenGL*>(renderer.GetTexture(0));
+      auto* texture = static_cast<QVTextureOpenGL*>(renderer.GetFrameTexture());
       ASSERT_NE(texture, nullptr);
-      ASSERT_NE(renderer.GetTexture(1), nullptr);
+      ASSERT_NE(renderer.GetRenderTarget(), nullptr);
       std::vector<unsigned char> stored(static_cast<size_t>(texture->GetTextureWidth()) *
                                         texture->GetTextureHeight() * 4);
       glPixelStorei(GL_PACK_ALIGNMENT, 1);
