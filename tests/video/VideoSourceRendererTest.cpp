@@ -213,6 +213,22 @@ TEST(VideoSourceRenderer, InstallsAndRemovesItself) {
   deck.SyncPosition(44100, 0);  // nothing installed any more
 }
 
+// The deck's loader reports positions at any moment; a renderer going away
+// waits for a report under way, so none reaches it deleted (checked under
+// ThreadSanitizer).
+TEST(VideoSourceRenderer, PositionReportsNeverReachADeletedRenderer) {
+  CQVCodecChain chain(0);
+  CDecoderVideo* decoder = GetVideoDecoder(0);
+  std::atomic<int> stop{0};
+  std::thread loader([&] {
+    while (!stop.load()) decoder->SyncPosition(44100, 0);
+  });
+  for (int i = 0; i < 300; ++i) CVideoSourceRenderer renderer(0, 1, nullptr);
+  stop = 1;
+  loader.join();
+  EXPECT_EQ(decoder->FOwner.load(), nullptr);
+}
+
 // A generated video on a deck playing at 1.0 and at 1.08: the picture shown
 // (uploaded into the frame texture) is always the one at the deck position.
 TEST(VideoSourceRenderer, ShownPictureFollowsTheDeckPosition) {
