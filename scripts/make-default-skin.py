@@ -41,6 +41,8 @@ DECK_ORIGINS = [(6, 32), (800, 32), (6, 230), (800, 230)]
 TAB_ROW_Y = 430
 BIG_TAB = (6, 456, 1268, 258)
 BROWSER_W = 260
+# The position bars' cursor picture, under the Close button, which covers it.
+POS_CURSOR = (1222, 5)
 
 # 5 x 7 letters for the deck badges and the mixer.
 FONT = {
@@ -197,20 +199,23 @@ def deck_area(skin, pic, deck, x0, y0):
     skin.element("sounddisplay", "sd_deck", deck, posx=x0 + 8, posy=y0 + 26, width=inner,
                  height=52, datacolor=colour, cursorcolor="#FFFFFF", cuecolor="#FFD23F",
                  loopcolor="#6FCF5A", fontcolor=DIM, fontsize=2, drawmode=0)
+    # Picture mode, because only it draws the song's overview: the background
+    # is the well in the picture, the cursor a white bar hidden under Close.
     pic.well(x0 + 8, y0 + 82, inner, 18)
-    slider(skin, "deck_pos", x0 + 8, y0 + 82, inner, 18, deck, cursor=(3, 18), accent=colour,
-           audiocolor=colour)
+    skin.element("slider", "deck_pos", deck, posx=x0 + 8, posy=y0 + 82, width=inner, height=18,
+                 cursorwidth=3, cursorheight=18, cursorupx=POS_CURSOR[0], cursorupy=POS_CURSOR[1],
+                 audiocolor=colour)
     label(skin, "deck_elapsed", x0 + 8, y0 + 103, 120, 15, deck, colour=TEXT)
     label(skin, "deck_remained", x0 + 8 + inner - 120, y0 + 103, 120, 15, deck, align="right",
           colour=DIM)
     label(skin, "deck_cutoff", x0 + 8 + inner // 2 - 60, y0 + 103, 120, 15, deck,
-          align="center", colour=DIM, size=1)
+          align="center", colour=DIM, size=2)
     # Pitch column: slider, its value, reset, bend down and up.
     pic.well(px + (pw - 26) // 2, y0 + 26, 26, 74)
     slider(skin, "deck_pitch", px + (pw - 26) // 2, y0 + 26, 26, 74, deck, cursor=(26, 8),
            accent=colour)
     label(skin, "deck_pitch_tempo", px - 4, y0 + 103, pw + 8, 15, deck, align="center",
-          colour=DIM, size=1)
+          colour=DIM, size=2)
     button(skin, "deck_reset_pitch", px, y0 + 121, pw, 20, deck, accent=colour)
     half = (pw - 2) // 2
     button(skin, "deck_bend_down", px, y0 + 144, half, 20, deck, accent=colour)
@@ -256,9 +261,10 @@ def deck_area(skin, pic, deck, x0, y0):
                    ("fx_sel", 30, {"switch": True}), ("deck_fx_echo", 46, {"switch": True}),
                    ("deck_fx_echo_param1", 22, {"knob": True})])
     label(skin, "deck_fx_echo_param1_val", x0 + 8 + 59 * 2 + 10 + 33 + 49 + 25, y0 + 171, 40, 15,
-          deck, colour=DIM, size=1)
+          deck, colour=DIM, size=2)
+    button(skin, "fx_add", x0 + 8 + inner - 134, y0 + 168, 46, 20, deck, accent=colour)
     label(skin, "label_filter", x0 + 8 + inner - 86, y0 + 171, 60, 15, deck, align="right",
-          colour=DIM, size=1)
+          colour=DIM, size=2)
     knob(skin, pic, "deck_cutoff_filter", x0 + 8 + inner - 22, y0 + 167, 22, deck, accent=colour)
 
 
@@ -287,13 +293,13 @@ def mixer_area(skin, pic):
     # Master column: gain and balance, headphone mix, meters.
     x = mx + 6 + 4 * strip + 4
     w = mx + mw - 6 - x
-    label(skin, "label_gain_master", x, my + 2, w, 12, align="center", colour=DIM, size=1)
+    label(skin, "label_gain_master", x, my + 2, w, 12, align="center", colour=DIM, size=2)
     knob(skin, pic, "master_gain", x + 4, my + 16, 24)
     knob(skin, pic, "master_balance", x + w - 28, my + 16, 24)
-    label(skin, "master_gain_val", x, my + 42, w, 12, align="center", colour=DIM, size=1)
-    label(skin, "label_pfl_mix", x, my + 60, w, 12, align="center", colour=DIM, size=1)
+    label(skin, "master_gain_val", x, my + 42, w, 12, align="center", colour=DIM, size=2)
+    label(skin, "label_pfl_mix", x, my + 60, w, 12, align="center", colour=DIM, size=2)
     knob(skin, pic, "cue_pfl_mix", x + 4, my + 76, 24, accent="#FFD23F")
-    label(skin, "pfl_mix_val", x + 30, my + 80, w - 30, 14, align="center", colour=TEXT, size=1)
+    label(skin, "pfl_mix_val", x + 30, my + 80, w - 30, 14, align="center", colour=TEXT, size=2)
     for i, action in enumerate(("vm_masterl", "vm_masterr")):
         mxx = x + w // 2 - 12 + i * 14
         pic.well(mxx, my + 110, 10, 194)
@@ -305,11 +311,11 @@ def mixer_area(skin, pic):
     pic.fill(mx + 8, my + 358, mw - 16, 1, FRAME)
     # Microphone and recorder.
     y = my + 364
-    label(skin, "label_microphone", mx + 6, y + 4, 70, 14, colour=DIM, size=1)
+    label(skin, "label_microphone", mx + 6, y + 4, 70, 14, colour=DIM, size=2)
     for i, action in enumerate(("mic_gain", "mic_eq_low", "mic_eq_mid", "mic_eq_high")):
         knob(skin, pic, action, mx + 78 + i * 26, y, 22)
     button(skin, "recording", mx + 186, y + 1, 40, 20, switch=True, accent="#E74C3C")
-    label(skin, "record_time", mx + 228, y + 4, mw - 234, 14, align="right", colour=TEXT, size=1)
+    label(skin, "record_time", mx + 228, y + 4, mw - 234, 14, align="right", colour=TEXT, size=2)
 
 
 def build():
@@ -322,6 +328,7 @@ def build():
     pic.word(10, 8, "HALVORSMERE", "#E6E6E6")
     skin.comment("title bar")
     label(skin, "time", 156, 6, 80, 16, colour=DIM, back=TOPBAR)
+    pic.fill(POS_CURSOR[0], POS_CURSOR[1], 3, 18, "#FFFFFF")
     x = WIDTH - 6
     for action, w in reversed((("cfg", 70), ("reload_skin", 62), ("minimize", 74),
                                ("maximize", 86), ("close", 56))):
@@ -345,7 +352,8 @@ def build():
     skin.element("editarea", "et_search", None, posx=sx, posy=sy, width=sw, height=sh,
                  fontcolor=TEXT, backcolor=WELL, fontsize=2, fontalign="left")
     tx += sw + 4
-    for action, w in (("search_stop", 86), ("ss_preview", 80), ("add", 70)):
+    for action, w in (("search_stop", 86), ("ss_preview", 80), ("add", 70), ("fx_mic_add", 90),
+                      ("fx_master_add", 106)):
         button(skin, action, tx, ty, w, 20, switch=action == "ss_preview")
         tx += w + 4
     bx, by, bw, bh = BIG_TAB

@@ -4,6 +4,8 @@
 // through the X server), each checked by its effect on the engine.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/display.h>
 #include <wx/uiaction.h>
 
@@ -11,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <tuple>
 #include <string>
@@ -23,6 +26,7 @@
 #include "app/core/AppGlobals.h"
 #include "app/core/SkinControlAccess.h"
 #include "app/handlers/DeckLoading.h"
+#include "app/handlers/EffectsMenu.h"
 #include "app/handlers/MixerHandlers.h"
 #include "app/startup/ApplicationCore.h"
 #include "app/startup/HalvorsmereApp.h"
@@ -32,6 +36,7 @@
 #include "audio/mixer/CQVAudioMixer.h"
 #include "audio/mixer/CQVMixerChannel.h"
 #include "common/QVPreferences.h"
+#include "dialogs/DialogModal.h"
 #include "app/core/AppSettings.h"
 #include "dialogs/BpmDialog.h"
 #include "dialogs/CCatchEventsDialog.h"
@@ -39,12 +44,16 @@
 #include "library/CQVAbstractList.h"
 #include "library/CQVPlaylist.h"
 #include "skin/controls/CQVButton.h"
+#include "skin/controls/CQVEditText.h"
 #include "skin/controls/CQVSlider.h"
 #include "skin/controls/CQVStaticText.h"
 #include "skin/loading/QVMainWindow.h"
+#include "skin/vocabulary/LanguageVocabulary.h"
 #include "skin/windows/QVCustomGroup.h"
+#include "skin/windows/QVCustomPanel.h"
 #include "skin/windows/SkinControlTable.h"
 #include "support/AnsweringDialogGateway.h"
+#include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -457,11 +466,26 @@ TEST_F(DefaultSkinMouseTest, DeckControlsDriveTheDecks) {
   EXPECT_LT(SliderValue("deck_cutoff_filter", 0), 0);
   EXPECT_NE(Text("deck_cutoff", 0), open);
 
-  // BPM tap/edit opens the tempo dialog of the deck.
-  Click("deck_edit_bpm", 0);
-  ASSERT_NE(g_bpmDialog, nullptr);
-  EXPECT_EQ(g_bpmDialog->FDeck, 0);
-  CloseBpmDialog();
+  // BPM tap/edit, and a click on the BPM itself, open the tempo dialog of
+  // the deck.
+  for (const char* name : {"deck_edit_bpm", "deck_bpm"}) {
+    Click(name, 0);
+    ASSERT_NE(g_bpmDialog, nullptr) << name;
+    EXPECT_EQ(g_bpmDialog->FDeck, 0) << name;
+    CloseBpmDialog();
+    Settle();
+  }
+  // The time display switches between elapsed and remaining time.
+  const int remaining = ReadSettingInt("RemainingTime");
+  Click("deck_elapsed", 0);
+  EXPECT_NE(ReadSettingInt("RemainingTime"), remaining);
+  Click("deck_remained", 0);
+  EXPECT_EQ(ReadSettingInt("RemainingTime"), remaining);
+  // A click on the pitch value resets the pitch.
+  ClickPitch(1, -400);
+  EXPECT_NE(SliderValue("deck_pitch", 1), 0);
+  Click("deck_pitch_tempo", 1);
+  EXPECT_TRUE(RunUntil([] { return SliderValue("deck_pitch", 1) == 0; }, 20s));
 }
 
 // Key lock at rate 1.08 keeps a 440 Hz tone at 440 Hz, and without it the
@@ -555,16 +579,71 @@ TEST_F(DefaultSkinMouseTest, SongEndAndLoadNextOntoAPlayingDeck) {
   EXPECT_EQ(ButtonState("deck_play_pause", 0), 0);
 }
 
+// Nothing of the skin is cut off or hidden under another control: every
+// control placed on the main window lies inside the 1280 x 720 skin and
+// overlaps no other (pages of the tabbed area are checked for the shown
+// page), and the skin fits the 1280 x 1024 test screen.
+TEST_F(DefaultSkinMouseTest, EveryPlacedControlIsInsideTheSkinAndApart) {
+  EXPECT_EQ(g_mainWindow->GetClientSize(), wxSize(1280, 720));
+  std::vector<QVCustomControl*> placed;
+  for (QVCustomControl* control : g_controls)
+    if (control && control->IsLoaded() && control->IsShown() && control->GetParent() == g_mainWindow)
+      placed.push_back(control);
+  EXPECT_GT(placed.size(), 240u);
+  const wxRect skin(0, 0, 1280, 720);
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    const wxRect r = placed[i]->GetRect();
+    EXPECT_TRUE(skin.Contains(r)) << placed[i]->GetName() << " at " << r.x << "," << r.y << " " << r.width << "x" << r.height;
+    for (std::size_t j = i + 1; j < placed.size(); ++j)
+      EXPECT_FALSE(r.Intersects(placed[j]->GetRect()))
+          << "controls " << placed[i]->GetControlId() << "/" << placed[i]->GetOwnDeck() << " and "
+          << placed[j]->GetControlId() << "/" << placed[j]->GetOwnDeck() << " overlap";
+  }
+}
+
 // Tab buttons show their pages; the title bar's full screen asks nothing.
 TEST_F(DefaultSkinMouseTest, TabsAndTitleBar) {
   hmtest::AnsweringDialogGateway gateway;
+  // Everything on a shown page lies inside it: nothing cut off.
+  auto pageFits = [](int index) -> int {
+    wxWindow* page = g_mainGroup->GetPanel(index);
+    if (!page) {
+      ADD_FAILURE() << "no page " << index;
+      return 0;
+    }
+    const wxRect inside(wxPoint(0, 0), page->GetClientSize());
+    int shown = 0;
+    for (wxWindow* child : page->GetChildren()) {
+      if (!child->IsShown()) continue;
+      ++shown;
+      EXPECT_TRUE(inside.Contains(child->GetRect()))
+          << "page " << index << ": " << child->GetName() << " at " << child->GetRect().x << ","
+          << child->GetRect().y << " " << child->GetRect().width << "x" << child->GetRect().height;
+    }
+    return shown;
+  };
   Click("fx_samples_sel", -1);
   EXPECT_EQ(g_mainGroup->GetCurrentIndex(), 7);
+  EXPECT_GE(pageFits(7), 8) << "the eight sampler slots and their controls";
+  // A deck's effect page holds the panels of the effects added to its
+  // chain; Add FX offers the plug-ins for the deck.
+  Click("fx_sel", 0);
+  EXPECT_EQ(g_mainGroup->GetCurrentIndex(), 1);
+  pageFits(1);
+  static int menus = 0;
+  SetEffectsMenuPopup([](wxWindow*, wxMenu*) { ++menus; });
+  for (auto [name, deck, target] : {std::tuple{"fx_add", 1, 1}, {"fx_mic_add", -1, 4}, {"fx_master_add", -1, 5}}) {
+    Click(name, deck);
+    EXPECT_EQ(g_effectsMenuTarget, target) << name;
+  }
+  EXPECT_EQ(menus, 3);
+  SetEffectsMenuPopup(nullptr);
   Click("fx_mic_sel", -1);
   EXPECT_EQ(g_mainGroup->GetCurrentIndex(), 5);
   EXPECT_EQ(ButtonState("fx_samples_sel", -1), 0);
   Click("fx_master_sel", -1);
   EXPECT_EQ(g_mainGroup->GetCurrentIndex(), 6);
+  pageFits(6);
   Click("playlist_sel", -1);
   EXPECT_EQ(g_mainGroup->GetCurrentIndex(), 0);
   EXPECT_EQ(ButtonState("fx_master_sel", -1), 0);
@@ -599,6 +678,79 @@ TEST_F(DefaultSkinMouseTest, TabsAndTitleBar) {
   EXPECT_TRUE(RunUntil([&] { return !main->IsFullScreen(); }, 10s));
   EXPECT_EQ(g_mainWindow->FContentX, 0);
   EXPECT_EQ(g_mainWindow->FContentY, 0);
+}
+
+// The search field takes typed text and Stop search clears it; Add opens
+// the add-files dialog; Reload loads the skin again; Close ends the program.
+TEST_F(DefaultSkinMouseTest, SearchAddReloadAndClose) {
+  hmtest::AnsweringDialogGateway gateway;
+  auto* search = FindSkinControlAs<CQVEditText>("et_search", -1);
+  ASSERT_NE(search, nullptr);
+  Click("et_search", -1);
+  // Without a window manager the toolkit sees no focus change (which would
+  // clear the hint): the hint is selected and typed over.
+  FMouse.Char('a', wxMOD_CONTROL);
+  FMouse.Text("dub");
+  FMouse.MouseMove(FAt);
+  Settle(300ms);
+  EXPECT_EQ(search->GetText(), "dub");
+  Click("search_stop", -1);
+  EXPECT_EQ(search->GetText(), GetLanguageTextByName("txt_search_song_msg"));  // its hint
+
+  static int dialogs = 0;
+  SetDialogModalRunner([](wxDialog&) {
+    ++dialogs;
+    return static_cast<int>(wxID_CANCEL);
+  });
+  Click("add", -1);
+  EXPECT_EQ(dialogs, 1) << "the add-files dialog opened";
+  SetDialogModalRunner(nullptr);
+
+  {
+    hmtest::LogCapture log;
+    Click("reload_skin", -1);
+    ASSERT_TRUE(RunUntil([&] { return g_mainWindow->IsShown(); }, 10s));
+    EXPECT_TRUE(log.Contains("loading skin")) << "the skin was loaded again";
+  }
+  Settle(300ms);
+  Placed("deck_play_pause", 0);
+
+  Click("close", -1);
+  EXPECT_TRUE(RunUntil([] { return g_mainWindow == nullptr; }, 30s)) << "the program ended";
+}
+
+// Two decks playing as a DJ sees them: names, BPM, key and times filled in,
+// the waveforms moving. With HM_SCREENSHOT set, the skin is saved there as
+// a PNG (docs/screenshot-started.png is made so).
+TEST_F(DefaultSkinMouseTest, TwoPlayingDecks) {
+  const std::string a = FMusic / "Night Drive.wav", b = FMusic / "Morning Run.wav";
+  ASSERT_TRUE(WriteBeatTrack(a, 124.0, 440.0, 60));
+  ASSERT_TRUE(WriteBeatTrack(b, 128.0, 330.0, 60));
+  LoadTrack(0, a);
+  LoadTrack(1, b);
+  Click("deck_play_pause", 0);
+  Click("deck_play_pause", 1);
+  Click("crossfader", -1, 0.4);
+  ASSERT_TRUE(RunUntil([] { return g_decks[0]->IsPlaying() && g_decks[1]->IsPlaying(); }, 5s));
+  Settle(3s);
+  for (int deck = 0; deck < 2; ++deck) {
+    EXPECT_NE(Text("deck_songname", deck).find(deck == 0 ? "Night Drive" : "Morning Run"), std::string::npos)
+        << Text("deck_songname", deck);
+    EXPECT_NE(Text("deck_bpm", deck).find(deck == 0 ? "124" : "128"), std::string::npos) << Text("deck_bpm", deck);
+    EXPECT_EQ(Text("deck_elapsed", deck).rfind("00:0", 0), 0u) << Text("deck_elapsed", deck);
+    EXPECT_NE(Text("deck_elapsed", deck), "00:00.0") << "the time runs";
+  }
+  if (const char* path = std::getenv("HM_SCREENSHOT")) {
+    MoveTo(wxPoint(640, 1010));  // the pointer away, its tool tip gone
+    Settle(2s);
+    const wxPoint origin = g_mainWindow->ClientToScreen(wxPoint(0, 0));
+    wxScreenDC screen;
+    wxBitmap shot(1280, 720, 24);
+    wxMemoryDC copy(shot);
+    copy.Blit(0, 0, 1280, 720, &screen, origin.x, origin.y);
+    copy.SelectObject(wxNullBitmap);
+    EXPECT_TRUE(shot.SaveFile(path, wxBITMAP_TYPE_PNG)) << path;
+  }
 }
 
 }  // namespace
