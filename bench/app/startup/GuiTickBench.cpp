@@ -33,6 +33,7 @@
 #include "app/main/SubsystemHooks.h"
 #include "audio/deck/SoundSource.h"
 #include "common/QVThread.h"
+#include "dialogs/DialogModal.h"
 #include "skin/vocabulary/LanguageVocabulary.h"
 #include "skin/loading/QVMainWindow.h"
 
@@ -76,6 +77,8 @@ Program* GetProgram() {
     SetInstallFolderOverride(HM_BINARY_DIR);
     InstallSubsystemHooks();
     InstallSkinLanguageVocabulary();
+    // No greeting box for the empty playlist: nobody is there to answer it.
+    SetStartupGreetingEnabled(0);
     p->main = StartApplication();
     if (!p->main || !g_decks[0]) return nullptr;
     if (g_guiTickThread) {

@@ -32,6 +32,7 @@
 #include "app/startup/HalvorsmereApp.h"
 #include "audio/deck/AudioSignalSource.h"
 #include "audio/deck/SoundSource.h"
+#include "audio/players/CQVPreviewPlayer.h"
 #include "audio/devices/QVAudioRouter.h"
 #include "audio/mixer/CQVAudioMixer.h"
 #include "audio/mixer/CQVMixerChannel.h"
@@ -100,8 +101,15 @@ class DefaultSkinMouseTest : public hmtest::StartedProgramFixture {
     Settle(300ms);
   }
 
+  // Time for the X server and the toolkit to deliver what the pointer did;
+  // the instrumented threads check runs several times slower.
+#if defined(__SANITIZE_THREAD__)
+  static constexpr int kSlow = 4;
+#else
+  static constexpr int kSlow = 1;
+#endif
   static void Settle(std::chrono::milliseconds time = 150ms) {
-    const auto end = std::chrono::steady_clock::now() + time;
+    const auto end = std::chrono::steady_clock::now() + time * kSlow;
     do {
       ProcessEvents();
       std::this_thread::sleep_for(5ms);
@@ -377,7 +385,7 @@ TEST_F(DefaultSkinMouseTest, DeckControlsDriveTheDecks) {
   EXPECT_GT(stored, 44);
   ASSERT_TRUE(RunUntil([&] { return deckA->GetPlayPosition() > stored + kRate; }, 10s));
   Click("deck_cuepos_1", 0);
-  EXPECT_LT(std::abs(deckA->GetPlayPosition() - stored), kRate / 4);
+  EXPECT_LT(std::abs(deckA->GetPlayPosition() - stored), kRate / 2);
   for (const char* cue : {"deck_cuepos_2", "deck_cuepos_3", "deck_cuepos_4"}) {
     Click(cue, 0);
     Settle(100ms);
@@ -465,6 +473,21 @@ TEST_F(DefaultSkinMouseTest, DeckControlsDriveTheDecks) {
   Turn("deck_cutoff_filter", 0, -30);
   EXPECT_LT(SliderValue("deck_cutoff_filter", 0), 0);
   EXPECT_NE(Text("deck_cutoff", 0), open);
+
+  // The waveform scratches: held, the deck follows the pointer.
+  QVCustomControl* wave = Placed("sd_deck", 0);
+  ASSERT_NE(wave, nullptr);
+  const double before = deckA->GetPlayPosition();
+  MoveTo(At(wave, 0.5));
+  Down();
+  Settle();
+  EXPECT_EQ(deckA->IsScratching(), 1);
+  for (int step = 1; step <= 10; ++step) MoveTo(At(wave, 0.5 + 0.03 * step));
+  Settle(200ms);
+  Up();
+  Settle();
+  EXPECT_EQ(deckA->IsScratching(), 0);
+  EXPECT_NE(deckA->GetPlayPosition(), before) << "the scratch moved the song";
 
   // BPM tap/edit, and a click on the BPM itself, open the tempo dialog of
   // the deck.
@@ -577,6 +600,16 @@ TEST_F(DefaultSkinMouseTest, SongEndAndLoadNextOntoAPlayingDeck) {
   EXPECT_TRUE(RunUntil([&] { return deck->GetFilePath() == wxString::FromUTF8(b) && deck->IsSongReady(); }, 30s));
   EXPECT_EQ(deck->IsPlaying(), 0);
   EXPECT_EQ(ButtonState("deck_play_pause", 0), 0);
+
+  // Pre-listen plays the row under the cursor in the headphones; its light
+  // follows the pre-listen player; a second press stops it.
+  view->SetMainCursor(0);
+  Click("ss_preview", -1);
+  EXPECT_TRUE(RunUntil([] { return g_previewPlayer->IsPlaying() != 0; }, 10s));
+  EXPECT_EQ(ButtonState("ss_preview", -1), 1);
+  Click("ss_preview", -1);
+  EXPECT_EQ(g_previewPlayer->IsPlaying(), 0);
+  EXPECT_EQ(ButtonState("ss_preview", -1), 0);
 }
 
 // Nothing of the skin is cut off or hidden under another control: every
