@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <tuple>
 #include <string>
 #include <thread>
@@ -94,6 +95,8 @@ class DefaultSkinMouseTest : public hmtest::StartedProgramFixture {
  protected:
   void SetUp() override {
     StartedProgramFixture::SetUp();
+    // Every question is answered (yes), so a stray one never waits for a user.
+    FGateway = std::make_unique<hmtest::AnsweringDialogGateway>();
     ASSERT_NE(StartApplication(), nullptr);
     g_preferences->SetString("AudioDevice", "Null output (virtual)", 0, 0);
     ASSERT_NE(g_mainWindow, nullptr);
@@ -225,6 +228,12 @@ class DefaultSkinMouseTest : public hmtest::StartedProgramFixture {
     Settle(200ms);
   }
 
+  void TearDown() override {
+    StartedProgramFixture::TearDown();
+    FGateway.reset();
+  }
+
+  std::unique_ptr<hmtest::AnsweringDialogGateway> FGateway;
   wxUIActionSimulator FMouse;
   wxPoint FAt;
 };
@@ -565,7 +574,7 @@ TEST_F(DefaultSkinMouseTest, KeyLockAndKeyShift) {
 // A deck that plays to the end of its song stops; Load next onto a playing
 // deck asks first, then loads the list's next song.
 TEST_F(DefaultSkinMouseTest, SongEndAndLoadNextOntoAPlayingDeck) {
-  hmtest::AnsweringDialogGateway gateway;
+  hmtest::AnsweringDialogGateway& gateway = *FGateway;
   const std::string a = FMusic / "short.wav", b = FMusic / "next.wav";
   ASSERT_TRUE(WriteBeatTrack(a, 120.0, 440.0, 2));
   ASSERT_TRUE(WriteBeatTrack(b, 120.0, 660.0, 6));
@@ -636,7 +645,7 @@ TEST_F(DefaultSkinMouseTest, EveryPlacedControlIsInsideTheSkinAndApart) {
 
 // Tab buttons show their pages; the title bar's full screen asks nothing.
 TEST_F(DefaultSkinMouseTest, TabsAndTitleBar) {
-  hmtest::AnsweringDialogGateway gateway;
+  hmtest::AnsweringDialogGateway& gateway = *FGateway;
   // Everything on a shown page lies inside it: nothing cut off.
   auto pageFits = [](int index) -> int {
     wxWindow* page = g_mainGroup->GetPanel(index);
@@ -716,7 +725,6 @@ TEST_F(DefaultSkinMouseTest, TabsAndTitleBar) {
 // The search field takes typed text and Stop search clears it; Add opens
 // the add-files dialog; Reload loads the skin again; Close ends the program.
 TEST_F(DefaultSkinMouseTest, SearchAddReloadAndClose) {
-  hmtest::AnsweringDialogGateway gateway;
   auto* search = FindSkinControlAs<CQVEditText>("et_search", -1);
   ASSERT_NE(search, nullptr);
   Click("et_search", -1);
