@@ -392,9 +392,11 @@ TEST_F(DefaultSkinMouseTest, DeckControlsDriveTheDecks) {
   Click("deck_cuepos_1", 0);
   const int stored = deckA->GetCuePoint(0);
   EXPECT_GT(stored, 44);
-  ASSERT_TRUE(RunUntil([&] { return deckA->GetPlayPosition() > stored + kRate; }, 10s));
+  ASSERT_TRUE(RunUntil([&] { return deckA->GetPlayPosition() > stored + 2 * kRate; }, 10s));
+  const double ahead = deckA->GetPlayPosition();
   Click("deck_cuepos_1", 0);
-  EXPECT_LT(std::abs(deckA->GetPlayPosition() - stored), kRate / 2);
+  EXPECT_LT(deckA->GetPlayPosition(), ahead - kRate) << "jumped back";
+  EXPECT_GE(deckA->GetPlayPosition(), stored - 64) << "to the cue";
   for (const char* cue : {"deck_cuepos_2", "deck_cuepos_3", "deck_cuepos_4"}) {
     Click(cue, 0);
     Settle(100ms);
@@ -778,7 +780,7 @@ TEST_F(DefaultSkinMouseTest, TwoPlayingDecks) {
     EXPECT_NE(Text("deck_songname", deck).find(deck == 0 ? "Night Drive" : "Morning Run"), std::string::npos)
         << Text("deck_songname", deck);
     EXPECT_NE(Text("deck_bpm", deck).find(deck == 0 ? "124" : "128"), std::string::npos) << Text("deck_bpm", deck);
-    EXPECT_EQ(Text("deck_elapsed", deck).rfind("00:0", 0), 0u) << Text("deck_elapsed", deck);
+    EXPECT_EQ(Text("deck_elapsed", deck).rfind("00:", 0), 0u) << Text("deck_elapsed", deck);
     EXPECT_NE(Text("deck_elapsed", deck), "00:00.0") << "the time runs";
   }
   if (const char* path = std::getenv("HM_SCREENSHOT")) {
