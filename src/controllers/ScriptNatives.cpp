@@ -116,6 +116,29 @@ constexpr char kHidDetectUsage[] =
     "defineHidPageDetect(uniqueId,pageName,type,offset,size,value);";
 constexpr char kHidCallUsage[] = "callHidPageAction(uniqueId,actionName,deck,value);";
 
+void NativeSendMidi(QVScriptCall& call) {
+  if (call.Count() != 5) {
+    DebugLog("js params error -- should be: %s", kSendMidiUsage);
+    return;
+  }
+  const int uniqueId = call.Int(0, -1);
+  const int status = call.Int(1, -1);
+  const int channel = call.Int(2, -1);
+  if (uniqueId < 0 || uniqueId > 15 || status == -1 || channel == -1 || !g_services.sendMidiShort) return;
+  g_services.sendMidiShort(uniqueId, (status | channel) & 0xFF, call.Int(3, -1) & 0xFF, call.Int(4, -1) & 0xFF);
+}
+
+void NativeCallSendAllNotifications(QVScriptCall& call) {
+  if (call.Count() != 2) {
+    DebugLog("js params error -- should be: %s", kSendAllUsage);
+    return;
+  }
+  const int uniqueId = call.Int(0, -1);
+  const int useCurrentState = call.Int(1, 1);
+  if (uniqueId >= 0 && uniqueId <= 15 && g_services.sendAllNotifications)
+    g_services.sendAllNotifications(uniqueId, useCurrentState);
+}
+
 void NativeDefineHidPageAction(QVScriptCall& call) {
   if (call.Count() < 6) {
     DebugLog("js params error -- should be: "
@@ -144,12 +167,12 @@ struct TNativeRow {
 constexpr TNativeRow kControllerNatives[] = {
     {"call", &NativeCall, 1},
     {"debug", &NativeDebug, 1},
-    {"sendMidi", &NativeExactCount<5, kSendMidiUsage>, 5},
+    {"sendMidi", &NativeSendMidi, 5},
     {"sendMidiSysEx", &NativeExactCount<3, kSendMidiSysExUsage>, 3},
     {"sendHid", &NativeExactCount<3, kSendHidUsage>, 3},
     {"getValue", &NativeGetValue, 1},
     {"getValueUTF16", &NativeGetValueUtf16, 1},
-    {"callSendAllNotifications", &NativeExactCount<2, kSendAllUsage>, 2},
+    {"callSendAllNotifications", &NativeCallSendAllNotifications, 2},
     {"defineHidPage", &NativeExactCount<3, kHidPageUsage>, 3},
     {"defineHidPageDetect", &NativeExactCount<6, kHidDetectUsage>, 6},
     {"defineHidPageAction", &NativeDefineHidPageAction, 6},

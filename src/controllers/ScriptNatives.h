@@ -20,6 +20,10 @@ using TScriptValueGetter = int (*)(const char* name, int deck, int width, int* i
 struct TScriptNativeServices {
   TScriptEngineFunctionCall callEngineFunction = nullptr;
   TScriptValueGetter getValue = nullptr;
+  // The device natives' actions, bound by the controller slots: uniqueId
+  // 0..15; nothing happens when that slot is free or lacks the device.
+  void (*sendMidiShort)(int uniqueId, int status, int data1, int data2) = nullptr;
+  void (*sendAllNotifications)(int uniqueId, int useCurrentState) = nullptr;
 };
 void SetScriptNativeServices(const TScriptNativeServices* services);
 

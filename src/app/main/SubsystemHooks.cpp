@@ -1,14 +1,18 @@
 #include "app/main/SubsystemHooks.h"
 
 #include "app/core/AppFolders.h"
+#include "app/core/AppSettings.h"
 #include "app/core/AppSubsystemHooks.h"
 #include "app/core/SkinControlAccess.h"
+#include "app/handlers/DeckTransportHandlers.h"
 #include "app/handlers/LibraryHandlers.h"
 #include "channel/EditionSettings.h"
 #include "controllers/ControllerHost.h"
+#include "controllers/ControllerState.h"
 #include "controllers/HardwareControllers.h"
 #include "controllers/MidiDevices.h"
 #include "controllers/MidiQueue.h"
+#include "controllers/ScriptNatives.h"
 #include "controllers/ShortcutFiles.h"
 #include "controllers/Shortcuts.h"
 #include "controllers/SkinScriptContext.h"
@@ -42,6 +46,22 @@ void InitControllersFromAppFolders() {
 // Messages of ports without a controller script go to the shortcuts.
 void ToMidiShortcuts(const TMIDIQueueMessage& m) {
   ProcessMidiShortcut(m.controller, m.status, m.channel, m.data1, m.data2, m.timestamp);
+}
+
+int BrowserFocus() { return g_browserFocus; }
+
+// The controllers read and light what the application core owns.
+void InstallControllerServices() {
+  TControllerStateServices state;
+  state.readSettingInt = &ReadSettingInt;
+  state.browserFocus = &BrowserFocus;
+  state.setDeckTransportLight = &SetDeckTransportLight;
+  SetControllerStateServices(&state);
+  TScriptNativeServices natives;
+  natives.getValue = &GetControllerValueForScript;
+  natives.sendMidiShort = &SendMidiShortToController;
+  natives.sendAllNotifications = &SendAllNotificationsToController;
+  SetScriptNativeServices(&natives);
 }
 
 // The dialogs library sits beside the library; what its dialogs need of the
@@ -138,6 +158,8 @@ void InstallSubsystemHooks() {
   hooks.initHardwareControllers = &InitControllersFromAppFolders;
   hooks.deinitHardwareControllers = &DeinitHardwareControllers;
   hooks.tickHardwareControllers = &TickHardwareControllers;
+  hooks.setControllerState = &SetControllerState;
+  hooks.sendControllerStateChanges = &SendControllerStateChanges;
   hooks.loadKeyboardShortcuts = &LoadKeyboardShortcuts;
   hooks.saveKeyboardShortcuts = &SaveKeyboardShortcuts;
   hooks.loadMidiShortcuts = &LoadMidiShortcuts;
@@ -162,7 +184,9 @@ void InstallSubsystemHooks() {
   hooks.isVideoOutputDisabled = &IsVideoOutputDisabledByEdition;
   SetAppSubsystemHooks(&hooks);
   InstallSkinScriptContext();
+  InstallControllerServices();
   TMidiQueueRoutes routes;
+  routes.toController = &RouteMidiQueueMessage;
   routes.toShortcuts = &ToMidiShortcuts;
   SetMidiQueueRoutes(routes);
   InstallDialogServices();
