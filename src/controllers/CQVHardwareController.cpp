@@ -53,15 +53,17 @@ CQVHardwareController::CQVHardwareController(int slot, int midiInIndex, int hidI
 }
 
 CQVHardwareController::~CQVHardwareController() {
-  if (FIdentified && Script()) {
-    Script()->CallControllerDeinit(FSelfId);
-    FScriptIndex = -1;
-  }
+  Deinit();
   FHidDevice.reset();
   delete FMidiOut;
   FMidiOut = nullptr;
   delete FMidiIn;  // no input callback runs once this returns
   FMidiIn = nullptr;
+}
+
+void CQVHardwareController::Deinit() {
+  if (FIdentified && Script()) Script()->CallControllerDeinit(FSelfId);
+  FScriptIndex = -1;
 }
 
 CQVControllerScript* CQVHardwareController::Script() const {

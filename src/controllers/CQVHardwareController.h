@@ -33,6 +33,10 @@ class CQVHardwareController {
   // `controllerInit` once for the script the constructor bound (the slot
   // table calls it once the controller sits in its slot).
   void RunPendingInit();
+  // `controllerDeinit` and the script unbound (the slot table calls it while
+  // the controller is still in its slot, so the script can switch its lights
+  // off).
+  void Deinit();
   // `controllerInit` when the controller has a HID device and a script.
   void CallControllerInit();
 

@@ -28,6 +28,7 @@ void CloseWhere(Fits fits) {
   for (CQVHardwareController*& slot : g_hardwareControllers) {
     if (!slot || !fits(*slot)) continue;
     CQVHardwareController* controller = slot;
+    controller->Deinit();
     slot = nullptr;
     delete controller;
     closed = true;
