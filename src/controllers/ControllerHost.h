@@ -14,3 +14,6 @@ void SetControllerScriptFolders(const std::string& userFolder, const std::string
 void TickHardwareControllers();
 // The tick counter, 0..15.
 int GetControllerTickCounter();
+// The pause between opening the HID and the MIDI controllers (tests shorten
+// it).
+void SetControllerStartPauseMs(int ms);

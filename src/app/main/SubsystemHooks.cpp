@@ -2,6 +2,7 @@
 
 #include "app/core/AppFolders.h"
 #include "app/core/AppGlobals.h"
+#include "app/core/AppSettings.h"
 #include "app/core/AppSubsystemHooks.h"
 #include "app/core/SkinControlAccess.h"
 #include "app/handlers/AutoMix.h"
@@ -15,6 +16,7 @@
 #include "audio/deck/SoundSource.h"
 #include "channel/EditionSettings.h"
 #include "controllers/ControllerHost.h"
+#include "controllers/ControllerState.h"
 #include "controllers/EngineFunctions.h"
 #include "controllers/HardwareControllers.h"
 #include "controllers/MidiDevices.h"
@@ -64,6 +66,25 @@ void InitControllersFromAppFolders() {
 // Messages of ports without a controller script go to the shortcuts.
 void ToMidiShortcuts(const TMIDIQueueMessage& m) {
   ProcessMidiShortcut(m.controller, m.status, m.channel, m.data1, m.data2, m.timestamp);
+}
+
+int BrowserFocus() { return g_browserFocus; }
+
+// The controllers read and light what the application core owns.
+void InstallControllerServices() {
+  TControllerStateServices state;
+  state.readSettingInt = &ReadSettingInt;
+  state.browserFocus = &BrowserFocus;
+  state.setDeckTransportLight = &SetDeckTransportLight;
+  SetControllerStateServices(&state);
+  TScriptNativeServices natives;
+  natives.callEngineFunction = &CallEngineFunction;
+  natives.getValue = &GetControllerValueForScript;
+  natives.sendMidiShort = &SendMidiShortToController;
+  natives.sendMidiSysEx = &SendMidiSysExToController;
+  natives.sendHid = &SendHidToController;
+  natives.sendAllNotifications = &SendAllNotificationsToController;
+  SetScriptNativeServices(&natives);
 }
 
 // The dialogs library sits beside the library; what its dialogs need of the
@@ -160,10 +181,19 @@ void SetPlaylistFontAdjust(int value) {
 
 void SetControllerStateValue(const char* name, int deck, int value) { NotifyControllerState(name, deck, value); }
 
+int HidDeviceName(int index, char* out) {
+  GetHidDeviceName(index, out);
+  return index >= 0 && index < GetHidDeviceCount() ? 1 : 0;
+}
+
 void InstallPreferenceServices() {
   TPreferenceServices services;
   services.midiInputCount = &GetMidiInDeviceCount;
   services.midiInputName = &GetMidiInDeviceName;
+  services.isMidiInputScripted = &IsMidiInputScripted;
+  services.hidDeviceCount = &GetHidDeviceCount;
+  services.hidDeviceName = &HidDeviceName;
+  services.isHidDeviceScripted = &IsHidDeviceScripted;
   services.setControllerState = &SetControllerStateValue;
   services.setDeckKeyLock = &SetDeckKeyLock;
   services.startAutoMixTransition = &StartAutoMixTransition;
@@ -271,6 +301,8 @@ void InstallSubsystemHooks() {
   hooks.initHardwareControllers = &InitControllersFromAppFolders;
   hooks.deinitHardwareControllers = &DeinitHardwareControllers;
   hooks.tickHardwareControllers = &TickHardwareControllers;
+  hooks.setControllerState = &SetControllerState;
+  hooks.sendControllerStateChanges = &SendControllerStateChanges;
   hooks.loadKeyboardShortcuts = &LoadKeyboardShortcuts;
   hooks.saveKeyboardShortcuts = &SaveKeyboardShortcuts;
   hooks.loadMidiShortcuts = &LoadMidiShortcuts;
@@ -310,15 +342,14 @@ void InstallSubsystemHooks() {
   hooks.setVideoTextVisible = &SetVideoTextVisible;
   SetAppSubsystemHooks(&hooks);
   InstallSkinScriptContext();
-  TScriptNativeServices natives;
-  natives.callEngineFunction = &CallEngineFunction;
-  SetScriptNativeServices(&natives);
+  InstallControllerServices();
   InstallEngineFunctionServices();
   // The video side counts its passes into the core's placement countdown and
   // switches the skin's enable-video buttons.
   SetVideoPlacementCounter(&g_videoPlacementCountdown);
   SetVideoButtonsSwitch(&ShowVideoButtons);
   TMidiQueueRoutes routes;
+  routes.toController = &RouteMidiQueueMessage;
   routes.toShortcuts = &ToMidiShortcuts;
   SetMidiQueueRoutes(routes);
   InstallDialogServices();

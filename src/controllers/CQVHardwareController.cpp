@@ -1,0 +1,330 @@
+#include "controllers/CQVHardwareController.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/DebugLog.h"
+#include "controllers/CQVControllerScript.h"
+#include "controllers/CQVMidiIn.h"
+#include "controllers/CQVMidiOut.h"
+#include "controllers/ControllerScripts.h"
+#include "controllers/ControllerState.h"
+#include "controllers/HardwareControllers.h"
+#include "controllers/MidiDevices.h"
+#include "controllers/MidiQueue.h"
+#include "controllers/Shortcuts.h"
+
+namespace {
+
+constexpr uint8_t kIdentityRequest[] = {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
+
+bool SameNoCase(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
+
+bool FitsInputName(const CQVControllerScript& s, const char* input) {
+  return SameNoCase(s.FMidiInName1, input) || SameNoCase(s.FMidiInName2, input);
+}
+
+// An empty id string means the script gave none.
+bool StartsWithId(const char* text, const char* id) {
+  return id[0] != '\0' && std::strncmp(text, id, std::strlen(id)) == 0;
+}
+
+// Bytes as upper-case hex digits, at most 127 characters.
+std::string Hex(const uint8_t* bytes, int count) {
+  std::string out;
+  char pair[3];
+  for (int i = 0; i < count && out.size() + 2 <= 127; ++i) {
+    std::snprintf(pair, sizeof pair, "%02X", bytes[i]);
+    out += pair;
+  }
+  return out;
+}
+
+}  // namespace
+
+CQVHardwareController::CQVHardwareController(int slot, int midiInIndex, int hidIndex) : FSelfId(slot) {
+  if (hidIndex >= 0)
+    OpenHid(hidIndex);
+  else
+    OpenMidi(midiInIndex);
+}
+
+CQVHardwareController::~CQVHardwareController() {
+  Deinit();
+  FHidDevice.reset();
+  delete FMidiOut;
+  FMidiOut = nullptr;
+  delete FMidiIn;  // no input callback runs once this returns
+  FMidiIn = nullptr;
+}
+
+void CQVHardwareController::Deinit() {
+  if (FIdentified && Script()) Script()->CallControllerDeinit(FSelfId);
+  FScriptIndex = -1;
+}
+
+CQVControllerScript* CQVHardwareController::Script() const {
+  return FScriptIndex >= 0 && FScriptIndex < g_controllerScriptCount ? g_controllerScripts[FScriptIndex] : nullptr;
+}
+
+template <class Fits, class Log>
+bool CQVHardwareController::BindFirst(Fits fits, Log log) {
+  bool bound = false;
+  for (int i = 0; i < g_controllerScriptCount; ++i) {
+    const CQVControllerScript* script = g_controllerScripts[i];
+    if (!script || !fits(*script)) continue;
+    if (bound) {
+      // One script per device: a second one would get `controllerInit` for
+      // the same uniqueId and fight the first over its lights.
+      DebugLog("controller [%X] FSelfId=%d also fits script '%s', not bound", unsigned(uintptr_t(this)), FSelfId,
+               script->FFriendlyName);
+      continue;
+    }
+    FScriptIndex = i;
+    bound = true;
+    log(*script);
+  }
+  return bound;
+}
+
+void CQVHardwareController::OpenHid(int hidIndex) {
+  FIdentified = 1;
+  FHidIndex = hidIndex;
+  DebugLog("CQVHardwareController -- opening HID device");
+  const TQVHidDeviceInfo* info = GetHidDevice(hidIndex);
+  // By its enumerated path: two units of one model each open their own.
+  if (info && info->path[0]) FHidDevice = platform::GetHidBackend().OpenPath(info->path);
+  if (!FHidDevice) {
+    DebugLog("CQVHardwareController -- ERROR opening HID device");
+    FIdentified = 0;
+    FHidIndex = -1;
+    return;
+  }
+  const int vid = info->vendorId, pid = info->productId;
+  BindFirst(
+      [&](const CQVControllerScript& s) {
+        return vid != 0 && ((vid == s.FHidVid1 && pid == s.FHidPid1) || (vid == s.FHidVid2 && pid == s.FHidPid2));
+      },
+      [&](const CQVControllerScript& s) {
+        DebugLog("controller HID [%X] FSelfId=%d matched to script '%s' [using VID %X / PID %X]",
+                 unsigned(uintptr_t(this)), FSelfId, s.FFriendlyName, vid, pid);
+      });
+  FInitPending = Script() ? 1 : 0;
+}
+
+void CQVHardwareController::OpenMidi(int midiInIndex) {
+  FMidiIn = new CQVMidiIn(midiInIndex, &OnMidiShortMessage, &OnMidiSysEx, this);
+  char inName[kMidiDeviceNameSize];
+  GetMidiInDeviceName(midiInIndex, inName);
+  int vid = 0, pid = 0;
+  GetMidiInVidPid(midiInIndex, &vid, &pid);
+  int pairedOut = -1;
+  if (vid > 0 && pid > 0) {
+    const unsigned id = unsigned(uintptr_t(this));
+    if (BindFirst(
+            [&](const CQVControllerScript& s) {
+              return (vid == s.FMidiVid1 && pid == s.FMidiPid1) || (vid == s.FMidiVid2 && pid == s.FMidiPid2);
+            },
+            [](const CQVControllerScript&) {})) {
+      for (int o = 0; o < GetMidiOutDeviceCount() && FMidiOutIndex < 0; ++o) {
+        int ov = 0, op = 0;
+        GetMidiOutVidPid(o, &ov, &op);
+        if (ov == vid && op == pid) FMidiOutIndex = o;
+      }
+      if (FMidiOutIndex >= 0) FMidiOut = new CQVMidiOut(FMidiOutIndex);
+      FIdentified = 1;
+      FInitPending = 1;
+      DebugLog(FMidiOut ? "controller MIDI [%X] FSelfId=%d matched to script '%s' [using VID:PID %04X:%04X both IN/OUT]"
+                        : "controller MIDI [%X] FSelfId=%d matched to script '%s' [using VID:PID %04X:%04X, IN only]",
+               id, FSelfId, Script()->FFriendlyName, vid, pid);
+    }
+  }
+  if (!FIdentified) {
+    pairedOut = FindMidiOutput(inName);
+    if (pairedOut < 0) {
+      // An output a script names; the script is not bound by it.
+      for (int i = 0; i < g_controllerScriptCount && !FMidiOut; ++i) {
+        const CQVControllerScript* s = g_controllerScripts[i];
+        for (int o = 0; o < GetMidiOutDeviceCount(); ++o) {
+          char outName[kMidiDeviceNameSize];
+          GetMidiOutDeviceName(o, outName);
+          if (!SameNoCase(outName, s->FMidiOutName1) && !SameNoCase(outName, s->FMidiOutName2)) continue;
+          FMidiOutIndex = o;
+          FMidiOut = new CQVMidiOut(o);
+          DebugLog("controller MIDI [%X] FSelfId=%d -- _TRYING_ to match output of script '%s' to '%s'",
+                   unsigned(uintptr_t(this)), FSelfId, s->FFriendlyName, outName);
+          break;
+        }
+      }
+    }
+  }
+  if (!FMidiOut && !FIdentified && pairedOut >= 0) {
+    FMidiOutIndex = pairedOut;
+    FMidiOut = new CQVMidiOut(pairedOut);
+  }
+  FMidiInIndex = midiInIndex;
+  DebugLog("CQVHardwareController constructor in:%d, out:%d", FMidiInIndex, FMidiOutIndex);
+  if (FIdentified) return;
+  if (FMidiOut) {
+    FMidiOut->SendSysEx(kIdentityRequest, sizeof kIdentityRequest);
+    FSysExRequestTime = ControllerClockSeconds();
+    DebugLog("sysex id request sent");
+    return;
+  }
+  MatchInputName("using device IN name, no MIDI out");
+  FInitPending = Script() ? 1 : 0;
+  FIdentified = 1;
+}
+
+void CQVHardwareController::MatchInputName(const char* how) {
+  char inName[kMidiDeviceNameSize];
+  GetMidiInDeviceName(FMidiInIndex, inName);
+  BindFirst([&](const CQVControllerScript& s) { return FitsInputName(s, inName); },
+            [&](const CQVControllerScript& s) {
+              DebugLog("controller MIDI [%X] FSelfId=%d matched to script '%s' [%s]", unsigned(uintptr_t(this)),
+                       FSelfId, s.FFriendlyName, how);
+            });
+}
+
+void CQVHardwareController::RunPendingInit() {
+  if (!FInitPending) return;
+  FInitPending = 0;
+  if (CQVControllerScript* script = Script()) script->CallControllerInit(FSelfId);
+}
+
+void CQVHardwareController::CallControllerInit() {
+  if (FHidDevice && Script()) Script()->CallControllerInit(FSelfId);
+}
+
+void CQVHardwareController::SendMidiShort(int status, int channel, int data1, int data2) {
+  if (FMidiOut) FMidiOut->SendShort((status | channel) & 0xFF, data1, data2);
+}
+
+void CQVHardwareController::SendMidiSysEx(const uint8_t* bytes, int count) {
+  if (FMidiOut) FMidiOut->SendSysEx(bytes, count);
+}
+
+void CQVHardwareController::OnMidiShortMessage(void* owner, int status, int channel, int data1, int data2,
+                                               int timestamp) {
+  PushMidiQueueMessage(static_cast<CQVHardwareController*>(owner), status, channel, data1, data2, timestamp);
+}
+
+void CQVHardwareController::QueueMidiMessage(int status, int channel, int data1, int data2, int timestamp) {
+  PushMidiQueueMessage(this, status, channel, data1, data2, timestamp);
+}
+
+void CQVHardwareController::OnMidiSysEx(void* owner, const uint8_t* bytes, int count) {
+  auto* self = static_cast<CQVHardwareController*>(owner);
+  if (!self || !bytes || count <= 0) return;
+  const unsigned write = self->FSysExWrite.load(std::memory_order_relaxed);
+  if (write - self->FSysExRead.load(std::memory_order_acquire) >= kSysExRingSize) return;
+  TSysExCopy& copy = self->FSysExRing[write % kSysExRingSize];
+  copy.count = count < 0 ? 0 : count > 256 ? 256 : count;
+  std::memcpy(copy.bytes, bytes, size_t(copy.count));
+  self->FSysExWrite.store(write + 1, std::memory_order_release);
+}
+
+void CQVHardwareController::TakeSysExReplies() {
+  unsigned read = FSysExRead.load(std::memory_order_relaxed);
+  while (read != FSysExWrite.load(std::memory_order_acquire)) {
+    const TSysExCopy& copy = FSysExRing[read % kSysExRingSize];
+    OnSysExIdentityReply(copy.bytes, copy.count);
+    FSysExRead.store(++read, std::memory_order_release);
+  }
+}
+
+void CQVHardwareController::OnSysExIdentityReply(const uint8_t* bytes, int count) {
+  std::string full, shortText;
+  const bool reply = count >= 10 && bytes[0] == 0xF0 && bytes[1] == 0x7E && bytes[3] == 0x06 && bytes[4] == 0x02;
+  if (reply) {
+    full = Hex(bytes + 5, count - 5);
+    shortText = Hex(bytes + 5, 5);
+  }
+  DebugLog("SysEx ID (size:%d) '%s', full '%s'", count, shortText.c_str(), full.c_str());
+  if (!reply) return;
+  if (FIdentified) {
+    // A second reply would initialise a script again without its deinit.
+    DebugLog("controller [%X] FSelfId=%d already identified, reply ignored", unsigned(uintptr_t(this)), FSelfId);
+    return;
+  }
+  BindFirst(
+      [&](const CQVControllerScript& s) {
+        return s.FType == 0 && (StartsWithId(full.c_str(), s.FSysExId1) || StartsWithId(full.c_str(), s.FSysExId2));
+      },
+      [&](const CQVControllerScript& s) {
+        DebugLog("controller [%X] FSelfId=%d matched to script '%s' [using sysex id]", unsigned(uintptr_t(this)),
+                 FSelfId, s.FFriendlyName);
+      });
+  FIdentified = 1;
+  FInitPending = Script() ? 1 : 0;
+  RunPendingInit();
+}
+
+void CQVHardwareController::CheckIdentityTimeout() {
+  if (FIdentified || !FMidiIn) return;
+  if (ControllerClockSeconds() - FSysExRequestTime < 2) return;
+  MatchInputName("using device name");
+  FIdentified = 1;
+  FInitPending = Script() ? 1 : 0;
+  RunPendingInit();
+}
+
+void CQVHardwareController::MessageReceived(int status, int channel, int data1, int data2, int timestamp) {
+  if (FIdentified && Script()) {
+    if (Script()->FType == 0) Script()->CallMessageReceived(FSelfId, status, channel, data1, data2);
+    return;
+  }
+  ProcessMidiShortcut(this, status, channel, data1, data2, timestamp);
+}
+
+void CQVHardwareController::NotificationReceived(const char* name, int deck, int intValue, double value,
+                                                 const char* text) {
+  if (FIdentified && Script()) Script()->CallNotificationReceived(FSelfId, name, deck, intValue, value, text ? text : "");
+}
+
+void CQVHardwareController::SendAllNotifications(int useCurrentState) { ::SendAllNotifications(useCurrentState, this); }
+
+void CQVHardwareController::TimerTick() {
+  TakeSysExReplies();
+  CheckIdentityTimeout();
+  SendHidOutputPages();
+  if (FHidDevice && Script()) ReadHidReports();
+  if (FIdentified && Script()) Script()->CallTimerTick(FSelfId);
+}
+
+void CQVHardwareController::ReadHidReports() {
+  uint8_t buffer[257];
+  for (int reads = 0; reads < kMaxHidReadsPerTick; ++reads) {
+    const int n = FHidDevice->Read(buffer, sizeof buffer);
+    if (n < 0) {
+      DebugLog("HID: unable to read");
+      return;
+    }
+    if (n == 0) return;
+    if (hidPageSizeIn == 255) DebugLog("-- hidPageSizeIn=%d", n);
+    hidPageSizeIn = n;
+    ProcessHidInput(buffer, n);
+  }
+}
+
+int CQVHardwareController::SendHID(const uint8_t* bytes, int count) {
+  if (!FHidDevice || !bytes || count <= 0) return 0;
+  const int n = FHidDevice->Write(bytes, size_t(count));
+  if (n < 0) {
+    DebugLog("--------------------------------------");
+    DebugLog("error: SendHID (size=%d) numw=%d err='%s'", count, n, FHidDevice->LastError().substr(0, 255).c_str());
+    for (int i = 0; i < count; ++i) DebugLog("   data[%d]=%02X", i, bytes[i]);
+    DebugLog("--------------------------------------");
+    return n;
+  }
+  if (hidPageSizeOut == 255) DebugLog("-- hidPageSizeOut=%d", n);
+  hidPageSizeOut = n;
+  return n;
+}
+
+// Reports mean nothing until the script has defined its pages.
+void CQVHardwareController::SendHidOutputPages() {}
+void CQVHardwareController::ProcessHidInput(const uint8_t*, int) {}

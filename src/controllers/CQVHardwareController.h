@@ -1,0 +1,108 @@
+#pragma once
+// One controller slot: a MIDI input (with at most one MIDI output) or a HID
+// device, bound to at most one controller script. The constructor opens the
+// ports or the device and finds the script; the slot table
+// (HardwareControllers.h) enters the controller before its script's
+// `controllerInit` runs, so the script can reach its device from there.
+//
+// Threads: everything on the GUI thread except OnMidiShortMessage and
+// OnMidiSysEx, which run on the MIDI input thread: the first only pushes into
+// the MIDI queue, the second only copies the message into FSysExRing, which
+// the GUI thread empties in TimerTick (single producer, single consumer).
+// Every other member is written and read on the GUI thread.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "platform/HidDevices.h"
+
+class CQVControllerScript;
+class CQVMidiIn;
+class CQVMidiOut;
+
+class CQVHardwareController {
+ public:
+  // A MIDI controller (midiInIndex >= 0) or a HID controller (hidIndex >= 0).
+  CQVHardwareController(int slot, int midiInIndex, int hidIndex);
+  ~CQVHardwareController();
+  CQVHardwareController(const CQVHardwareController&) = delete;
+  CQVHardwareController& operator=(const CQVHardwareController&) = delete;
+
+  // The bound script, null when none.
+  CQVControllerScript* Script() const;
+  // `controllerInit` once for the script the constructor bound (the slot
+  // table calls it once the controller sits in its slot).
+  void RunPendingInit();
+  // `controllerDeinit` and the script unbound (the slot table calls it while
+  // the controller is still in its slot, so the script can switch its lights
+  // off).
+  void Deinit();
+  // `controllerInit` when the controller has a HID device and a script.
+  void CallControllerInit();
+
+  void SendMidiShort(int status, int channel, int data1, int data2);
+  void SendMidiSysEx(const uint8_t* bytes, int count);
+
+  // The input's callbacks (MIDI input thread).
+  static void OnMidiShortMessage(void* owner, int status, int channel, int data1, int data2, int timestamp);
+  static void OnMidiSysEx(void* owner, const uint8_t* bytes, int count);
+  void QueueMidiMessage(int status, int channel, int data1, int data2, int timestamp);
+
+  // An identity reply (or any system-exclusive message) on the GUI thread.
+  void OnSysExIdentityReply(const uint8_t* bytes, int count);
+  // A message of this controller from the MIDI queue's drain.
+  void MessageReceived(int status, int channel, int data1, int data2, int timestamp);
+  void NotificationReceived(const char* name, int deck, int intValue, double value, const char* text);
+  void SendAllNotifications(int useCurrentState);
+  // The per-controller part of the controller tick: waiting identity
+  // replies, the identity time-out, HID output and input, `timerTick`.
+  void TimerTick();
+
+  // HID reports: the pages a script defines decide what a report means.
+  void SendHidOutputPages();
+  void ProcessHidInput(const uint8_t* report, int size);
+  int SendHID(const uint8_t* bytes, int count);
+
+  // The most HID reports one tick reads: a device that never runs dry must
+  // not hold the GUI thread.
+  static constexpr int kMaxHidReadsPerTick = 256;
+
+  int FSelfId;
+  int FMidiInIndex = -1;
+  int FMidiOutIndex = -1;
+  int FHidIndex = -1;
+  int FIdentified = 0;
+  int FScriptIndex = -1;
+  int64_t FSysExRequestTime = 0;
+  CQVMidiIn* FMidiIn = nullptr;
+  CQVMidiOut* FMidiOut = nullptr;
+  std::unique_ptr<platform::HidDevice> FHidDevice;
+  int hidPageSizeIn = 255;
+  int hidPageSizeOut = 255;
+
+ private:
+  void OpenMidi(int midiInIndex);
+  void OpenHid(int hidIndex);
+  // Binds the first script that fits (logged with how), logs the others
+  // that fit as not bound; true when one was bound.
+  template <class Fits, class Log>
+  bool BindFirst(Fits fits, Log log);
+  void MatchInputName(const char* how);
+  void CheckIdentityTimeout();
+  void TakeSysExReplies();
+  void ReadHidReports();
+
+  int FInitPending = 0;
+
+  // Identity replies from the input thread: slots written by the producer
+  // before it advances FSysExWrite, read by the GUI thread before it
+  // advances FSysExRead. A full ring drops the message.
+  static constexpr int kSysExRingSize = 4;
+  struct TSysExCopy {
+    int count = 0;
+    uint8_t bytes[256];
+  };
+  TSysExCopy FSysExRing[kSysExRingSize];
+  std::atomic<unsigned> FSysExWrite{0};
+  std::atomic<unsigned> FSysExRead{0};
+};

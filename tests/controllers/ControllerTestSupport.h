@@ -1,0 +1,119 @@
+#pragma once
+// Shared by the controller slot and state table tests: scripts from text
+// that record their callbacks in a log a test reads back, a fake HID layer,
+// a clock the test moves, and the clean-up of every slot and script.
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MidiTestSupport.h"
+#include "controllers/CQVControllerScript.h"
+#include "controllers/ControllerScripts.h"
+#include "controllers/ControllerState.h"
+#include "controllers/HardwareControllers.h"
+#include "controllers/MidiDevices.h"
+#include "controllers/ScriptNatives.h"
+#include "platform/HidDevices.h"
+
+namespace hmtest {
+
+// Every script gets `log` and `dump()`; body adds its description and callbacks.
+inline std::string ScriptText(const std::string& body) {
+  return "var log = [];\nfunction getLanguageVersion() { return 1; }\n"
+         "function dump() { var s = log.join(';'); log = []; return s; }\n" +
+         body;
+}
+
+inline CQVControllerScript* AddScript(const std::string& body, const char* name = "fixture.js") {
+  CQVControllerScript* script = LoadControllerScriptText(ScriptText(body), name);
+  if (script) g_controllerScripts[g_controllerScriptCount++] = script;
+  return script;
+}
+
+// The log since the last call.
+inline std::string TakeLog(CQVControllerScript* script) {
+  char text[8192];
+  script->CallStringFunction("dump", 0, nullptr, text, sizeof text, "");
+  return text;
+}
+
+class FakeHidDevice : public platform::HidDevice {
+ public:
+  int Read(uint8_t* buffer, size_t) override {
+    ++FReads;
+    if (FEndless) {
+      buffer[0] = 1;
+      return 8;
+    }
+    return 0;
+  }
+  int Write(const uint8_t*, size_t count) override { return int(count); }
+  std::string LastError() override { return {}; }
+  int FReads = 0;
+  bool FEndless = false;
+};
+
+class FakeHidBackend : public platform::HidBackend {
+ public:
+  FakeHidBackend() { platform::SetHidBackend(this); }
+  ~FakeHidBackend() override { platform::SetHidBackend(nullptr); }
+  std::vector<platform::THidDeviceInfo> Enumerate() override { return FDevices; }
+  std::unique_ptr<platform::HidDevice> OpenPath(const std::string& path) override {
+    FOpenedPaths.push_back(path);
+    auto device = std::make_unique<FakeHidDevice>();
+    FOpened[path] = device.get();
+    device->FEndless = FEndless;
+    return device;
+  }
+  void Add(const std::string& path, int vid, int pid, const std::string& product = "Pad") {
+    platform::THidDeviceInfo info;
+    info.FPath = path;
+    info.FHasPath = true;
+    info.FProduct = product;
+    info.FHasProduct = true;
+    info.FVendorId = vid;
+    info.FProductId = pid;
+    FDevices.push_back(info);
+  }
+  std::vector<platform::THidDeviceInfo> FDevices;
+  std::vector<std::string> FOpenedPaths;
+  std::map<std::string, FakeHidDevice*> FOpened;
+  bool FEndless = false;
+};
+
+inline int64_t g_fakeSeconds = 1000;
+inline int64_t FakeClock() { return g_fakeSeconds; }
+
+// Virtual MIDI, the fake clock, the natives bound to the slots, the queue
+// routed to them; every slot closed and every script unloaded afterwards.
+class ControllerEnvironment {
+ public:
+  ControllerEnvironment() {
+    ResetMidiQueue();
+    TMidiQueueRoutes routes;
+    routes.toController = &RouteMidiQueueMessage;
+    SetMidiQueueRoutes(routes);
+    g_fakeSeconds = 1000;
+    SetControllerClock(&FakeClock);
+    TScriptNativeServices natives;
+    natives.getValue = &GetControllerValueForScript;
+    natives.sendMidiShort = &SendMidiShortToController;
+    natives.sendAllNotifications = &SendAllNotificationsToController;
+    SetScriptNativeServices(&natives);
+    ResetControllerStateTable();
+  }
+  ~ControllerEnvironment() {
+    CloseControllersOfKind(-1);
+    UnloadControllerScripts();
+    SetScriptNativeServices(nullptr);
+    SetControllerClock(nullptr);
+    FreeMidiDeviceLists();
+    ResetMidiQueue();
+  }
+  ScopedVirtualMidi FMidi;
+};
+
+}  // namespace hmtest
