@@ -1,5 +1,6 @@
 #include "controllers/ScriptNatives.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -139,12 +140,66 @@ void NativeCallSendAllNotifications(QVScriptCall& call) {
     g_services.sendAllNotifications(uniqueId, useCurrentState);
 }
 
+bool ValidSlot(int uniqueId) { return uniqueId >= 0 && uniqueId <= 15; }
+
+bool CountIs(QVScriptCall& call, int count, const char* usage) {
+  if (call.Count() == count) return true;
+  DebugLog("js params error -- should be: %s", usage);
+  return false;
+}
+
+// The array's length counts, not the size given; at most 512 bytes.
+void NativeSendHid(QVScriptCall& call) {
+  if (!CountIs(call, 3, kSendHidUsage)) return;
+  const int uniqueId = call.Int(0, -1);
+  std::vector<int> values;
+  if (!call.ArrayInts(1, &values, 512)) return;
+  if (values.empty() || !ValidSlot(uniqueId) || !g_services.sendHid) return;
+  std::vector<unsigned char> bytes;
+  for (int v : values) bytes.push_back(static_cast<unsigned char>(v & 0xFF));
+  g_services.sendHid(uniqueId, bytes.data(), static_cast<int>(bytes.size()));
+}
+
+void NativeDefineHidPage(QVScriptCall& call) {
+  if (!CountIs(call, 3, kHidPageUsage)) return;
+  const int uniqueId = call.Int(0, -1);
+  if (ValidSlot(uniqueId) && g_services.defineHidPage)
+    g_services.defineHidPage(uniqueId, call.Text(1).c_str(), call.Int(2, 1));
+}
+
+void NativeDefineHidPageDetect(QVScriptCall& call) {
+  if (!CountIs(call, 6, kHidDetectUsage)) return;
+  const int uniqueId = call.Int(0, -1);
+  if (ValidSlot(uniqueId) && g_services.defineHidPageDetect)
+    g_services.defineHidPageDetect(uniqueId, call.Text(1).c_str(), call.Text(2).c_str(), call.Int(3, -1),
+                                   call.Int(4, -1), call.Int(5, -1));
+}
+
 void NativeDefineHidPageAction(QVScriptCall& call) {
   if (call.Count() < 6) {
     DebugLog("js params error -- should be: "
              "defineHidPageAction(uniqueId,pageName,actionName,deck,type,offset[,size,min,max,"
              "specialTypeName]);");
+    return;
   }
+  const int uniqueId = call.Int(0, -1);
+  const int deck = call.Int(3, -1);
+  const bool special = call.Count() > 9;
+  const std::string specialType = special ? call.Text(9) : std::string();
+  if (deck > 3 || !ValidSlot(uniqueId) || !g_services.defineHidPageAction) return;
+  g_services.defineHidPageAction(uniqueId, call.Text(1).c_str(), call.Text(2).c_str(), deck,
+                                 call.Text(4).c_str(), call.Int(5, -1), call.Int(6, -1), call.Int(7, -1),
+                                 call.Int(8, -1), special ? specialType.c_str() : nullptr);
+}
+
+void NativeCallHidPageAction(QVScriptCall& call) {
+  if (!CountIs(call, 4, kHidCallUsage)) return;
+  const int uniqueId = call.Int(0, -1);
+  const int deck = call.Int(2, -1);
+  const double number = call.Number(3, 0.0);
+  const float value = std::isnan(number) ? 0.0f : static_cast<float>(number);
+  if (deck > 3 || !ValidSlot(uniqueId) || !g_services.callHidPageAction) return;
+  g_services.callHidPageAction(uniqueId, call.Text(1).c_str(), deck, value);
 }
 
 void NativeGroupOrControlId(QVScriptCall& call, int (*find)(const char*)) {
@@ -169,14 +224,14 @@ constexpr TNativeRow kControllerNatives[] = {
     {"debug", &NativeDebug, 1},
     {"sendMidi", &NativeSendMidi, 5},
     {"sendMidiSysEx", &NativeExactCount<3, kSendMidiSysExUsage>, 3},
-    {"sendHid", &NativeExactCount<3, kSendHidUsage>, 3},
+    {"sendHid", &NativeSendHid, 3},
     {"getValue", &NativeGetValue, 1},
     {"getValueUTF16", &NativeGetValueUtf16, 1},
     {"callSendAllNotifications", &NativeCallSendAllNotifications, 2},
-    {"defineHidPage", &NativeExactCount<3, kHidPageUsage>, 3},
-    {"defineHidPageDetect", &NativeExactCount<6, kHidDetectUsage>, 6},
+    {"defineHidPage", &NativeDefineHidPage, 3},
+    {"defineHidPageDetect", &NativeDefineHidPageDetect, 6},
     {"defineHidPageAction", &NativeDefineHidPageAction, 6},
-    {"callHidPageAction", &NativeExactCount<4, kHidCallUsage>, 4},
+    {"callHidPageAction", &NativeCallHidPageAction, 4},
 };
 
 constexpr TNativeRow kSkinNatives[] = {

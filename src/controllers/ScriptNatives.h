@@ -24,6 +24,16 @@ struct TScriptNativeServices {
   // 0..15; nothing happens when that slot is free or lacks the device.
   void (*sendMidiShort)(int uniqueId, int status, int data1, int data2) = nullptr;
   void (*sendAllNotifications)(int uniqueId, int useCurrentState) = nullptr;
+  void (*sendHid)(int uniqueId, const unsigned char* bytes, int count) = nullptr;
+  void (*defineHidPage)(int uniqueId, const char* pageName, int isInputPage) = nullptr;
+  void (*defineHidPageDetect)(int uniqueId, const char* pageName, const char* typeName, int offset,
+                              int size, int value) = nullptr;
+  // specialTypeName null when the script gave none; -1 for size, min and max
+  // the script left out.
+  void (*defineHidPageAction)(int uniqueId, const char* pageName, const char* actionName, int deck,
+                              const char* typeName, int offset, int size, int min, int max,
+                              const char* specialTypeName) = nullptr;
+  void (*callHidPageAction)(int uniqueId, const char* actionName, int deck, float value) = nullptr;
 };
 void SetScriptNativeServices(const TScriptNativeServices* services);
 

@@ -10,6 +10,7 @@
 #include "controllers/ControllerHost.h"
 #include "controllers/ControllerState.h"
 #include "controllers/HardwareControllers.h"
+#include "controllers/HidControllerActions.h"
 #include "controllers/MidiDevices.h"
 #include "controllers/MidiQueue.h"
 #include "controllers/ScriptNatives.h"
@@ -61,6 +62,11 @@ void InstallControllerServices() {
   natives.getValue = &GetControllerValueForScript;
   natives.sendMidiShort = &SendMidiShortToController;
   natives.sendAllNotifications = &SendAllNotificationsToController;
+  natives.sendHid = &SendHidToController;
+  natives.defineHidPage = &DefineHidPageOnController;
+  natives.defineHidPageDetect = &DefineHidPageDetectOnController;
+  natives.defineHidPageAction = &DefineHidPageActionOnController;
+  natives.callHidPageAction = &CallHidPageActionOnController;
   SetScriptNativeServices(&natives);
 }
 
