@@ -225,6 +225,7 @@ void CQVHardwareController::QueueMidiMessage(int status, int channel, int data1,
 
 void CQVHardwareController::OnMidiSysEx(void* owner, const uint8_t* bytes, int count) {
   auto* self = static_cast<CQVHardwareController*>(owner);
+  if (!self || !bytes || count <= 0) return;
   const unsigned write = self->FSysExWrite.load(std::memory_order_relaxed);
   if (write - self->FSysExRead.load(std::memory_order_acquire) >= kSysExRingSize) return;
   TSysExCopy& copy = self->FSysExRing[write % kSysExRingSize];

@@ -36,7 +36,9 @@ class ControllerStateTable : public ::testing::Test {
     FScript = AddScript(
         "function getSupportedMidiDeviceNameForInput() { return 'Lights'; }\n"
         "function notificationReceived(id, name, deck, i, v, t) {"
-        " log.push(name + ',' + deck + ',' + i + ',' + v + ',' + t); }\n");
+        " log.push(name + ',' + deck + ',' + i + ',' + v + ',' + t); }\n"
+        "function sendAll(id) { callSendAllNotifications(id, 1); }\n"
+        "function ask() { return getValue('title', 1) + '|' + getValue('title', 1, 2) + '|' + getValue('bpm', 5); }\n");
     EnumerateMidiDevices(1);
     FController = OpenHardwareController(0, -1, nullptr);
     ASSERT_NE(FController, nullptr);
@@ -50,8 +52,10 @@ class ControllerStateTable : public ::testing::Test {
   }
   void TearDown() override {
     SetControllerStateServices(nullptr);
-    delete g_decks[0];
-    g_decks[0] = nullptr;
+    for (int d = 0; d < 2; ++d) {
+      delete g_decks[d];
+      g_decks[d] = nullptr;
+    }
   }
   // The notifications since the last call whose text starts with prefix.
   std::vector<std::string> Sent(const std::string& prefix) {
@@ -63,13 +67,13 @@ class ControllerStateTable : public ::testing::Test {
     }
     return out;
   }
-  CSoundSource* LoadDeck0() {
-    g_decks[0] = new CSoundSource(0, wxString::FromUTF8(FData.Path()) + "/",
+  CSoundSource* LoadDeck(int d = 0) {
+    g_decks[d] = new CSoundSource(d, wxString::FromUTF8(FData.Path()) + "/",
                                   std::make_unique<decktest::FakeDeckReader>(441000), 0);
-    g_decks[0]->LoadSong("/fake/song.wav", 0, nullptr, 0);
-    for (int pass = 0; pass < 64 && !g_decks[0]->IsLoaded(); ++pass) g_decks[0]->LoaderTick();
-    EXPECT_TRUE(g_decks[0]->IsLoaded());
-    return g_decks[0];
+    g_decks[d]->LoadSong("/fake/song.wav", 0, nullptr, 0);
+    for (int pass = 0; pass < 64 && !g_decks[d]->IsLoaded(); ++pass) g_decks[d]->LoaderTick();
+    EXPECT_TRUE(g_decks[d]->IsLoaded());
+    return g_decks[d];
   }
 
   hmtest::ControllerEnvironment FEnv;
@@ -79,7 +83,7 @@ class ControllerStateTable : public ::testing::Test {
 };
 
 TEST_F(ControllerStateTable, EachChangeIsSentOnceAndLightsThePlayButton) {
-  CSoundSource* deck = LoadDeck0();
+  CSoundSource* deck = LoadDeck();
   SendControllerStateChanges();
   Sent("");
   g_lights.clear();
@@ -112,7 +116,7 @@ TEST_F(ControllerStateTable, CueLightsWithinTenMilliseconds) {
   EXPECT_EQ(IsAtCuePoint(1440.0, 1000), 1);
   EXPECT_EQ(IsAtCuePoint(1441.0, 1000), 0);
   EXPECT_EQ(IsAtCuePoint(559.0, 1000), 0);
-  CSoundSource* deck = LoadDeck0();
+  CSoundSource* deck = LoadDeck();
   deck->SetCuePoint(-1, 44100);
   deck->JumpTo(44100 + 440);
   SendControllerStateChanges();
@@ -124,7 +128,9 @@ TEST_F(ControllerStateTable, CueLightsWithinTenMilliseconds) {
 
 TEST_F(ControllerStateTable, BulkSendCoversEveryRowWithItsPauses) {
   SetControllerState("title", 1, 0, 0.0, "Song");
-  SendAllNotifications(1, FController);
+  // As a script asks for it, to its own controller only.
+  const QVScriptArg id[] = {QVScriptArg::Int(FController->FSelfId)};
+  ASSERT_EQ(FScript->CallFunction("sendAll", 1, id), 1);
   std::vector<std::string> all = Sent("");
   ASSERT_EQ(all.size(), 174u);
   EXPECT_EQ(all[0], "beatPos,0,0,0,");
@@ -137,6 +143,17 @@ TEST_F(ControllerStateTable, BulkSendCoversEveryRowWithItsPauses) {
   // The bulk send leaves the rows to be sent by the refresh as before.
   SendControllerStateChanges();
   EXPECT_EQ(Sent("title,"), std::vector<std::string>{"title,1,0,0,Song"});
+}
+
+TEST_F(ControllerStateTable, ScriptsReadValuesThroughGetValue) {
+  SetControllerState("title", 1, 0, 0.0, "Song");
+  char answer[256];
+  FScript->CallStringFunction("ask", 0, nullptr, answer, sizeof answer, "failed");
+  // No song on deck B: empty texts; a deck beyond D: 0.
+  EXPECT_STREQ(answer, "||0");
+  LoadDeck(1);
+  FScript->CallStringFunction("ask", 0, nullptr, answer, sizeof answer, "failed");
+  EXPECT_STREQ(answer, "Song|So|0");
 }
 
 TEST_F(ControllerStateTable, SettersReachTheirRowsAndCutTextsOnCharacterBoundaries) {
@@ -160,7 +177,7 @@ TEST_F(ControllerStateTable, SettersReachTheirRowsAndCutTextsOnCharacterBoundari
 }
 
 TEST_F(ControllerStateTable, GetterAnswersWithTheTypeOfEachName) {
-  CSoundSource* deck = LoadDeck0();
+  CSoundSource* deck = LoadDeck();
   SetControllerState("artist", 0, 0, 0.0, "Ann");
   SetControllerState("title", 0, 0, 0.0, "Tune");
   deck->JumpTo(44100);
