@@ -21,13 +21,13 @@ constexpr const char* kSuffixes[] = {"wav", "aif", "mp3", "flac", "ogg", "m4a",
 constexpr int kRates[] = {44100, 48000, 22050, 8000, 96000, 11025, 32000, 7};
 constexpr int kBlock = 2048;
 
-void ReadChain(CQVCodecChain& chain, int length, int channels) {
+void ReadChain(CQVCodecChain& chain, int64_t length, int channels) {
   std::vector<float> out(static_cast<std::size_t>(kBlock) * channels);
   std::vector<int16_t> block(static_cast<std::size_t>(kBlock) * channels);
-  const int nearEnd = length > 300 ? length - 300 : 0;
+  const int64_t nearEnd = length > 300 ? length - 300 : 0;
   // A read never reports more frames than it was asked for.
-  const int past = length < INT_MAX - 10 ? length + 10 : INT_MAX;
-  for (const int position : {0, -1, nearEnd, -1, past, 5000})
+  const int64_t past = length + 10;
+  for (const int64_t position : {int64_t{0}, int64_t{-1}, nearEnd, int64_t{-1}, past, int64_t{5000}})
     if (chain.Read(out.data(), kBlock, position) > kBlock) std::abort();
   if (chain.ReadBlock(block.data(), 1000, nearEnd) > 1000) std::abort();
   if (chain.ReadBlock(block.data(), 1001, -1) > 1001) std::abort();
@@ -36,9 +36,10 @@ void ReadChain(CQVCodecChain& chain, int length, int channels) {
 
 void ReadDecoder(CDecoderFFMpeg& decoder, const TQVAudioFormat& format) {
   std::vector<int16_t> out(static_cast<std::size_t>(kBlock) * format.FChannels);
-  const int length = format.FLengthFrames;
-  const int nearEnd = length > 300 ? length - 300 : 0;
-  for (const int position : {0, -1, nearEnd, -1, 4000, -1}) decoder.Read(out.data(), kBlock, position);
+  const int64_t length = format.FLengthFrames;
+  const int64_t nearEnd = length > 300 ? length - 300 : 0;
+  for (const int64_t position : {int64_t{0}, int64_t{-1}, nearEnd, int64_t{-1}, int64_t{4000}, int64_t{-1}})
+    decoder.Read(out.data(), kBlock, position);
   decoder.SkipSamples(500);
   decoder.GetSeconds();
 }

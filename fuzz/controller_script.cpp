@@ -2,7 +2,10 @@
 // picks a controller script file (read, a byte-order mark skipped, evaluated
 // and asked for its self-description) or a skin script text; the rest is the
 // input. A loaded script's texts must end inside their fields on a character
-// boundary and its type must be one of the three.
+// boundary and its type must be one of the three. The natives reach the
+// engine-function table (no main window, so no control) and device actions
+// that check what the natives hand them: a slot 0..15, a status byte, 7-bit
+// data bytes, 1 to 512 bytes.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +14,8 @@
 
 #include "FuzzSupport.h"
 #include "controllers/ControllerScripts.h"
+#include "controllers/EngineFunctions.h"
+#include "controllers/ScriptNatives.h"
 #include "controllers/SkinScriptContext.h"
 
 namespace {
@@ -31,6 +36,51 @@ void CheckText(const char (&field)[N]) {
   }
 }
 
+void CheckSlot(int uniqueId) {
+  if (uniqueId < 0 || uniqueId > 15) std::abort();
+}
+
+void CheckBytes(int uniqueId, const unsigned char* bytes, int count) {
+  CheckSlot(uniqueId);
+  if (bytes == nullptr || count < 1 || count > 512) std::abort();
+}
+
+void InstallCheckingNatives() {
+  TScriptNativeServices natives;
+  natives.callEngineFunction = &CallEngineFunction;
+  natives.sendMidiShort = [](int uniqueId, int status, int data1, int data2) {
+    CheckSlot(uniqueId);
+    if (status < 0 || status > 0xFF || data1 < 0 || data1 > 0x7F || data2 < 0 || data2 > 0x7F) std::abort();
+  };
+  natives.sendMidiSysEx = &CheckBytes;
+  natives.sendHid = &CheckBytes;
+  natives.sendAllNotifications = [](int uniqueId, int) { CheckSlot(uniqueId); };
+  natives.defineHidPage = [](int uniqueId, const char* page, int) {
+    CheckSlot(uniqueId);
+    if (page == nullptr) std::abort();
+  };
+  natives.defineHidPageDetect = [](int uniqueId, const char* page, const char* type, int, int, int) {
+    CheckSlot(uniqueId);
+    if (page == nullptr || type == nullptr) std::abort();
+  };
+  natives.defineHidPageAction = [](int uniqueId, const char* page, const char* action, int deck,
+                                   const char* type, int, int, int, int, const char*) {
+    CheckSlot(uniqueId);
+    if (page == nullptr || action == nullptr || type == nullptr || deck > 3) std::abort();
+  };
+  natives.callHidPageAction = [](int uniqueId, const char* action, int deck, float) {
+    CheckSlot(uniqueId);
+    if (action == nullptr || deck > 3) std::abort();
+  };
+  SetScriptNativeServices(&natives);
+  // A script's sleep would only slow the run down.
+  TEngineFunctionServices engine;
+  engine.sleepMs = [](int ms) {
+    if (ms < 0 || ms > kScriptSleepCapMs) std::abort();
+  };
+  SetEngineFunctionServices(&engine);
+}
+
 }  // namespace
 
 // The engine keeps what one evaluation makes (atoms, compiled code, heap
@@ -41,6 +91,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libmozjs-102
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   hmfuzz::QuietLog();
   g_process = new QVScriptEngineProcess();
+  InstallCheckingNatives();
   // The engine and its start go before the engine library's own statics do.
   std::atexit([] {
     UnloadControllerScripts();

@@ -15,8 +15,8 @@ namespace {
 void ReadAround(CBaseCodec& decoder, const TQVAudioFormat& format) {
   const int channels = format.FChannels > 0 && format.FChannels <= 64 ? format.FChannels : 64;
   std::vector<uint8_t> block(static_cast<std::size_t>(1024) * channels * 8);
-  const int length = format.FLengthFrames;
-  for (const int position : {0, -1, length > 300 ? length - 300 : 0, -1, length, 7}) {
+  const int64_t length = format.FLengthFrames;
+  for (const int64_t position : {int64_t{0}, int64_t{-1}, length > 300 ? length - 300 : 0, int64_t{-1}, length, int64_t{7}}) {
     decoder.Read(block.data(), 1024, position);
   }
   decoder.GetSeconds();

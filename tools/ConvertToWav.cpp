@@ -25,8 +25,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const TQVAudioFormat found = chain.GetOpenFormat();
-  std::printf("%s: %d Hz, %d channels, %d bits, %d frames\n", argv[1], found.FSampleRate, found.FChannels,
-              found.FSampleBits, found.FLengthFrames);
+  std::printf("%s: %d Hz, %d channels, %d bits, %lld frames\n", argv[1], found.FSampleRate, found.FChannels,
+              found.FSampleBits, static_cast<long long>(found.FLengthFrames));
   CDecoderWAV writer(kCodecOwnerSampler);
   TQVAudioFormat out{kRate, 2, 16, 16, 0, 0};
   if (!writer.Open(wxString::FromUTF8(argv[2]), &out, 1)) {
@@ -34,11 +34,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<int16_t> block(static_cast<std::size_t>(kBlock) * 2);
-  int written = 0;
-  for (int position = 0; position < format.FLengthFrames; position += kBlock) {
+  int64_t written = 0;
+  for (int64_t position = 0; position < format.FLengthFrames; position += kBlock) {
     const int got = chain.ReadBlock(block.data(), kBlock, position);
     // Some decoders report a full block past the end of the file.
-    const int keep = std::min(got, format.FLengthFrames - position);
+    const int keep = static_cast<int>(std::min<int64_t>(got, format.FLengthFrames - position));
     if (keep <= 0) break;
     if (writer.Write(block.data(), keep) != keep) {
       std::fprintf(stderr, "cannot write %s\n", argv[2]);
@@ -48,6 +48,6 @@ int main(int argc, char** argv) {
   }
   chain.Close();
   writer.Close();
-  std::printf("%s: %d frames (%.2f s)\n", argv[2], written, static_cast<double>(written) / kRate);
+  std::printf("%s: %lld frames (%.2f s)\n", argv[2], static_cast<long long>(written), static_cast<double>(written) / kRate);
   return 0;
 }

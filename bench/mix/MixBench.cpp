@@ -5,10 +5,19 @@
 // stretcher (its ticks run on this thread too). The peer, in the same run:
 // `sox` mixing the same four files, each through three equaliser bands, a
 // flanger and an echo, resampled to the same speed (key lock off) or
-// time-stretched to the same tempo (key lock on). Counters: cpu_s (processor
-// seconds) and core_pct (share of one core while the output plays at
-// 44.1 kHz). The peer is skipped without sox (bench/mix/run-mix-bench.sh
-// installs it).
+// time-stretched to the same tempo (key lock on).
+//
+// Both sides decode what they play: sox reads the WAV files, so our side
+// decodes the same stretch of each file through the reader the deck loads
+// with, one-second blocks in the deck's 16-bit format, and that time counts.
+// The deck's own load is not timed: it also feeds the tempo, key and
+// waveform analysis, which sox does not do. Both play the first 58 seconds
+// of each file (the decks stop short of the song end). Counters: decode_s and
+// mix_s (our two parts), cpu_s (processor seconds, all of it) and core_pct
+// (share of one core while the output plays at 44.1 kHz). The peer's
+// counters include the start of its five processes and the pipes between
+// them, a few milliseconds. The peer is skipped without sox
+// (bench/mix/run-mix-bench.sh installs it).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -20,6 +29,8 @@
 
 #include "audio/mixer/CQVAudioMixer.h"
 #include "audio/mixer/CQVMixerChannel.h"
+#include "audio/deck/DeckBlockCache.h"
+#include "audio/deck/DeckReader.h"
 #include "audio/deck/SoundSource.h"
 #include "effects/CpuFeatures.h"
 #include "../BenchSupport.h"
@@ -32,23 +43,8 @@ constexpr int kDecks = 4;
 constexpr double kSpeed = 1.03;
 constexpr int kChunk = 441;        // a 10 ms device buffer
 constexpr int kTickFrames = 4851;  // the key-lock thread runs every 110 ms
-
-// Four different tracks: chords over a noise pulse, each in its own key.
-std::vector<short> Track(int n) {
-  std::vector<short> stereo(static_cast<size_t>(kSeconds) * kRate * 2);
-  const double root = 110.0 * std::pow(2.0, n / 4.0);
-  uint32_t noise = 1 + n;
-  for (int i = 0; i < kSeconds * kRate; ++i) {
-    const double t = static_cast<double>(i) / kRate;
-    double v = 0.0;
-    for (double h : {1.0, 1.25, 1.5, 2.0}) v += 0.12 / h * std::sin(2 * M_PI * root * h * t);
-    noise = noise * 1664525u + 1013904223u;
-    v += 0.25 * std::exp(-std::fmod(t, 0.5) * 30) * (static_cast<int32_t>(noise) / 2147483648.0);
-    stereo[2 * static_cast<size_t>(i)] = static_cast<short>(std::lrint(v * 20000));
-    stereo[2 * static_cast<size_t>(i) + 1] = static_cast<short>(std::lrint(v * 17000));
-  }
-  return stereo;
-}
+constexpr int kPlayedSeconds = kSeconds - 2;  // of each file, on both sides
+constexpr int kLargestRead = 2 * kDeckBlockFrames;  // what the deck's loader opens its reader with
 
 class TrackFiles {
  public:
@@ -56,7 +52,7 @@ class TrackFiles {
     if (FFolder.empty()) return;
     for (int n = 0; n < kDecks; ++n) {
       const std::string path = FFolder + "/track" + std::to_string(n) + ".wav";
-      if (!benchsupport::WriteWav16(path, Track(n))) return;
+      if (!benchsupport::WriteWav16(path, benchsupport::ChordTrack(n, kSeconds))) return;
       FPaths.push_back(path);
     }
   }
@@ -81,6 +77,30 @@ TrackFiles& Files() {
 using benchsupport::ChildrenCpu;
 using benchsupport::ThreadCpu;
 
+// Decodes the played stretch of each file the way the deck's loader does:
+// one-second blocks of 16-bit stereo at 44.1 kHz. The processor seconds of
+// this thread, or a negative value when a file did not decode whole.
+double DecodePlayedInput() {
+  std::vector<int16_t> block(2 * static_cast<size_t>(kLargestRead));
+  const double start = ThreadCpu();
+  for (int n = 0; n < kDecks; ++n) {
+    std::unique_ptr<CDeckReader> reader = MakeCodecChainDeckReader(n);
+    TQVAudioFormat format;
+    format.FSampleRate = kRate;
+    format.FChannels = 2;
+    format.FContainerBits = format.FSampleBits = 32;
+    if (!reader->Open(wxString::FromUTF8(Files().Paths()[n]), &format, kLargestRead)) return -1.0;
+    int64_t got = 0;
+    for (int b = 0; b < kPlayedSeconds * kRate / kDeckBlockFrames; ++b) {
+      got += reader->ReadBlock(block.data(), kDeckBlockFrames, b * kDeckBlockFrames);
+      benchmark::DoNotOptimize(block.data());
+    }
+    reader->Close();
+    if (got != static_cast<int64_t>(kPlayedSeconds) * kRate) return -1.0;
+  }
+  return ThreadCpu() - start;
+}
+
 void SetCounters(benchmark::State& state, double cpu, double audioSeconds) {
   state.counters["cpu_s"] = cpu;
   state.counters["core_pct"] = audioSeconds > 0 ? cpu / audioSeconds * 100 : 0.0;
@@ -102,28 +122,22 @@ void BM_MixFourDecks(benchmark::State& state) {
     deck->SetPitch(static_cast<int>(std::lrint((kSpeed - 1) * 10000)));
     deck->SetHighQualityTimeStretch(mode == 2 ? 1 : 0);
     deck->SetKeyLock(mode != 0 ? 1 : 0);
-    auto channel = std::make_unique<CQVMixerChannel>(deck.get(), nullptr, 0);
-    channel->SetCutoffFilter(-1.0f, 1);
-    channel->SetEQ(1, 3.0f);
-    channel->SetEQ(2, -2.0f);
-    channel->SetEQ(3, 1.0f);
-    channel->SetEffectMix(3, 0.5f);  // flanger
-    channel->SetEffectMix(9, 0.4f);  // echo
-    mixer.AddSource(channel.get());
-    mixer.SetChannelVolume(n, 127);
-    mixer.SetCrossfaderSide(n % 2 == 0, n);
+    channels.push_back(benchsupport::AddEffectChannel(mixer, deck.get(), n, 127));
     decks.push_back(std::move(deck));
-    channels.push_back(std::move(channel));
   }
   mixer.SetCrossfaderCurve(50);
   mixer.SetCrossfader(64);
   std::vector<float> deckBuses(kDecks * 2 * kChunk), sampler(2 * kChunk), cue(2 * kChunk), master(2 * kChunk);
   float* buses[kDecks];
   for (int n = 0; n < kDecks; ++n) buses[n] = deckBuses.data() + n * 2 * kChunk;
-  const int64_t playFrames = static_cast<int64_t>((kSeconds - 2) * kRate / kSpeed);
-  double cpu = 0.0;
+  const int64_t playFrames = static_cast<int64_t>(kPlayedSeconds * kRate / kSpeed);
+  double decodeCpu = 0.0;
+  double mixCpu = 0.0;
   double seconds = 0.0;
   for (auto _ : state) {
+    const double decoded = DecodePlayedInput();
+    if (decoded < 0) return state.SkipWithError("a track did not decode whole");
+    decodeCpu += decoded;
     for (auto& deck : decks) {
       deck->JumpTo(0.0);
       deck->PlayPause(1);
@@ -138,11 +152,13 @@ void BM_MixFourDecks(benchmark::State& state) {
       mixer.Render(buses, sampler.data(), cue.data(), master.data(), kChunk);
       benchmark::DoNotOptimize(master.data());
     }
-    cpu += ThreadCpu() - start;
+    mixCpu += ThreadCpu() - start;
     seconds += static_cast<double>(playFrames) / kRate;
     for (auto& deck : decks) deck->PlayPause(0);
   }
-  SetCounters(state, cpu, seconds);
+  state.counters["decode_s"] = decodeCpu;
+  state.counters["mix_s"] = mixCpu;
+  SetCounters(state, decodeCpu + mixCpu, seconds);
 }
 BENCHMARK(BM_MixFourDecks)->ArgName("keylock")->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
@@ -151,7 +167,8 @@ void BM_SoxFourTracks(benchmark::State& state) {
   if (std::system("command -v sox >/dev/null 2>&1") != 0)
     return state.SkipWithError("sox (package sox) is not installed");
   if (!Files().Ready()) return state.SkipWithError("could not write the tracks");
-  const std::string rate = (state.range(0) ? "tempo " : "speed ") + std::to_string(kSpeed);
+  const std::string rate = "trim 0 " + std::to_string(kPlayedSeconds) + (state.range(0) ? " tempo " : " speed ") +
+                           std::to_string(kSpeed);
   std::string command = "sox -q -m";
   for (const std::string& path : Files().Paths())
     command += " \"|sox -q '" + path + "' -p " + rate +
@@ -163,7 +180,7 @@ void BM_SoxFourTracks(benchmark::State& state) {
     const double start = ChildrenCpu();
     if (std::system(command.c_str()) != 0) return state.SkipWithError("sox failed");
     cpu += ChildrenCpu() - start;
-    seconds += kSeconds / kSpeed;
+    seconds += kPlayedSeconds / kSpeed;
   }
   SetCounters(state, cpu, seconds);
 }

@@ -71,7 +71,7 @@ void CTrackAnalyzer::AnalyzeFile(const wxString& path) {
 
   FFormat = RequestedFormat();
   if (!FCodecChain->Open(path, &FFormat, 0, 2 * kDetectionMaxBlock)) return;
-  const int total = FFormat.FLengthFrames;
+  const int total = FFormat.LengthFramesAsInt();
   const int seconds = total / kDetectionRate;
   if (total <= 0 || seconds > kAnalyzerMaxSeconds) {
     FCodecChain->Close();

@@ -11,6 +11,8 @@
 #include "audio/players/CSamplerPlayer.h"
 #include "controllers/CQVControllerScript.h"
 #include "controllers/CQVHardwareController.h"
+#include "controllers/DeckEffects.h"
+#include "controllers/EngineFunctions.h"
 #include "controllers/HardwareControllers.h"
 #include "controllers/Shortcuts.h"
 #include "skin/controls/CQVButton.h"
@@ -139,11 +141,6 @@ const char* CharAt(const char* s, int n) {
 
 // ---- the getter's vocabulary ----
 
-constexpr const char* kEffects[] = {"pan", "flanger", "phaser", "reverb", "echo", "delay", "beatwaw"};
-constexpr const char* kEffectNames[] = {"Pan", "Flanger", "Phaser", "Reverb", "Echo", "Delay", "Beatwaw"};
-// The effect units' selection index to the effect's control name.
-constexpr const char* kSelectionEffects[] = {"flanger", "echo", "beatwaw", "reverb", "delay", "pan", "phaser"};
-
 struct TOut {
   int* i;
   double* d;
@@ -180,6 +177,12 @@ constexpr TControlName kControlNames[] = {
     {"monitorGain", "monitor_gain", 2, 1},
 };
 
+// The slider a name's rest picks: -1 none (""), 0 "DryWet", 1 "Param1",
+// 2 "Param2"; -2 for any other rest.
+int Slider(const char* rest) {
+  return *rest == '\0' ? -1 : Is(rest, "DryWet") ? 0 : Is(rest, "Param1") ? 1 : Is(rest, "Param2") ? 2 : -2;
+}
+
 // A control read as the value type of its kind; 0 of that type when the
 // control is missing.
 void ReadControl(const char* action, int deck, int kind, TOut& out) {
@@ -206,40 +209,27 @@ bool ControlValue(const char* name, int deck, bool deckValid, TOut& out) {
   }
   // The effect buttons and their sliders: "fxPan", "fxPanDryWet",
   // "fxPanParam1", "fxPanParam2" ...
-  if (std::strncmp(name, "fx", 2) != 0) return false;
-  for (int e = 0; e < 7; ++e) {
-    const size_t n = std::strlen(kEffectNames[e]);
-    if (std::strncmp(name + 2, kEffectNames[e], n) != 0) continue;
-    const char* rest = name + 2 + n;
-    const char* suffix = *rest == '\0' ? "" : Is(rest, "DryWet") ? "_drywet" : Is(rest, "Param1") ? "_param1"
-                                            : Is(rest, "Param2") ? "_param2" : nullptr;
-    if (!suffix) return false;
+  for (const TDeckEffect& effect : g_deckEffects) {
+    const size_t n = std::strlen(effect.stateName);
+    if (std::strncmp(name, effect.stateName, n) != 0) continue;
+    const int slider = Slider(name + n);
+    if (slider == -2) continue;
     if (!deckValid) return true;
-    const std::string action = std::string("deck_fx_") + kEffects[e] + suffix;
-    ReadControl(action.c_str(), deck, *suffix ? 1 : 0, out);
+    const char* sliders[] = {effect.dryWet, effect.param1, effect.param2};
+    ReadControl(slider < 0 ? effect.button : sliders[slider], deck, slider < 0 ? 0 : 1, out);
     return true;
   }
   return false;
 }
 
-// "fx1", "fx2", "fx1DryWet" ... "fx2Param2".
+// "fx1", "fx2", "fx1DryWet" ... "fx2Param2": the selected effect of a deck's
+// effect unit and its sliders on 0..127.
 bool EffectUnitValue(const char* name, int deck, bool deckValid, TOut& out) {
   if (std::strncmp(name, "fx", 2) != 0 || (name[2] != '1' && name[2] != '2')) return false;
   const int unit = name[2] - '0';
-  const char* rest = name + 3;
-  const char* suffix = *rest == '\0' ? "" : Is(rest, "DryWet") ? "_drywet" : Is(rest, "Param1") ? "_param1"
-                                          : Is(rest, "Param2") ? "_param2" : nullptr;
-  if (!suffix) return false;
-  if (!deckValid) return true;
-  int selection = g_services.effectSelection ? g_services.effectSelection(unit, deck) : 0;
-  if (selection < 0 || selection > 6) selection = 0;
-  if (!*suffix) {
-    out.Int(selection);
-    return true;
-  }
-  int value = 0;
-  SliderValue((std::string("deck_fx_") + kSelectionEffects[selection] + suffix).c_str(), deck, &value);
-  out.Int(static_cast<int>(std::nearbyint(value / 1000.0 * 127.0)));
+  const int slider = Slider(name + 3);
+  if (slider == -2) return false;
+  if (deckValid) out.Int(slider < 0 ? GetDeckFxSelection(unit, deck) : GetDeckFxSliderValue127(unit, slider, deck));
   return true;
 }
 

@@ -36,8 +36,6 @@ struct TControllerStateServices {
   int (*browserFocus)() = nullptr;
   // Lights the deck's play or cue button for the rows "play" and "cue".
   void (*setDeckTransportLight)(const char* name, int deck, int state) = nullptr;
-  // The selected effect 0..6 of a deck's unit 1 or 2.
-  int (*effectSelection)(int unit, int deck) = nullptr;
   // The bulk send's pause (default: the thread sleeps).
   void (*sleepMs)(int ms) = nullptr;
 };

@@ -168,6 +168,14 @@ void SendMidiShortToController(int uniqueId, int status, int data1, int data2) {
   if (CQVHardwareController* c = GetHardwareController(uniqueId)) c->SendMidiShort(status, 0, data1, data2);
 }
 
+void SendMidiSysExToController(int uniqueId, const unsigned char* bytes, int count) {
+  if (CQVHardwareController* c = GetHardwareController(uniqueId)) c->SendMidiSysEx(bytes, count);
+}
+
+void SendHidToController(int uniqueId, const unsigned char* bytes, int count) {
+  if (CQVHardwareController* c = GetHardwareController(uniqueId)) c->SendHID(bytes, count);
+}
+
 void SendAllNotificationsToController(int uniqueId, int useCurrentState) {
   if (CQVHardwareController* c = GetHardwareController(uniqueId)) c->SendAllNotifications(useCurrentState);
 }

@@ -70,4 +70,6 @@ int64_t ControllerClockSeconds();
 // The device natives' actions on a slot (nothing when the slot is free or
 // has no such device).
 void SendMidiShortToController(int uniqueId, int status, int data1, int data2);
+void SendMidiSysExToController(int uniqueId, const unsigned char* bytes, int count);
+void SendHidToController(int uniqueId, const unsigned char* bytes, int count);
 void SendAllNotificationsToController(int uniqueId, int useCurrentState);

@@ -3,10 +3,6 @@
 #include "controllers/CQVHardwareController.h"
 #include "controllers/HardwareControllers.h"
 
-void SendHidToController(int uniqueId, const unsigned char* bytes, int count) {
-  if (CQVHardwareController* c = GetHardwareController(uniqueId)) c->SendHID(bytes, count);
-}
-
 void DefineHidPageOnController(int uniqueId, const char* pageName, int isInputPage) {
   if (CQVHardwareController* c = GetHardwareController(uniqueId)) c->DefineHidPage(pageName, isInputPage);
 }

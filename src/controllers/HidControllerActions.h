@@ -1,10 +1,10 @@
 #pragma once
-// What the HID natives do to a controller slot: uniqueId names the slot
-// (0..15); a free slot, or one without the device, does nothing. The
-// natives (ScriptNatives.h) convert the script's arguments and call these.
+// What the HID page natives do to a controller slot: uniqueId names the
+// slot (0..15); a free slot does nothing. The natives (ScriptNatives.h)
+// convert the script's arguments and call these; `sendHid` is in
+// HardwareControllers.h beside the other device actions.
 // GUI thread only, inside a script call.
 
-void SendHidToController(int uniqueId, const unsigned char* bytes, int count);
 void DefineHidPageOnController(int uniqueId, const char* pageName, int isInputPage);
 void DefineHidPageDetectOnController(int uniqueId, const char* pageName, const char* typeName, int offset,
                                     int size, int value);

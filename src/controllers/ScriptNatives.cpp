@@ -101,46 +101,13 @@ void NativeGetValueUtf16(QVScriptCall& call) {
   call.ReturnIntArray(bytes.data(), static_cast<int>(bytes.size()));
 }
 
-// The device natives check their argument counts; their slots and devices
-// arrive with the controller slots, until then a call does nothing more.
-template <int kCount, const char* kUsage>
-void NativeExactCount(QVScriptCall& call) {
-  if (call.Count() != kCount) DebugLog("js params error -- should be: %s", kUsage);
-}
+// ---- device natives: argument counts, conversions and defaults; the
+// actions are the controller slots' (TScriptNativeServices) ----
 
-constexpr char kSendMidiUsage[] = "sendMidi(uniqueId,status,channel,data1,data2);";
-constexpr char kSendMidiSysExUsage[] = "sendMidiSysEx(uniqueId,data,size);";
-constexpr char kSendHidUsage[] = "sendHid(uniqueId,data,size);";
-constexpr char kSendAllUsage[] = "callSendAllNotifications(uniqueId,useCurrentState);";
-constexpr char kHidPageUsage[] = "defineHidPage(uniqueId,pageName,isInputPage);";
-constexpr char kHidDetectUsage[] =
-    "defineHidPageDetect(uniqueId,pageName,type,offset,size,value);";
-constexpr char kHidCallUsage[] = "callHidPageAction(uniqueId,actionName,deck,value);";
+constexpr int kMaxSlots = 16;
+constexpr int kMaxDeviceBytes = 512;
 
-void NativeSendMidi(QVScriptCall& call) {
-  if (call.Count() != 5) {
-    DebugLog("js params error -- should be: %s", kSendMidiUsage);
-    return;
-  }
-  const int uniqueId = call.Int(0, -1);
-  const int status = call.Int(1, -1);
-  const int channel = call.Int(2, -1);
-  if (uniqueId < 0 || uniqueId > 15 || status == -1 || channel == -1 || !g_services.sendMidiShort) return;
-  g_services.sendMidiShort(uniqueId, (status | channel) & 0xFF, call.Int(3, -1) & 0xFF, call.Int(4, -1) & 0xFF);
-}
-
-void NativeCallSendAllNotifications(QVScriptCall& call) {
-  if (call.Count() != 2) {
-    DebugLog("js params error -- should be: %s", kSendAllUsage);
-    return;
-  }
-  const int uniqueId = call.Int(0, -1);
-  const int useCurrentState = call.Int(1, 1);
-  if (uniqueId >= 0 && uniqueId <= 15 && g_services.sendAllNotifications)
-    g_services.sendAllNotifications(uniqueId, useCurrentState);
-}
-
-bool ValidSlot(int uniqueId) { return uniqueId >= 0 && uniqueId <= 15; }
+bool ValidSlot(int uniqueId) { return uniqueId >= 0 && uniqueId < kMaxSlots; }
 
 bool CountIs(QVScriptCall& call, int count, const char* usage) {
   if (call.Count() == count) return true;
@@ -148,31 +115,82 @@ bool CountIs(QVScriptCall& call, int count, const char* usage) {
   return false;
 }
 
-// The array's length counts, not the size given; at most 512 bytes.
-void NativeSendHid(QVScriptCall& call) {
-  if (!CountIs(call, 3, kSendHidUsage)) return;
+// An integer argument that must convert: false for text that is no number,
+// NaN, the infinities and values beyond 32 bits.
+bool StrictInt(const QVScriptCall& call, int index, int* out) {
+  const double d = call.Number(index, std::nan(""));
+  if (!std::isfinite(d) || d < -2147483648.0 || d > 2147483647.0) return false;
+  *out = ScriptNumberToInt(d, 0);
+  return true;
+}
+
+void NativeSendMidi(QVScriptCall& call) {
+  if (!CountIs(call, 5, "sendMidi(uniqueId,status,channel,data1,data2);")) return;
+  const int uniqueId = call.Int(0, -1);
+  const int status = call.Int(1, -1);
+  const int channel = call.Int(2, -1);
+  int data1 = 0;
+  int data2 = 0;
+  const bool data1Ok = StrictInt(call, 3, &data1);
+  const bool data2Ok = StrictInt(call, 4, &data2);
+  if (uniqueId == -1 || status == -1 || channel == -1 || !ValidSlot(uniqueId)) return;
+  // A data byte that is no number would go out as 0xFF, a status byte in a
+  // data position; the message is dropped instead.
+  if (!data1Ok || !data2Ok) {
+    DebugLog("js sendMidi -- a data byte is not a number, nothing sent");
+    return;
+  }
+  if (g_services.sendMidiShort)
+    g_services.sendMidiShort(uniqueId, (status | channel) & 0xFF, data1 & 0x7F, data2 & 0x7F);
+}
+
+// sendMidiSysEx and sendHid: the array's length counts, not the size given.
+void SendBytes(QVScriptCall& call, const char* usage,
+               void (*send)(int uniqueId, const unsigned char* bytes, int count)) {
+  if (!CountIs(call, 3, usage)) return;
   const int uniqueId = call.Int(0, -1);
   std::vector<int> values;
-  if (!call.ArrayInts(1, &values, 512)) return;
-  if (values.empty() || !ValidSlot(uniqueId) || !g_services.sendHid) return;
-  std::vector<unsigned char> bytes;
-  for (int v : values) bytes.push_back(static_cast<unsigned char>(v & 0xFF));
-  g_services.sendHid(uniqueId, bytes.data(), static_cast<int>(bytes.size()));
+  if (!call.ArrayInts(1, &values, kMaxDeviceBytes)) return;
+  call.Int(2, -1);  // converted as the other arguments are, then not used
+  if (values.empty() || !ValidSlot(uniqueId) || !send) return;
+  unsigned char bytes[kMaxDeviceBytes];
+  for (size_t i = 0; i < values.size(); ++i) bytes[i] = static_cast<unsigned char>(values[i] & 0xFF);
+  send(uniqueId, bytes, static_cast<int>(values.size()));
+}
+
+void NativeSendMidiSysEx(QVScriptCall& call) {
+  SendBytes(call, "sendMidiSysEx(uniqueId,data,size);", g_services.sendMidiSysEx);
+}
+
+void NativeSendHid(QVScriptCall& call) { SendBytes(call, "sendHid(uniqueId,data,size);", g_services.sendHid); }
+
+void NativeCallSendAllNotifications(QVScriptCall& call) {
+  if (!CountIs(call, 2, "callSendAllNotifications(uniqueId,useCurrentState);")) return;
+  const int uniqueId = call.Int(0, -1);
+  const int useCurrentState = call.Int(1, 1);
+  if (ValidSlot(uniqueId) && g_services.sendAllNotifications)
+    g_services.sendAllNotifications(uniqueId, useCurrentState);
 }
 
 void NativeDefineHidPage(QVScriptCall& call) {
-  if (!CountIs(call, 3, kHidPageUsage)) return;
+  if (!CountIs(call, 3, "defineHidPage(uniqueId,pageName,isInputPage);")) return;
   const int uniqueId = call.Int(0, -1);
+  const std::string page = call.Text(1);
+  const int isInput = call.Int(2, 1);
   if (ValidSlot(uniqueId) && g_services.defineHidPage)
-    g_services.defineHidPage(uniqueId, call.Text(1).c_str(), call.Int(2, 1));
+    g_services.defineHidPage(uniqueId, page.c_str(), isInput);
 }
 
 void NativeDefineHidPageDetect(QVScriptCall& call) {
-  if (!CountIs(call, 6, kHidDetectUsage)) return;
+  if (!CountIs(call, 6, "defineHidPageDetect(uniqueId,pageName,type,offset,size,value);")) return;
   const int uniqueId = call.Int(0, -1);
+  const std::string page = call.Text(1);
+  const std::string type = call.Text(2);
+  const int offset = call.Int(3, -1);
+  const int size = call.Int(4, -1);
+  const int value = call.Int(5, -1);
   if (ValidSlot(uniqueId) && g_services.defineHidPageDetect)
-    g_services.defineHidPageDetect(uniqueId, call.Text(1).c_str(), call.Text(2).c_str(), call.Int(3, -1),
-                                   call.Int(4, -1), call.Int(5, -1));
+    g_services.defineHidPageDetect(uniqueId, page.c_str(), type.c_str(), offset, size, value);
 }
 
 void NativeDefineHidPageAction(QVScriptCall& call) {
@@ -183,23 +201,31 @@ void NativeDefineHidPageAction(QVScriptCall& call) {
     return;
   }
   const int uniqueId = call.Int(0, -1);
+  const std::string page = call.Text(1);
+  const std::string action = call.Text(2);
   const int deck = call.Int(3, -1);
+  const std::string type = call.Text(4);
+  const int offset = call.Int(5, -1);
+  const int size = call.Int(6, -1);
+  const int min = call.Int(7, -1);
+  const int max = call.Int(8, -1);
   const bool special = call.Count() > 9;
   const std::string specialType = special ? call.Text(9) : std::string();
   if (deck > 3 || !ValidSlot(uniqueId) || !g_services.defineHidPageAction) return;
-  g_services.defineHidPageAction(uniqueId, call.Text(1).c_str(), call.Text(2).c_str(), deck,
-                                 call.Text(4).c_str(), call.Int(5, -1), call.Int(6, -1), call.Int(7, -1),
-                                 call.Int(8, -1), special ? specialType.c_str() : nullptr);
+  g_services.defineHidPageAction(uniqueId, page.c_str(), action.c_str(), deck, type.c_str(), offset,
+                                 size, min, max, special ? specialType.c_str() : nullptr);
 }
 
 void NativeCallHidPageAction(QVScriptCall& call) {
-  if (!CountIs(call, 4, kHidCallUsage)) return;
+  if (!CountIs(call, 4, "callHidPageAction(uniqueId,actionName,deck,value);")) return;
   const int uniqueId = call.Int(0, -1);
+  const std::string action = call.Text(1);
   const int deck = call.Int(2, -1);
+  // Text that is no number gives the default too, never a NaN.
   const double number = call.Number(3, 0.0);
   const float value = std::isnan(number) ? 0.0f : static_cast<float>(number);
   if (deck > 3 || !ValidSlot(uniqueId) || !g_services.callHidPageAction) return;
-  g_services.callHidPageAction(uniqueId, call.Text(1).c_str(), deck, value);
+  g_services.callHidPageAction(uniqueId, action.c_str(), deck, value);
 }
 
 void NativeGroupOrControlId(QVScriptCall& call, int (*find)(const char*)) {
@@ -223,7 +249,7 @@ constexpr TNativeRow kControllerNatives[] = {
     {"call", &NativeCall, 1},
     {"debug", &NativeDebug, 1},
     {"sendMidi", &NativeSendMidi, 5},
-    {"sendMidiSysEx", &NativeExactCount<3, kSendMidiSysExUsage>, 3},
+    {"sendMidiSysEx", &NativeSendMidiSysEx, 3},
     {"sendHid", &NativeSendHid, 3},
     {"getValue", &NativeGetValue, 1},
     {"getValueUTF16", &NativeGetValueUtf16, 1},

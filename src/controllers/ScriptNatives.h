@@ -4,7 +4,8 @@
 // scripts get twelve, the skin script five. The engine functions that `call`
 // reaches, the values `getValue` reads and the device natives' slots plug in
 // through the services below; while one is missing its natives do nothing
-// (a `call` is logged as unknown, `getValue` gives 0).
+// (a `call` is logged as unknown, `getValue` gives 0, a device native only
+// checks its arguments).
 // GUI thread only, like every script call; the services are set at start-up.
 #include "controllers/QVScriptEngine.h"
 
@@ -20,11 +21,14 @@ using TScriptValueGetter = int (*)(const char* name, int deck, int width, int* i
 struct TScriptNativeServices {
   TScriptEngineFunctionCall callEngineFunction = nullptr;
   TScriptValueGetter getValue = nullptr;
-  // The device natives' actions, bound by the controller slots: uniqueId
-  // 0..15; nothing happens when that slot is free or lacks the device.
+  // The device natives' actions, bound by the controller slots. The natives
+  // have converted and checked the arguments and pass only a uniqueId of
+  // 0..15; an action does nothing when that slot is free (or lacks the
+  // device). sendMidiShort gets the status byte and two 7-bit data bytes.
   void (*sendMidiShort)(int uniqueId, int status, int data1, int data2) = nullptr;
-  void (*sendAllNotifications)(int uniqueId, int useCurrentState) = nullptr;
+  void (*sendMidiSysEx)(int uniqueId, const unsigned char* bytes, int count) = nullptr;
   void (*sendHid)(int uniqueId, const unsigned char* bytes, int count) = nullptr;
+  void (*sendAllNotifications)(int uniqueId, int useCurrentState) = nullptr;
   void (*defineHidPage)(int uniqueId, const char* pageName, int isInputPage) = nullptr;
   void (*defineHidPageDetect)(int uniqueId, const char* pageName, const char* typeName, int offset,
                               int size, int value) = nullptr;

@@ -41,6 +41,7 @@ struct TSoundDeviceInfo {
   std::string FDescription;  // the name shown to the user
   std::string FModule;       // the driver behind it
   int FOutputChannels = 2;
+  int FInputChannels = 0;  // the virtual device's line input; 0 for the ALSA devices
 };
 
 inline constexpr const char* kVirtualSoundDeviceId = "virtual:null";
@@ -69,9 +70,16 @@ class QVSoundBuffer {
   virtual int32_t Unlock() = 0;
   // After kSoundErrBufferLost: tries to get the device back.
   virtual int32_t Restore() = 0;
+  // The device's line input in step with playback: the next frames x
+  // channels samples (interleaved) of what it records. False, out left as it
+  // is, for a device that records nothing. Called on the writer's thread.
+  virtual bool ReadInput(int16_t* /*out*/, uint32_t /*frames*/, int /*channels*/) { return false; }
   // Times the device lost time since the buffer was made: a stall of the
   // virtual device longer than its loop, an ALSA under-run or suspend it
-  // recovered from. Any thread; each change is logged once.
+  // recovered from, or the device reaching bytes the writer has not written
+  // since their last play (the writer fell behind: old sound plays again;
+  // one count until the writer writes again). Any thread; each change is
+  // logged once.
   virtual uint64_t GetDropCount() const { return 0; }
 };
 
@@ -104,6 +112,12 @@ void StartVirtualSoundCapture(std::size_t maxBytes);
 std::vector<uint8_t> TakeVirtualSoundCapture();
 // Bytes captured so far.
 std::size_t GetVirtualSoundCaptureSize();
+// The virtual device's line input (2 channels): loop, interleaved 16-bit
+// frames of loopChannels channels, is recorded over and over from its start
+// (a new loop starts from its start; an empty one records silence). The
+// writer of a playing buffer reads it with ReadInput. Any thread.
+void SetVirtualSoundInput(std::vector<int16_t> loop, int loopChannels);
+inline constexpr int kVirtualSoundInputChannels = 2;
 
 // ALSA implementation pieces (SoundDeviceAlsa.cpp).
 std::vector<TSoundDeviceInfo> ListAlsaSoundDevices();

@@ -8,11 +8,13 @@
 #include <thread>
 
 #include "platform/SoundLoopBuffer.h"
+#include "platform/ThreadPriority.h"
 
 namespace platform {
 
 namespace {
 
+constexpr int kTimeCritical = 15;
 std::atomic<int> g_virtualChannels{2};
 std::atomic<bool> g_virtualBufferAlive{false};
 
@@ -23,6 +25,18 @@ struct CaptureStore {
 };
 CaptureStore& Capture() {
   static CaptureStore store;
+  return store;
+}
+
+// The line input's loop and where the next read starts in it.
+struct InputStore {
+  std::mutex FLock;
+  std::vector<int16_t> FLoop;
+  int FChannels = 0;
+  std::size_t FFrame = 0;
+};
+InputStore& Input() {
+  static InputStore store;
   return store;
 }
 
@@ -39,9 +53,25 @@ class VirtualSoundBuffer final : public SoundLoopBuffer {
     FLost = false;
     return kSoundOk;
   }
+  bool ReadInput(int16_t* out, uint32_t frames, int channels) override {
+    if (!out || channels <= 0) return false;
+    InputStore& store = Input();
+    std::lock_guard<std::mutex> guard(store.FLock);
+    const std::size_t loopFrames = store.FChannels > 0 ? store.FLoop.size() / store.FChannels : 0;
+    for (uint32_t k = 0; k < frames; ++k) {
+      const int16_t* frame = loopFrames ? store.FLoop.data() + store.FFrame * store.FChannels : nullptr;
+      for (int c = 0; c < channels; ++c) out[k * channels + c] = frame && c < store.FChannels ? frame[c] : 0;
+      if (loopFrames) store.FFrame = (store.FFrame + 1) % loopFrames;
+    }
+    return true;
+  }
 
  protected:
   void OnStart() override {
+    // This thread stands for a sound card's clock: on a busy machine an
+    // ordinary thread waits longer than a short loop, and its stalls would
+    // count as the engine's drops. Time-critical, as the pump that feeds it.
+    SetCallerThreadPriority(kTimeCritical);
     FStart = std::chrono::steady_clock::now();
     FFramesTaken = 0;
   }
@@ -61,6 +91,7 @@ class VirtualSoundBuffer final : public SoundLoopBuffer {
       FFramesTaken += frames - loopFrames;
       frames = loopFrames;
       CountDrop("virtual device stalled longer than its loop");
+      ForgetWrites();
     }
     const uint32_t bytes = static_cast<uint32_t>(frames) * align;
     Take(FStaging.data(), bytes);
@@ -136,6 +167,17 @@ std::size_t GetVirtualSoundCaptureSize() {
   return store.FData.size();
 }
 
+void SetVirtualSoundInput(std::vector<int16_t> loop, int loopChannels) {
+  InputStore& store = Input();
+  {
+    std::lock_guard<std::mutex> guard(store.FLock);
+    store.FLoop.swap(loop);
+    store.FChannels = loopChannels > 0 ? loopChannels : 0;
+    store.FFrame = 0;
+  }
+  // The old loop is freed here, outside the lock.
+}
+
 std::vector<TSoundDeviceInfo> ListSoundDevices() {
   std::vector<TSoundDeviceInfo> list = ListAlsaSoundDevices();
   TSoundDeviceInfo virtualDevice;
@@ -143,6 +185,7 @@ std::vector<TSoundDeviceInfo> ListSoundDevices() {
   virtualDevice.FDescription = "Null output (virtual)";
   virtualDevice.FModule = "virtual";
   virtualDevice.FOutputChannels = g_virtualChannels.load();
+  virtualDevice.FInputChannels = kVirtualSoundInputChannels;
   list.push_back(std::move(virtualDevice));
   return list;
 }

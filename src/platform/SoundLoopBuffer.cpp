@@ -17,6 +17,12 @@ void SoundLoopBuffer::CountDrop(const char* what) {
   if (n > 0) DebugOutput(line, static_cast<std::size_t>(std::min<int>(n, sizeof line - 1)));
 }
 
+void SoundLoopBuffer::ForgetWrites() {
+  std::lock_guard<std::mutex> guard(FDataLock);
+  FFreshTo = -1;
+  FStale = false;
+}
+
 SoundLoopBuffer::SoundLoopBuffer(const TSoundFormat& format, uint32_t bytes)
     : FFormat(format), FData(bytes, 0) {}
 
@@ -40,6 +46,12 @@ void SoundLoopBuffer::Run() {
     FStateSignal.wait(lock, [this] { return FQuit || FWantPlaying.load(); });
     if (FQuit) break;
     lock.unlock();
+    {
+      std::lock_guard<std::mutex> guard(FDataLock);
+      FTaken = 0;
+      FFreshTo = -1;
+      FStale = false;
+    }
     OnStart();
     bool lost = false;
     while (FWantPlaying.load()) {
@@ -91,7 +103,9 @@ int32_t SoundLoopBuffer::GetPlayCursor(uint32_t* position) {
 int32_t SoundLoopBuffer::SetPlayCursor(uint32_t position) {
   if (position >= LoopBytes()) return kSoundErrInvalidArg;
   const uint32_t align = static_cast<uint32_t>(FFormat.BlockAlign());
+  std::lock_guard<std::mutex> guard(FDataLock);
   FCursor = position - position % align;
+  FFreshTo = -1;  // earlier writes lay ahead of the old cursor
   return kSoundOk;
 }
 
@@ -103,6 +117,8 @@ int32_t SoundLoopBuffer::Lock(uint32_t offset, uint32_t bytes, void** part1, uin
   if (FLocked) return kSoundErrInvalidCall;
   FDataLock.lock();
   FLocked = true;
+  const uint32_t ahead = (offset + LoopBytes() - FCursor.load()) % LoopBytes();
+  FLockedEnd = static_cast<int64_t>(FTaken + ahead + bytes);
   const uint32_t first = std::min(bytes, LoopBytes() - offset);
   *part1 = FData.data() + offset;
   *bytes1 = first;
@@ -114,12 +130,17 @@ int32_t SoundLoopBuffer::Lock(uint32_t offset, uint32_t bytes, void** part1, uin
 int32_t SoundLoopBuffer::Unlock() {
   if (!FLocked) return kSoundErrInvalidCall;
   FLocked = false;
+  FFreshTo = std::max(FFreshTo, FLockedEnd);
+  FStale = false;
   FDataLock.unlock();
   return kSoundOk;
 }
 
 void SoundLoopBuffer::Take(uint8_t* dest, uint32_t bytes) {
-  std::lock_guard<std::mutex> guard(FDataLock);
+  std::unique_lock<std::mutex> guard(FDataLock);
+  const bool stale = FFreshTo >= 0 && !FStale && static_cast<int64_t>(FTaken + bytes) > FFreshTo;
+  if (stale) FStale = true;
+  FTaken += bytes;
   uint32_t cursor = FCursor.load();
   uint32_t done = 0;
   while (done < bytes) {
@@ -129,6 +150,8 @@ void SoundLoopBuffer::Take(uint8_t* dest, uint32_t bytes) {
     cursor = (cursor + n) % LoopBytes();
   }
   FCursor = cursor;
+  guard.unlock();
+  if (stale) CountDrop("the writer fell behind: old sound played again");
 }
 
 }  // namespace platform

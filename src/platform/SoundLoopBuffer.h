@@ -45,6 +45,9 @@ class SoundLoopBuffer : public QVSoundBuffer {
   bool StopRequested() const { return !FWantPlaying.load(); }
   // Device thread: the device lost time (what says how); logged.
   void CountDrop(const char* what);
+  // Device thread, after skipping missed time: the loop's old writes no longer
+  // say what lies ahead, so the writer's next write places them anew.
+  void ForgetWrites();
   uint32_t LoopBytes() const { return static_cast<uint32_t>(FData.size()); }
 
   TSoundFormat FFormat;
@@ -58,6 +61,13 @@ class SoundLoopBuffer : public QVSoundBuffer {
   std::vector<uint8_t> FData;
   std::mutex FDataLock;
   bool FLocked = false;  // on the writer's thread only
+  // Under FDataLock. Bytes taken since playback started, and the count of
+  // taken bytes up to which the writer has written fresh data (-1 before its
+  // first write): where a write lands is its distance ahead of the cursor.
+  uint64_t FTaken = 0;
+  int64_t FFreshTo = -1;
+  int64_t FLockedEnd = -1;  // the range under the writer's lock
+  bool FStale = false;      // the device is playing bytes not written anew
   std::atomic<uint32_t> FCursor{0};
   std::mutex FStateLock;
   std::condition_variable FStateSignal;

@@ -1,17 +1,50 @@
 #pragma once
 // A deck's line input (or the microphone input): an engine source whose sound
 // comes from the sound device. The audio router writes each block of device
-// input into its input buffer before the mixer renders it. Only the
-// pass-through is built so far: timecode control is stored but decodes nothing.
+// input into its input buffer before the mixer renders it. With timecode
+// control off the input is heard unchanged; with it on, the input is a
+// timecode signal that steers the deck's own player in speed and position,
+// decoded by the native decoder (type 0) or the timecode library (types 1 to
+// 7, each a library mode), and the deck's sound is what the channel hears.
+//
+// Threads: Render, PrepareRender and the getters run on the audio device's
+// thread; the setters and StoreDeckKeyLock on the GUI thread. The type,
+// control and relative flags are atomics the GUI thread writes and the render
+// reads once per block. The decoders in use belong to the audio thread: a
+// type change builds a new decoder set on the GUI thread and publishes it
+// through FPending; the render takes it at its start and hands the set it
+// replaces back through FRetired, which the GUI thread frees at its next
+// call (or the destructor). So nothing the render uses is ever freed under
+// it, and the render allocates nothing.
+#include <atomic>
 #include <memory>
 
 #include "audio/deck/AudioSignalSource.h"
 
 class CSoundSource;
+class TimecodeDecoder;
+struct TimecodeHandle;
+
+// What one block of library results says (the averaging of the live input).
+struct TLiveInputSteering {
+  double speed = 0.0;      // signed; 0 without signal
+  bool hasPosition = false;
+  double seconds = 0.0;    // the medium position, with the 760.9 s fold applied
+};
 
 class CLiveInputSource : public CAudioSignalSource {
  public:
   static constexpr int kMinBufferFrames = 4410;
+  // The most frames one render decodes (the router's slice); the split
+  // arrays and the result arrays are sized for it.
+  static constexpr int kMaxDecodeFrames = 4410;
+  static constexpr int kSamplesPerResult = 32;
+  static constexpr int kMaxResults = 256;
+  static_assert(kMaxDecodeFrames / kSamplesPerResult + 1 <= kMaxResults, "result arrays hold the largest call");
+  static constexpr double kNoSignalLevel = 0.025;
+  static constexpr double kSymbolsPerSecond = 44100.0 / 512.0;
+  static constexpr double kFoldSeconds = 760.9;
+  static constexpr double kDriftSeconds = 0.05;
 
   // deck: the deck it steers (null for the microphone). Buffers below 4,410
   // frames are raised to that.
@@ -25,18 +58,66 @@ class CLiveInputSource : public CAudioSignalSource {
   int GetLength() override;
   void PrepareRender(int step) override;
 
-  void SetTimecodeType(int type) { FTimecodeType = type; }
-  void SetTimecodeControl(int on) { FTimecodeOn = on; }
+  // GUI thread. Types 1 to 7 pick a library mode; any other value but 0
+  // takes mode 4 like type 1.
+  void SetTimecodeType(int type);
+  int GetTimecodeType() const { return FTimecodeType.load(std::memory_order_relaxed); }
+  // On: the deck's key lock is switched off; off: it is set back to the
+  // value StoreDeckKeyLock kept.
+  void SetTimecodeControl(int on);
+  int GetTimecodeControl() const { return FTimecodeOn.load(std::memory_order_relaxed); }
+  // Keeps the deck's current key lock (0 without a deck) and answers it.
+  int StoreDeckKeyLock();
+  // Speed only, no absolute seeks.
+  void SetRelativeMode(int on) { FRelativeMode.store(on ? 1 : 0, std::memory_order_relaxed); }
+  int GetRelativeMode() const { return FRelativeMode.load(std::memory_order_relaxed); }
+  // The speed the last timecode block set on the deck (audio thread writes).
+  double GetTimecodeSpeed() const { return FLastSpeed.load(std::memory_order_relaxed); }
 
   float* GetInputBuffer() { return FInputBuffer.get(); }
   int GetBufferFrames() const { return FBufferFrames; }
+  CSoundSource* GetDeck() const { return FDeck; }
+
+  // The library's library mode for a timecode type.
+  static int LibraryModeForType(int type);
+  // The averaging of one block of library results: means of speed and level,
+  // mean of the positions above 0, converted to seconds for the type.
+  static TLiveInputSteering AverageLibraryResults(const double* speed, const double* level, const double* position,
+                                                  int count, int type);
+  // The native rule: the frame to seek to for the decoder's current value a
+  // and previous value b, or -1; *lastFrameValue follows a trusted value.
+  static int NativeSeekFrame(int a, int b, int* lastFrameValue);
+
+  // Audio thread: what a decoded block does to the deck (rate, and a seek to
+  // targetFrame when it is 0 or more and below the deck's length).
+  void SteerDeck(double speed, double targetFrame);
+  // Audio thread: the library path's rule for one block of results.
+  void ApplyLibraryResults(const double* speed, const double* level, const double* position, int count, int type);
 
  private:
-  int FTimecodeType = 1;
-  int FTimecodeOn = 0;
+  struct TDecoderSet;
+  void TakePendingDecoders();
+  void FreeRetiredDecoders();
+  void Publish(TDecoderSet* set);
+
+  std::atomic<int> FTimecodeType{1};
+  std::atomic<int> FTimecodeOn{0};
+  int FLastFrameValue = 0;  // audio thread
+  std::atomic<int> FStoredKeyLock{0};
+  std::atomic<int> FRelativeMode{0};
+  std::atomic<double> FLastSpeed{0.0};
   CSoundSource* FDeck = nullptr;
+  TDecoderSet* FActive = nullptr;  // audio thread (the constructor's until the first render)
+  std::atomic<TDecoderSet*> FPending{nullptr};
+  std::atomic<TDecoderSet*> FRetired{nullptr};  // a list, newest first
   std::unique_ptr<float[]> FInputBuffer;
   int FBufferFrames = 0;
+  // The render's fixed work arrays.
+  float FLeft[kMaxDecodeFrames] = {};
+  float FRight[kMaxDecodeFrames] = {};
+  double FSpeeds[kMaxResults] = {};
+  double FLevels[kMaxResults] = {};
+  double FPositions[kMaxResults] = {};
 };
 
 // Lets the audio router reach the live inputs' buffers; the application

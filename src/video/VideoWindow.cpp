@@ -1,9 +1,113 @@
+#include <GL/glew.h>
+
 #include "video/VideoWindow.h"
 
-#include <wx/window.h>
+#include <wx/settings.h>
+#include <wx/slider.h>
 
-wxWindow* CreateVideoWindow(wxWindow*) { return nullptr; }
+#include <cmath>
+
+#include "common/LanguageTexts.h"
+#include "video/QVGLCanvas.h"
+#include "video/QVVideoPreviewControl_GL.h"
+#include "video/QVVideoPreviewFrame.h"
+#include "video/VideoState.h"
+
+namespace {
+
+// Language text of the window's title.
+constexpr int kVideoTitleTextId = 168;
+
+QVVideoPreviewFrame* g_videoFrame = nullptr;
+void (*g_showVideoButtons)(int) = nullptr;
+
+}  // namespace
+
+wxWindow* CreateVideoWindow(wxWindow* parent, int useOpenGL) {
+  if (g_videoFrame) return g_videoFrame;
+  auto* frame = new QVVideoPreviewFrame(parent, useOpenGL, GetLanguageText(kVideoTitleTextId));
+  g_videoFrame = frame;
+  frame->BuildSurfaces();
+  frame->SetClientSize(400, 263);
+  frame->Show();
+  frame->StartRenderThread();
+  frame->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+  frame->Refresh();
+  return frame;
+}
 
 void DestroyVideoWindow(wxWindow* videoWindow) {
-  if (videoWindow) videoWindow->Destroy();
+  if (!videoWindow) return;
+  // A forced close cannot be vetoed: the frame stops its thread and goes.
+  videoWindow->Close(true);
 }
+
+QVVideoPreviewFrame* GetVideoFrame() { return g_videoFrame; }
+
+void ForgetVideoWindow(QVVideoPreviewFrame* frame) {
+  if (g_videoFrame == frame) g_videoFrame = nullptr;
+}
+
+void GetVideoWindowRect(int* x, int* y, int* width, int* height, int* fullScreen) {
+  wxRect rect(16, 100, 400, 295);
+  int full = 0;
+  if (g_videoFrame) {
+    rect = g_videoFrame->GetRect();
+    full = g_videoFrame->IsVideoFullScreen();
+  }
+  *x = rect.x;
+  *y = rect.y;
+  *width = rect.width;
+  *height = rect.height;
+  *fullScreen = full;
+}
+
+void SetVideoWindowRect(int x, int y, int, int, int fullScreen) {
+  if (!g_videoFrame) return;
+  if (x >= 0 && y >= 0) g_videoFrame->Move(x, y);
+  // The GUI tick places the window three times: a state, not a toggle, so
+  // the saved state is what it ends in.
+  g_videoFrame->SetVideoFullScreen(fullScreen != 0);
+}
+
+void SetVideoPreviewEnabled(int flag) { g_videoPreviewEnabled.store(flag); }
+
+void ShowVideoPreviews(int flag) {
+  if (!g_videoFrame) return;
+  if (g_showVideoButtons) g_showVideoButtons(!flag);
+  if (auto* preview = g_videoFrame->GetPreviewGL()) preview->Show(flag != 0);
+}
+
+void PlaceVideoPreviews(int show, int x, int y, int width, int height, wxWindow* parent) {
+  if (!g_videoFrame) return;
+  auto* preview = g_videoFrame->GetPreviewGL();
+  if (!preview) return;
+  preview->ReparentTo(parent);
+  if (x >= 0 && y >= 0) preview->Move(x, y);
+  if (width > 0 && height > 0) preview->SetSize(width, height);
+  preview->Show(show != 0);
+}
+
+void SetVideoCrossfader(float value) {
+  if (!g_videoFrame) return;
+  g_videoFrame->GetCrossfaderSlider()->SetValue(static_cast<int>(std::lround(value * 100.0f)));
+  g_videoCrossfader.store(value);
+}
+
+void RedrawVideoWindow(QVVideoPreviewFrame* frame) {
+  if (!frame) return;
+  frame->RefreshSurfaces();
+  CountVideoPlacementPass();
+}
+
+void EnableVideoOutput(int showPreviews) {
+  g_videoEnabled.store(1);
+  ShowVideoPreviews(showPreviews);
+  if (g_videoFrame) g_videoFrame->Show();
+}
+
+void SetVideoEnabled(int enabled) { g_videoEnabled.store(enabled ? 1 : 0); }
+
+int IsVideoEnabled() { return g_videoEnabled.load(); }
+
+void SetVideoButtonsSwitch(void (*showVideoButtons)(int)) { g_showVideoButtons = showVideoButtons; }

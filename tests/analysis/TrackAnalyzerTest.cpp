@@ -75,8 +75,8 @@ class ToneDecoder : public CBaseCodec {
     *format = TQVAudioFormat{kRate, 2, 16, 16, 0, FLength};
     return 1;
   }
-  int Read(void* buffer, int frames, int position) override {
-    if (position >= 0) FPosition = position;
+  int Read(void* buffer, int frames, int64_t position) override {
+    if (position >= 0) FPosition = static_cast<int>(position);
     frames = std::max(0, std::min(frames, FLength - FPosition));
     auto* out = static_cast<int16_t*>(buffer);
     for (int i = 0; i < frames; ++i)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 TEST(Resample, LengthRule) {
@@ -12,6 +13,19 @@ TEST(Resample, LengthRule) {
   } cases[] = {{44100, 512, 48000, 557}, {48000, 557, 44100, 512}, {44100, 441, 44100, 441},
                {0, 512, 48000, 0},       {44100, 0, 48000, 0},     {44100, 512, -1, 0}};
   for (const auto& c : cases) EXPECT_EQ(ResampledLength(c.from, c.frames, c.to), c.length);
+  // File lengths past an int: exact in 64 bits (four hours at 192 kHz, a half
+  // rounded to even), while the int form stops at INT_MAX.
+  const struct {
+    int from;
+    int64_t frames;
+    int to;
+    int64_t length;
+  } longCases[] = {{192000, int64_t{2764800000}, 44100, 635040000},
+                   {44100, 635040000, 192000, int64_t{2764800000}},
+                   {2, int64_t{5000000001}, 1, 2500000000},
+                   {2, int64_t{5000000003}, 1, 2500000002}};
+  for (const auto& c : longCases) EXPECT_EQ(ResampledLength(c.from, c.frames, c.to), c.length) << c.frames;
+  EXPECT_EQ(ResampledLength(44100, 635040000, 192000), INT32_MAX);
 }
 
 TEST(Resample, LinearInterleaved) {

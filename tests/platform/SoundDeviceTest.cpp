@@ -21,6 +21,24 @@ TEST(SoundDevice, ListEndsWithTheVirtualDevice) {
   }
 }
 
+// The virtual device's line input records its loop over and over (a mono
+// loop on the left only), and silence without one.
+TEST(SoundDevice, VirtualLineInputRecordsItsLoop) {
+  EXPECT_EQ(platform::ListSoundDevices().back().FInputChannels, platform::kVirtualSoundInputChannels);
+  std::unique_ptr<platform::QVSoundDevice> device;
+  ASSERT_EQ(platform::OpenSoundDevice(platform::kVirtualSoundDeviceId, &device), platform::kSoundOk);
+  std::unique_ptr<platform::QVSoundBuffer> buffer;
+  ASSERT_EQ(device->CreateBuffer(platform::TSoundFormat{}, 4 * 441, &buffer), platform::kSoundOk);
+  platform::SetVirtualSoundInput({1, 2, 3}, 1);
+  int16_t in[10];
+  ASSERT_TRUE(buffer->ReadInput(in, 5, 2));
+  const int16_t looped[10] = {1, 0, 2, 0, 3, 0, 1, 0, 2, 0};
+  EXPECT_EQ(std::memcmp(in, looped, sizeof in), 0);
+  platform::SetVirtualSoundInput({}, 0);
+  ASSERT_TRUE(buffer->ReadInput(in, 5, 2));
+  for (int16_t v : in) EXPECT_EQ(v, 0);
+}
+
 TEST(SoundDevice, UnknownAlsaDeviceFailsCleanly) {
   std::unique_ptr<platform::QVSoundDevice> device;
   EXPECT_NE(platform::OpenSoundDevice("hm_no_such_pcm", &device), platform::kSoundOk);
@@ -119,16 +137,26 @@ TEST(SoundDevice, VirtualDevicePlaysTheLoopByTheClockAndCapturesIt) {
   EXPECT_EQ(device->CreateBuffer(format, loopBytes, &second), platform::kSoundOk);
 }
 
+// The virtual device with one looping buffer of 16-bit stereo.
+struct VirtualLoop {
+  std::unique_ptr<platform::QVSoundDevice> device;
+  std::unique_ptr<platform::QVSoundBuffer> buffer;
+  explicit VirtualLoop(uint32_t loopBytes) {
+    EXPECT_EQ(platform::OpenSoundDevice(platform::kVirtualSoundDeviceId, &device), platform::kSoundOk);
+    if (device) {
+      EXPECT_EQ(device->CreateBuffer(platform::TSoundFormat{}, loopBytes, &buffer), platform::kSoundOk);
+    }
+  }
+};
+
 // The consumer held up longer than the loop (the writer keeps the data
 // locked): the virtual device skips the missed time and counts each such
 // stall once; playing on at its pace adds no drop.
 TEST(SoundDevice, VirtualDeviceCountsStallsLongerThanItsLoop) {
-  std::unique_ptr<platform::QVSoundDevice> device;
-  ASSERT_EQ(platform::OpenSoundDevice(platform::kVirtualSoundDeviceId, &device), platform::kSoundOk);
-  platform::TSoundFormat format;
   const uint32_t loopBytes = 4 * 4410;  // 100 ms
-  std::unique_ptr<platform::QVSoundBuffer> buffer;
-  ASSERT_EQ(device->CreateBuffer(format, loopBytes, &buffer), platform::kSoundOk);
+  VirtualLoop loop(loopBytes);
+  auto& buffer = loop.buffer;
+  ASSERT_NE(buffer, nullptr);
   ASSERT_EQ(buffer->Play(), platform::kSoundOk);
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(buffer->GetDropCount(), 0u);
@@ -142,6 +170,42 @@ TEST(SoundDevice, VirtualDeviceCountsStallsLongerThanItsLoop) {
     for (int i = 0; i < 1000 && buffer->GetDropCount() < stall; ++i) std::this_thread::sleep_for(1ms);
     std::this_thread::sleep_for(30ms);
     EXPECT_EQ(buffer->GetDropCount(), stall);
+  }
+  buffer->Stop();
+}
+
+// A writer that keeps up (it rewrites what just played, as the pump does)
+// costs no drop. One that stops costs one drop once the device reaches sound
+// it has not written anew, however long it stays away, and one more each time
+// it falls behind again. The loop is long so that a loaded machine's
+// scheduling delays do not look like a writer falling behind.
+TEST(SoundDevice, VirtualDeviceCountsAWriterFallingBehind) {
+  const uint32_t loopBytes = 4 * 22050;  // 500 ms
+  VirtualLoop loop(loopBytes);
+  auto& buffer = loop.buffer;
+  ASSERT_NE(buffer, nullptr);
+  auto keepUp = [&](std::chrono::milliseconds span) {
+    const auto until = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < until) {
+      uint32_t cursor = 0;
+      ASSERT_EQ(buffer->GetPlayCursor(&cursor), platform::kSoundOk);
+      void* p1 = nullptr;
+      uint32_t n1 = 0;
+      // The frame that just played: the sound up to it is written anew.
+      ASSERT_EQ(buffer->Lock((cursor + loopBytes - 4) % loopBytes, 4, &p1, &n1, nullptr, nullptr),
+                platform::kSoundOk);
+      ASSERT_EQ(buffer->Unlock(), platform::kSoundOk);
+      std::this_thread::sleep_for(2ms);
+    }
+  };
+  ASSERT_EQ(buffer->Play(), platform::kSoundOk);
+  keepUp(300ms);
+  EXPECT_EQ(buffer->GetDropCount(), 0u);
+  for (uint64_t behind = 1; behind <= 2; ++behind) {
+    std::this_thread::sleep_for(1200ms);
+    EXPECT_EQ(buffer->GetDropCount(), behind);
+    keepUp(300ms);
+    EXPECT_EQ(buffer->GetDropCount(), behind);
   }
   buffer->Stop();
 }

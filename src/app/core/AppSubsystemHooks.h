@@ -32,10 +32,23 @@ struct TAppSubsystemHooks {
                                     CQVAudioRouter* router) = nullptr;
   // Destroys the preferences dialog (the store stays with its owner).
   void (*destroyPreferencesDialog)() = nullptr;
+  // The sound driver asked for a reset: reopens both devices as they are and
+  // shows the new latency in the preferences (null: the core reopens them).
+  void (*onAudioDevicesChanged)(long first, long second) = nullptr;
+  // Raises the preferences dialog above the main window when it is shown
+  // (after a skin load).
+  void (*raisePreferencesDialog)() = nullptr;
 
-  // Video: the output window (null when none), its removal and its rectangle.
-  wxWindow* (*createVideoWindow)(wxWindow* mainWindow) = nullptr;
+  // Video: the output window (null when none; useOpenGL picks the engine),
+  // its removal, its rectangle and full-screen state (read at exit).
+  wxWindow* (*createVideoWindow)(wxWindow* mainWindow, int useOpenGL) = nullptr;
   void (*destroyVideoWindow)(wxWindow* videoWindow) = nullptr;
+  void (*getVideoWindowRect)(int* x, int* y, int* w, int* h, int* fullScreen) = nullptr;
+  // Video: the video switch (the `VideoEnabled` setting), and the previews
+  // in the skin (show, x, y, width, height, parent).
+  void (*setVideoEnabled)(int enabled) = nullptr;
+  int (*isVideoEnabled)() = nullptr;
+  void (*placeVideoPreviews)(int show, int x, int y, int w, int h, wxWindow* parent) = nullptr;
 
   // Channel edition: non-zero when its configuration switches video off.
   int (*isVideoOutputDisabled)() = nullptr;
@@ -86,9 +99,9 @@ struct TAppSubsystemHooks {
   wxWindow* (*createInfoWindow)(wxWindow* parent, const wxString& title, const wxString& path) = nullptr;
 
   // Video: the video crossfader (0 to 1), and the `enable_video` button:
-  // video on and the skin's previews shown.
+  // video on and the skin's previews shown when the skin placed them.
   void (*setVideoCrossfader)(float position) = nullptr;
-  void (*enableVideoOutput)() = nullptr;
+  void (*enableVideoOutput)(int showPreviews) = nullptr;
 };
 
 void SetAppSubsystemHooks(const TAppSubsystemHooks* hooks);

@@ -2,16 +2,9 @@
 
 #include "skin/controls/CQVButton.h"
 #include "skin/controls/CQVSlider.h"
-#include "skin/vocabulary/SkinActions.h"
 #include "skin/windows/SkinControlTable.h"
 
-QVCustomControl* FindSkinControl(const char* actionName, int deck) {
-  const int id = GetActionIdByName(actionName);
-  if (id <= 0 || deck < -1 || deck > 3) return nullptr;
-  const int slot = ControlSlot(id, deck);
-  if (slot < 0 || slot >= kControlTableSize) return nullptr;
-  return g_controls[slot];
-}
+QVCustomControl* FindSkinControl(const char* actionName, int deck) { return FindActionControl(actionName, deck); }
 
 void SetSliderQuietly(const char* actionName, int deck, int value) {
   if (auto* slider = FindSkinControlAs<CQVSlider>(actionName, deck)) slider->SetValue(value, 0);

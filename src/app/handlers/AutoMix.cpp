@@ -49,9 +49,8 @@ void SetCrossfader(int value) {
 
 int DeckIsEmpty(int deck) { return !g_decks[deck] || g_decks[deck]->GetLength() <= 0; }
 
-// No deck reports timecode control yet (the live inputs keep it to
-// themselves), so every deck counts as under the program's own control.
-int DeckUnderExternalControl(int) { return 0; }
+// A deck its line input drives is not bent into phase.
+int DeckUnderExternalControl(int deck) { return g_decks[deck] && g_decks[deck]->GetExternalControl(); }
 
 int LoadTrack(const wxString& path, const TQVListElement* element, int deck) {
   return s_deckLoader ? s_deckLoader(path, element, deck) : LoadFileIntoDeck(path, element, deck);

@@ -39,8 +39,8 @@ int g_deckSearchRightHold[kDeckCount] = {-1, -1, -1, -1};
 
 namespace {
 
-// The line inputs keep their timecode switch to themselves: the handlers
-// remember what they set.
+// What the handlers set on the line inputs, kept also while no line input
+// exists (before start-up makes them).
 int g_timecodeOn[kDeckCount] = {};
 int g_timecodeRelative[kDeckCount] = {};
 // The key-lock quality warning is shown once per run.
@@ -91,6 +91,7 @@ void ResetDirectionAndBrake(int deck) {
 
 // The three steps that hand a deck's channel to its line input.
 void SwitchToLineInput(int deck) {
+  if (g_lineInputs[deck]) g_lineInputs[deck]->StoreDeckKeyLock();
   if (g_lineInputs[deck]) g_deckChannels[deck]->SetSource(g_lineInputs[deck]);
   g_decks[deck]->SetExternalControl(1);
 }
@@ -331,6 +332,7 @@ int SetDeckKeyLock(int deck, int on) {
   CSoundSource* source = Deck(deck);
   if (!g_mainWindow || !source) return 0;
   source->SetKeyLock(on);
+  if (g_lineInputs[deck]) g_lineInputs[deck]->StoreDeckKeyLock();
   SetButtonStateQuietly("deck_key_lock", deck, on ? 1 : 0);
   return 1;
 }
@@ -512,7 +514,9 @@ void OnDeckTimecodeInPress(int value, int userData, int deck) {
 }
 
 void OnDeckTimecodeRelativePress(int value, int, int deck) {
-  if (ValidDeck(deck)) g_timecodeRelative[deck] = value;
+  if (!ValidDeck(deck)) return;
+  g_timecodeRelative[deck] = value;
+  if (g_lineInputs[deck]) g_lineInputs[deck]->SetRelativeMode(value);
 }
 
 int IsDeckTimecodeOn(int deck) { return ValidDeck(deck) ? g_timecodeOn[deck] : 0; }

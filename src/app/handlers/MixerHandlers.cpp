@@ -680,9 +680,10 @@ void FVideoTransitionOnChange(int value, int userData, int deck) {
 }
 
 void OnEnableVideoPress(int, int, int) {
-  if (auto fn = GetAppSubsystemHooks().enableVideoOutput) fn();
-  // The previews take the place of the two enable buttons.
-  if (GetVideoPreviewPlacement().placed) ShowVideoButtons(0);
+  const int placed = GetVideoPreviewPlacement().placed;
+  // The video side shows the previews in place of the two enable buttons.
+  if (auto fn = GetAppSubsystemHooks().enableVideoOutput) fn(placed);
+  else if (placed) ShowVideoButtons(0);
   if (g_videoWindow) g_videoWindow->Show();
 }
 

@@ -1,14 +1,19 @@
 #include "app/main/SubsystemHooks.h"
 
 #include "app/core/AppFolders.h"
+#include "app/core/AppGlobals.h"
 #include "app/core/AppSettings.h"
 #include "app/core/AppSubsystemHooks.h"
 #include "app/core/SkinControlAccess.h"
+#include "app/handlers/AutoMix.h"
 #include "app/handlers/DeckTransportHandlers.h"
 #include "app/handlers/LibraryHandlers.h"
+#include "app/main/EngineFunctionServices.h"
+#include "app/handlers/MixerHandlers.h"
 #include "channel/EditionSettings.h"
 #include "controllers/ControllerHost.h"
 #include "controllers/ControllerState.h"
+#include "controllers/EngineFunctions.h"
 #include "controllers/HardwareControllers.h"
 #include "controllers/HidControllerActions.h"
 #include "controllers/MidiDevices.h"
@@ -20,16 +25,21 @@
 #include "dialogs/AddFilesDialog.h"
 #include "dialogs/BpmDialog.h"
 #include "dialogs/ImageWindows.h"
+#include "dialogs/PreferenceServices.h"
 #include "dialogs/PreferencesSetup.h"
 #include "dialogs/SmallDialogs.h"
 #include "dialogs/TagEditorDialog.h"
+#include "effects/EffectDynamics.h"
 #include "library/CQVAbstractList.h"
+#include "library/CQVBrowser.h"
 #include "library/CQVPlaylist.h"
 #include "library/ITunesLibrary.h"
 #include "library/LibraryControls.h"
 #include "library/PlaylistCoreHooks.h"
 #include "library/SongTagSaving.h"
 #include "library/TQVListElement.h"
+#include "timecode/CLiveInputSource.h"
+#include "video/VideoState.h"
 #include "video/VideoWindow.h"
 
 namespace {
@@ -59,10 +69,12 @@ void InstallControllerServices() {
   state.setDeckTransportLight = &SetDeckTransportLight;
   SetControllerStateServices(&state);
   TScriptNativeServices natives;
+  natives.callEngineFunction = &CallEngineFunction;
   natives.getValue = &GetControllerValueForScript;
   natives.sendMidiShort = &SendMidiShortToController;
-  natives.sendAllNotifications = &SendAllNotificationsToController;
+  natives.sendMidiSysEx = &SendMidiSysExToController;
   natives.sendHid = &SendHidToController;
+  natives.sendAllNotifications = &SendAllNotificationsToController;
   natives.defineHidPage = &DefineHidPageOnController;
   natives.defineHidPageDetect = &DefineHidPageDetectOnController;
   natives.defineHidPageAction = &DefineHidPageActionOnController;
@@ -131,6 +143,63 @@ int SaveRowTags(const TTagEditorRow& row) {
   return SaveMp3TagsSafely(row.path, columns);
 }
 
+// What the settings change of the core, the library and the controllers.
+
+void StartAutoMixTransition() { AutoMixSkip(0, 0, -1); }
+
+void SetMasterLimiter(int on) {
+  if (!g_masterDynamics) return;
+  if (on == 0) {
+    g_masterDynamics->Deactivate();
+  } else {
+    g_masterDynamics->Reset();
+    g_masterDynamics->Activate();
+  }
+}
+
+void SetLineInputsTimecodeType(int type) {
+  for (CLiveInputSource* input : g_lineInputs)
+    if (input) input->SetTimecodeType(type);
+}
+
+void SetRememberHistory(int on) {
+  if (auto* browser = FindSkinControlAs<CQVBrowser>("browser", -1)) browser->FRememberHistory = on;
+}
+
+void SetSearchAllLists(int on) {
+  if (auto* browser = FindSkinControlAs<CQVBrowser>("browser", -1)) browser->SetSearchAllLists(on);
+}
+
+void SetPlaylistFontAdjust(int value) {
+  if (CQVPlaylist* playlist = Playlist()) playlist->SetFontSizeAdjust(value, 0);
+}
+
+void SetControllerStateValue(const char* name, int deck, int value) { NotifyControllerState(name, deck, value); }
+
+int HidDeviceName(int index, char* out) {
+  GetHidDeviceName(index, out);
+  return index >= 0 && index < GetHidDeviceCount() ? 1 : 0;
+}
+
+void InstallPreferenceServices() {
+  TPreferenceServices services;
+  services.midiInputCount = &GetMidiInDeviceCount;
+  services.midiInputName = &GetMidiInDeviceName;
+  services.isMidiInputScripted = &IsMidiInputScripted;
+  services.hidDeviceCount = &GetHidDeviceCount;
+  services.hidDeviceName = &HidDeviceName;
+  services.isHidDeviceScripted = &IsHidDeviceScripted;
+  services.setControllerState = &SetControllerStateValue;
+  services.setDeckKeyLock = &SetDeckKeyLock;
+  services.startAutoMixTransition = &StartAutoMixTransition;
+  services.setMasterLimiter = &SetMasterLimiter;
+  services.setTimecodeType = &SetLineInputsTimecodeType;
+  services.setRememberHistory = &SetRememberHistory;
+  services.setSearchAllLists = &SetSearchAllLists;
+  services.setPlaylistFontAdjust = &SetPlaylistFontAdjust;
+  SetPreferenceServices(&services);
+}
+
 void InstallDialogServices() {
   TAddFilesServices add;
   add.addFiles = &AddFilesFromDialog;
@@ -177,8 +246,12 @@ void InstallSubsystemHooks() {
   hooks.isLearnMode = &IsLearnMode;
   hooks.finishMidiLearnNote = &FinishMidiLearnNote;
   hooks.resetLearnKeySlot = &ResetLearnKeySlot;
+  hooks.onDeckJogWheelSlider = &OnDeckJogWheelSlider;
   hooks.initPreferences = &InitPreferences;
   hooks.destroyPreferencesDialog = &DestroyPreferencesDialog;
+  hooks.showPreferencesDialog = &ShowPreferencesDialog;
+  hooks.onAudioDevicesChanged = &OnAudioDevicesChanged;
+  hooks.raisePreferencesDialog = &RaisePreferencesDialog;
   hooks.showAboutBox = &ShowAboutBox;
   hooks.runAddFilesDialog = &RunAddFilesDialog;
   hooks.runTagEditorDialog = &RunTagEditorDialog;
@@ -187,14 +260,27 @@ void InstallSubsystemHooks() {
   hooks.createInfoWindow = &CreateInfoWindow;
   hooks.createVideoWindow = &CreateVideoWindow;
   hooks.destroyVideoWindow = &DestroyVideoWindow;
+  hooks.getVideoWindowRect = &GetVideoWindowRect;
+  hooks.setVideoWindowRect = &SetVideoWindowRect;
+  hooks.setVideoEnabled = &SetVideoEnabled;
+  hooks.isVideoEnabled = &IsVideoEnabled;
+  hooks.placeVideoPreviews = &PlaceVideoPreviews;
+  hooks.enableVideoOutput = &EnableVideoOutput;
+  hooks.setVideoCrossfader = &SetVideoCrossfader;
   hooks.isVideoOutputDisabled = &IsVideoOutputDisabledByEdition;
   SetAppSubsystemHooks(&hooks);
   InstallSkinScriptContext();
   InstallControllerServices();
+  InstallEngineFunctionServices();
+  // The video side counts its passes into the core's placement countdown and
+  // switches the skin's enable-video buttons.
+  SetVideoPlacementCounter(&g_videoPlacementCountdown);
+  SetVideoButtonsSwitch(&ShowVideoButtons);
   TMidiQueueRoutes routes;
   routes.toController = &RouteMidiQueueMessage;
   routes.toShortcuts = &ToMidiShortcuts;
   SetMidiQueueRoutes(routes);
   InstallDialogServices();
+  InstallPreferenceServices();
   RegisterLibraryControls();
 }

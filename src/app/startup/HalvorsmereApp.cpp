@@ -64,11 +64,13 @@ void InstallSkinCoreHooks() {
   hooks.onGuiTick = &OnGuiTick;
   hooks.processMidiQueue = &ProcessMidiQueue;
   hooks.showEmptyMessageBox = &ShowDashMessage;
-  hooks.onAudioDevicesChanged = &OnAudioDevicesChanged;
-  // The main window's About command opens the dialogs' About box; the
+  // The main window's About and Preferences commands open the dialogs'; the
   // controls' learn mode is the controllers'.
   const TAppSubsystemHooks& subsystems = GetAppSubsystemHooks();
+  hooks.onAudioDevicesChanged =
+      subsystems.onAudioDevicesChanged ? subsystems.onAudioDevicesChanged : &OnAudioDevicesChanged;
   hooks.showAboutBox = subsystems.showAboutBox;
+  hooks.showPreferencesDialog = subsystems.showPreferencesDialog;
   hooks.isLearnMode = subsystems.isLearnMode;
   hooks.finishMidiLearnNote = subsystems.finishMidiLearnNote;
   hooks.resetLearnKeySlot = subsystems.resetLearnKeySlot;

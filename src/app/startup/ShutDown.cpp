@@ -79,15 +79,10 @@ void StoreInt(const char* name, int value) {
 void StoreWindowSettings() {
   auto* playlist = FindSkinControlAs<CQVPlaylist>("playlist", -1);
   StoreInt("UserInterfaceFontAdjust", playlist ? playlist->GetFontSizeAdjust() : 0);
+  const TAppSubsystemHooks& hooks = GetAppSubsystemHooks();
   int x = 16, y = 100, w = 400, h = 295, fullScreen = 0;
-  if (g_videoWindow) {
-    const wxRect rect = g_videoWindow->GetRect();
-    x = rect.x;
-    y = rect.y;
-    w = rect.width;
-    h = rect.height;
-    if (auto* top = dynamic_cast<wxTopLevelWindow*>(g_videoWindow)) fullScreen = top->IsFullScreen() ? 1 : 0;
-  }
+  if (hooks.getVideoWindowRect) hooks.getVideoWindowRect(&x, &y, &w, &h, &fullScreen);
+  if (hooks.isVideoEnabled) StoreInt("VideoEnabled", hooks.isVideoEnabled());
   StoreInt("VideoFullScreen", fullScreen);
   StoreInt("VideoX", x);
   StoreInt("VideoY", y);

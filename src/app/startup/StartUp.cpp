@@ -201,7 +201,19 @@ void InstallPanelTemplates() {
   TSkinLoaderHooks hooks;
   hooks.setEffectPanelTemplate = &SetEffectPanelTemplate;
   hooks.setSamplerPanelTemplate = &SetSamplerPanelTemplate;
+  hooks.raisePreferencesDialog = GetAppSubsystemHooks().raisePreferencesDialog;
+  // A skin places the video previews and hides its enable-video buttons
+  // while video is on.
+  hooks.placeVideoPreviews = GetAppSubsystemHooks().placeVideoPreviews;
+  hooks.isVideoOutputOn = GetAppSubsystemHooks().isVideoEnabled;
   SetSkinLoaderHooks(&hooks);
+}
+
+// The `VideoEnabled` setting; on when the store has none (its default).
+int VideoEnabledSetting() {
+  int enabled = 1;
+  if (g_preferences && !g_preferences->GetInt("VideoEnabled", &enabled)) enabled = 1;
+  return enabled;
 }
 
 // Step 18: the browser's lists and favourites, and the start look of the
@@ -348,7 +360,8 @@ void InitializeApplication(QVMainWindow* mainWindow) {
   DebugLog("dbg12");
   if (hooks.loadMidiShortcuts) hooks.loadMidiShortcuts(SettingsPath("shortcuts_midi.xml").c_str());
   DebugLog("dbg2");
-  // 16
+  // 16: the video window does not exist yet, so only the switch is set.
+  if (hooks.setVideoEnabled) hooks.setVideoEnabled(VideoEnabledSetting());
   DebugLog("dbg3");
   // 17
   g_trackAnalyzer = new CTrackAnalyzer();
@@ -387,7 +400,15 @@ void InitializeApplication(QVMainWindow* mainWindow) {
   DebugLog("dbg12");
   // 25
   const int videoOff = hooks.isVideoOutputDisabled ? hooks.isVideoOutputDisabled() : 0;
-  if (!videoOff && hooks.createVideoWindow) g_videoWindow = hooks.createVideoWindow(g_mainWindow);
+  // The OpenGL engine is the one this platform has.
+  if (!videoOff && hooks.createVideoWindow) g_videoWindow = hooks.createVideoWindow(g_mainWindow, 1);
+  const int videoOn = hooks.isVideoEnabled ? hooks.isVideoEnabled() : 0;
+  if (g_videoWindow && !videoOn) g_videoWindow->Hide();
+  if (hooks.placeVideoPreviews) {
+    const TQVVideoPreviewPlacement& preview = GetVideoPreviewPlacement();
+    hooks.placeVideoPreviews(preview.placed && videoOn, preview.posx, preview.posy, preview.width, preview.height,
+                             preview.parent ? preview.parent : g_mainWindow);
+  }
   if (hooks.setVideoEffect) {
     hooks.setVideoEffect(0, 0);
     hooks.setVideoEffect(1, 0);

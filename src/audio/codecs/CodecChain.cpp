@@ -23,6 +23,7 @@
 #include "common/DebugLog.h"
 #include "common/PathSeparator.h"
 #include "common/QVFileSystem.h"
+#include "effects/VectorKernels.h"
 
 std::mutex g_decoderLock;
 
@@ -45,7 +46,7 @@ bool EndsWith(const wxString& path, const char* suffix) { return QVFileSystem::W
 
 bool IsUsableFormat(const TQVAudioFormat& f) {
   return f.FSampleRate >= 1 && f.FSampleRate <= CQVCodecChain::kMaxSampleRate && f.FChannels >= 1 &&
-         f.FChannels <= CQVCodecChain::kMaxChannels && f.FLengthFrames >= 0 &&
+         f.FChannels <= CQVCodecChain::kMaxChannels && f.FLengthFrames >= 0 && f.FLengthFrames <= kCodecMaxFrames &&
          (f.FSampleBits == 8 || f.FSampleBits == 16 || f.FSampleBits == 24 || f.FSampleBits == 32);
 }
 
@@ -210,13 +211,24 @@ void CQVCodecChain::ConvertToFloat(float* buffer, int samples, int bits) {
     case 8:
       for (int i = samples - 1; i >= 0; --i) out[i] = static_cast<float>(bytes[i] - 128) * 0.0078125f;
       break;
-    case 16:
-      for (int i = samples - 1; i >= 0; --i) {
-        int16_t v;
-        std::memcpy(&v, bytes + static_cast<std::size_t>(i) * 2, 2);
-        out[i] = static_cast<float>(v) * 0.000030518f;
+    case 16: {
+      // Chunks from the end: a chunk's floats land at or above the bytes of
+      // every sample before it, so a chunk copied aside can go through the
+      // vector kernels. v / 32768 * (k * 32768) is exactly v * k: scaling by
+      // a power of two loses nothing.
+      constexpr int kChunk = 256;
+      constexpr float kScale = 0.000030518f;
+      short chunk[kChunk];
+      for (int end = samples; end > 0;) {
+        const int start = std::max(end - kChunk, 0);
+        const int n = end - start;
+        std::memcpy(chunk, bytes + static_cast<std::size_t>(start) * 2, static_cast<std::size_t>(n) * 2);
+        Int16ToFloatSamples(chunk, out + start, n);
+        ScaleSamples(out + start, kScale * 32768.0f, n);
+        end = start;
       }
       break;
+    }
     case 24:
       for (int i = samples - 1; i >= 0; --i) out[i] = Int24ToFloat(bytes + static_cast<std::size_t>(i) * 3);
       break;
@@ -240,8 +252,8 @@ void CQVCodecChain::MapChannels(float* buffer, int frames, int from, int to) {
   }
 }
 
-int CQVCodecChain::CanRead(const void* out, int frames, int position) const {
-  if (!out || frames < kMinReadFrames || position < 0 || FOpenIndex < 0) return 0;
+int CQVCodecChain::CanRead(const void* out, int frames, int64_t position) const {
+  if (!out || frames < kMinReadFrames || position < 0 || position > kCodecMaxFrames || FOpenIndex < 0) return 0;
   if (frames > FMaxFrames) {
     DebugLog("error: CQVCodecChain -- a read of %d frames, at most %d", frames, FMaxFrames);
     return 0;
@@ -249,21 +261,25 @@ int CQVCodecChain::CanRead(const void* out, int frames, int position) const {
   return 1;
 }
 
-int CQVCodecChain::Read(float* out, int frames, int position) {
+int CQVCodecChain::Read(float* out, int frames, int64_t position) {
   if (!CanRead(out, frames, position)) return 0;
   const std::lock_guard<std::mutex> hold(g_decoderLock);
   if (FOpenFormat.FSampleRate != FRequestedFormat.FSampleRate) return ReadConverted(out, frames, position);
+  // The decoder's frames are never wider than the caller's float frames when
+  // they have no more channels: decoded in place, without a copy.
+  if (FOpenFormat.FChannels <= FRequestedFormat.FChannels) return DecodeFloat(out, frames, position);
   const int got = DecodeFloat(FWorkBuffer.get(), frames, position);
   std::memcpy(out, FWorkBuffer.get(), static_cast<std::size_t>(frames) * FRequestedFormat.FChannels * sizeof(float));
   return got;
 }
 
-int CQVCodecChain::DecodeFloat(float* buffer, int frames, int position) {
+int CQVCodecChain::DecodeFloat(float* buffer, int frames, int64_t position) {
   CBaseCodec* decoder = FCodecs[FOpenIndex];
   const int channels = FOpenFormat.FChannels;
   const int outChannels = FRequestedFormat.FChannels;
   const int bits = FOpenFormat.FSampleBits;
-  std::memset(buffer, 0, static_cast<std::size_t>(std::max(channels, outChannels)) * frames * sizeof(float));
+  // No clearing first: only the frames the decoder delivered are converted,
+  // and the rest of the read is set to silence below.
   const int got = std::clamp(decoder->Read(buffer, frames, position), 0, frames);
   if (decoder->IsBigEndian()) SwapSampleBytes(buffer, got * channels, bits);
   // Only what the decoder delivered is converted: a zero byte is not silence
@@ -275,7 +291,7 @@ int CQVCodecChain::DecodeFloat(float* buffer, int frames, int position) {
   return got;
 }
 
-void CQVCodecChain::StartStream(int position) {
+void CQVCodecChain::StartStream(int64_t position) {
   const int64_t rate = FOpenFormat.FSampleRate;
   const int64_t wanted = FRequestedFormat.FSampleRate;
   const int64_t common = std::gcd(rate, wanted);
@@ -304,21 +320,15 @@ void CQVCodecChain::StartStream(int position) {
 
 void CQVCodecChain::DecodeSource(float* buffer, int64_t from, int count) {
   const int outChannels = FRequestedFormat.FChannels;
-  // The part in [0, INT_MAX): before the start is silence, and a header may
-  // claim a length past what a decoder can be asked for.
-  const int64_t begin = std::clamp<int64_t>(from, 0, from + count);
-  const int64_t end = std::max<int64_t>(std::min<int64_t>(from + count, INT_MAX), begin);
+  // Before the start is silence.
+  const int64_t begin = std::min<int64_t>(std::max<int64_t>(from, 0), from + count);
   std::fill(buffer, buffer + static_cast<std::size_t>(begin - from) * outChannels, 0.0f);
-  const int n = static_cast<int>(end - begin);
-  const int got = n > 0 ? DecodeFloat(buffer + static_cast<std::size_t>(begin - from) * outChannels, n,
-                                      static_cast<int>(begin))
-                        : 0;
-  std::fill(buffer + static_cast<std::size_t>(end - from) * outChannels,
-            buffer + static_cast<std::size_t>(count) * outChannels, 0.0f);
-  if (got < n || end < from + count) FSourceEnd = std::min(FSourceEnd, begin + got);
+  const int n = static_cast<int>(from + count - begin);
+  const int got = n > 0 ? DecodeFloat(buffer + static_cast<std::size_t>(begin - from) * outChannels, n, begin) : 0;
+  if (got < n) FSourceEnd = std::min(FSourceEnd, begin + got);
 }
 
-int CQVCodecChain::ReadConverted(float* out, int frames, int position) {
+int CQVCodecChain::ReadConverted(float* out, int frames, int64_t position) {
   const int outChannels = FRequestedFormat.FChannels;
   const double step = static_cast<double>(FOpenFormat.FSampleRate) / FRequestedFormat.FSampleRate;
   if (position != FNextPosition) StartStream(position);
@@ -358,11 +368,11 @@ int CQVCodecChain::ReadConverted(float* out, int frames, int position) {
   const int kept = static_cast<int>(std::clamp(delivered, 0.0, static_cast<double>(produced)));
   std::fill(out + static_cast<std::size_t>(kept) * outChannels, out + static_cast<std::size_t>(frames) * outChannels,
             0.0f);
-  FNextPosition = produced == frames ? static_cast<int64_t>(position) + frames : -1;
+  FNextPosition = produced == frames ? position + frames : -1;
   return kept;
 }
 
-int CQVCodecChain::ReadBlock(int16_t* out, int frames, int position) {
+int CQVCodecChain::ReadBlock(int16_t* out, int frames, int64_t position) {
   if (!CanRead(out, frames, position)) return 0;
   const int channels = FRequestedFormat.FChannels;
   if (FOpenFormat.FSampleRate == FRequestedFormat.FSampleRate && FOpenFormat.FSampleBits == 16 &&

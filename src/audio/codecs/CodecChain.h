@@ -46,14 +46,16 @@ class CQVCodecChain {
   int RegisterDecoder(CBaseCodec* decoder);
 
   // requested->FLengthFrames becomes the length at requested->FSampleRate.
+  // Lengths and positions are 64-bit all the way to the decoder: a long file
+  // at a high rate holds more source frames than an int counts.
   // maxFrames is the largest frame count any later read will ask for.
   int Open(const wxString& path, TQVAudioFormat* requested, int write, int maxFrames);
   // Float frames at the requested rate and channel count; position in
   // requested-rate frames. 0 for a null buffer, frames < 256 or > maxFrames,
-  // a negative position or nothing open.
-  int Read(float* out, int frames, int position);
+  // a negative position or one past kCodecMaxFrames, or nothing open.
+  int Read(float* out, int frames, int64_t position);
   // The same as interleaved 16-bit frames of the requested channel count.
-  int ReadBlock(int16_t* out, int frames, int position);
+  int ReadBlock(int16_t* out, int frames, int64_t position);
   void Close();
   float GetSeconds();
   void SyncPosition(int frames, int flag);
@@ -64,7 +66,7 @@ class CQVCodecChain {
 
  private:
   int HasVideoDecoder() const;
-  int CanRead(const void* out, int frames, int position) const;
+  int CanRead(const void* out, int frames, int64_t position) const;
   // Tries the decoders on path under the decoder lock; 1 when one took it.
   int OpenWithDecoders(const wxString& path, TQVAudioFormat* requested, int write, int maxFrames);
   int UnpackKaraoke(const wxString& archive, wxString& path);
@@ -74,11 +76,11 @@ class CQVCodecChain {
   static void MapChannels(float* buffer, int frames, int from, int to);
   // Decodes `frames` frames at `position` into `buffer` as float frames of the
   // requested channel count; what the decoder did not deliver is silence.
-  int DecodeFloat(float* buffer, int frames, int position);
-  int ReadConverted(float* out, int frames, int position);
-  void StartStream(int position);
+  int DecodeFloat(float* buffer, int frames, int64_t position);
+  int ReadConverted(float* out, int frames, int64_t position);
+  void StartStream(int64_t position);
   // Source frames [from, from + count) as float frames of the requested
-  // channels; before the start and past the range of an int: silence.
+  // channels; before the start: silence.
   void DecodeSource(float* buffer, int64_t from, int count);
 
   TQVAudioFormat FOpenFormat;
@@ -97,7 +99,7 @@ class CQVCodecChain {
   // stream's first; its first FDiscard output frames are dropped, and output
   // frame q of the stream lies at source FStreamSource + q x rate / wanted.
   StreamResampler FResampler;
-  int64_t FNextPosition = -1;  // 64-bit: a read near the int limit ends past it
+  int64_t FNextPosition = -1;
   int64_t FStreamPosition = 0;  // output position of the stream's first frame
   int64_t FStreamSource = 0;
   int64_t FSourceNext = 0;     // next source frame to feed

@@ -110,8 +110,7 @@ int CDecoderAIF::OpenReader(const wxString& path, TQVAudioFormat* format) {
     return 0;
   }
   const int bytesPerFrame = PcmBytesPerFrame(channels, bits);
-  const int64_t frames = dataBytes / bytesPerFrame;
-  const int length = frames > INT32_MAX ? INT32_MAX : static_cast<int>(frames);
+  const int64_t length = dataBytes / bytesPerFrame;
   if (!FReader.Start(file, dataStart, bytesPerFrame, length)) {
     FReader.Close();
     return 0;
@@ -126,7 +125,7 @@ int CDecoderAIF::OpenReader(const wxString& path, TQVAudioFormat* format) {
   return 1;
 }
 
-int CDecoderAIF::Read(void* buffer, int frames, int position) {
+int CDecoderAIF::Read(void* buffer, int frames, int64_t position) {
   if (!FOpen || FWriting) return 0;
   return FReader.Read(buffer, frames, position);
 }
@@ -156,7 +155,7 @@ int CDecoderAIF::Write(const void* buffer, int frames) {
 
 float CDecoderAIF::GetSeconds() {
   if (!FOpen || FSampleRate <= 0) return 0.0f;
-  const double frames = FWriting ? static_cast<double>(FFramesWritten) : FFormat.FLengthFrames;
+  const double frames = static_cast<double>(FWriting ? FFramesWritten : FFormat.FLengthFrames);
   return static_cast<float>(frames / FSampleRate);
 }
 

@@ -18,7 +18,7 @@ class CDecoderAIF : public CBaseCodec {
 
   int Open(const wxString& path, TQVAudioFormat* format, int write) override;
   // Samples stay big-endian.
-  int Read(void* buffer, int frames, int position) override;
+  int Read(void* buffer, int frames, int64_t position) override;
   // Native samples in; the caller's buffer is not changed.
   int Write(const void* buffer, int frames) override;
   int IsBigEndian() override { return 1; }

@@ -107,15 +107,18 @@ void CDecoderCda::ReadNextBlock() {
   FRing.Write(FBlock.get(), kReadBytes);
 }
 
-int CDecoderCda::Read(void* buffer, int frames, int position) {
+int CDecoderCda::Read(void* buffer, int frames, int64_t position) {
   const Track* track = OpenTrack();
   if (!track || !buffer || frames <= 0) return 0;
   constexpr int kFramesPerRead = kSectorsPerRead * kFramesPerSector;  // 11,760
   int skipBytes = 0;
   if (position >= 0 && position != FPosition) {
     FRing.Reset();
-    FNextSector = track->FStart + (position / kFramesPerRead) * kSectorsPerRead;
-    skipBytes = (position - (FNextSector - track->FStart) * kFramesPerSector) * 4;
+    // A read wholly past the track's end starts past it too (silence, nothing
+    // read from the drive), wherever it was aimed.
+    const int at = static_cast<int>(std::min<int64_t>(position, FFormat.FLengthFrames + kFramesPerRead));
+    FNextSector = track->FStart + (at / kFramesPerRead) * kSectorsPerRead;
+    skipBytes = (at - (FNextSector - track->FStart) * kFramesPerSector) * 4;
     FPosition = position;
   }
   // The ring is refilled only when empty, so a read of any length fits.

@@ -28,7 +28,7 @@ class CDecoderCda : public CBaseCodec {
   int Open(const wxString& path, TQVAudioFormat* format, int write) override;
   // Frames past the track's end read as zeros and are not counted: the
   // result is the number of frames that lay inside the track.
-  int Read(void* buffer, int frames, int position) override;
+  int Read(void* buffer, int frames, int64_t position) override;
   int Write(const void*, int) override { return 0; }
   int IsBigEndian() override { return 0; }
   float GetSeconds() override;

@@ -146,7 +146,8 @@ int CDecoderFFMpeg::Open(const wxString& path, TQVAudioFormat* format, int write
       tag.SoundFrames() >= 0 &&
       av_rescale_q(FStartTime, stream->time_base, AVRational{1, rate}) == tag.delay + kMp3DecoderDelay)
     length = static_cast<double>(tag.SoundFrames());
-  FFormat = TQVAudioFormat{rate, channels, 16, 16, 0, length >= INT_MAX ? INT_MAX : static_cast<int>(length)};
+  length = std::min(length, static_cast<double>(kCodecMaxFrames));
+  FFormat = TQVAudioFormat{rate, channels, 16, 16, 0, static_cast<int64_t>(length)};
   FBytesPerFrame = channels * 2;
   FPosition = 0;
   FOpen = 1;
@@ -166,7 +167,7 @@ float CDecoderFFMpeg::GetSeconds() {
   return FOpen ? static_cast<float>(static_cast<double>(FFormat.FLengthFrames) / FFormat.FSampleRate) : 0.0f;
 }
 
-int CDecoderFFMpeg::ConvertFrame() {
+int CDecoderFFMpeg::ConvertFrame(unsigned char* target, int64_t room, int64_t* written) {
   const AVFrame* frame = FFrame;
   const int count = frame->nb_samples;
   if (count <= 0 || frame->sample_rate <= 0 || frame->ch_layout.nb_channels <= 0) return 0;
@@ -194,24 +195,30 @@ int CDecoderFFMpeg::ConvertFrame() {
     FConverterChannels = frame->ch_layout.nb_channels;
     FConverterMask = mask;
   }
-  const int room = swr_get_out_samples(FConverter, count);
-  if (room <= 0) return 0;
-  const std::size_t bytes = static_cast<std::size_t>(room) * FBytesPerFrame;
-  if (FPending.size() < bytes) FPending.resize(bytes);
-  uint8_t* out = FPending.data();
-  const int got = swr_convert(FConverter, &out, room, const_cast<const uint8_t**>(frame->extended_data), count);
+  const int most = swr_get_out_samples(FConverter, count);
+  if (most <= 0) return 0;
+  const std::size_t bytes = static_cast<std::size_t>(most) * FBytesPerFrame;
+  // Straight into the reader's buffer when all of it fits: one copy less.
+  const bool direct = target && written && static_cast<int64_t>(bytes) <= room;
+  if (!direct && FPending.size() < bytes) FPending.resize(bytes);
+  uint8_t* out = direct ? target : FPending.data();
+  const int got = swr_convert(FConverter, &out, most, const_cast<const uint8_t**>(frame->extended_data), count);
   if (got <= 0) return 0;
+  if (direct) {
+    *written = static_cast<int64_t>(got) * FBytesPerFrame;
+    return 1;
+  }
   FPendingOffset = 0;
   FPendingBytes = static_cast<std::size_t>(got) * FBytesPerFrame;
   return 1;
 }
 
-int CDecoderFFMpeg::DecodeFrame() {
+int CDecoderFFMpeg::DecodeFrame(unsigned char* target, int64_t room, int64_t* written) {
   if (!FDemuxer || !FCodec) return 0;
   for (;;) {
     const int received = avcodec_receive_frame(FCodec, FFrame);
     if (received == 0) {
-      if (ConvertFrame()) return 1;
+      if (ConvertFrame(target, room, written)) return 1;
       continue;  // an empty or unusable frame
     }
     if (received != AVERROR(EAGAIN) || FInputEnded) return 0;
@@ -230,7 +237,9 @@ int64_t CDecoderFFMpeg::TakeSamples(unsigned char* out, int64_t bytes) {
   int64_t done = 0;
   while (done < bytes) {
     if (FPendingBytes == 0) {
-      if (!DecodeFrame()) break;
+      int64_t written = 0;
+      if (!DecodeFrame(out ? out + done : nullptr, bytes - done, &written)) break;
+      done += written;
       continue;
     }
     const std::size_t n = static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(FPendingBytes), bytes - done));
@@ -242,9 +251,9 @@ int64_t CDecoderFFMpeg::TakeSamples(unsigned char* out, int64_t bytes) {
   return done;
 }
 
-int CDecoderFFMpeg::SkipSamples(int frames) {
+int64_t CDecoderFFMpeg::SkipSamples(int64_t frames) {
   if (!FOpen || frames < 1) return 0;
-  return static_cast<int>(TakeSamples(nullptr, static_cast<int64_t>(frames) * FBytesPerFrame) / FBytesPerFrame);
+  return TakeSamples(nullptr, frames * FBytesPerFrame) / FBytesPerFrame;
 }
 
 void CDecoderFFMpeg::ResetDecoding() {
@@ -264,7 +273,7 @@ void CDecoderFFMpeg::RestartFromTheBeginning() {
   }
 }
 
-int CDecoderFFMpeg::SeekNear(int position, int64_t preroll) {
+int CDecoderFFMpeg::SeekNear(int64_t position, int64_t preroll) {
   if (!FDemuxer) return 0;
   const AVStream* stream = FDemuxer->streams[FStreamIndex];
   const AVRational frameTime{1, FFormat.FSampleRate};
@@ -285,7 +294,7 @@ int CDecoderFFMpeg::SeekNear(int position, int64_t preroll) {
   return 1;
 }
 
-void CDecoderFFMpeg::Seek(int position) {
+void CDecoderFFMpeg::Seek(int64_t position) {
   const int64_t preroll = PrerollFrames(FFormat.FSampleRate);
   for (int attempt = 0; attempt < 3 && position >= (preroll << (2 * attempt)); ++attempt)
     if (SeekNear(position, preroll << (2 * attempt))) return;
@@ -295,8 +304,8 @@ void CDecoderFFMpeg::Seek(int position) {
   SkipSamples(position);
 }
 
-int CDecoderFFMpeg::Read(void* buffer, int frames, int position) {
-  if (!FOpen || !buffer || frames <= 0 || position < -1) return 0;
+int CDecoderFFMpeg::Read(void* buffer, int frames, int64_t position) {
+  if (!FOpen || !buffer || frames <= 0 || position < -1 || position > kCodecMaxFrames) return 0;
   if (position != -1 && position != FPosition) {
     Seek(position);
     FPosition = position;

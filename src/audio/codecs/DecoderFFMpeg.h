@@ -24,7 +24,7 @@ class CDecoderFFMpeg : public CBaseCodec {
   // A position other than the one where the last read ended seeks so that the
   // frames delivered are those a read from the start would give there. Always
   // returns frames; what the file does not hold is delivered as silence.
-  int Read(void* buffer, int frames, int position) override;
+  int Read(void* buffer, int frames, int64_t position) override;
   int Write(const void*, int) override { return 0; }
   int IsBigEndian() override { return 0; }
   float GetSeconds() override;
@@ -32,7 +32,7 @@ class CDecoderFFMpeg : public CBaseCodec {
   const char* GetName() override { return "ffmpeg-audio"; }
 
   // Decodes and drops frames; returns the frames dropped (fewer at the end).
-  int SkipSamples(int frames);
+  int64_t SkipSamples(int64_t frames);
   // The file's time of the first sound frame, in seconds (0 while closed).
   double GetStartSeconds() const { return FOpen ? FStartSeconds : 0.0; }
 
@@ -42,18 +42,19 @@ class CDecoderFFMpeg : public CBaseCodec {
   // Moves up to bytes of decoded samples to out (null drops them); returns
   // the bytes moved, decoding further frames as needed.
   int64_t TakeSamples(unsigned char* out, int64_t bytes);
-  // Decodes the next frame of the stream into FPending; 0 at the end.
-  int DecodeFrame();
-  int ConvertFrame();
-  void Seek(int position);
-  int SeekNear(int position, int64_t preroll);
+  // Decodes the next frame of the stream into FPending; 0 at the end. With
+  // a target that has room for all the frame can give (room bytes), the
+  // samples go straight there instead and *written counts them.
+  int DecodeFrame(unsigned char* target = nullptr, int64_t room = 0, int64_t* written = nullptr);
+  int ConvertFrame(unsigned char* target, int64_t room, int64_t* written);
+  void Seek(int64_t position);
+  int SeekNear(int64_t position, int64_t preroll);
   void RestartFromTheBeginning();
   void ResetDecoding();
 
   int FOpen = 0;
   std::string FUrl;
-  // Where the next read continues, in frames: 64-bit, since a read near the
-  // end of a file as long as an int can count goes past that range.
+  // Where the next read continues, in frames.
   int64_t FPosition = 0;
   TQVAudioFormat FFormat;
   int FStreamIndex = -1;

@@ -162,9 +162,9 @@ void CDecoderVideo::Close() {
   FStateBits.fetch_or(kStateClosed);
 }
 
-int CDecoderVideo::Read(void* buffer, int frames, int position) { return FSound.Read(buffer, frames, position); }
+int CDecoderVideo::Read(void* buffer, int frames, int64_t position) { return FSound.Read(buffer, frames, position); }
 
-int CDecoderVideo::SkipSamples(int frames) { return FSound.SkipSamples(frames); }
+int64_t CDecoderVideo::SkipSamples(int64_t frames) { return FSound.SkipSamples(frames); }
 
 float CDecoderVideo::GetSeconds() { return FSound.GetSeconds(); }
 

@@ -52,7 +52,7 @@ class CDecoderVideo : public CBaseCodec {
   int Open(const wxString& path, TQVAudioFormat* format, int write) override;
   // Interleaved 16-bit sound at the file's rate, as the FFmpeg audio decoder
   // delivers it.
-  int Read(void* buffer, int frames, int position) override;
+  int Read(void* buffer, int frames, int64_t position) override;
   int Write(const void*, int) override { return 0; }
   int IsBigEndian() override { return 0; }
   float GetSeconds() override;
@@ -61,7 +61,7 @@ class CDecoderVideo : public CBaseCodec {
   // Reports the deck position to the installed callback, when there is one.
   void SyncPosition(int frames, int flag) override;
 
-  int SkipSamples(int frames);
+  int64_t SkipSamples(int64_t frames);
 
   // Picture side (the video thread). Produces the next picture into pixels
   // (16-byte aligned, GetWidth() x GetHeight() pixels of the output format),

@@ -101,8 +101,7 @@ int CDecoderWAV::OpenReader(const wxString& path, TQVAudioFormat* format) {
     return 0;
   }
   const int bytesPerFrame = PcmBytesPerFrame(channels, bits);
-  const uint32_t frames = dataBytes / static_cast<uint32_t>(bytesPerFrame);
-  const int length = frames > INT_MAX ? INT_MAX : static_cast<int>(frames);
+  const int64_t length = dataBytes / static_cast<uint32_t>(bytesPerFrame);
   if (!FReader.Start(file, offset, bytesPerFrame, length)) {
     FReader.Close();
     return 0;
@@ -117,7 +116,7 @@ int CDecoderWAV::OpenReader(const wxString& path, TQVAudioFormat* format) {
   return 1;
 }
 
-int CDecoderWAV::Read(void* buffer, int frames, int position) {
+int CDecoderWAV::Read(void* buffer, int frames, int64_t position) {
   if (!FOpen || FWriting) return 0;
   return FReader.Read(buffer, frames, position);
 }

@@ -15,7 +15,7 @@ class CDecoderWAV : public CBaseCodec {
   ~CDecoderWAV() override;
 
   int Open(const wxString& path, TQVAudioFormat* format, int write) override;
-  int Read(void* buffer, int frames, int position) override;
+  int Read(void* buffer, int frames, int64_t position) override;
   // Stops short rather than let the data outgrow the 32-bit size fields.
   int Write(const void* buffer, int frames) override;
   int IsBigEndian() override { return 0; }

@@ -50,7 +50,7 @@ int ReadBytesAt(FILE* file, int64_t offset, void* out, std::size_t size) {
   return std::fread(out, 1, size, file) == size ? 1 : 0;
 }
 
-int TPcmFrameReader::Start(FILE* file, int64_t dataOffset, int bytesPerFrame, int lengthFrames) {
+int TPcmFrameReader::Start(FILE* file, int64_t dataOffset, int bytesPerFrame, int64_t lengthFrames) {
   Close();
   FFile = file;
   FDataOffset = dataOffset;
@@ -60,23 +60,23 @@ int TPcmFrameReader::Start(FILE* file, int64_t dataOffset, int bytesPerFrame, in
   return ::fseeko(file, static_cast<off_t>(dataOffset), SEEK_SET) == 0 ? 1 : 0;
 }
 
-int TPcmFrameReader::Read(void* buffer, int frames, int position) {
+int TPcmFrameReader::Read(void* buffer, int frames, int64_t position) {
   if (!FFile || !buffer || frames <= 0 || position < -1) return 0;
   if (position != -1) {
     if (position > FLengthFrames) position = FLengthFrames;
-    if (::fseeko(FFile, static_cast<off_t>(FDataOffset + static_cast<int64_t>(position) * FBytesPerFrame),
+    if (::fseeko(FFile, static_cast<off_t>(FDataOffset + position * FBytesPerFrame),
                  SEEK_SET) != 0)
       return 0;
     FPosition = position;
   }
-  const int wanted = frames < FLengthFrames - FPosition ? frames : FLengthFrames - FPosition;
+  const int wanted = frames < FLengthFrames - FPosition ? frames : static_cast<int>(FLengthFrames - FPosition);
   if (wanted <= 0) return 0;
   const std::size_t bytes = std::fread(buffer, 1, static_cast<std::size_t>(wanted) * FBytesPerFrame, FFile);
   const int got = static_cast<int>(bytes / static_cast<std::size_t>(FBytesPerFrame));
   FPosition += got;
   // A part frame at a short read must not shift the frames of the next one.
   if (bytes % static_cast<std::size_t>(FBytesPerFrame) != 0)
-    ::fseeko(FFile, static_cast<off_t>(FDataOffset + static_cast<int64_t>(FPosition) * FBytesPerFrame), SEEK_SET);
+    ::fseeko(FFile, static_cast<off_t>(FDataOffset + FPosition * FBytesPerFrame), SEEK_SET);
   return got;
 }
 

@@ -36,9 +36,9 @@ class TPcmFrameReader {
   TPcmFrameReader(const TPcmFrameReader&) = delete;
   TPcmFrameReader& operator=(const TPcmFrameReader&) = delete;
   // Takes the file; 1 when the data start can be reached.
-  int Start(FILE* file, int64_t dataOffset, int bytesPerFrame, int lengthFrames);
+  int Start(FILE* file, int64_t dataOffset, int bytesPerFrame, int64_t lengthFrames);
   // position -1 continues; any other negative position reads nothing.
-  int Read(void* buffer, int frames, int position);
+  int Read(void* buffer, int frames, int64_t position);
   void Close();
   int IsOpen() const { return FFile ? 1 : 0; }
 
@@ -46,8 +46,8 @@ class TPcmFrameReader {
   FILE* FFile = nullptr;
   int64_t FDataOffset = 0;
   int FBytesPerFrame = 1;
-  int FLengthFrames = 0;
-  int FPosition = 0;
+  int64_t FLengthFrames = 0;
+  int64_t FPosition = 0;
 };
 
 // Size in bytes of the regular file behind an open stream; -1 otherwise.

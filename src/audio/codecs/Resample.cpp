@@ -5,9 +5,23 @@
 #include <cmath>
 
 int ResampledLength(int fromRate, int frames, int toRate) {
-  if (fromRate <= 0 || frames <= 0 || toRate <= 0) return 0;
-  const double length = std::rint(static_cast<double>(frames) * toRate / fromRate);
+  const int64_t length = ResampledLength(fromRate, static_cast<int64_t>(frames), toRate);
   return length >= INT_MAX ? INT_MAX : static_cast<int>(length);
+}
+
+int64_t ResampledLength(int fromRate, int64_t frames, int toRate) {
+  if (fromRate <= 0 || frames <= 0 || toRate <= 0) return 0;
+  // Exact in integers while the product fits (every real file); a double
+  // beyond.
+  if (frames <= INT64_MAX / toRate) {
+    const int64_t product = frames * toRate;
+    const int64_t quotient = product / fromRate;
+    const int64_t twice = 2 * (product % fromRate);
+    // A half goes to the even neighbour, as rint does.
+    return twice > fromRate || (twice == fromRate && (quotient & 1)) ? quotient + 1 : quotient;
+  }
+  const double length = std::rint(static_cast<double>(frames) * toRate / fromRate);
+  return length >= static_cast<double>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(length);
 }
 
 void ResampleLinear(const float* src, int srcFrames, float* dst, int dstFrames, int channels) {

@@ -382,14 +382,20 @@ class CSoundSource : public CAudioSignalSource {
     int throwRamp = 0, levelSteps = 0, brake = 0, external = 0, scratching = 0, length = 0;
     float level = 0.0f;
   };
-  // The direct path's steps per frame: the rate ramps with brake and throw
-  // (and the level they give), the grain key lock's advance, the song end
-  // (1 when the play stops there) and the loop wrap with its seam.
+  // The direct path's steps per frame: brake and throw (a scratch from stop
+  // starts at rest, a throw is held to 4x, a brake aims at rest), the rate
+  // ramp towards the target (and the level it gives), the grain key lock's
+  // advance, the song end (1 when the play stops there) and the loop wrap
+  // with its seam.
   static int LevelFor(const TRenderState& s, double rate);
+  void StepBrakeAndThrow(TRenderState& s);
   void StepRateRamp(TRenderState& s);
   void StepGrainKeyLock(TRenderState& s);
   static int StopAtSongEnd(TRenderState& s);
   int StepLoopWrap(TRenderState& s);
+  // Once per call: a pending return to the cue stops the deck there; pos
+  // becomes the cue when it lies inside the song.
+  void ReturnToCue(double& pos, int length);
   // advance 0: renders without moving the play position (the cross-fade
   // between the two paths).
   template <TRenderMode Mode>

@@ -347,7 +347,7 @@ int CSoundSource::OpenSong() {
     return 0;
   }
   FTimecodeTarget.store(-1.0, std::memory_order_relaxed);
-  const int length = format.FLengthFrames;
+  const int length = format.LengthFramesAsInt();
   if (length <= 0) {
     // Nothing to play: closed again without touching any record.
     FCodecChain->Close();

@@ -198,7 +198,7 @@ int CSoundSource::LevelFor(const TRenderState& s, double rate) {
   return static_cast<int>(std::lrint(std::min(std::fabs(rate), 1.0) * kDeckLevelSteps));
 }
 
-void CSoundSource::StepRateRamp(TRenderState& s) {
+void CSoundSource::StepBrakeAndThrow(TRenderState& s) {
   if (FScratchFromStop.load(std::memory_order_relaxed) && FScratchFromStop.exchange(0, std::memory_order_relaxed)) {
     s.rampTarget = 0.0;
     s.rate = 0.0;
@@ -214,6 +214,9 @@ void CSoundSource::StepRateRamp(TRenderState& s) {
     s.throwRamp = 0;
     s.targetRate = 0.0;
   }
+}
+
+void CSoundSource::StepRateRamp(TRenderState& s) {
   if (s.targetRate != s.rampTarget || s.throwRamp) {
     s.rampTarget = s.targetRate;
     const double d = s.targetRate - s.rate;
@@ -285,6 +288,21 @@ int CSoundSource::StepLoopWrap(TRenderState& s) {
   return active;
 }
 
+void CSoundSource::ReturnToCue(double& pos, int length) {
+  if (!FReturnToCue.exchange(0, std::memory_order_relaxed)) return;
+  if (FPlaying.exchange(0, std::memory_order_acq_rel)) RaiseEvent(0);
+  FScratchMode.store(0, std::memory_order_relaxed);
+  FJogSearchAccum.store(0, std::memory_order_relaxed);
+  ExitLoop(1);
+  const int cue = FCue.load(std::memory_order_relaxed);
+  if (cue < length) pos = cue;
+  FSongReady.store(1, std::memory_order_release);
+  if (FCueToAutoIn.exchange(0, std::memory_order_relaxed)) {
+    const int slot = std::clamp(FCueSlot.load(std::memory_order_relaxed), 0, kDeckCueSlots - 1);
+    FCue.store(FCuePoints[slot].load(std::memory_order_relaxed), std::memory_order_relaxed);
+  }
+}
+
 template <CSoundSource::TRenderMode Mode>
 void CSoundSource::RenderDirectPath(float* out, int16_t* out16, int n, int advance) {
   constexpr bool kInt16 = Mode == TRenderMode::Int16;
@@ -321,20 +339,7 @@ void CSoundSource::RenderDirectPath(float* out, int16_t* out16, int n, int advan
   if (Mode == TRenderMode::Cubic && pos <= 0 && rate < 0 && FPlayDirection.load(std::memory_order_relaxed) > 0)
     rate = rampTarget;
 
-  // Return to cue.
-  if (FReturnToCue.exchange(0, std::memory_order_relaxed)) {
-    if (FPlaying.exchange(0, std::memory_order_acq_rel)) RaiseEvent(0);
-    FScratchMode.store(0, std::memory_order_relaxed);
-    FJogSearchAccum.store(0, std::memory_order_relaxed);
-    ExitLoop(1);
-    const int cue = FCue.load(std::memory_order_relaxed);
-    if (cue < length) pos = cue;
-    FSongReady.store(1, std::memory_order_release);
-    if (FCueToAutoIn.exchange(0, std::memory_order_relaxed)) {
-      const int slot = std::clamp(FCueSlot.load(std::memory_order_relaxed), 0, kDeckCueSlots - 1);
-      FCue.store(FCuePoints[slot].load(std::memory_order_relaxed), std::memory_order_relaxed);
-    }
-  }
+  ReturnToCue(pos, length);
   const int scratching = FScratching.load(std::memory_order_relaxed);
   if (scratching && !FScratchSavedPlay.load(std::memory_order_relaxed))
     FCueScratched.store(1, std::memory_order_relaxed);
@@ -444,6 +449,7 @@ void CSoundSource::RenderDirectPath(float* out, int16_t* out16, int n, int advan
       ++k;
       break;
     }
+    StepBrakeAndThrow(st);
     StepRateRamp(st);
     if (keyLock)
       StepGrainKeyLock(st);

@@ -19,6 +19,7 @@ void EnumerateDirectSoundDevices(TSoundDeviceLister lister) {
     record.FDescription = info.FDescription;
     record.FModule = info.FModule;
     record.FOutputChannels = info.FOutputChannels;
+    record.FInputChannels = info.FInputChannels;
     g_dsDevices.push_back(std::move(record));
   }
 }

@@ -1,5 +1,6 @@
 #include "audio/devices/DirectSoundOutput.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdarg>
@@ -37,6 +38,11 @@ struct TDSoutput::TPump {
   std::atomic<int> FStop{0};
   std::atomic<int> FPause{0};
   std::unique_ptr<float[]> FScratch;
+  // The device's line input of one segment, raw and as floats.
+  std::unique_ptr<int16_t[]> FInput16;
+  std::unique_ptr<float[]> FInputScratch;
+  QVAudioInputCallback FInput = nullptr;
+  int FInputChannels = 0;
   std::unique_ptr<platform::QVSoundDevice> FDevice;
   std::unique_ptr<platform::QVSoundBuffer> FBuffer;
   platform::NativeThread FThread;
@@ -78,7 +84,18 @@ struct TDSoutput::TPump {
     FLastFilled = d;
   }
 
+  // What the device recorded over the segment goes to the input callback
+  // first, so the output rendered next already hears it.
+  void Record() {
+    if (!FInput || FInputChannels <= 0 || !FInput16) return;
+    if (!FBuffer->ReadInput(FInput16.get(), static_cast<uint32_t>(FSegmentFrames), FInputChannels)) return;
+    const int samples = FSegmentFrames * FInputChannels;
+    for (int i = 0; i < samples; ++i) FInputScratch[i] = FInput16[i] / kSampleScale;
+    FInput(FInputScratch.get(), FSegmentFrames, FInputChannels, FUser);
+  }
+
   void Fill(int segment) {
+    Record();
     float* scratch = FScratch.get();
     const int samples = FSegmentFrames * FChannels;
     if (!FOutput || FOutput(scratch, FSegmentFrames, FChannels, FUser) == 0)
@@ -169,6 +186,13 @@ void TDSoutput::Open(const TDSDeviceRecord& record, int deviceIndex, int request
   pump.FSegmentFrames = FSegmentFrames;
   pump.FSegmentBytes = static_cast<uint32_t>(FSegmentBytes);
   pump.FScratch = std::make_unique<float[]>(kScratchFloats);
+  pump.FInput = FInputCallback;
+  pump.FInputChannels = FInputCallback && FSegmentFrames > 0 ? std::max(record.FInputChannels, 0) : 0;
+  if (pump.FInputChannels > 0) {
+    const std::size_t samples = static_cast<std::size_t>(FSegmentFrames) * pump.FInputChannels;
+    pump.FInput16 = std::make_unique<int16_t[]>(samples);
+    pump.FInputScratch = std::make_unique<float[]>(samples);
+  }
 
   platform::TSoundFormat format;
   format.FChannels = FOutputChannels;
@@ -223,6 +247,8 @@ void TDSoutput::Open(const TDSDeviceRecord& record, int deviceIndex, int request
 }
 
 bool TDSoutput::IsOpen() const { return FPump && FPump->FThread.IsStarted(); }
+
+uint64_t TDSoutput::GetDropCount() const { return FPump && FPump->FBuffer ? FPump->FBuffer->GetDropCount() : 0; }
 
 void TDSoutput::Stop() {
   if (!FPump) return;

@@ -1,7 +1,9 @@
 #pragma once
 // One opened looping-buffer output device: eight segments of 16-bit PCM,
 // refilled by a pump thread that polls the play cursor every millisecond and
-// fills each segment as soon as it has finished playing.
+// fills each segment as soon as it has finished playing. A device that
+// records (the virtual device's line input) hands a segment of its input to
+// the input callback just before each segment is rendered.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -45,6 +47,9 @@ class TDSoutput {
   int GetSegmentFrames() const { return FSegmentFrames; }
   int GetSegmentBytes() const { return FSegmentBytes; }
   int IsMultichannel() const { return FMultichannel; }
+  // The device buffer's drop counter (owner's thread, while open); 0 when
+  // nothing is open.
+  uint64_t GetDropCount() const;
 
   // Speaker positions of the multichannel format by channel count.
   static uint32_t ChannelMask(int channels);
@@ -57,7 +62,7 @@ class TDSoutput {
   void Open(const TDSDeviceRecord& record, int deviceIndex, int requestedFrames, int primary,
             TSoundDeviceOpener opener);
 
-  QVAudioInputCallback FInputCallback = nullptr;  // stored, never called: output only
+  QVAudioInputCallback FInputCallback = nullptr;
   int FOutputChannels = 2;
   int FMultichannel = 0;
   int FSegmentFrames = 0;

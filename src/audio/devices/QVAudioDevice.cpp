@@ -67,6 +67,14 @@ int CQVAudioDevice::GetOutputLatency() const {
   }
 }
 
+uint64_t CQVAudioDevice::GetDropCount() const {
+  switch (FKind) {
+    case kKindDirectSound: return FDirectSound ? FDirectSound->GetDropCount() : 0;
+    case kKindPortAudio: return FPortAudio ? FPortAudio->GetDropCount() : 0;
+    default: return 0;
+  }
+}
+
 int CQVAudioDevice::GetOutputChannels() const {
   if (FKind == kKindNone) return 0;
   if (FKind == kKindDirectSound && FDirectSound) return FDirectSound->GetOutputChannels();

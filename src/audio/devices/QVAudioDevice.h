@@ -1,6 +1,7 @@
 #pragma once
 // One opened sound device of any back end, driven through the same pair of
 // callbacks. Owned by the audio router; GUI thread only.
+#include <cstdint>
 #include <memory>
 
 #include "audio/devices/AudioDeviceCallbacks.h"
@@ -33,6 +34,9 @@ class CQVAudioDevice {
   // buffer devices' secondary role plays 2 of them).
   int GetOutputChannels() const;
   int GetInputChannels() const;
+  // Times the open device lost time (its back end's drop counter); 0 when
+  // nothing is open or the back end keeps no count (ASIO).
+  uint64_t GetDropCount() const;
 
  private:
   int FKind = kKindNone;

@@ -80,7 +80,7 @@ int CQVPreviewPlayer::OpenFileName(const wxString& path) {
                FSelfId, FTag);
       return 0;
     }
-    const int length = FFormat.FLengthFrames;
+    const int length = FFormat.LengthFramesAsInt();
     if (length <= 0) {
       FReader->Close();
       FPendingEvents.store(0);

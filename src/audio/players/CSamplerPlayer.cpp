@@ -128,7 +128,7 @@ int CSamplerPlayer::LoadSample(const wxString& path) {
   FFileName = path;
   FFormat = TQVAudioFormat{kSourceRate, 2, 32, 32, 0, 0};
   if (!FReader || !FReader->Open(path, &FFormat, kReadFrames)) return 0;
-  const int fileLength = FFormat.FLengthFrames;
+  const int fileLength = FFormat.LengthFramesAsInt();
   if (fileLength < 1 || fileLength > kSamplerMaxFrames) {
     FLength.store(0);
     FReader->Close();

@@ -80,7 +80,7 @@ class CEncoderLame : public CBaseCodec {
   // path: created (through a temporary file that replaces it at Close);
   // format: 16-bit, 1 or 2 channels. 1, or 0 on any failure (logged).
   int Open(const wxString& path, TQVAudioFormat* format, int write) override;
-  int Read(void*, int, int) override { return 0; }
+  int Read(void*, int, int64_t) override { return 0; }
   // Native 16-bit samples. Returns frames, or 0 when closed or when the file
   // could not take the encoded data.
   int Write(const void* buffer, int frames) override;

@@ -25,6 +25,9 @@ constexpr int ControlSlot(int controlId, int deck) { return (deck + 1) * kDeckSl
 
 // The first empty slot from 424 up, -1 when the table is full.
 int FindFreeControlSlot();
+// The control of the named skin action for a deck (-1: the global control);
+// null when the action is unknown or the table holds no such control.
+QVCustomControl* FindActionControl(const char* actionName, int deck);
 // Empties the control table, the named-control table, the skin groups and
 // the main-group slot (deletes nothing).
 void ClearSkinControlTables();

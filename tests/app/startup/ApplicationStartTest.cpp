@@ -312,7 +312,7 @@ TEST_F(ApplicationStartTest, ListsPanelsAndEffectChainsLiveFromStartToStop) {
   EXPECT_NE(close->FReleaseCallback, nullptr) << "the skin's close button closes";
   auto* browser = FindSkinControlAs<CQVBrowser>("browser", -1);
   ASSERT_NE(browser, nullptr);
-  EXPECT_EQ(browser->FRememberHistory, 0) << "RememberHistory is missing: off";
+  EXPECT_EQ(browser->FRememberHistory, 1) << "RememberHistory's default: on";
   int node = -1;
   ASSERT_GE(browser->NewPlaylist("Kept list", &node), 0);
   RunTicks();

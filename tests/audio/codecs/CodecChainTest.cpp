@@ -26,16 +26,16 @@ wxString Wx(const std::string& path) { return wxString::FromUTF8(path.c_str()); 
 
 // Integer sample values (unsigned for 8 bits) that differ per frame and
 // channel; 32-bit samples are floats in -1..1.
-int32_t RawValue(int bits, int frame, int channel) {
+int32_t RawValue(int bits, int64_t frame, int channel) {
   switch (bits) {
-    case 8: return (frame * 3 + channel * 40) % 256;
-    case 16: return (frame * 7 + channel * 5000) % 60000 - 30000;
-    case 24: return (frame * 1001 + channel * 1000000) % 16000000 - 8000000;
+    case 8: return static_cast<int32_t>((frame * 3 + channel * 40) % 256);
+    case 16: return static_cast<int32_t>((frame * 7 + channel * 5000) % 60000 - 30000);
+    case 24: return static_cast<int32_t>((frame * 1001 + channel * 1000000) % 16000000 - 8000000);
     default: return 0;
   }
 }
 
-float FloatValue(int bits, int frame, int channel) {
+float FloatValue(int bits, int64_t frame, int channel) {
   switch (bits) {
     case 8: return static_cast<float>(RawValue(8, frame, channel) - 128) * 0.0078125f;
     case 16: return static_cast<float>(RawValue(16, frame, channel)) * 0.000030518f;
@@ -49,7 +49,7 @@ struct FakeSpec {
   int channels = 2;
   int bits = 16;
   int bigEndian = 0;
-  int length = 100000;
+  int64_t length = 100000;
   std::string suffix = "fake";
   std::vector<float> fixed;  // 32-bit samples cycled from this table when given
 };
@@ -67,13 +67,13 @@ class FakeDecoder : public CBaseCodec {
     FPosition = 0;
     return 1;
   }
-  int Read(void* buffer, int frames, int position) override {
+  int Read(void* buffer, int frames, int64_t position) override {
     if (!FOpen) return 0;
     LastFrames = frames;
     LastPosition = position;
     if (Active.fetch_add(1) > 0) Overlapped = true;
     if (position != -1) FPosition = position;
-    const int n = std::max(0, std::min(frames, FSpec.length - FPosition));
+    const int n = static_cast<int>(std::clamp<int64_t>(FSpec.length - FPosition, 0, frames));
     const int bytes = FSpec.bits / 8;
     auto* out = static_cast<unsigned char*>(buffer);
     for (int i = 0; i < n; ++i)
@@ -104,7 +104,7 @@ class FakeDecoder : public CBaseCodec {
 
   std::string OpenedPath;
   int LastFrames = -1;
-  int LastPosition = -2;
+  int64_t LastPosition = -2;
   // Reads running at once across all fakes.
   static inline std::atomic<int> Active{0};
   static inline std::atomic<bool> Overlapped{false};
@@ -112,7 +112,7 @@ class FakeDecoder : public CBaseCodec {
  private:
   FakeSpec FSpec;
   int FOpen = 0;
-  int FPosition = 0;
+  int64_t FPosition = 0;
 };
 
 struct ChainFixture {
@@ -525,4 +525,45 @@ TEST(CodecChain, ConvertedReadNeverReportsMoreThanAsked) {
     EXPECT_EQ(f.chain.Read(out.data(), c.frames, c.frames), c.frames);
     EXPECT_EQ(f.chain.ReadBlock(block.data(), c.frames, 3 * c.frames), c.frames);
   }
+}
+
+// Four hours at 192 kHz hold more source frames than an int counts. The
+// chain reports the whole length at the deck's rate, and a read near the end
+// reaches the decoder at the source frame past the int range and gives the
+// sound from there: a sine whose period is 192 source frames, so that output
+// frame q carries sin(2 pi q 1000 / 44,100) exactly.
+TEST(CodecChain, FourHoursAt192kHzOpenWholeAndReadNearTheEnd) {
+  constexpr int kSource = 192000;
+  constexpr int64_t kHours = 4;
+  FakeSpec spec;
+  spec.rate = kSource;
+  spec.bits = 32;
+  spec.length = kHours * 3600 * kSource;  // 2,764,800,000
+  for (int i = 0; i < 192; ++i) {
+    const double phase = 2 * M_PI * i / 192;
+    spec.fixed.push_back(static_cast<float>(0.5 * std::sin(phase)));
+    spec.fixed.push_back(static_cast<float>(0.5 * std::cos(phase)));
+  }
+  ChainFixture f(spec);
+  TQVAudioFormat request{44100, 2, 16, 16, 0, 0};
+  ASSERT_EQ(f.Open(&request, 44100), 1);
+  EXPECT_EQ(f.chain.GetOpenFormat().FLengthFrames, spec.length);
+  EXPECT_EQ(request.FLengthFrames, kHours * 3600 * 44100);
+
+  constexpr int kFrames = 4410;
+  std::vector<int16_t> out(2 * kFrames);
+  const int64_t at = request.FLengthFrames - 44100 + 123;  // in the last second
+  ASSERT_EQ(f.chain.ReadBlock(out.data(), kFrames, at), kFrames);
+  // The read's source frames, in the pieces the converter takes.
+  EXPECT_GT(f.fake->LastPosition, at * kSource / 44100 - 1000);
+  EXPECT_LT(f.fake->LastPosition, (at + kFrames) * kSource / 44100 + 1000);
+  EXPECT_GT(f.fake->LastPosition, int64_t{INT32_MAX});
+  for (int k = 0; k < kFrames; ++k) {
+    const double phase = 2 * M_PI * static_cast<double>((at + k) * 10 % 441) / 441;
+    ASSERT_NEAR(out[2 * k], 0.5 * std::sin(phase) * 32767, 4) << k;
+    ASSERT_NEAR(out[2 * k + 1], 0.5 * std::cos(phase) * 32767, 4) << k;
+  }
+  // The last frames before the end, then silence past it.
+  EXPECT_NEAR(f.chain.ReadBlock(out.data(), kFrames, request.FLengthFrames - 1000), 1000, 1);
+  for (int k = 1000 + 100; k < kFrames; ++k) ASSERT_EQ(out[2 * k], 0) << k;
 }

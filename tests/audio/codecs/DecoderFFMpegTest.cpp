@@ -32,7 +32,7 @@ std::string MakeFile(const hmtest::TempFolder& folder, const std::string& name, 
   return path;
 }
 
-std::vector<int16_t> ReadAt(CDecoderFFMpeg& decoder, int frames, int position, int channels) {
+std::vector<int16_t> ReadAt(CDecoderFFMpeg& decoder, int frames, int64_t position, int channels) {
   std::vector<int16_t> out(static_cast<std::size_t>(frames) * channels, 12345);
   EXPECT_EQ(decoder.Read(out.data(), frames, position), frames);
   return out;
@@ -181,25 +181,26 @@ TEST(DecoderFFMpeg, UnknownLengthIsZeroNotNegative) {
   EXPECT_TRUE(std::any_of(block.begin(), block.end(), [](int16_t s) { return s != 0; }));
 }
 
-// A header may claim far more than the file holds: 2^31 - 1 frames here. A
-// read near that end and the read after it go past the range of an int.
-TEST(DecoderFFMpeg, ReadsNearTheEndOfTheLongestLengthAHeaderCanClaim) {
+// A header may claim far more than the file holds: 2^32 frames here, more
+// than an int counts. The length arrives whole, and reads near that end are
+// silence of the size asked.
+TEST(DecoderFFMpeg, ReadsNearTheEndOfALengthPastTheRangeOfAnInt) {
   hmtest::TempFolder folder;
   const std::string path = MakeFile(folder, "claims.flac", "sine=f=440:r=8000:d=0.3", {"-c:a", "flac"});
   std::string bytes = hmtest::TempFolder::ReadFile(path);
   ASSERT_GT(bytes.size(), 26u);
   // The total sample count of the stream header (36 bits from byte 21).
-  bytes[21] = static_cast<char>(bytes[21] & 0xF0);
-  bytes[22] = 0x7F;
-  for (int i = 23; i < 26; ++i) bytes[i] = static_cast<char>(0xFF);
+  bytes[21] = static_cast<char>((bytes[21] & 0xF0) | 0x01);
+  for (int i = 22; i < 26; ++i) bytes[i] = 0;
   hmtest::TempFolder::WriteFile(path, bytes);
+  constexpr int64_t kClaimed = int64_t{1} << 32;
 
   CDecoderFFMpeg decoder(kCodecOwnerSampler);
   TQVAudioFormat format;
   ASSERT_EQ(decoder.Open(Wx(path), &format, 0), 1);
-  ASSERT_EQ(format.FLengthFrames, INT_MAX);
+  ASSERT_EQ(format.FLengthFrames, kClaimed);
   // Beyond what the file holds every read is silence of the size asked.
-  for (const int position : {INT_MAX - 100, -1, -1, INT_MAX - 1}) {
+  for (const int64_t position : {kClaimed - 100, int64_t{-1}, int64_t{-1}, kClaimed - 1}) {
     const std::vector<int16_t> block = ReadAt(decoder, 4096, position, 1);
     EXPECT_TRUE(std::all_of(block.begin(), block.end(), [](int16_t s) { return s == 0; })) << position;
   }

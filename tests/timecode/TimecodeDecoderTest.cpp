@@ -1,0 +1,130 @@
+#include "timecode/TimecodeDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "timecode/TimecodeSignals.h"
+
+namespace {
+
+constexpr int kBlock = 4410;
+
+// The sync and 28 symbols whose even positions carry bits 0 and 1 (value 3),
+// odd positions loud negatives; parity as given.
+std::vector<int> FrameSymbols(int parity) {
+  std::vector<int> s = {100, -10, 10, -100};
+  for (int j = 0; j < 28; ++j) {
+    if (j % 2) {
+      s.push_back(-100);
+    } else if (j == 26) {
+      s.push_back(parity);
+    } else {
+      s.push_back(j <= 2 ? 100 : 10);
+    }
+  }
+  return s;
+}
+
+TEST(TimecodeDecoder, DecodesSymbolFramesBothWaysWithParity) {
+  for (int parity : {10, 100}) {
+    const int expected = parity == 10 ? 3 : -1;
+    TimecodeDecoder forward;
+    for (int s : FrameSymbols(parity)) {
+      forward.AppendSymbol(s);
+      forward.DecodeFrame(1);
+    }
+    EXPECT_EQ(forward.GetCurrentValue(), expected) << parity;
+    EXPECT_EQ(forward.GetSymbolCount(), 0);
+
+    // Backwards the frame arrives reversed; one symbol after it completes it.
+    std::vector<int> reversed = FrameSymbols(parity);
+    std::reverse(reversed.begin(), reversed.end());
+    reversed.push_back(-100);
+    TimecodeDecoder backward;
+    for (int s : reversed) {
+      backward.AppendSymbol(s);
+      backward.DecodeFrame(-1);
+    }
+    EXPECT_EQ(backward.GetCurrentValue(), expected) << parity;
+    EXPECT_EQ(backward.GetSymbolCount(), 1);
+  }
+}
+
+TEST(TimecodeDecoder, SymbolBufferRestartsAfter400) {
+  TimecodeDecoder decoder;
+  for (int i = 0; i < 400; ++i) decoder.AppendSymbol(i % 2 ? -10 : 10);
+  EXPECT_EQ(decoder.GetSymbolCount(), 400);
+  decoder.AppendSymbol(100);
+  EXPECT_EQ(decoder.GetSymbolCount(), 1);
+  EXPECT_EQ(decoder.GetSymbols()[0], 100);
+}
+
+TEST(TimecodeDecoder, FastDecibels) {
+  EXPECT_NEAR(TimecodeDecoder::FastDecibels(1.0f), 0.0f, 1e-4);
+  EXPECT_NEAR(TimecodeDecoder::FastDecibels(0.01f), -40.0f, 0.6f);
+  EXPECT_FLOAT_EQ(TimecodeDecoder::FastDecibels(0.0f), -318.7f);
+}
+
+// Blocks without a usable carrier keep the last speed, sign and all, halved
+// each time: silence (from the start too), and a tone too slow to cross zero
+// three times in a block. (The first block after the signal stops still
+// hears the band filter ring, so the halving is counted from the next.)
+TEST(TimecodeDecoder, NoCarrierHalvesTheLastSpeed) {
+  std::vector<float> block(2 * kBlock);
+  TimecodeDecoder fresh;
+  for (double expected : {0.5, 0.25, 0.125}) EXPECT_DOUBLE_EQ(fresh.Analyse(block.data(), kBlock), expected);
+  for (int kind : {0, 1}) {
+    TimecodeDecoder decoder;
+    double p = 4480 * 5 + 0.25;
+    tctest::FillNative(block.data(), kBlock, &p, -1.0);
+    ASSERT_NEAR(decoder.Analyse(block.data(), kBlock), -1.0, 0.01);
+    double last = 0.0;
+    for (int b = 0; b < 4; ++b) {
+      for (int k = 0; k < kBlock; ++k) {
+        const float x = kind ? static_cast<float>(0.9 * std::sin(std::numbers::pi * (k + 1) / 3000.0)) : 0.0f;
+        block[2 * k] = block[2 * k + 1] = x;
+      }
+      const double got = decoder.Analyse(block.data(), kBlock);
+      EXPECT_LT(got, 0.0) << kind;
+      if (b > 0) {
+        EXPECT_DOUBLE_EQ(got, 0.5 * last) << kind << " block " << b;
+      }
+      last = got;
+    }
+  }
+}
+
+// The generated signal at speeds 1.0 and 0.5, forwards and backwards: the
+// speed keeps its sign on every block, and the decoded values follow the
+// medium (each within one unit of where the medium was during the block).
+TEST(TimecodeDecoder, GeneratedSignalDecodesSpeedAndValues) {
+  for (double speed : {1.0, 0.5, -1.0, -0.5}) {
+    TimecodeDecoder decoder;
+    std::vector<float> block(2 * kBlock);
+    double p = 4480.0 * 40 + 0.25;
+    int decoded = 0;
+    int lastValue = -1;
+    for (int b = 0; b < 40; ++b) {
+      const double start = p;
+      tctest::FillNative(block.data(), kBlock, &p, speed);
+      const double got = decoder.Analyse(block.data(), kBlock);
+      if (b > 0) {
+        ASSERT_NEAR(got, speed, 0.01 * std::fabs(speed)) << speed << " block " << b;
+      }
+      const int value = decoder.GetCurrentValue();
+      if (value == lastValue || value < 0) continue;
+      lastValue = value;
+      ++decoded;
+      const double lo = std::min(start, p) / 4480.0, hi = std::max(start, p) / 4480.0;
+      EXPECT_GE(value, std::floor(lo) - 1) << speed << " block " << b;
+      EXPECT_LE(value, std::ceil(hi) + 1) << speed << " block " << b;
+    }
+    EXPECT_GE(decoded, 5) << speed;
+  }
+}
+
+}  // namespace

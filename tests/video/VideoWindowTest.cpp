@@ -1,0 +1,243 @@
+// The video output window under Xvfb with Mesa's OpenGL: its default place
+// and controls, moves and the full-screen state, Escape, the close box that
+// only hides it, the crossfader, and frames drawn by the render thread into
+// the canvas and the preview.
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/slider.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <vector>
+#include <thread>
+
+#include "support/WxTestApp.h"
+#include "video/QVGLCanvas.h"
+#include "video/QVVideoPreviewControl_GL.h"
+#include "video/QVVideoPreviewFrame.h"
+#include "video/QVVideoRenderLoop.h"
+#include "video/VideoFrameDrawer.h"
+#include "video/VideoState.h"
+#include "video/VideoWindow.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Clears each frame to a colour and reads the colour back from the surface
+// it drew on, on the render thread.
+class ReadBackDrawer : public QVVideoFrameDrawer {
+ public:
+  void CompositionPass(int preview, int, int, double) override {
+    glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    unsigned char pixel[4] = {};
+    glReadPixels(2, 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    (preview ? previewPasses : outputPasses).fetch_add(1);
+    red.store(pixel[0]);
+    blue.store(pixel[2]);
+    if (std::this_thread::get_id() == gui) offGuiThread.store(0);
+  }
+  std::thread::id gui = std::this_thread::get_id();
+  std::atomic<int> outputPasses{0}, previewPasses{0}, red{0}, blue{0}, offGuiThread{1};
+};
+
+std::atomic<int> g_buttonsShown{-1};
+void RecordButtons(int show) { g_buttonsShown.store(show); }
+
+class VideoWindowTest : public hmtest::WxAppTest {
+ protected:
+  void SetUp() override {
+    WxAppTest::SetUp();
+    g_videoEnabled.store(0);
+    g_videoPreviewEnabled.store(1);
+    g_buttonsShown.store(-1);
+    SetVideoButtonsSwitch(&RecordButtons);
+    SetVideoFrameDrawer(&FDrawer);
+    FMain = new wxFrame(nullptr, wxID_ANY, "main", wxPoint(0, 0), wxSize(900, 600));
+    FMain->Show();
+  }
+  void TearDown() override {
+    if (GetVideoFrame()) DestroyVideoWindow(GetVideoFrame());
+    ProcessEvents();
+    FMain->Destroy();
+    ProcessEvents();
+    SetVideoFrameDrawer(nullptr);
+    SetVideoButtonsSwitch(nullptr);
+    g_videoEnabled.store(0);
+  }
+
+  QVVideoPreviewFrame* Build() {
+    CreateVideoWindow(FMain, 1);
+    ProcessEvents();
+    return GetVideoFrame();
+  }
+
+  static bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit = 20s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      ProcessEvents();
+      std::this_thread::sleep_for(5ms);
+    }
+    return true;
+  }
+
+  static void PressEscape(wxWindow* window) {
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = WXK_ESCAPE;
+    key.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(key);
+  }
+
+  ReadBackDrawer FDrawer;
+  wxFrame* FMain = nullptr;
+};
+
+TEST_F(VideoWindowTest, WithoutAWindowNothingMovesAndTheRectangleIsTheDefault) {
+  int x = 0, y = 0, w = 0, h = 0, full = 1;
+  GetVideoWindowRect(&x, &y, &w, &h, &full);
+  EXPECT_EQ((std::vector<int>{x, y, w, h, full}), (std::vector<int>{16, 100, 400, 295, 0}));
+  g_videoCrossfader.store(0.5);
+  SetVideoWindowRect(100, 50, 800, 600, 1);
+  PlaceVideoPreviews(1, 10, 10, 100, 100, FMain);
+  ShowVideoPreviews(1);
+  SetVideoCrossfader(0.9f);
+  EXPECT_EQ(g_videoCrossfader.load(), 0.5);
+  EXPECT_EQ(g_buttonsShown.load(), -1);
+}
+
+TEST_F(VideoWindowTest, BuiltWithItsControlsAndDrawnByTheRenderThread) {
+  QVVideoPreviewFrame* frame = Build();
+  ASSERT_NE(frame, nullptr);
+  QVGLCanvas* canvas = frame->GetCanvas();
+  ASSERT_NE(canvas, nullptr) << "Xvfb offers an OpenGL visual";
+  EXPECT_EQ(frame->GetPosition(), wxPoint(16, 100));
+  EXPECT_EQ(frame->GetClientSize(), wxSize(400, 263));
+  EXPECT_EQ(canvas->GetRect(), wxRect(0, 0, 400, 225));
+  EXPECT_EQ(frame->GetCrossfaderSlider()->GetValue(), 50);
+  EXPECT_NE(frame->FindWindow(kVideoFullScreenButtonId), nullptr);
+  QVVideoPreviewControl_GL* preview = frame->GetPreviewGL();
+  ASSERT_NE(preview, nullptr);
+  EXPECT_EQ(preview->GetParent(), FMain);
+  EXPECT_EQ(preview->GetRect(), wxRect(412, 66, 266, 150));
+  EXPECT_FALSE(preview->IsShown());
+
+  // Video off: after the first frame, which makes the context, the loop
+  // idles.
+  ASSERT_TRUE(WaitFor([&] { return FDrawer.outputPasses.load() == 1; }));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(FDrawer.outputPasses.load(), 1);
+
+  EnableVideoOutput(1);
+  EXPECT_EQ(g_buttonsShown.load(), 0) << "the previews take the buttons' place";
+  EXPECT_TRUE(preview->IsShown());
+  ASSERT_TRUE(WaitFor([&] { return FDrawer.outputPasses.load() > 12 && preview->GetRenderedFrames() > 3; }));
+  EXPECT_EQ(FDrawer.offGuiThread.load(), 1);
+  EXPECT_NEAR(FDrawer.red.load(), 51, 2) << "the frame was drawn into the window's context";
+  EXPECT_NEAR(FDrawer.blue.load(), 153, 2);
+  const int output = frame->GetRenderLoop()->GetRenderedFrames();
+  EXPECT_NEAR(preview->GetRenderedFrames(), output / 3.0, 2.0) << "the preview every third frame";
+
+  // A new parent makes a new window: drawing goes on there.
+  auto* other = new wxPanel(FMain, wxID_ANY, wxPoint(0, 0), wxSize(500, 300));
+  PlaceVideoPreviews(1, 5, 6, 160, 90, other);
+  EXPECT_EQ(preview->GetParent(), other);
+  EXPECT_EQ(preview->GetRect(), wxRect(5, 6, 160, 90));
+  const int before = preview->GetRenderedFrames();
+  EXPECT_TRUE(WaitFor([&] { return preview->GetRenderedFrames() > before + 3; }));
+  PlaceVideoPreviews(0, -1, -1, -1, -1, FMain);
+  EXPECT_EQ(preview->GetParent(), FMain);
+  EXPECT_FALSE(preview->IsShown());
+
+  DestroyVideoWindow(frame);
+  EXPECT_EQ(GetVideoFrame(), nullptr);
+}
+
+TEST_F(VideoWindowTest, MovesAndSetsItsFullScreenState) {
+  QVVideoPreviewFrame* frame = Build();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_NE(frame->GetCanvas(), nullptr);
+  const wxSize size = frame->GetSize();
+  SetVideoWindowRect(-1, -1, 10, 10, 0);
+  EXPECT_EQ(frame->GetPosition(), wxPoint(16, 100));
+  SetVideoWindowRect(100, 50, 800, 600, 0);
+  ProcessEvents();
+  EXPECT_EQ(frame->GetPosition(), wxPoint(100, 50));
+  EXPECT_EQ(frame->GetSize(), size) << "the size is not applied";
+
+  // Escape outside full screen does nothing.
+  PressEscape(frame->GetCanvas());
+  EXPECT_EQ(frame->IsVideoFullScreen(), 0);
+
+  // The placement runs three times with the saved state: it stays on.
+  for (int i = 0; i < 3; ++i) SetVideoWindowRect(-1, -1, 0, 0, 1);
+  ProcessEvents();
+  EXPECT_EQ(frame->IsVideoFullScreen(), 1);
+  EXPECT_TRUE(frame->IsFullScreen());
+  EXPECT_FALSE(frame->GetCrossfaderSlider()->IsShown());
+  EXPECT_FALSE(frame->FindWindow(kVideoFullScreenButtonId)->IsShown());
+  EXPECT_GE(frame->GetCanvas()->GetSize().GetWidth(), 1280);
+  int x = 0, y = 0, w = 0, h = 0, full = 0;
+  GetVideoWindowRect(&x, &y, &w, &h, &full);
+  EXPECT_EQ(full, 1);
+
+  PressEscape(frame->GetCanvas());
+  ProcessEvents();
+  EXPECT_EQ(frame->IsVideoFullScreen(), 0);
+  EXPECT_EQ(frame->GetCanvas()->GetSize(), wxSize(400, 225));
+  EXPECT_TRUE(frame->GetCrossfaderSlider()->IsShown());
+  EXPECT_TRUE(frame->FindWindow(kVideoFullScreenButtonId)->IsShown());
+
+  // The button toggles.
+  wxCommandEvent click(wxEVT_BUTTON, kVideoFullScreenButtonId);
+  click.SetEventObject(frame->FindWindow(kVideoFullScreenButtonId));
+  frame->GetEventHandler()->ProcessEvent(click);
+  EXPECT_EQ(frame->IsVideoFullScreen(), 1);
+  SetVideoWindowRect(-1, -1, 0, 0, 0);
+  EXPECT_EQ(frame->IsVideoFullScreen(), 0);
+}
+
+TEST_F(VideoWindowTest, CloseBoxHidesTheWindowAndSwitchesVideoOff) {
+  QVVideoPreviewFrame* frame = Build();
+  ASSERT_NE(frame, nullptr);
+  EnableVideoOutput(1);
+  ASSERT_TRUE(frame->IsShown());
+  EXPECT_FALSE(frame->Close(false)) << "the user's close is vetoed";
+  ProcessEvents();
+  EXPECT_EQ(GetVideoFrame(), frame);
+  EXPECT_FALSE(frame->IsShown());
+  EXPECT_EQ(g_videoEnabled.load(), 0);
+  EXPECT_EQ(g_buttonsShown.load(), 1) << "the enable buttons come back";
+  ASSERT_NE(frame->GetPreviewGL(), nullptr);
+  EXPECT_FALSE(frame->GetPreviewGL()->IsShown());
+
+  // The render thread goes on idling; enabling shows the window again.
+  const int frames = frame->GetRenderLoop()->GetRenderedFrames();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_LE(frame->GetRenderLoop()->GetRenderedFrames(), frames + 1);
+  EnableVideoOutput(0);
+  EXPECT_TRUE(frame->IsShown());
+  EXPECT_EQ(g_buttonsShown.load(), 1) << "no previews placed: the buttons stay";
+  EXPECT_TRUE(WaitFor([&] { return frame->GetRenderLoop()->GetRenderedFrames() > frames + 3; }));
+}
+
+TEST_F(VideoWindowTest, CrossfaderFollowsTheSliderAndTheSetter) {
+  QVVideoPreviewFrame* frame = Build();
+  ASSERT_NE(frame, nullptr);
+  SetVideoCrossfader(0.254f);
+  EXPECT_EQ(frame->GetCrossfaderSlider()->GetValue(), 25);
+  EXPECT_NEAR(g_videoCrossfader.load(), 0.254, 1e-6);
+  wxSlider* slider = frame->GetCrossfaderSlider();
+  slider->SetValue(80);
+  wxScrollEvent scroll(wxEVT_SCROLL_THUMBTRACK, kVideoCrossfaderSliderId, 80);
+  scroll.SetEventObject(slider);
+  slider->GetEventHandler()->ProcessEvent(scroll);
+  EXPECT_NEAR(g_videoCrossfader.load(), 0.8, 1e-9);
+}
+
+}  // namespace
