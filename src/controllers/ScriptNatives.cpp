@@ -282,8 +282,6 @@ void SetScriptNativeServices(const TScriptNativeServices* services) {
   g_services = services ? *services : TScriptNativeServices{};
 }
 
-const TScriptNativeServices& GetScriptNativeServices() { return g_services; }
-
 bool DefineControllerNatives(QVScriptGlobal& global) { return DefineRows(global, kControllerNatives); }
 
 bool DefineSkinNatives(QVScriptGlobal& global) { return DefineRows(global, kSkinNatives); }

@@ -40,7 +40,6 @@ struct TScriptNativeServices {
   void (*callHidPageAction)(int uniqueId, const char* actionName, int deck, float value) = nullptr;
 };
 void SetScriptNativeServices(const TScriptNativeServices* services);
-const TScriptNativeServices& GetScriptNativeServices();
 
 // Defines the controller scripts' twelve natives, in their order, with their
 // declared argument counts. False when one could not be defined.

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 
 #include "app/StartedProgramFixture.h"
 #include "app/core/AppGlobals.h"
@@ -13,7 +12,6 @@
 #include "app/startup/HalvorsmereApp.h"
 #include "audio/mixer/CQVAudioMixer.h"
 #include "controllers/ControllerTestSupport.h"
-#include "controllers/ScriptNatives.h"
 #include "skin/controls/CQVSlider.h"
 #include "skin/loading/QVMainWindow.h"
 
@@ -21,24 +19,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Where the engine-function table is not installed, `setDeckVolume` is
-// played as that table does: a control change to the deck's fader.
-int SetDeckVolumeOnly(const char* name, int argCount, const int* values) {
-  if (std::strcmp(name, "setDeckVolume") != 0) return -1;
-  if (argCount < 2) return 0;
-  if (auto* fader = FindSkinControlAs<QVCustomControl>("deck_volume", values[0]))
-    fader->SendInput(QVInputEvent{10, 0xB0, -1, 0, 0, -1, -1, -1, -1, values[1], 32, values[0]});
-  return 1;
-}
-
 class HidProgramTest : public hmtest::StartedProgramFixture {
  protected:
-  void SetUp() override {
-    StartedProgramFixture::SetUp();
-    TScriptNativeServices natives = GetScriptNativeServices();
-    if (!natives.callEngineFunction) natives.callEngineFunction = &SetDeckVolumeOnly;
-    SetScriptNativeServices(&natives);
-  }
   // Installed before the program starts; it outlives the program's close,
   // which closes the controllers.
   hmtest::FakeHidBackend FHid;
