@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/DebugLog.h"
 #include "controllers/CQVControllerScript.h"
@@ -64,6 +65,9 @@ CQVHardwareController::~CQVHardwareController() {
 void CQVHardwareController::Deinit() {
   if (FIdentified && Script()) Script()->CallControllerDeinit(FSelfId);
   FScriptIndex = -1;
+  // The lights a script switched off in `controllerDeinit` go out before
+  // the device closes; no later tick would send them.
+  SendHidOutputPages();
 }
 
 CQVControllerScript* CQVHardwareController::Script() const {
@@ -103,6 +107,9 @@ void CQVHardwareController::OpenHid(int hidIndex) {
     FHidIndex = -1;
     return;
   }
+  std::vector<uint8_t> descriptor;
+  if (FHidDevice->ReportDescriptor(&descriptor))
+    FHasDeclaredSizes = ParseHidOutputReportSizes(descriptor.data(), descriptor.size(), &FDeclaredSizes);
   const int vid = info->vendorId, pid = info->productId;
   BindFirst(
       [&](const CQVControllerScript& s) {
@@ -325,6 +332,71 @@ int CQVHardwareController::SendHID(const uint8_t* bytes, int count) {
   return n;
 }
 
-// Reports mean nothing until the script has defined its pages.
-void CQVHardwareController::SendHidOutputPages() {}
-void CQVHardwareController::ProcessHidInput(const uint8_t*, int) {}
+int CQVHardwareController::DefineHidPage(const char* name, int isInput) {
+  return FHidPages.DefinePage(name ? name : "", isInput);
+}
+
+int CQVHardwareController::DefineHidPageDetect(const char* page, int type, int offset, int size, int value) {
+  return FHidPages.DefineDetect(page ? page : "", type, offset, size, value);
+}
+
+int CQVHardwareController::DefineHidPageDetectByName(const char* page, const char* type, int offset, int size,
+                                                     int value) {
+  return DefineHidPageDetect(page, ParseHidFieldType(type), offset, size, value);
+}
+
+int CQVHardwareController::DefineHidPageAction(const char* page, const char* action, int deck, int type,
+                                               int offset, int size, float min, float max, int specialType) {
+  return FHidPages.DefineAction(page ? page : "", action ? action : "", deck, type, offset, size, min, max,
+                                specialType);
+}
+
+int CQVHardwareController::DefineHidPageActionByName(const char* page, const char* action, int deck,
+                                                     const char* type, int offset, int size, float min, float max,
+                                                     const char* specialType) {
+  return DefineHidPageAction(page, action, deck, ParseHidFieldType(type), offset, size, min, max,
+                             ParseHidSpecialType(specialType));
+}
+
+int CQVHardwareController::CallHidPageAction(const char* action, int deck, float value) {
+  return FHidPages.CallAction(action ? action : "", deck, value);
+}
+
+void CQVHardwareController::SendHidOutputPages() {
+  if (!FHidDevice) return;
+  for (auto& [name, page] : FHidPages.FOutputPages) {
+    if (!page.dirty) continue;
+    page.dirty = 0;
+    const THidOutputReportSizes* declared = FHasDeclaredSizes ? &FDeclaredSizes : nullptr;
+    const int size = HidPageWriteSize(page, declared, page.sizeStep);
+    if (size == 0) continue;  // every size was refused (logged then)
+    if (SendHID(page.report, size) >= 0) {
+      page.failedWrites = 0;
+      continue;
+    }
+    // Left dirty, so the next tick tries again; after a few refusals the
+    // next size, and after the last one the page is given up.
+    page.dirty = 1;
+    if (++page.failedWrites < kMaxHidWriteFailures) continue;
+    page.failedWrites = 0;
+    ++page.sizeStep;
+    if (HidPageWriteSize(page, declared, page.sizeStep) == 0) {
+      page.dirty = 0;
+      DebugLog("error: HID output page '%s' refused by the device at every size, not sent again", name.c_str());
+    }
+  }
+}
+
+void CQVHardwareController::ProcessHidInput(const uint8_t* report, int size) {
+  FHidPages.ProcessInput(report, size, [this](const std::string& action, int deck, float value) {
+    ActionReceived(action.c_str(), deck, value);
+  });
+}
+
+void CQVHardwareController::ActionReceived(const char* action, int deck, float value) {
+  if (FIdentified && Script()) Script()->CallActionReceived(FSelfId, action, deck, value);
+}
+
+void CQVHardwareController::ActionReceivedInt(const char* action, int deck, int value) {
+  if (FIdentified && Script()) Script()->CallActionReceived(FSelfId, action, deck, value);
+}

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "controllers/HidPages.h"
+#include "controllers/HidReportDescriptor.h"
 #include "platform/HidDevices.h"
 
 class CQVControllerScript;
@@ -58,14 +60,32 @@ class CQVHardwareController {
   // replies, the identity time-out, HID output and input, `timerTick`.
   void TimerTick();
 
-  // HID reports: the pages a script defines decide what a report means.
+  // HID reports: the pages a script defines decide what a report means
+  // (HidPages.h). Definitions give 1, or 0 when refused (logged).
+  int DefineHidPage(const char* name, int isInput);
+  int DefineHidPageDetect(const char* page, int type, int offset, int size, int value);
+  int DefineHidPageDetectByName(const char* page, const char* type, int offset, int size, int value);
+  int DefineHidPageAction(const char* page, const char* action, int deck, int type, int offset, int size,
+                          float min, float max, int specialType);
+  int DefineHidPageActionByName(const char* page, const char* action, int deck, const char* type, int offset,
+                                int size, float min, float max, const char* specialType);
+  // Sets the action on the output pages; they go out on the next tick.
+  int CallHidPageAction(const char* action, int deck, float value);
+  // Each dirty output page as one report.
   void SendHidOutputPages();
   void ProcessHidInput(const uint8_t* report, int size);
   int SendHID(const uint8_t* bytes, int count);
+  // `actionReceived` when the controller is identified and has a script.
+  void ActionReceived(const char* action, int deck, float value);
+  void ActionReceivedInt(const char* action, int deck, int value);
 
   // The most HID reports one tick reads: a device that never runs dry must
   // not hold the GUI thread.
   static constexpr int kMaxHidReadsPerTick = 256;
+  // Failed writes of a page in a row before its write size counts as
+  // refused: a passing fault is retried, a size the device will never take
+  // is not retried for ever.
+  static constexpr int kMaxHidWriteFailures = 3;
 
   int FSelfId;
   int FMidiInIndex = -1;
@@ -79,6 +99,11 @@ class CQVHardwareController {
   std::unique_ptr<platform::HidDevice> FHidDevice;
   int hidPageSizeIn = 255;
   int hidPageSizeOut = 255;
+  QVHidPages FHidPages;
+  // The output report lengths the device declares; FHasDeclaredSizes is
+  // false when its descriptor could not be read.
+  THidOutputReportSizes FDeclaredSizes;
+  bool FHasDeclaredSizes = false;
 
  private:
   void OpenMidi(int midiInIndex);

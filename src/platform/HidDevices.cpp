@@ -2,7 +2,9 @@
 
 #include <hidapi.h>
 
+#include <cstdio>
 #include <cwchar>
+#include <utility>
 
 namespace platform {
 
@@ -34,16 +36,35 @@ std::string WideToUtf8(const wchar_t* text) {
   return out;
 }
 
+// The most a HID report descriptor can hold (the kernel's limit).
+constexpr size_t kMaxReportDescriptorBytes = 4096;
+
 class HidapiDevice : public HidDevice {
  public:
-  explicit HidapiDevice(hid_device* device) : FDevice(device) {}
+  HidapiDevice(hid_device* device, std::string path) : FDevice(device), FPath(std::move(path)) {}
   ~HidapiDevice() override { hid_close(FDevice); }
   int Read(uint8_t* buffer, size_t size) override { return hid_read(FDevice, buffer, size); }
   int Write(const uint8_t* bytes, size_t count) override { return hid_write(FDevice, bytes, count); }
   std::string LastError() override { return WideToUtf8(hid_error(FDevice)); }
+  // hidapi 0.13 has no call for it: hidraw shows it in sysfs beside the
+  // device node's class entry.
+  bool ReportDescriptor(std::vector<uint8_t>* bytes) override {
+    const std::string prefix = "/dev/";
+    if (FPath.compare(0, prefix.size(), prefix) != 0 || FPath.find('/', prefix.size()) != std::string::npos)
+      return false;
+    const std::string sys = "/sys/class/hidraw/" + FPath.substr(prefix.size()) + "/device/report_descriptor";
+    std::FILE* f = std::fopen(sys.c_str(), "rb");
+    if (!f) return false;
+    bytes->resize(kMaxReportDescriptorBytes);
+    const size_t n = std::fread(bytes->data(), 1, bytes->size(), f);
+    std::fclose(f);
+    bytes->resize(n);
+    return n > 0;
+  }
 
  private:
   hid_device* FDevice;
+  std::string FPath;
 };
 
 class HidapiBackend : public HidBackend {
@@ -69,7 +90,7 @@ class HidapiBackend : public HidBackend {
     hid_device* device = hid_open_path(path.c_str());
     if (!device) return nullptr;
     hid_set_nonblocking(device, 1);
-    return std::make_unique<HidapiDevice>(device);
+    return std::make_unique<HidapiDevice>(device, path);
   }
 };
 

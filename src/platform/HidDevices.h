@@ -33,6 +33,8 @@ class HidDevice {
   virtual int Write(const uint8_t* bytes, size_t count) = 0;
   // The text of the last error (UTF-8), empty when none.
   virtual std::string LastError() = 0;
+  // The device's report descriptor; false when it cannot be read.
+  virtual bool ReportDescriptor(std::vector<uint8_t>* /*bytes*/) { return false; }
 };
 
 class HidBackend {

@@ -2,6 +2,7 @@
 // Shared by the controller slot and state table tests: scripts from text
 // that record their callbacks in a log a test reads back, a fake HID layer,
 // a clock the test moves, and the clean-up of every slot and script.
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -14,6 +15,7 @@
 #include "controllers/ControllerScripts.h"
 #include "controllers/ControllerState.h"
 #include "controllers/HardwareControllers.h"
+#include "controllers/HidControllerActions.h"
 #include "controllers/MidiDevices.h"
 #include "controllers/ScriptNatives.h"
 #include "platform/HidDevices.h"
@@ -40,20 +42,43 @@ inline std::string TakeLog(CQVControllerScript* script) {
   return text;
 }
 
+// Reads the reports a test queued (or, endless, one report for ever);
+// refuses the writes of the sizes listed and records those it takes where
+// its back end keeps them (they outlive the device).
 class FakeHidDevice : public platform::HidDevice {
  public:
-  int Read(uint8_t* buffer, size_t) override {
+  int Read(uint8_t* buffer, size_t size) override {
     ++FReads;
     if (FEndless) {
       buffer[0] = 1;
       return 8;
     }
-    return 0;
+    if (FReports.empty()) return 0;
+    const std::vector<uint8_t> report = FReports.front();
+    FReports.pop_front();
+    const size_t n = report.size() < size ? report.size() : size;
+    std::copy(report.begin(), report.begin() + long(n), buffer);
+    return int(n);
   }
-  int Write(const uint8_t*, size_t count) override { return int(count); }
-  std::string LastError() override { return {}; }
+  int Write(const uint8_t* bytes, size_t count) override {
+    FWriteSizes.push_back(int(count));
+    if (FRefuseAll || std::find(FRefused.begin(), FRefused.end(), int(count)) != FRefused.end()) return -1;
+    if (FWrites) FWrites->emplace_back(bytes, bytes + count);
+    return int(count);
+  }
+  std::string LastError() override { return FRefuseAll || !FRefused.empty() ? "refused" : ""; }
+  bool ReportDescriptor(std::vector<uint8_t>* bytes) override {
+    *bytes = FDescriptor;
+    return !FDescriptor.empty();
+  }
   int FReads = 0;
   bool FEndless = false;
+  std::deque<std::vector<uint8_t>> FReports;
+  std::vector<std::vector<uint8_t>>* FWrites = nullptr;  // taken
+  std::vector<int> FWriteSizes;                          // every attempt
+  std::vector<int> FRefused;
+  bool FRefuseAll = false;
+  std::vector<uint8_t> FDescriptor;
 };
 
 class FakeHidBackend : public platform::HidBackend {
@@ -66,6 +91,8 @@ class FakeHidBackend : public platform::HidBackend {
     auto device = std::make_unique<FakeHidDevice>();
     FOpened[path] = device.get();
     device->FEndless = FEndless;
+    device->FDescriptor = FDescriptor;
+    device->FWrites = &FWritten[path];
     return device;
   }
   void Add(const std::string& path, int vid, int pid, const std::string& product = "Pad") {
@@ -82,6 +109,8 @@ class FakeHidBackend : public platform::HidBackend {
   std::vector<std::string> FOpenedPaths;
   std::map<std::string, FakeHidDevice*> FOpened;
   bool FEndless = false;
+  std::vector<uint8_t> FDescriptor;  // what the devices opened next declare
+  std::map<std::string, std::vector<std::vector<uint8_t>>> FWritten;
 };
 
 inline int64_t g_fakeSeconds = 1000;
@@ -102,6 +131,11 @@ class ControllerEnvironment {
     natives.getValue = &GetControllerValueForScript;
     natives.sendMidiShort = &SendMidiShortToController;
     natives.sendAllNotifications = &SendAllNotificationsToController;
+    natives.sendHid = &SendHidToController;
+    natives.defineHidPage = &DefineHidPageOnController;
+    natives.defineHidPageDetect = &DefineHidPageDetectOnController;
+    natives.defineHidPageAction = &DefineHidPageActionOnController;
+    natives.callHidPageAction = &CallHidPageActionOnController;
     SetScriptNativeServices(&natives);
     ResetControllerStateTable();
   }

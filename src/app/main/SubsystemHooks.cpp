@@ -19,6 +19,7 @@
 #include "controllers/ControllerState.h"
 #include "controllers/EngineFunctions.h"
 #include "controllers/HardwareControllers.h"
+#include "controllers/HidControllerActions.h"
 #include "controllers/MidiDevices.h"
 #include "controllers/MidiQueue.h"
 #include "controllers/ScriptNatives.h"
@@ -84,6 +85,10 @@ void InstallControllerServices() {
   natives.sendMidiSysEx = &SendMidiSysExToController;
   natives.sendHid = &SendHidToController;
   natives.sendAllNotifications = &SendAllNotificationsToController;
+  natives.defineHidPage = &DefineHidPageOnController;
+  natives.defineHidPageDetect = &DefineHidPageDetectOnController;
+  natives.defineHidPageAction = &DefineHidPageActionOnController;
+  natives.callHidPageAction = &CallHidPageActionOnController;
   SetScriptNativeServices(&natives);
 }
 
