@@ -36,6 +36,9 @@
 #include "library/SongTagSaving.h"
 #include "library/TQVListElement.h"
 #include "timecode/CLiveInputSource.h"
+#include "video/QVVideoFrameComposer.h"
+#include "video/VideoProgramSelection.h"
+#include "video/VideoPrograms.h"
 #include "video/VideoState.h"
 #include "video/VideoWindow.h"
 
@@ -230,6 +233,12 @@ void InstallSubsystemHooks() {
   hooks.placeVideoPreviews = &PlaceVideoPreviews;
   hooks.enableVideoOutput = &EnableVideoOutput;
   hooks.setVideoCrossfader = &SetVideoCrossfader;
+  hooks.getVideoEffectCount = &GetVideoEffectCount;
+  hooks.getVideoEffectName = &GetVideoEffectName;
+  hooks.getVideoTransitionCount = &GetVideoTransitionCount;
+  hooks.getVideoTransitionName = &GetVideoTransitionName;
+  hooks.setVideoEffect = &SelectDeckVideoEffect;
+  hooks.setVideoTransition = &SetVideoTransition;
   hooks.isVideoOutputDisabled = &IsVideoOutputDisabledByEdition;
   SetAppSubsystemHooks(&hooks);
   InstallSkinScriptContext();
@@ -241,6 +250,7 @@ void InstallSubsystemHooks() {
   // switches the skin's enable-video buttons.
   SetVideoPlacementCounter(&g_videoPlacementCountdown);
   SetVideoButtonsSwitch(&ShowVideoButtons);
+  SetVideoFrameDrawer(GetVideoFrameComposer());
   TMidiQueueRoutes routes;
   routes.toShortcuts = &ToMidiShortcuts;
   SetMidiQueueRoutes(routes);
