@@ -4,7 +4,8 @@
 // same run: a plain loop over libavformat, libavcodec and libswresample in
 // this process (one thread, the same files, the same output format), with
 // nothing of ours around it. Reports both times and their ratio (ours /
-// the loop's); the files are made by the ffmpeg tool at the start.
+// the loop's), in elapsed time and in processor time of the thread; the
+// files are made by the ffmpeg tool at the start.
 #include <benchmark/benchmark.h>
 #include <wx/string.h>
 
@@ -22,7 +23,9 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "../BenchSupport.h"
 #include "audio/codecs/CodecChain.h"
+#include "effects/CpuFeatures.h"
 #include "support/FfmpegTool.h"
 
 namespace {
@@ -61,6 +64,8 @@ const Fixtures& Files() {
   static const Fixtures files;
   return files;
 }
+
+using benchsupport::ThreadCpu;
 
 double Seconds(std::chrono::steady_clock::time_point from) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
@@ -125,14 +130,19 @@ void DecodeAgainstLibraries(benchmark::State& state, const std::string& path) {
     state.SkipWithError("the ffmpeg tool could not make the test file");
     return;
   }
+  // The vector paths the program takes, as its start-up chooses them.
+  InitCpuFeatures();
   constexpr int kBlock = 44100;
   std::vector<float> block(kBlock * 2);
   std::vector<float> floorBlock;
   int64_t peerFrames = 0;
   double ours = 0.0;
   double theirs = 0.0;
+  double oursCpu = 0.0;
+  double theirsCpu = 0.0;
   int64_t frames = 0;
   for (auto _ : state) {
+    double cpu = ThreadCpu();
     auto start = std::chrono::steady_clock::now();
     CQVCodecChain chain(kCodecOwnerAnalyzer);
     TQVAudioFormat request{44100, 2, 32, 32, 0, 0};
@@ -144,10 +154,13 @@ void DecodeAgainstLibraries(benchmark::State& state, const std::string& path) {
     for (int at = 0; at < request.FLengthFrames; at += kBlock) frames += chain.Read(block.data(), kBlock, at);
     chain.Close();
     const double mine = Seconds(start);
+    oursCpu += ThreadCpu() - cpu;
     benchmark::DoNotOptimize(block.data());
+    cpu = ThreadCpu();
     start = std::chrono::steady_clock::now();
     const int64_t floorFrames = DecodeWithLibraries(path, floorBlock);
     theirs += Seconds(start);
+    theirsCpu += ThreadCpu() - cpu;
     if (floorFrames < 0) {
       state.SkipWithError("the libraries cannot decode the file");
       return;
@@ -161,6 +174,8 @@ void DecodeAgainstLibraries(benchmark::State& state, const std::string& path) {
   state.counters["ours_s"] = ours / n;
   state.counters["floor_s"] = theirs / n;
   state.counters["x_floor"] = theirs > 0.0 ? ours / theirs : 0.0;
+  // Processor time of this thread: the steadier ratio on a busy machine.
+  state.counters["x_floor_cpu"] = theirsCpu > 0.0 ? oursCpu / theirsCpu : 0.0;
   state.counters["frames"] = static_cast<double>(frames);
   state.counters["floor_frames"] = static_cast<double>(peerFrames);
 }

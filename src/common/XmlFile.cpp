@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <iomanip>
@@ -262,6 +263,27 @@ int StreamXmlFileElements(const char* path, XmlElementHandler handler, void* use
   return StreamFile(path, nullptr, handler, user) == StreamOutcome::kRead;
 }
 
+namespace {
+
+// What an ASCII character becomes in escaped text: an entity or character
+// reference, or null when it stands for itself (control bytes without a
+// reference become a blank).
+const char* XmlEscapeOf(unsigned char c) {
+  switch (c) {
+    case '"': return "&quot;";
+    case '&': return "&amp;";
+    case '\'': return "&#39;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '\t': return "&#x09;";
+    case '\n': return "&#x0A;";
+    case '\r': return "&#x0D;";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
 int EscapeXmlText(const char* source, char* destination, int destinationSize) {
   if (!destination || destinationSize < 1) return 0;
   std::size_t used = 0;
@@ -277,18 +299,7 @@ int EscapeXmlText(const char* source, char* destination, int destinationSize) {
   while (*s && fits) {
     const unsigned char c = *s;
     if (c < 0x80) {
-      const char* entity = nullptr;
-      switch (c) {
-        case '"': entity = "&quot;"; break;
-        case '&': entity = "&amp;"; break;
-        case '\'': entity = "&#39;"; break;
-        case '<': entity = "&lt;"; break;
-        case '>': entity = "&gt;"; break;
-        case '\t': entity = "&#x09;"; break;
-        case '\n': entity = "&#x0A;"; break;
-        case '\r': entity = "&#x0D;"; break;
-        default: break;
-      }
+      const char* entity = XmlEscapeOf(c);
       if (entity) {
         fits = put(entity, std::strlen(entity));
       } else {
@@ -319,6 +330,43 @@ void AppendXmlEscaped(std::string& out, const char* source) {
   std::vector<char> buffer(std::strlen(source) * 6 + 1);
   EscapeXmlText(source, buffer.data(), static_cast<int>(buffer.size()));
   out += buffer.data();
+}
+
+void AppendXmlEscaped(std::string& out, const wxString& text) {
+  // Straight from the string's own characters, without a UTF-8 copy first;
+  // a character UTF-8 cannot carry (a lone surrogate) sends the whole text
+  // the general way, through the toolkit's conversion.
+  const std::size_t mark = out.size();
+  auto general = [&] {
+    out.resize(mark);
+    AppendXmlEscaped(out, text.utf8_str().data());
+  };
+  const std::size_t length = text.length();
+  const wchar_t* wide = text.wc_str();
+  for (std::size_t i = 0; i < length; ++i) {
+    const auto c = static_cast<uint32_t>(wide[i]);
+    if (c == 0) break;  // the UTF-8 text would end here
+    if (c < 0x80) {
+      if (const char* entity = XmlEscapeOf(static_cast<unsigned char>(c))) out += entity;
+      else out += c < 0x20 ? ' ' : static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      if (c >= 0xD800 && c <= 0xDFFF) return general();
+      if (c == 0xFFFE || c == 0xFFFF) continue;  // not XML characters
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c <= 0x10FFFF) {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      return general();
+    }
+  }
 }
 
 int OpenXmlWriterA(QVAtomicFile& out, const char* path, int crlf) {

@@ -56,6 +56,8 @@ int StreamXmlFileElements(const char* path, XmlElementHandler handler, void* use
 int EscapeXmlText(const char* source, char* destination, int destinationSize);
 // Appends source (NUL-terminated UTF-8) escaped as EscapeXmlText does, whole.
 void AppendXmlEscaped(std::string& out, const char* source);
+// The same for a toolkit string: its UTF-8 form escaped, in one pass.
+void AppendXmlEscaped(std::string& out, const wxString& text);
 
 // Opens out on path and writes the common file start: the UTF-8 byte-order
 // mark, the XML declaration and one comment line, each ending in a line feed,

@@ -130,6 +130,12 @@ void BandSplitter::Process(const float* in, float* out, int floats) {
   }
 }
 
+bool BandSplitter::IsQuiet(double limit) const {
+  for (int i = 0; i < 2 * FCount; ++i)
+    if (std::fabs(FLeft[i]) > limit || std::fabs(FRight[i]) > limit) return false;
+  return true;
+}
+
 SteepBandSplitter::SteepBandSplitter(int band) : FBand(ValidBand(band)) {}
 
 void SteepBandSplitter::Process(const float* in, float* out, int floats) {

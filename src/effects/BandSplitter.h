@@ -19,6 +19,9 @@ class BandSplitter {
   // floats counts the values of interleaved stereo (two per frame); out gets
   // the band's part of each channel.
   void Process(const float* in, float* out, int floats);
+  // True when no state value of either channel exceeds limit in size: fed
+  // silence, the band then gives back no more than about that much.
+  bool IsQuiet(double limit) const;
 
  private:
   // One value through the chain; state holds s1, s2 per section.

@@ -28,8 +28,20 @@ void CEffectEqualizerIIR::ApplyRequests(unsigned bits) {
   }
 }
 
+bool CEffectEqualizerIIR::AtRest(const float* frames, int values) const {
+  // The input first: with sound it ends at the first value.
+  for (int i = 0; i < values; ++i)
+    if (std::fabs(frames[i]) > kSilentInput) return false;
+  for (const Glide& g : FGlides)
+    if (g.current != g.target) return false;
+  for (const BandSplitter& splitter : FSplitters)
+    if (!splitter.IsQuiet(kRestState)) return false;
+  return true;
+}
+
 void CEffectEqualizerIIR::ProcessAudio(float* frames, int count, float /*tempo*/) {
   const int values = 2 * count;
+  if (AtRest(frames, values)) return;
   float* bands[kBands];
   for (int b = 0; b < kBands; ++b) {
     bands[b] = FBandBuffers.get() + static_cast<size_t>(b) * 2 * kEffectMaxFrames;

@@ -4,6 +4,9 @@
 // (110 frames) to a new setting. A new equaliser fades in from silence.
 // Parameters 1, 2, 3: low, mid and high gain in dB; below -34 dB a band is
 // killed (-100 dB). The channel calls Process directly (no dry/wet).
+// Silence in, with the filters at rest and no glide under way, passes as it
+// is: the bands would give back less than -160 dB, and a stopped deck's
+// channel then costs next to nothing.
 #include <atomic>
 #include <memory>
 
@@ -29,6 +32,12 @@ class CEffectEqualizerIIR : public CEffect {
   void ProcessAudio(float* frames, int count, float tempo) override;
 
  private:
+  // Every input value at most this large counts as silence; every filter
+  // state value at most kRestState as at rest.
+  static constexpr float kSilentInput = 1e-12f;
+  static constexpr double kRestState = 1e-10;
+  bool AtRest(const float* frames, int values) const;
+
   // Gains are held with one added (g + 1), so a glide never has to
   // multiply up from zero.
   struct Glide {

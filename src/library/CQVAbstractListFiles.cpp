@@ -28,15 +28,6 @@ void AppendInt(std::string& out, long long value) {
   out.append(text, end);
 }
 
-void AppendEscaped(std::string& out, const wxString& text) {
-  const wxScopedCharBuffer utf8 = text.utf8_str();
-  static thread_local std::vector<char> buffer;
-  const std::size_t need = utf8.length() * 6 + 1;
-  if (buffer.size() < need) buffer.resize(need);
-  EscapeXmlText(utf8.data(), buffer.data(), static_cast<int>(buffer.size()));
-  out += buffer.data();
-}
-
 void AppendAttr(std::string& out, const char* key, long long value) {
   out += key;
   out += "=\"";
@@ -47,7 +38,7 @@ void AppendAttr(std::string& out, const char* key, long long value) {
 void AppendTextAttr(std::string& out, const char* key, const wxString& value) {
   out += key;
   out += "=\"";
-  AppendEscaped(out, value);
+  AppendXmlEscaped(out, value);
   out += "\" ";
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // What the frame composition takes from the picture source of each of decks
-// A and B (the per-deck source renderer): its current picture in a frame
-// texture, a render target of the picture's size, and the upload of the
-// picture due now. The source renderer installs its sources here; until it
-// does, no deck has one and the output stays black.
+// A and B: its current picture in a frame texture, a render target of the
+// picture's size, and the upload of the picture due now. The program's
+// sources are the decks' source renderers (CVideoSourceRenderer); tests
+// install their own.
 //
 // Threads: every call comes from the render thread with the output's
 // context current. SetVideoDeckSources runs on the GUI thread before the
@@ -37,7 +37,7 @@ class QVVideoDeckSources {
   }
 };
 
-// The installed sources, never null (ones without decks when none is set).
+// The installed sources, never null (the source renderers when none is set).
 QVVideoDeckSources* GetVideoDeckSources();
-// Installs sources (null: none); the caller keeps ownership.
+// Installs sources (null: the source renderers); the caller keeps ownership.
 void SetVideoDeckSources(QVVideoDeckSources* sources);

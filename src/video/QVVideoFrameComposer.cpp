@@ -5,12 +5,12 @@
 #include "video/QVTexture.h"
 #include "video/QVVideoDeckSource.h"
 #include "video/VideoProgramSelection.h"
+#include "video/VideoSourceRenderer.h"
 #include "video/VideoState.h"
 
 namespace {
 
 QVVideoFrameComposer g_composer;
-void (*g_drawTextItems)(int mainOutput) = nullptr;
 
 // Decks with a picture this narrow or none are left out of the frame.
 constexpr int kMinPictureWidth = 10;
@@ -24,7 +24,11 @@ void ClearToBlack() {
 
 }  // namespace
 
-void QVVideoFrameComposer::InitRenderers(int useOpenGL) { GetVideoDeckSources()->Init(useOpenGL); }
+void QVVideoFrameComposer::InitRenderers(int useOpenGL) {
+  // Textures a source makes later get the selected programs at once.
+  SetVideoTexturesCreatedCallback(&ApplyDeckVideoPrograms);
+  GetVideoDeckSources()->Init(useOpenGL);
+}
 void QVVideoFrameComposer::DeinitRenderers(int useOpenGL) { GetVideoDeckSources()->Deinit(useOpenGL); }
 
 void QVVideoFrameComposer::EffectPass(int width, int height, double frameTime) {
@@ -36,8 +40,6 @@ void QVVideoFrameComposer::CompositionPass(int preview, int width, int height, d
 }
 
 QVVideoFrameDrawer* GetVideoFrameComposer() { return &g_composer; }
-
-void SetVideoTextItemsDrawer(void (*draw)(int mainOutput)) { g_drawTextItems = draw; }
 
 void RenderVideoEffects(double frameTime, int upload, int, int) {
   const double clock = AdvanceVideoEffectClock(frameTime);
@@ -87,5 +89,4 @@ void ComposeVideoOutput(double, int mainOutput, int, int) {
       if (HasPicture(decks[deck]) && frame) frame->draw(1, deck, 1.0f, 0);
     }
   }
-  if (g_drawTextItems) g_drawTextItems(mainOutput);
 }

@@ -3,7 +3,7 @@
 // each deck's current picture through the deck's effect into the deck's
 // render target; the composition pass adds both render targets through the
 // transition under the video crossfader, the decks' thumbnails on the
-// preview, and the text items on top.
+// preview. The canvases draw the text items over it.
 //
 // Threads: render thread only, with the surface's context current (the
 // drawer calls of QVVideoFrameDrawer).
@@ -26,8 +26,3 @@ void RenderVideoEffects(double frameTime, int upload, int width, int height);
 // Composition pass into the current surface: mainOutput 1 for the output
 // window, 0 for the preview (which adds the thumbnails).
 void ComposeVideoOutput(double frameTime, int mainOutput, int width, int height);
-
-// The karaoke text items' drawer, called last in every composition with
-// mainOutput; null draws none. Set on the GUI thread before the output
-// window is built.
-void SetVideoTextItemsDrawer(void (*draw)(int mainOutput));

@@ -207,6 +207,29 @@ TEST(XmlFile, EscapeTable) {
   EXPECT_STREQ(small, "abc");  // never half a character
 }
 
+// A toolkit string is escaped as its UTF-8 form is, whatever it holds.
+TEST(XmlFile, ToolkitStringsEscapeAsTheirUtf8Form) {
+  const wchar_t surrogate[] = {L'a', static_cast<wchar_t>(0xD800), L'b', 0};
+  const wchar_t nonCharacters[] = {L'x', static_cast<wchar_t>(0xFFFE), static_cast<wchar_t>(0xFFFF), L'y', 0};
+  const wxString texts[] = {
+      wxString(),
+      wxString("plain text 123"),
+      wxString::FromUTF8("Bj\xC3\xB6rk \xE2\x82\xAC \xF0\x9F\x8E\xB5 \xC3\xA9t\xC3\xA9"),
+      wxString("<a href=\"x\">'&'</a>\t\n\r\x01\x1F\x7F"),
+      wxString(nonCharacters),
+      wxString(surrogate),
+      wxString(L"before", 6) + wxString(L"\0after", 6),
+      wxString(5000, wxUniChar(0x20AC)),
+  };
+  for (const wxString& text : texts) {
+    std::string direct = "k=\"";
+    AppendXmlEscaped(direct, text);
+    std::string viaUtf8 = "k=\"";
+    AppendXmlEscaped(viaUtf8, text.utf8_str().data());
+    EXPECT_EQ(direct, viaUtf8) << text.utf8_str().data();
+  }
+}
+
 TEST(XmlFile, EveryEscapedTextReadsBack) {
   // Each byte value alone and after a lead byte: the escaped text must always
   // parse, in an attribute and in element content.

@@ -148,6 +148,36 @@ TEST(EffectEqualizerIIR, KillsBelowMinus34AndIgnoresOtherIndexes) {
   EXPECT_EQ(a, b);
 }
 
+// A stopped deck feeds the equaliser silence (the channel's denormal guard
+// only) in device-sized calls: its output stays that of the bands all the
+// way, the ringing after the sound included, a gain change made during the
+// silence glides as it would with sound, and the sound after it comes out
+// as if the filters had run throughout.
+TEST(EffectEqualizerIIR, SilenceBetweenSoundsChangesNothing) {
+  constexpr int kCall = 441, kSound = 4410, kSilence = 44100, kChangeAt = kSound + kSilence / 2;
+  constexpr float kGuard = 1e-25f;
+  std::vector<float> in = Noise(kSound, 11);
+  in.resize(2 * static_cast<size_t>(kSound + kSilence), kGuard);
+  const std::vector<float> after = Noise(kSound, 12);
+  in.insert(in.end(), after.begin(), after.end());
+  const int frames = static_cast<int>(in.size() / 2);
+
+  auto eq = ActiveIIR();
+  Bands bands;
+  bands.Run(in);
+  std::vector<float> out = in;
+  for (int done = 0; done < frames; done += kCall) {
+    if (done == kChangeAt) eq->SetParameter(1, 6);
+    eq->Process(out.data() + 2 * done, std::min(kCall, frames - done), 0);
+  }
+  const double low = std::pow(10.0, 6.0 / 20.0);
+  for (int i = 2 * 220; i < 2 * frames; ++i) {
+    const double gain = i < 2 * kChangeAt ? 1.0 : low;
+    const double want = gain * bands.band[0][i] + bands.band[1][i] + bands.band[2][i];
+    ASSERT_NEAR(out[i], want, 1e-6) << "value " << i;
+  }
+}
+
 // At 0 dB on every band the equaliser is transparent: noise comes out with
 // the same level in every third-octave band from 20 Hz to 20 kHz.
 TEST(EffectEqualizerIIR, NeutralIsFlatFrom20HzTo20kHz) {

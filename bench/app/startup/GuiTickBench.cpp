@@ -31,6 +31,7 @@
 #include "app/startup/ApplicationCore.h"
 #include "app/startup/HalvorsmereApp.h"
 #include "app/main/SubsystemHooks.h"
+#include "dialogs/DialogModal.h"
 #include "audio/deck/SoundSource.h"
 #include "common/QVThread.h"
 #include "skin/vocabulary/LanguageVocabulary.h"
@@ -75,6 +76,8 @@ Program* GetProgram() {
     setenv("HOME", p->home.c_str(), 1);
     SetInstallFolderOverride(HM_BINARY_DIR);
     InstallSubsystemHooks();
+    // Nobody answers the add-files offer an empty list makes at start.
+    SetStartupGreetingEnabled(0);
     InstallSkinLanguageVocabulary();
     p->main = StartApplication();
     if (!p->main || !g_decks[0]) return nullptr;

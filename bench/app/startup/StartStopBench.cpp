@@ -31,6 +31,7 @@
 #include "app/startup/HalvorsmereApp.h"
 #include "app/core/SkinControlAccess.h"
 #include "app/main/SubsystemHooks.h"
+#include "dialogs/DialogModal.h"
 #include "common/SongDatabase.h"
 #include "library/CQVAbstractList.h"
 #include "library/CQVBrowser.h"
@@ -204,6 +205,8 @@ const Folders* GetFolders(std::string& fault) {
     auto* f = new Folders{root + "/empty", root + "/filled", root + "/run"};
     SetInstallFolderOverride(HM_BINARY_DIR);
     InstallSubsystemHooks();
+    // Nobody answers the add-files offer an empty list makes at start.
+    SetStartupGreetingEnabled(0);
     InstallSkinLanguageVocabulary();
     made = MakeDataFolder(f->empty, false);
     if (made.empty()) made = MakeDataFolder(f->filled, true);

@@ -14,8 +14,10 @@
 #include "app/core/AppGlobals.h"
 #include "app/core/AppSubsystemHooks.h"
 #include "app/core/AppSettings.h"
+#include "app/handlers/AutoMix.h"
 #include "app/handlers/ControlWiringRows.h"
 #include "app/handlers/DeckLoading.h"
+#include "app/handlers/DeckTransportHandlers.h"
 #include "app/core/SkinControlAccess.h"
 #include "audio/mixer/CQVAudioMixer.h"
 #include "audio/players/CQVPreviewPlayer.h"
@@ -680,4 +682,20 @@ CSoundSource* GetTrailingDeck() {
   CSoundSource* leading = GetLeadingDeck();
   if (!leading) return nullptr;
   return leading == g_decks[0] ? g_decks[1] : g_decks[0];
+}
+
+void FList_FirstItemChanged(CQVAbstractList*, int pair) {
+  const TAppSubsystemHooks& hooks = GetAppSubsystemHooks();
+  if ((hooks.isZoneAutoMixOn && hooks.isZoneAutoMixOn()) || IsLoadingNextTrack()) return;
+  DebugLog("FList_FirstItemChanged");
+  const int deck = DeckCrossfaderValue() > 63 ? 2 * pair : 2 * pair + 1;
+  CQVBrowser* browser = GetBrowser();
+  CQVAbstractList* list = browser ? browser->GetShownList() : nullptr;
+  if (!list || list->GetCount() == 0) {
+    OnDeckUnloadClick(1, 0, deck);
+    return;
+  }
+  TQVListElement first;
+  list->GetElementCopy(0, first);
+  LoadFileIntoDeck(first.GetPath(), &first, deck);
 }

@@ -4,6 +4,7 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
+class CQVAbstractList;
 class CSoundSource;
 class wxFrame;
 class wxKeyEvent;
@@ -78,6 +79,12 @@ void OnSearchStopPress(int value, int userData, int deck);
 void OnPlaylistActivate(int row, int userData, int deck);
 void OnPlaylistKey(int key, int modifiers, int deck);
 void OnPreviewSongPress(int value, int userData, int deck);
+
+// A list reports a new first row: unless the channel-zone automix runs or
+// automix is loading its next track, the first row of the browser's list
+// goes to the idle deck of the pair (that deck is unloaded when the list is
+// empty). No list reports it yet.
+void FList_FirstItemChanged(CQVAbstractList* list, int pair);
 void OnPreviewChange(int value, int userData, int deck);
 void OnShowInfoWindowClick(int value, int userData, int deck);
 void OnShowHintsPress(int value, int userData, int deck);

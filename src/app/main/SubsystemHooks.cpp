@@ -5,10 +5,14 @@
 #include "app/core/AppSubsystemHooks.h"
 #include "app/core/SkinControlAccess.h"
 #include "app/handlers/AutoMix.h"
+#include "app/handlers/DeckLoading.h"
 #include "app/handlers/DeckTransportHandlers.h"
 #include "app/handlers/LibraryHandlers.h"
 #include "app/main/EngineFunctionServices.h"
 #include "app/handlers/MixerHandlers.h"
+#include "channel/ChannelServices.h"
+#include "channel/ChannelZones.h"
+#include "audio/deck/SoundSource.h"
 #include "channel/EditionSettings.h"
 #include "controllers/ControllerHost.h"
 #include "controllers/EngineFunctions.h"
@@ -22,6 +26,8 @@
 #include "dialogs/AddFilesDialog.h"
 #include "dialogs/BpmDialog.h"
 #include "dialogs/ImageWindows.h"
+#include "dialogs/KaraokeSingersListFrame.h"
+#include "dialogs/OverlayTextCanvas.h"
 #include "dialogs/PreferenceServices.h"
 #include "dialogs/PreferencesSetup.h"
 #include "dialogs/SmallDialogs.h"
@@ -29,17 +35,21 @@
 #include "effects/EffectDynamics.h"
 #include "library/CQVAbstractList.h"
 #include "library/CQVBrowser.h"
+#include "library/CQVDropTarget.h"
 #include "library/CQVPlaylist.h"
 #include "library/ITunesLibrary.h"
 #include "library/LibraryControls.h"
 #include "library/PlaylistCoreHooks.h"
 #include "library/SongTagSaving.h"
 #include "library/TQVListElement.h"
+#include "skin/controls/CQVSlider.h"
 #include "timecode/CLiveInputSource.h"
+#include "video/OverlayItems.h"
 #include "video/QVVideoFrameComposer.h"
 #include "video/VideoProgramSelection.h"
 #include "video/VideoPrograms.h"
 #include "video/VideoState.h"
+#include "video/VideoTextItems.h"
 #include "video/VideoWindow.h"
 
 namespace {
@@ -193,6 +203,69 @@ void InstallDialogServices() {
   SetPlaylistCoreHooks(&playlistHooks);
 }
 
+// The venue edition reaches the application's store, views and sliders.
+QVPreferences* EditionPreferences() { return g_preferences; }
+int EditionHasMainWindow() { return g_mainWindow ? 1 : 0; }
+CQVPlaylist* EditionPlaylistView(const char* name) { return FindSkinControlAs<CQVPlaylist>(name, -1); }
+wxString EditionPlaylistsFolder() { return GetPlaylistsFolder(); }
+void EditionDeckVolume(int deck, int value) {
+  if (auto* slider = FindSkinControlAs<CQVSlider>("deck_volume", deck)) slider->SetValue(value, 1);
+}
+
+void InstallChannelServices() {
+  TChannelServices services;
+  services.preferences = &EditionPreferences;
+  services.hasMainWindow = &EditionHasMainWindow;
+  services.findPlaylistView = &EditionPlaylistView;
+  services.playlistsFolder = &EditionPlaylistsFolder;
+  services.setDeckVolume = &EditionDeckVolume;
+  SetChannelServices(&services);
+}
+
+// The karaoke singers list loads into the decks and takes tracks dropped
+// from the library's lists.
+
+int IsKaraokeDeckBusy(int deck) {
+  CSoundSource* source = deck >= 0 && deck < kDeckCount ? g_decks[deck] : nullptr;
+  return source && source->IsPlaying() && source->GetLength() > kKaraokeBusySongFrames ? 1 : 0;
+}
+
+int LoadKaraokeSinger(const TKaraokeSinger& singer, int deck) {
+  TQVListElement element;
+  element.FColumns[kColumnFileName] = singer.file;
+  element.FColumns[kColumnArtist] = singer.artist;
+  element.FColumns[kColumnTitle] = singer.title;
+  return LoadFileIntoDeck(singer.file, &element, deck);
+}
+
+void (*g_onKaraokeTrack)(wxWindow* frame, const TKaraokeSinger& track) = nullptr;
+
+void OnKaraokeElementDropped(TQVListElement* element, void* window, int, int, int, int, CQVPlaylist*) {
+  if (!element || !window || !g_onKaraokeTrack) return;
+  TKaraokeSinger track;
+  track.file = element->FColumns[kColumnFileName];
+  track.artist = element->FColumns[kColumnArtist];
+  track.title = element->FColumns[kColumnTitle];
+  g_onKaraokeTrack(static_cast<wxWindow*>(window), track);
+}
+
+void AttachKaraokeTrackDrop(wxWindow* window, wxWindow* frame,
+                            void (*onTrack)(wxWindow* frame, const TKaraokeSinger& track)) {
+  g_onKaraokeTrack = onTrack;
+  auto* target = new CQVDropTarget(frame, -1);
+  target->FElementCallback = &OnKaraokeElementDropped;
+  window->SetDropTarget(target);
+}
+
+void InstallKaraokeServices() {
+  TKaraokeSingersServices services;
+  services.isDeckBusy = &IsKaraokeDeckBusy;
+  services.loadIntoDeck = &LoadKaraokeSinger;
+  services.attachTrackDrop = &AttachKaraokeTrackDrop;
+  SetKaraokeSingersServices(&services);
+  SetOverlayTextRenderer(&RenderOverlayTextOnCanvas);
+}
+
 }  // namespace
 
 void InstallSubsystemHooks() {
@@ -240,6 +313,10 @@ void InstallSubsystemHooks() {
   hooks.setVideoEffect = &SelectDeckVideoEffect;
   hooks.setVideoTransition = &SetVideoTransition;
   hooks.isVideoOutputDisabled = &IsVideoOutputDisabledByEdition;
+  hooks.editionGainOffsetDb = &EditionGainOffsetDb;
+  hooks.isZoneAutoMixOn = &IsZoneAutoMixOn;
+  hooks.onKaraokeSingersClick = &OnKaraokeSingersClick;
+  hooks.setVideoTextVisible = &SetVideoTextVisible;
   SetAppSubsystemHooks(&hooks);
   InstallSkinScriptContext();
   TScriptNativeServices natives;
@@ -256,5 +333,7 @@ void InstallSubsystemHooks() {
   SetMidiQueueRoutes(routes);
   InstallDialogServices();
   InstallPreferenceServices();
+  InstallKaraokeServices();
   RegisterLibraryControls();
+  InstallChannelServices();
 }

@@ -23,6 +23,7 @@
 #include "common/DebugLog.h"
 #include "common/PathSeparator.h"
 #include "common/QVFileSystem.h"
+#include "effects/VectorKernels.h"
 
 std::mutex g_decoderLock;
 
@@ -210,13 +211,24 @@ void CQVCodecChain::ConvertToFloat(float* buffer, int samples, int bits) {
     case 8:
       for (int i = samples - 1; i >= 0; --i) out[i] = static_cast<float>(bytes[i] - 128) * 0.0078125f;
       break;
-    case 16:
-      for (int i = samples - 1; i >= 0; --i) {
-        int16_t v;
-        std::memcpy(&v, bytes + static_cast<std::size_t>(i) * 2, 2);
-        out[i] = static_cast<float>(v) * 0.000030518f;
+    case 16: {
+      // Chunks from the end: a chunk's floats land at or above the bytes of
+      // every sample before it, so a chunk copied aside can go through the
+      // vector kernels. v / 32768 * (k * 32768) is exactly v * k: scaling by
+      // a power of two loses nothing.
+      constexpr int kChunk = 256;
+      constexpr float kScale = 0.000030518f;
+      short chunk[kChunk];
+      for (int end = samples; end > 0;) {
+        const int start = std::max(end - kChunk, 0);
+        const int n = end - start;
+        std::memcpy(chunk, bytes + static_cast<std::size_t>(start) * 2, static_cast<std::size_t>(n) * 2);
+        Int16ToFloatSamples(chunk, out + start, n);
+        ScaleSamples(out + start, kScale * 32768.0f, n);
+        end = start;
       }
       break;
+    }
     case 24:
       for (int i = samples - 1; i >= 0; --i) out[i] = Int24ToFloat(bytes + static_cast<std::size_t>(i) * 3);
       break;
@@ -253,6 +265,9 @@ int CQVCodecChain::Read(float* out, int frames, int64_t position) {
   if (!CanRead(out, frames, position)) return 0;
   const std::lock_guard<std::mutex> hold(g_decoderLock);
   if (FOpenFormat.FSampleRate != FRequestedFormat.FSampleRate) return ReadConverted(out, frames, position);
+  // The decoder's frames are never wider than the caller's float frames when
+  // they have no more channels: decoded in place, without a copy.
+  if (FOpenFormat.FChannels <= FRequestedFormat.FChannels) return DecodeFloat(out, frames, position);
   const int got = DecodeFloat(FWorkBuffer.get(), frames, position);
   std::memcpy(out, FWorkBuffer.get(), static_cast<std::size_t>(frames) * FRequestedFormat.FChannels * sizeof(float));
   return got;
@@ -263,7 +278,8 @@ int CQVCodecChain::DecodeFloat(float* buffer, int frames, int64_t position) {
   const int channels = FOpenFormat.FChannels;
   const int outChannels = FRequestedFormat.FChannels;
   const int bits = FOpenFormat.FSampleBits;
-  std::memset(buffer, 0, static_cast<std::size_t>(std::max(channels, outChannels)) * frames * sizeof(float));
+  // No clearing first: only the frames the decoder delivered are converted,
+  // and the rest of the read is set to silence below.
   const int got = std::clamp(decoder->Read(buffer, frames, position), 0, frames);
   if (decoder->IsBigEndian()) SwapSampleBytes(buffer, got * channels, bits);
   // Only what the decoder delivered is converted: a zero byte is not silence

@@ -167,7 +167,7 @@ float CDecoderFFMpeg::GetSeconds() {
   return FOpen ? static_cast<float>(static_cast<double>(FFormat.FLengthFrames) / FFormat.FSampleRate) : 0.0f;
 }
 
-int CDecoderFFMpeg::ConvertFrame() {
+int CDecoderFFMpeg::ConvertFrame(unsigned char* target, int64_t room, int64_t* written) {
   const AVFrame* frame = FFrame;
   const int count = frame->nb_samples;
   if (count <= 0 || frame->sample_rate <= 0 || frame->ch_layout.nb_channels <= 0) return 0;
@@ -195,24 +195,30 @@ int CDecoderFFMpeg::ConvertFrame() {
     FConverterChannels = frame->ch_layout.nb_channels;
     FConverterMask = mask;
   }
-  const int room = swr_get_out_samples(FConverter, count);
-  if (room <= 0) return 0;
-  const std::size_t bytes = static_cast<std::size_t>(room) * FBytesPerFrame;
-  if (FPending.size() < bytes) FPending.resize(bytes);
-  uint8_t* out = FPending.data();
-  const int got = swr_convert(FConverter, &out, room, const_cast<const uint8_t**>(frame->extended_data), count);
+  const int most = swr_get_out_samples(FConverter, count);
+  if (most <= 0) return 0;
+  const std::size_t bytes = static_cast<std::size_t>(most) * FBytesPerFrame;
+  // Straight into the reader's buffer when all of it fits: one copy less.
+  const bool direct = target && written && static_cast<int64_t>(bytes) <= room;
+  if (!direct && FPending.size() < bytes) FPending.resize(bytes);
+  uint8_t* out = direct ? target : FPending.data();
+  const int got = swr_convert(FConverter, &out, most, const_cast<const uint8_t**>(frame->extended_data), count);
   if (got <= 0) return 0;
+  if (direct) {
+    *written = static_cast<int64_t>(got) * FBytesPerFrame;
+    return 1;
+  }
   FPendingOffset = 0;
   FPendingBytes = static_cast<std::size_t>(got) * FBytesPerFrame;
   return 1;
 }
 
-int CDecoderFFMpeg::DecodeFrame() {
+int CDecoderFFMpeg::DecodeFrame(unsigned char* target, int64_t room, int64_t* written) {
   if (!FDemuxer || !FCodec) return 0;
   for (;;) {
     const int received = avcodec_receive_frame(FCodec, FFrame);
     if (received == 0) {
-      if (ConvertFrame()) return 1;
+      if (ConvertFrame(target, room, written)) return 1;
       continue;  // an empty or unusable frame
     }
     if (received != AVERROR(EAGAIN) || FInputEnded) return 0;
@@ -231,7 +237,9 @@ int64_t CDecoderFFMpeg::TakeSamples(unsigned char* out, int64_t bytes) {
   int64_t done = 0;
   while (done < bytes) {
     if (FPendingBytes == 0) {
-      if (!DecodeFrame()) break;
+      int64_t written = 0;
+      if (!DecodeFrame(out ? out + done : nullptr, bytes - done, &written)) break;
+      done += written;
       continue;
     }
     const std::size_t n = static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(FPendingBytes), bytes - done));

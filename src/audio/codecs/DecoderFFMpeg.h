@@ -42,9 +42,11 @@ class CDecoderFFMpeg : public CBaseCodec {
   // Moves up to bytes of decoded samples to out (null drops them); returns
   // the bytes moved, decoding further frames as needed.
   int64_t TakeSamples(unsigned char* out, int64_t bytes);
-  // Decodes the next frame of the stream into FPending; 0 at the end.
-  int DecodeFrame();
-  int ConvertFrame();
+  // Decodes the next frame of the stream into FPending; 0 at the end. With
+  // a target that has room for all the frame can give (room bytes), the
+  // samples go straight there instead and *written counts them.
+  int DecodeFrame(unsigned char* target = nullptr, int64_t room = 0, int64_t* written = nullptr);
+  int ConvertFrame(unsigned char* target, int64_t room, int64_t* written);
   void Seek(int64_t position);
   int SeekNear(int64_t position, int64_t preroll);
   void RestartFromTheBeginning();

@@ -55,6 +55,11 @@ QVMainWindow::QVMainWindow(const wxString& title, int x, int y, int width, int h
       FTimer(this),
       FMountTimer(this, kMountTimerId) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
+  // Idle events go to this window alone: the thousands of skin controls
+  // handle none, and the toolkit would otherwise dispatch every idle event
+  // to each of them, many times a second.
+  wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+  SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
   ClearSkinControlTables();
   CreateAllSkinControls(this);
   Bind(EVT_HM_AUDIO_DEVICES_CHANGED, &QVMainWindow::OnAudioDevicesEvent, this);

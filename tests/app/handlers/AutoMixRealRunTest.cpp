@@ -34,6 +34,7 @@
 #include "skin/loading/QVMainWindow.h"
 #include "support/AnsweringDialogGateway.h"
 #include "support/TempFolder.h"
+#include "support/WavFile.h"
 #include "app/StartedProgramFixture.h"
 #include "support/WxTestApp.h"
 
@@ -57,25 +58,7 @@ bool WriteTrack(const std::string& path, double humHz) {
     const double value = 0.7 * thump + 0.1 * std::sin(2 * M_PI * humHz * t);
     samples[2 * f] = samples[2 * f + 1] = static_cast<int16_t>(std::lrint(value * 30000.0));
   }
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * sizeof(int16_t));
-  auto u32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, file); };
-  auto u16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, file); };
-  std::fwrite("RIFF", 1, 4, file);
-  u32(36 + dataBytes);
-  std::fwrite("WAVEfmt ", 1, 8, file);
-  u32(16);
-  u16(1);
-  u16(2);
-  u32(kRate);
-  u32(kRate * 4);
-  u16(4);
-  u16(16);
-  std::fwrite("data", 1, 4, file);
-  u32(dataBytes);
-  const bool written = std::fwrite(samples.data(), 1, dataBytes, file) == dataBytes;
-  return std::fclose(file) == 0 && written;
+  return hmtest::WriteWav16(path, samples, 2, kRate);
 }
 
 class AutoMixRealRunTest : public hmtest::StartedProgramFixture {};

@@ -1,8 +1,7 @@
 // The started program with a generated video (FFmpeg's colour bars with a
 // tone) dropped on deck A: its pictures reach the output window through the
 // frame composition, and choosing an effect for deck A changes the output's
-// pixels. The decks' pictures come from a stand-in source that decodes deck
-// A's video in order on the render thread.
+// pixels.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 #include <wx/dataobj.h>
@@ -12,7 +11,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,12 +19,9 @@
 #include "app/core/SkinControlAccess.h"
 #include "app/handlers/MixerHandlers.h"
 #include "app/startup/HalvorsmereApp.h"
-#include "audio/codecs/DecoderVideo.h"
 #include "library/CQVDropTarget.h"
 #include "skin/windows/QVCustomControl.h"
 #include "support/FfmpegTool.h"
-#include "video/QVTexture.h"
-#include "video/QVVideoDeckSource.h"
 #include "video/QVVideoFrameComposer.h"
 #include "video/QVVideoPreviewFrame.h"
 #include "video/VideoProgramSelection.h"
@@ -36,56 +31,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// Deck A's pictures in decoding order, one per output frame (render thread).
-class DecodedDeck : public QVVideoDeckSource {
- public:
-  explicit DecodedDeck(int deck) : FDeck(deck) {}
-  ~DecodedDeck() override { Release(); }
-
-  void RenderToTexture() override {
-    CDecoderVideo* decoder = GetVideoDecoder(FDeck);
-    const int width = decoder ? decoder->GetWidth() : -1;
-    const int height = decoder ? decoder->GetHeight() : -1;
-    if (width <= 0 || height <= 0) return;
-    FPixels.resize(static_cast<size_t>(width) * height * 4 + 16);
-    auto* aligned = reinterpret_cast<unsigned char*>((reinterpret_cast<uintptr_t>(FPixels.data()) + 15) & ~uintptr_t{15});
-    double time = 0.0;
-    if (!decoder->seekTo(aligned, &time, -1)) return;
-    const bool made = !FFrame;
-    if (!FFrame) FFrame.reset(CreateTexture(1));
-    if (!FTarget) FTarget.reset(CreateTexture(1));
-    if (!FFrame || !FTarget) return;
-    FFrame->initWithOrRefreshData(aligned, width, height, kTextureFormat32, 0);
-    FTarget->initDrawToTexture(width, height, kTextureFormat32);
-    FWidth.store(width);
-    if (made) ApplyDeckVideoPrograms(FDeck);
-  }
-  int GetPictureWidth() override { return FWidth.load(); }
-  QVTexture* GetFrameTexture() override { return FFrame.get(); }
-  QVTexture* GetRenderTarget() override { return FTarget.get(); }
-  void Release() {
-    FFrame.reset();
-    FTarget.reset();
-    FWidth.store(-1);
-  }
-
- private:
-  int FDeck;
-  std::vector<unsigned char> FPixels;
-  std::unique_ptr<QVTexture> FFrame, FTarget;
-  std::atomic<int> FWidth{-1};
-};
-
-class DecodedDecks : public QVVideoDeckSources {
- public:
-  void Deinit(int) override {
-    FA.Release();
-    FB.Release();
-  }
-  QVVideoDeckSource* GetDeck(int deck) override { return deck == 0 ? &FA : &FB; }
-  DecodedDeck FA{0}, FB{1};
-};
 
 // The program's composition, reading the centre of each frame it drew on
 // the output window; on request the whole frame as well.
@@ -123,13 +68,11 @@ class VideoEffectsProgramTest : public hmtest::StartedProgramFixture {
  protected:
   void SetUp() override {
     StartedProgramFixture::SetUp();
-    SetVideoDeckSources(&FDecks);
     SetVideoFrameDrawer(&FComposer);
   }
   void TearDown() override {
     StartedProgramFixture::TearDown();
     SetVideoFrameDrawer(nullptr);
-    SetVideoDeckSources(nullptr);
     ResetVideoProgramSelection();
   }
 
@@ -144,7 +87,6 @@ class VideoEffectsProgramTest : public hmtest::StartedProgramFixture {
                                     wxBITMAP_TYPE_PNG);
   }
 
-  DecodedDecks FDecks;
   ReadBackComposer FComposer;
 };
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <wx/app.h>
 
 #include "skin/controls/CQVButton.h"
 #include "skin/controls/CQVSlider.h"
@@ -9,6 +10,7 @@
 #include "skin/vocabulary/SkinActions.h"
 #include "skin/loading/SkinControlFactory.h"
 #include "skin/windows/SkinControlTable.h"
+#include "skin/windows/SkinCoreHooks.h"
 #include "support/LogCapture.h"
 #include "support/WxTestApp.h"
 
@@ -49,6 +51,29 @@ TEST_F(SkinControlFactoryTest, MainWindowFillsTheControlTableByTheSlotRule) {
   EXPECT_TRUE(log.Contains("deck control NOT created - id 415 (idx 838)"));
   for (int slot : {0, 423, 846, 1269, 1692}) EXPECT_EQ(g_controls[slot], nullptr) << slot;
   for (int slot = 2115; slot < kControlTableSize; ++slot) ASSERT_EQ(g_controls[slot], nullptr);
+}
+
+// The main window's idle work runs on every idle round; the skin controls,
+// which handle no idle events, are not handed them.
+TEST_F(SkinControlFactoryTest, IdleEventsReachTheMainWindowOnly) {
+  static int s_appIdle = 0;
+  s_appIdle = 0;
+  const TSkinCoreHooks saved = GetSkinCoreHooks();
+  TSkinCoreHooks hooks = saved;
+  hooks.onAppIdle = [](int, int, int) { ++s_appIdle; };
+  SetSkinCoreHooks(&hooks);
+  FMain = new QVMainWindow("test", 0, 0, 400, 300, nullptr, 0);
+  QVCustomControl* control = g_controls[ControlSlot(GetActionIdByName("deck_play_pause"), 0)];
+  ASSERT_NE(control, nullptr);
+  int controlIdle = 0;
+  control->Bind(wxEVT_IDLE, [&controlIdle](wxIdleEvent& event) {
+    ++controlIdle;
+    event.Skip();
+  });
+  for (int round = 0; round < 3; ++round) wxTheApp->ProcessIdle();
+  SetSkinCoreHooks(&saved);
+  EXPECT_GE(s_appIdle, 3);
+  EXPECT_EQ(controlIdle, 0);
 }
 
 TEST_F(SkinControlFactoryTest, LearnSetupByControlType) {
