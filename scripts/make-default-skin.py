@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
 """Writes the default skin: skins/vorlentix_vj7.xml and skins/vorlentix_vj7.png.
 
-A dark four-deck layout for 1024 x 768: decks A and C on the left, B and D on
-the right, the mixer between them, the search field and the tabbed list area
-(browser and playlist on its first page) below. Buttons, sliders and labels
-are drawn in colour mode; the picture carries only the background: panels,
-frames, the dark wells behind the waveforms, lists and meters, and the deck
-letters. The output depends on nothing but this file, so running it again
+A dark four-deck layout for 1280 x 720, so it fits every common laptop
+screen: decks A and C on the left, B and D on the right, each with its song
+line, waveform, position bar, transport, key, hot cue, loop, beat jump,
+effect and filter controls; the mixer between them (gain, equaliser with
+kills, headphone cue, faders and meters per channel, master, headphone mix,
+crossfader, microphone and recorder); the tab buttons, the search field and
+the tabbed area (browser and playlist on its first page, the sampler slots
+and effect panels on the others) below. Buttons, sliders and labels are
+drawn in colour mode; the picture carries only the background: panels,
+frames, the dark wells behind the waveforms, lists and meters, the knob
+discs, the deck letters and the program's name. The output depends on nothing but this file, so running it again
 gives the same bytes. Usage: make-default-skin.py [output folder]
 """
 import os
@@ -14,7 +19,7 @@ import struct
 import sys
 import zlib
 
-WIDTH, HEIGHT = 1024, 768
+WIDTH, HEIGHT = 1280, 720
 NAME = "vorlentix_vj7"
 
 BACK = "#15171B"
@@ -27,13 +32,17 @@ DIM = "#8A9099"
 DECK_COLOURS = ["#3FA9F5", "#FF583F", "#6FCF5A", "#C77DFF"]
 DECK_LETTERS = "ABCD"
 
-DECK_W, DECK_H = 390, 160
+KNOB = "#2A2E35"
+
+DECK_W, DECK_H = 474, 194
+MIXER = (486, 32, 308, 392)
 # Deck origins: A top left, B top right, C bottom left, D bottom right.
-DECK_ORIGINS = [(8, 36), (626, 36), (8, 204), (626, 204)]
-MIXER = (406, 36, 212, 328)
-SEARCH = (8, 372, 300, 22)
-BIG_TAB = (8, 400, 1008, 360)
-BROWSER_W = 240
+DECK_ORIGINS = [(6, 32), (800, 32), (6, 230), (800, 230)]
+TAB_ROW_Y = 430
+BIG_TAB = (6, 456, 1268, 258)
+BROWSER_W = 260
+# The position bars' cursor picture, under the Close button, which covers it.
+POS_CURSOR = (1222, 5)
 
 # 5 x 7 letters for the deck badges and the mixer.
 FONT = {
@@ -42,6 +51,13 @@ FONT = {
     "C": ["01110", "10001", "10000", "10000", "10000", "10001", "01110"],
     "D": ["11110", "10001", "10001", "10001", "10001", "10001", "11110"],
     "M": ["10001", "11011", "10101", "10101", "10001", "10001", "10001"],
+    "E": ["11111", "10000", "10000", "11110", "10000", "10000", "11111"],
+    "H": ["10001", "10001", "10001", "11111", "10001", "10001", "10001"],
+    "L": ["10000", "10000", "10000", "10000", "10000", "10000", "11111"],
+    "O": ["01110", "10001", "10001", "10001", "10001", "10001", "01110"],
+    "R": ["11110", "10001", "10001", "11110", "10100", "10010", "10001"],
+    "S": ["01111", "10000", "10000", "01110", "00001", "00001", "11110"],
+    "V": ["10001", "10001", "10001", "10001", "10001", "01010", "00100"],
 }
 
 
@@ -83,6 +99,19 @@ class Picture:
             for col, bit in enumerate(bits):
                 if bit == "1":
                     self.fill(x + col * scale, y + row * scale, scale, scale, colour)
+
+    def word(self, x, y, text, colour, scale=2):
+        for i, char in enumerate(text):
+            self.letter(x + i * 6 * scale, y, char, colour, scale)
+
+    def disc(self, cx, cy, r, colour, ring):
+        for yy in range(cy - r, cy + r + 1):
+            for xx in range(cx - r, cx + r + 1):
+                d = (xx - cx) ** 2 + (yy - cy) ** 2
+                if d <= (r - 1) ** 2:
+                    self.fill(xx, yy, 1, 1, colour)
+                elif d <= r * r:
+                    self.fill(xx, yy, 1, 1, ring)
 
     def png(self):
         raw = b"".join(b"\x00" + bytes(row) for row in self.rows)
@@ -141,75 +170,192 @@ def meter(skin, action, x, y, w, h, deck=None):
                  colormid="#F1C40F", colorhigh="#E74C3C", activestepsize=2)
 
 
+def knob(skin, pic, action, x, y, size, deck=None, accent="#FF583F"):
+    """A round knob: the disc is in the picture, the pointer line is drawn by the control."""
+    pic.disc(x + size // 2, y + size // 2, size // 2, KNOB, FRAME)
+    skin.element("slider", action, deck, posx=x, posy=y, width=size, height=size, isknob="yes",
+                 rotation=270, radius=size // 2 - 2, useline="yes", linewidth=2,
+                 cursorsize=size // 2 - 4, cursorcolor="#D8DCE2", focusedcursorcolor=accent)
+
+
+def deck_area(skin, pic, deck, x0, y0):
+    colour = DECK_COLOURS[deck]
+    skin.comment(f"deck {DECK_LETTERS[deck]}")
+    pic.panel(x0, y0, DECK_W, DECK_H)
+    pic.fill(x0 + 1, y0 + 1, 3, DECK_H - 2, colour)
+    pic.letter(x0 + 9, y0 + 6, DECK_LETTERS[deck], colour)
+    inner = DECK_W - 60  # waveform, position bar and button rows; the pitch column is right of it
+    px = x0 + 8 + inner + 6  # pitch column
+    pw = DECK_W - inner - 20
+    # Song line: artist and title, key, BPM with its tap/edit button.
+    label(skin, "deck_songname", x0 + 24, y0 + 4, inner - 196, 18, deck, colour=TEXT, size=3)
+    label(skin, "deck_pitch_key_label", x0 + inner - 168, y0 + 4, 110, 18, deck, align="right",
+          colour=DIM)
+    label(skin, "deck_bpm", x0 + inner - 56, y0 + 4, 64, 18, deck, align="right", colour=colour,
+          size=3, style="bold")
+    button(skin, "deck_edit_bpm", px, y0 + 4, pw, 18, deck, accent=colour)
+    # Waveform with beat and cue marks, then the position bar with the song's overview.
+    pic.well(x0 + 8, y0 + 26, inner, 52)
+    skin.element("sounddisplay", "sd_deck", deck, posx=x0 + 8, posy=y0 + 26, width=inner,
+                 height=52, datacolor=colour, cursorcolor="#FFFFFF", cuecolor="#FFD23F",
+                 loopcolor="#6FCF5A", fontcolor=DIM, fontsize=2, drawmode=0)
+    # Picture mode, because only it draws the song's overview: the background
+    # is the well in the picture, the cursor a white bar hidden under Close.
+    pic.well(x0 + 8, y0 + 82, inner, 18)
+    skin.element("slider", "deck_pos", deck, posx=x0 + 8, posy=y0 + 82, width=inner, height=18,
+                 cursorwidth=3, cursorheight=18, cursorupx=POS_CURSOR[0], cursorupy=POS_CURSOR[1],
+                 audiocolor=colour)
+    label(skin, "deck_elapsed", x0 + 8, y0 + 103, 120, 15, deck, colour=TEXT)
+    label(skin, "deck_remained", x0 + 8 + inner - 120, y0 + 103, 120, 15, deck, align="right",
+          colour=DIM)
+    label(skin, "deck_cutoff", x0 + 8 + inner // 2 - 60, y0 + 103, 120, 15, deck,
+          align="center", colour=DIM, size=2)
+    # Pitch column: slider, its value, reset, bend down and up.
+    pic.well(px + (pw - 26) // 2, y0 + 26, 26, 74)
+    slider(skin, "deck_pitch", px + (pw - 26) // 2, y0 + 26, 26, 74, deck, cursor=(26, 8),
+           accent=colour)
+    label(skin, "deck_pitch_tempo", px - 4, y0 + 103, pw + 8, 15, deck, align="center",
+          colour=DIM, size=2)
+    button(skin, "deck_reset_pitch", px, y0 + 121, pw, 20, deck, accent=colour)
+    half = (pw - 2) // 2
+    button(skin, "deck_bend_down", px, y0 + 144, half, 20, deck, accent=colour)
+    button(skin, "deck_bend_up", px + pw - half, y0 + 144, half, 20, deck, accent=colour)
+    knob(skin, pic, "deck_pitch_key", px + (pw - 22) // 2, y0 + 167, 22, deck, accent=colour)
+
+    def row(y, items, h=20):
+        x = x0 + 8
+        for action, w, opts in items:
+            if action is None:
+                x += w
+                continue
+            if opts.get("knob"):
+                knob(skin, pic, action, x, y - 1, 22, deck, accent=colour)
+            else:
+                button(skin, action, x, y, w, h, deck, switch=opts.get("switch", False),
+                       accent=opts.get("accent", colour))
+            x += w + 3
+
+    # Transport and key; Load takes what the row leaves.
+    transport = [("deck_cue", 42, {"accent": "#FFD23F"}),
+                 ("deck_play_pause", 42, {}),
+                 ("deck_sync", 40, {}), (None, 4, {}),
+                 ("deck_key_lock", 58, {"switch": True}),
+                 ("deck_key_down", 40, {}), ("deck_key_up", 40, {}), (None, 4, {}),
+                 ("deck_reverse", 56, {"switch": True}), (None, 4, {})]
+    used = sum(w + (3 if action else 0) for action, w, _ in transport)
+    row(y0 + 121, transport + [("deck_load", inner - used, {})])
+    # Hot cues and loops.
+    row(y0 + 144, [("deck_cuepos_1", 21, {"accent": "#FFD23F"}),
+                   ("deck_cuepos_2", 21, {"accent": "#FFD23F"}),
+                   ("deck_cuepos_3", 21, {"accent": "#FFD23F"}),
+                   ("deck_cuepos_4", 21, {"accent": "#FFD23F"}), (None, 8, {}),
+                   ("deck_loop_1", 23, {"switch": True, "accent": "#6FCF5A"}),
+                   ("deck_loop_2", 23, {"switch": True, "accent": "#6FCF5A"}),
+                   ("deck_loop_4", 23, {"switch": True, "accent": "#6FCF5A"}),
+                   ("deck_loop_8", 23, {"switch": True, "accent": "#6FCF5A"}),
+                   ("deck_loop_less", 28, {}), ("deck_loop_more", 28, {}), (None, 8, {}),
+                   ("deck_loop_in_end", 34, {}), ("deck_loop_out", 38, {}),
+                   ("deck_loop_reloop", 53, {})])
+    # Beat jumps, effect with its parameter, filter.
+    row(y0 + 168, [("deck_skip_beat_prev", 56, {}), ("deck_skip_beat", 56, {}), (None, 10, {}),
+                   ("fx_sel", 30, {"switch": True}), ("deck_fx_echo", 46, {"switch": True}),
+                   ("deck_fx_echo_param1", 22, {"knob": True})])
+    label(skin, "deck_fx_echo_param1_val", x0 + 8 + 59 * 2 + 10 + 33 + 49 + 25, y0 + 171, 40, 15,
+          deck, colour=DIM, size=2)
+    button(skin, "fx_add", x0 + 8 + inner - 134, y0 + 168, 46, 20, deck, accent=colour)
+    label(skin, "label_filter", x0 + 8 + inner - 86, y0 + 171, 60, 15, deck, align="right",
+          colour=DIM, size=2)
+    knob(skin, pic, "deck_cutoff_filter", x0 + 8 + inner - 22, y0 + 167, 22, deck, accent=colour)
+
+
+def mixer_area(skin, pic):
+    mx, my, mw, mh = MIXER
+    skin.comment("mixer")
+    pic.panel(mx, my, mw, mh)
+    strip = 54
+    for column, deck in enumerate([2, 0, 1, 3]):
+        x = mx + 6 + column * strip
+        colour = DECK_COLOURS[deck]
+        pic.letter(x + 21, my + 4, DECK_LETTERS[deck], colour, scale=1)
+        knob(skin, pic, "deck_gain", x + 13, my + 14, 24, deck, accent=colour)
+        for row, (band, kill) in enumerate((("deck_eq_high", "deck_kill_high"),
+                                            ("deck_eq_mid", "deck_kill_mid"),
+                                            ("deck_eq_low", "deck_kill_low"))):
+            y = my + 44 + row * 28
+            knob(skin, pic, band, x, y, 22, deck, accent=colour)
+            button(skin, kill, x + 24, y + 2, 26, 18, deck, switch=True, accent="#E74C3C")
+        button(skin, "deck_monitor", x + 2, my + 130, 46, 18, deck, switch=True, accent="#FFD23F")
+        pic.well(x + 6, my + 154, 20, 150)
+        slider(skin, "deck_volume", x + 6, my + 154, 20, 150, deck, cursor=(20, 10),
+               accent=colour)
+        pic.well(x + 32, my + 154, 8, 150)
+        meter(skin, "vm_deck", x + 32, my + 154, 8, 150, deck)
+    # Master column: gain and balance, headphone mix, meters.
+    x = mx + 6 + 4 * strip + 4
+    w = mx + mw - 6 - x
+    label(skin, "label_gain_master", x, my + 2, w, 12, align="center", colour=DIM, size=2)
+    knob(skin, pic, "master_gain", x + 4, my + 16, 24)
+    knob(skin, pic, "master_balance", x + w - 28, my + 16, 24)
+    label(skin, "master_gain_val", x, my + 42, w, 12, align="center", colour=DIM, size=2)
+    label(skin, "label_pfl_mix", x, my + 60, w, 12, align="center", colour=DIM, size=2)
+    knob(skin, pic, "cue_pfl_mix", x + 4, my + 76, 24, accent="#FFD23F")
+    label(skin, "pfl_mix_val", x + 30, my + 80, w - 30, 14, align="center", colour=TEXT, size=2)
+    for i, action in enumerate(("vm_masterl", "vm_masterr")):
+        mxx = x + w // 2 - 12 + i * 14
+        pic.well(mxx, my + 110, 10, 194)
+        meter(skin, action, mxx, my + 110, 10, 194)
+    pic.letter(x + w // 2 - 2, my + 308, "M", DIM, scale=1)
+    pic.fill(mx + 8, my + 320, mw - 16, 1, FRAME)
+    pic.well(mx + (mw - 200) // 2, my + 328, 200, 24)
+    slider(skin, "crossfader", mx + (mw - 200) // 2, my + 328, 200, 24, cursor=(14, 24))
+    pic.fill(mx + 8, my + 358, mw - 16, 1, FRAME)
+    # Microphone and recorder.
+    y = my + 364
+    label(skin, "label_microphone", mx + 6, y + 4, 70, 14, colour=DIM, size=2)
+    for i, action in enumerate(("mic_gain", "mic_eq_low", "mic_eq_mid", "mic_eq_high")):
+        knob(skin, pic, action, mx + 78 + i * 26, y, 22)
+    button(skin, "recording", mx + 186, y + 1, 40, 20, switch=True, accent="#E74C3C")
+    label(skin, "record_time", mx + 228, y + 4, mw - 234, 14, align="right", colour=TEXT, size=2)
+
+
 def build():
     pic = Picture(WIDTH, HEIGHT, BACK)
     skin = Skin()
 
-    # Title bar: clock on the left, window and program buttons on the right.
-    pic.fill(0, 0, WIDTH, 30, TOPBAR)
-    pic.fill(0, 30, WIDTH, 1, FRAME)
+    # Title bar: the program's name and clock on the left, window and program buttons on the right.
+    pic.fill(0, 0, WIDTH, 28, TOPBAR)
+    pic.fill(0, 28, WIDTH, 1, FRAME)
+    pic.word(10, 8, "HALVORSMERE", "#E6E6E6")
     skin.comment("title bar")
-    label(skin, "time", 8, 6, 80, 18, colour=DIM, back=TOPBAR)
-    button(skin, "cfg", 820, 5, 56, 20)
-    button(skin, "reload_skin", 880, 5, 56, 20)
-    button(skin, "minimize", 942, 5, 22, 20)
-    button(skin, "maximize", 966, 5, 22, 20)
-    button(skin, "close", 990, 5, 26, 20)
+    label(skin, "time", 156, 6, 80, 16, colour=DIM, back=TOPBAR)
+    pic.fill(POS_CURSOR[0], POS_CURSOR[1], 3, 18, "#FFFFFF")
+    x = WIDTH - 6
+    for action, w in reversed((("cfg", 70), ("reload_skin", 62), ("minimize", 74),
+                               ("maximize", 86), ("close", 56))):
+        x -= w
+        button(skin, action, x, 4, w, 20)
+        x -= 4
 
     for deck, (x0, y0) in enumerate(DECK_ORIGINS):
-        colour = DECK_COLOURS[deck]
-        skin.comment(f"deck {DECK_LETTERS[deck]}")
-        pic.panel(x0, y0, DECK_W, DECK_H)
-        pic.fill(x0 + 1, y0 + 1, 3, DECK_H - 2, colour)
-        pic.letter(x0 + 10, y0 + 8, DECK_LETTERS[deck], colour)
-        label(skin, "deck_songname", x0 + 28, y0 + 6, 290, 18, deck, colour=TEXT, size=3)
-        label(skin, "deck_bpm", x0 + 322, y0 + 6, 60, 18, deck, align="right", colour=colour,
-              size=3, style="bold")
-        pic.well(x0 + 8, y0 + 28, 338, 60)
-        skin.element("sounddisplay", "sd_deck", deck, posx=x0 + 8, posy=y0 + 28, width=338,
-                     height=60, datacolor=colour, cursorcolor="#FFFFFF", cuecolor="#FFD23F",
-                     loopcolor="#6FCF5A", fontcolor=DIM, fontsize=2, drawmode=0)
-        pic.well(x0 + 356, y0 + 28, 26, 96)
-        slider(skin, "deck_pitch", x0 + 356, y0 + 28, 26, 96, deck, cursor=(26, 8), accent=colour)
-        label(skin, "deck_pitch_tempo", x0 + 348, y0 + 128, 40, 14, deck, align="center",
-              colour=DIM, size=1)
-        pic.well(x0 + 8, y0 + 94, 338, 22)
-        slider(skin, "deck_pos", x0 + 8, y0 + 94, 338, 22, deck, cursor=(3, 22), accent=colour,
-               audiocolor=colour)
-        label(skin, "deck_elapsed", x0 + 8, y0 + 120, 110, 14, deck, colour=TEXT)
-        label(skin, "deck_remained", x0 + 236, y0 + 120, 110, 14, deck, align="right", colour=DIM)
-        button(skin, "deck_cue", x0 + 8, y0 + 136, 64, 20, deck, accent="#FFD23F")
-        button(skin, "deck_play_pause", x0 + 76, y0 + 136, 64, 20, deck, switch=True, accent=colour)
-        button(skin, "deck_sync", x0 + 144, y0 + 136, 54, 20, deck, accent=colour)
-        button(skin, "deck_load", x0 + 292, y0 + 136, 54, 20, deck, accent=colour)
+        deck_area(skin, pic, deck, x0, y0)
+    mixer_area(skin, pic)
 
-    mx, my, mw, mh = MIXER
-    skin.comment("mixer")
-    pic.panel(mx, my, mw, mh)
-    for column, deck in enumerate([2, 0, 1, 3]):
-        x = 414 + column * 44
-        pic.well(x, 52, 18, 200)
-        slider(skin, "deck_volume", x, 52, 18, 200, deck, cursor=(18, 10),
-               accent=DECK_COLOURS[deck])
-        pic.well(x + 22, 52, 8, 200)
-        meter(skin, "vm_deck", x + 22, 52, 8, 200, deck)
-        pic.letter(x + 10, 258, DECK_LETTERS[deck], DECK_COLOURS[deck], scale=1)
-    for x, action in ((584, "vm_masterl"), (598, "vm_masterr")):
-        pic.well(x, 52, 10, 200)
-        meter(skin, action, x, 52, 10, 200)
-    pic.letter(594, 258, "M", DIM, scale=1)
-    pic.well(414, 280, 150, 12)
-    slider(skin, "master_gain", 414, 280, 150, 12, cursor=(8, 12))
-    label(skin, "master_gain_val", 568, 278, 44, 16, align="right", colour=DIM, size=1)
-    pic.fill(mx + 8, 306, mw - 16, 1, FRAME)
-    pic.well(430, 322, 152, 26)
-    slider(skin, "crossfader", 430, 322, 152, 26, cursor=(14, 26))
-
-    skin.comment("search and lists")
-    sx, sy, sw, sh = SEARCH
+    skin.comment("tabs, search and lists")
+    tx, ty = 6, TAB_ROW_Y
+    for action, w in (("playlist_sel", 76), ("fx_samples_sel", 84), ("fx_mic_sel", 70),
+                      ("fx_master_sel", 84)):
+        button(skin, action, tx, ty, w, 20, switch=action != "playlist_sel")
+        tx += w + 4
+    tx += 16
+    sx, sy, sw, sh = tx, ty, 260, 20
     pic.well(sx, sy, sw, sh)
     skin.element("editarea", "et_search", None, posx=sx, posy=sy, width=sw, height=sh,
                  fontcolor=TEXT, backcolor=WELL, fontsize=2, fontalign="left")
+    tx += sw + 4
+    for action, w in (("search_stop", 86), ("ss_preview", 80), ("add", 70), ("fx_mic_add", 90),
+                      ("fx_master_add", 106)):
+        button(skin, action, tx, ty, w, 20, switch=action == "ss_preview")
+        tx += w + 4
     bx, by, bw, bh = BIG_TAB
     pic.panel(bx, by, bw, bh)
     pic.well(bx + 1, by + 1, BROWSER_W - 2, bh - 2)
@@ -243,7 +389,7 @@ def build():
     xml = ['<?xml version="1.0" encoding="UTF-8"?>',
            "<!-- Generated by scripts/make-default-skin.py; edit the script, not this file. -->",
            f'<skin skinname="{NAME}" targetversion="2" screenwidth="{WIDTH}" '
-           f'screenheight="{HEIGHT}">',
+           f'screenheight="{HEIGHT}" dontuselabelsontimepitch="yes">',
            f'  <window action="main" width="{WIDTH}" height="{HEIGHT}" upx="0" upy="0" '
            f'usecolors="no" backcolor="{BACK}" bordercolor="{FRAME}">']
     xml += skin.lines

@@ -8,3 +8,17 @@ set_tests_properties(
   SoundDevice.VirtualDevicePlaysTheLoopByTheClockAndCapturesIt
   SoundSourceStress.LoaderRenderReadersAndJumpsRunTogether
   PROPERTIES RUN_SERIAL TRUE)
+
+# Tests that move the pointer of the shared display run alone too: another
+# test's window, opened over the same place, would take their clicks.
+set_tests_properties(
+  DefaultSkinMouseTest.MixerControlsReachTheMixer
+  DefaultSkinMouseTest.RecordButtonWritesTheMixToAFile
+  DefaultSkinMouseTest.DeckControlsDriveTheDecks
+  DefaultSkinMouseTest.KeyLockAndKeyShift
+  DefaultSkinMouseTest.SongEndAndLoadNextOntoAPlayingDeck
+  DefaultSkinMouseTest.EveryPlacedControlIsInsideTheSkinAndApart
+  DefaultSkinMouseTest.TabsAndTitleBar
+  DefaultSkinMouseTest.SearchAddReloadAndClose
+  DefaultSkinMouseTest.TwoPlayingDecks
+  PROPERTIES RUN_SERIAL TRUE)

@@ -236,6 +236,16 @@ void CQVBrowser::RebuildTree() {
   row.FCaption = GetLanguageTextByName("txt_mydocuments");
   row.FPath = wxString::FromUTF8(platform::GetXdgUserFolder("DOCUMENTS", home));
   FTree->Add(row, FExplorerId);
+  // The Linux places a DJ keeps music in, as the drive roots stand for on
+  // other systems: the home folder and the XDG music folder, named as the
+  // user's file manager names it.
+  row.FCaption = GetLanguageTextByName("txt_homefolder");
+  row.FPath = FHomeFolder;
+  FTree->Add(row, FExplorerId);
+  const std::string music = platform::GetXdgUserFolder("MUSIC", home);
+  row.FCaption = wxString::FromUTF8(music.substr(music.find_last_of('/') + 1));
+  row.FPath = wxString::FromUTF8(music);
+  FTree->Add(row, FExplorerId);
 
   const int count = EnumerateDrives();
   for (int i = 0; i < count; ++i) {

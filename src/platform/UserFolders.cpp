@@ -78,7 +78,9 @@ std::string GetUserDocumentsFolder() {
 std::string GetXdgUserFolder(const std::string& key, const std::string& home) {
   std::string value = XdgEntry(key, home);
   if (!value.empty()) return value;
-  return home + (key == "DESKTOP" ? "/Desktop" : "/Documents");
+  if (key == "DESKTOP") return home + "/Desktop";
+  if (key == "MUSIC") return home + "/Music";
+  return home + "/Documents";
 }
 
 std::string GetUserLoginName() {

@@ -12,8 +12,8 @@ std::string GetUserHomeFolder();
 // absolute values); otherwise the home folder's "Documents" when it exists;
 // otherwise the home folder itself.
 std::string GetUserDocumentsFolder();
-// XDG_<key>_DIR ("DESKTOP", "DOCUMENTS") for the given home; without an
-// entry home + "/Desktop" or home + "/Documents".
+// XDG_<key>_DIR ("DESKTOP", "DOCUMENTS", "MUSIC") for the given home; without an
+// entry home + "/Desktop", "/Music" or "/Documents".
 std::string GetXdgUserFolder(const std::string& key, const std::string& home);
 // The login name from the password database, else $USER / $LOGNAME; empty when
 // none is known.

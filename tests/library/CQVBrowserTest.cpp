@@ -173,7 +173,7 @@ TEST_F(BrowserTest, RowsAfterConstructionAndDatabaseShown) {
   EXPECT_EQ(GetBrowser(), browser.get());
   EXPECT_EQ(Captions(*browser),
             (std::vector<std::string>{"Library", "Database", "Lists", "Automix", "History", "Favorites", "Folders",
-                                      "Desktop", "Documents", "/", "/run/media/ann/Stick"}));
+                                      "Desktop", "Documents", "Home", "Music", "/", "/run/media/ann/Stick"}));
   EXPECT_EQ(browser->FSelectedRow, 1);
   EXPECT_EQ(browser->GetShownList(), browser->GetSlotList(browser->FSlotDatabase));
   // Slots in creation order: Database, Explorer, Automix, History.
@@ -185,7 +185,10 @@ TEST_F(BrowserTest, RowsAfterConstructionAndDatabaseShown) {
   EXPECT_EQ(browser->GetSlots()[1].FPersistent, 0);
   EXPECT_EQ(browser->GetSlots()[3].FPersistent, 1);
   EXPECT_EQ(Utf8(browser->RowEntry(7).FRow.FPath), Utf8(FHome / "home") + "/Desktop");
-  EXPECT_EQ(browser->RowEntry(10).FRow.FPath, "/run/media/ann/Stick/");
+  // The home and music folders stand beside the drive roots.
+  EXPECT_EQ(Utf8(browser->RowEntry(9).FRow.FPath), Utf8(FHome / "home"));
+  EXPECT_EQ(Utf8(browser->RowEntry(10).FRow.FPath), Utf8(FHome / "home") + "/Music");
+  EXPECT_EQ(browser->RowEntry(12).FRow.FPath, "/run/media/ann/Stick/");
   EXPECT_EQ(browser->FITunesId, -1);
 }
 
@@ -245,7 +248,7 @@ TEST_F(BrowserTest, FoldersOpenCloseAndFillTheExplorerList) {
   const int desktop = IdOf(*browser, "Desktop");
   browser->OpenNode(desktop);
   auto rows = Captions(*browser);
-  ASSERT_EQ(rows.size(), 13u);
+  ASSERT_EQ(rows.size(), 15u);
   EXPECT_EQ(rows[8], "A");
   EXPECT_EQ(rows[9], "B");  // hidden folders are not listed
   EXPECT_EQ(browser->RowEntry(8).FRow.FType, kNodeFolder);

@@ -34,6 +34,7 @@
 #include "dialogs/DialogModal.h"
 #include "audio/deck/SoundSource.h"
 #include "common/QVThread.h"
+#include "dialogs/DialogModal.h"
 #include "skin/vocabulary/LanguageVocabulary.h"
 #include "skin/loading/QVMainWindow.h"
 
@@ -79,6 +80,8 @@ Program* GetProgram() {
     // Nobody answers the add-files offer an empty list makes at start.
     SetStartupGreetingEnabled(0);
     InstallSkinLanguageVocabulary();
+    // No greeting box for the empty playlist: nobody is there to answer it.
+    SetStartupGreetingEnabled(0);
     p->main = StartApplication();
     if (!p->main || !g_decks[0]) return nullptr;
     if (g_guiTickThread) {

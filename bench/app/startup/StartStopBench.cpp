@@ -33,6 +33,7 @@
 #include "app/main/SubsystemHooks.h"
 #include "dialogs/DialogModal.h"
 #include "common/SongDatabase.h"
+#include "dialogs/DialogModal.h"
 #include "library/CQVAbstractList.h"
 #include "library/CQVBrowser.h"
 #include "library/TQVListElement.h"
@@ -66,6 +67,8 @@ bool StartToolkit() {
   static int argc = 1;
   static char name[] = "hm_bench_app";
   static char* argv[] = {name, nullptr};
+  // No greeting box for the empty playlist: nobody is there to answer it.
+  SetStartupGreetingEnabled(0);
   return wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
 }
 

@@ -18,6 +18,7 @@
 #include "app/handlers/ControlWiringRows.h"
 #include "app/handlers/DeckLoading.h"
 #include "app/handlers/DeckTransportHandlers.h"
+#include "app/handlers/MixerHandlers.h"
 #include "app/core/SkinControlAccess.h"
 #include "audio/mixer/CQVAudioMixer.h"
 #include "audio/players/CQVPreviewPlayer.h"
@@ -424,7 +425,9 @@ void OnShuffleClick(int, int, int) {
 void OnRandomPress(int value, int, int) { WriteSettingInt("Random", value); }
 void OnAutoDjPress(int value, int, int) { WriteSettingInt("AutoMixOn", value); }
 void OnShowHintsPress(int value, int, int) { WriteSettingInt("ShowHints", value); }
-void OnPlaylistSelPress(int, int, int) {}
+// The library tab: the page with the browser and the playlist, the page
+// buttons of the effects and samplers dark.
+void OnPlaylistSelPress(int, int, int) { ShowLibraryPage(); }
 
 void OnListColorPress(int, int colour, int) {
   if (CQVPlaylist* view = ActivePlaylist()) view->SetHighlight(-1, colour);

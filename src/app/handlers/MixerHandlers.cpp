@@ -666,6 +666,7 @@ void OnFxSelPress(int value, int, int deck) {
 void OnFxMicSelPress(int value, int, int) { SelectPanel(kPanelMic, value, -1, "fx_mic_sel"); }
 void OnFxMasterSelPress(int value, int, int) { SelectPanel(kPanelMaster, value, -1, "fx_master_sel"); }
 void OnFxSamplesSelPress(int value, int, int) { SelectPanel(kPanelSampler, value, -1, "fx_samples_sel"); }
+void ShowLibraryPage() { SelectPanel(0, 0, -1, nullptr); }
 
 // ---- Video ----
 

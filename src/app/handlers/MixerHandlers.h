@@ -109,6 +109,9 @@ void OnFxSelPress(int value, int userData, int deck);
 void OnFxMicSelPress(int value, int userData, int deck);
 void OnFxMasterSelPress(int value, int userData, int deck);
 void OnFxSamplesSelPress(int value, int userData, int deck);
+// Shows the main group's first page (browser and playlist) and switches the
+// effect and sampler page buttons off.
+void ShowLibraryPage();
 
 // Video.
 void FVideoFXOnChange(int value, int userData, int deck);

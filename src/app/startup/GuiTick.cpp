@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "audio/players/CQVPreviewPlayer.h"
 #include "audio/deck/DeckMarker.h"
 #include "audio/devices/QVAudioRouter.h"
+#include "audio/recording/QVRecorder.h"
 #include "common/LanguageTexts.h"
 #include "common/QVCpuUsage.h"
 #include "common/QVFileNotices.h"
@@ -241,6 +243,17 @@ void ClockPass() {
   localtime_r(&now, &local);
   std::strftime(text, sizeof text, "%I:%M%p", &local);
   if (auto* clock = FindSkinControlAs<CQVStaticText>("time", -1)) clock->SetText(text);
+  // Beside the record button: how long the mix has been recorded, empty
+  // while nothing records.
+  if (auto* recorded = FindSkinControlAs<CQVStaticText>("record_time", -1)) {
+    text[0] = '\0';
+    const CQVRecorder* recorder = g_audioRouter ? g_audioRouter->GetRecorder() : nullptr;
+    if (recorder && g_audioRouter->IsRecording()) {
+      const int seconds = static_cast<int>(recorder->GetSeconds());
+      std::snprintf(text, sizeof text, "%d:%02d", seconds / 60, seconds % 60);
+    }
+    if (recorded->GetText() != text) recorded->SetText(text);
+  }
   for (int d = 0; d < kDeckCount; ++d) {
     CSoundSource* deck = g_decks[d];
     for (int& hold : g_cuePointHold[d]) {

@@ -10,17 +10,16 @@
 #include <cstring>
 
 #include "common/DebugLog.h"
-#include "common/LanguageTexts.h"
 #include "common/QVFileSystem.h"
 #include "common/XmlAttributes.h"
 #include "common/XmlFile.h"
 #include "skin/windows/MainWindowLookup.h"
+#include "skin/windows/QVBaseWindow.h"
 #include "skin/windows/QVCustomGroup.h"
 #include "skin/windows/SkinControlTable.h"
 #include "skin/vocabulary/LegacyControlNames.h"
 #include "skin/vocabulary/SkinActions.h"
 #include "skin/loading/SkinLoaderHost.h"
-#include "skin/windows/StandardDialogs.h"
 
 QVAttributeBag g_buttonTemplate;
 QVAttributeBag g_sliderTemplate;
@@ -205,21 +204,28 @@ void InitSkinLoader() {
 void ToggleFullScreen(int, int, int) {
   wxTopLevelWindow* main = AsTopLevel(CurrentMainWindow());
   if (main == nullptr) return;
+  auto* skinWindow = dynamic_cast<QVBaseWindow*>(static_cast<wxWindow*>(main));
   if (main->IsFullScreen()) {
     // The display mode is never changed here, so there is none to restore.
     g_savedMode = SavedMode();
+    if (skinWindow) skinWindow->SetContentOffset(main, 0, 0);
     main->ShowFullScreen(false);
     return;
   }
   const wxSize mode = GetCurrentDisplaySize(main);
   g_savedMode = {mode.GetWidth(), mode.GetHeight()};
-  if (mode.GetWidth() != g_skinScreenWidth || mode.GetHeight() != g_skinScreenHeight) {
-    const wxString text = GetLanguageText(GetTextIdByName("txt_confirm_screen_resolution_change"));
-    if (!ShowConfirmDialog(text, wxString())) return;
-    // No display-mode switching on this platform: the window covers the
-    // screen at its current mode.
-  }
+  // No display-mode switching on this platform: the window covers the
+  // screen at its current mode, so there is nothing to ask the user, and a
+  // skin smaller than the screen is shown in its middle.
   main->ShowFullScreen(true, wxFULLSCREEN_ALL);
+  // Without a window manager nobody places the full-screen window: put it
+  // on its display's rectangle (a window manager does the same itself).
+  int index = wxDisplay::GetFromWindow(main);
+  if (index == wxNOT_FOUND || static_cast<unsigned>(index) >= wxDisplay::GetCount()) index = 0;
+  main->SetSize(wxDisplay(static_cast<unsigned>(index)).GetGeometry(), wxSIZE_ALLOW_MINUS_ONE);
+  if (skinWindow)
+    skinWindow->SetContentOffset(main, std::max(0, (mode.GetWidth() - skinWindow->FClientWidth) / 2),
+                                 std::max(0, (mode.GetHeight() - skinWindow->FClientHeight) / 2));
 }
 
 void ParseSkinElements(xmlNode* first, SkinLoaderGroup* group, wxWindow* window,

@@ -102,7 +102,28 @@ void QVBaseWindow::DrawSkinBackground(wxDC& dc, int useColours) {
   }
   wxMemoryDC* skin = g_skinBackBuffer.surface;
   if (!skin || !g_skinBackBuffer.bitmap || !skin->IsOk()) return;
-  dc.Blit(0, 0, FClientWidth, FClientHeight, skin, FPictureX, FPictureY, wxCOPY);
+  if (FContentX != 0 || FContentY != 0) {
+    dc.SetPen(*wxBLACK_PEN);
+    dc.SetBrush(*wxBLACK_BRUSH);
+    const wxSize size = dc.GetSize();
+    dc.DrawRectangle(0, 0, size.GetWidth(), size.GetHeight());
+    dc.SetPen(wxNullPen);
+    dc.SetBrush(wxNullBrush);
+  }
+  dc.Blit(FContentX, FContentY, FClientWidth, FClientHeight, skin, FPictureX, FPictureY, wxCOPY);
+}
+
+void QVBaseWindow::SetContentOffset(wxWindow* self, int x, int y) {
+  if (!self || (x == FContentX && y == FContentY)) return;
+  const int dx = x - FContentX, dy = y - FContentY;
+  for (wxWindow* child : self->GetChildren()) {
+    if (child->IsTopLevel()) continue;
+    const wxPoint at = child->GetPosition();
+    child->Move(at.x + dx, at.y + dy);
+  }
+  FContentX = x;
+  FContentY = y;
+  self->Refresh(false);
 }
 
 void QVBaseWindow::EraseSkinBackground(wxEraseEvent& event, wxWindow* window, int useColours) {

@@ -46,6 +46,11 @@ class QVBaseWindow {
   // A wheel turned over one of the window's controls, at the screen point
   // (screenX, screenY). Only the main window hands it on; others drop it.
   virtual void RouteMouseWheel(wxMouseEvent& event, int screenX, int screenY);
+  // Shifts the skin inside the window to (x, y): a full-screen window larger
+  // than its skin shows it centred. Every child that is not a window of its
+  // own moves by the change; the background is then drawn at the offset on
+  // black. `self` is this window.
+  void SetContentOffset(wxWindow* self, int x, int y);
 
   int FIsDialog = 0;
   int FClientWidth = 0;
@@ -57,6 +62,8 @@ class QVBaseWindow {
   int FUseColors = 0;
   wxColour FBackColour;
   wxColour FBorderColour;
+  int FContentX = 0;  // the skin's offset in the window, 0 unless centred
+  int FContentY = 0;
 
  protected:
   // Registers the window at the end of the list (the first one also makes

@@ -34,7 +34,7 @@
 #include "skin/loading/QVMainWindow.h"
 #include "support/AnsweringDialogGateway.h"
 #include "support/TempFolder.h"
-#include "support/WavFile.h"
+#include "app/BeatTrack.h"
 #include "app/StartedProgramFixture.h"
 #include "support/WxTestApp.h"
 
@@ -47,18 +47,9 @@ constexpr int kTrackSeconds = 6;
 constexpr std::size_t kCaptureBytes = 4u * kRate * 3;  // three seconds
 
 // A drum-like track at 120 BPM: a decaying low thump on every beat over a
-// quiet hum whose pitch tells the tracks apart. 16-bit stereo WAV.
+// quiet hum whose pitch tells the tracks apart.
 bool WriteTrack(const std::string& path, double humHz) {
-  const int frames = kTrackSeconds * kRate;
-  std::vector<int16_t> samples(2 * static_cast<std::size_t>(frames));
-  for (int f = 0; f < frames; ++f) {
-    const double t = static_cast<double>(f) / kRate;
-    const double sinceBeat = std::fmod(t, 0.5);
-    const double thump = std::exp(-sinceBeat * 30.0) * std::sin(2 * M_PI * 60.0 * sinceBeat);
-    const double value = 0.7 * thump + 0.1 * std::sin(2 * M_PI * humHz * t);
-    samples[2 * f] = samples[2 * f + 1] = static_cast<int16_t>(std::lrint(value * 30000.0));
-  }
-  return hmtest::WriteWav16(path, samples, 2, kRate);
+  return hmtest::WriteBeatTrack(path, 120.0, humHz, kTrackSeconds);
 }
 
 class AutoMixRealRunTest : public hmtest::StartedProgramFixture {};

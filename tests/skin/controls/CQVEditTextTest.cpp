@@ -176,7 +176,7 @@ TEST_F(CQVEditTextTest, DefaultSkinSearchFieldTakesText) {
   EXPECT_TRUE(search->IsShownOnScreen());
   EXPECT_TRUE(search->GetTextField()->IsShownOnScreen());
   EXPECT_TRUE(search->GetTextField()->IsEditable());
-  EXPECT_EQ(search->GetTextField()->GetSize(), wxSize(300, 22));
+  EXPECT_EQ(search->GetTextField()->GetSize(), wxSize(260, 20));
   search->SetTextCallback(OnText);
   search->SetText("");
   g_texts.clear();

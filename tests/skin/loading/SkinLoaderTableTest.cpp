@@ -40,7 +40,7 @@ TEST_F(SkinLoaderTableTest, DefaultSkinPlacesTheFactorysControls) {
   SetSkinLoaderHooks(nullptr);
 
   EXPECT_TRUE(FMain->IsShown());
-  EXPECT_EQ(FMain->GetClientSize(), wxSize(1024, 768));
+  EXPECT_EQ(FMain->GetClientSize(), wxSize(1280, 720));
   EXPECT_EQ(g_scripts, 1);
   struct Placed {
     const char* action;
@@ -48,11 +48,11 @@ TEST_F(SkinLoaderTableTest, DefaultSkinPlacesTheFactorysControls) {
     wxRect rect;  // in the main window's client coordinates
   };
   const Placed placed[] = {
-      {"deck_play_pause", 0, wxRect(84, 172, 64, 20)},
-      {"deck_play_pause", 3, wxRect(702, 340, 64, 20)},
-      {"deck_pos", 1, wxRect(634, 130, 338, 22)},
-      {"crossfader", -1, wxRect(430, 322, 152, 26)},
-      {"close", -1, wxRect(990, 5, 26, 20)},
+      {"deck_play_pause", 0, wxRect(59, 153, 42, 20)},
+      {"deck_play_pause", 3, wxRect(853, 351, 42, 20)},
+      {"deck_pos", 1, wxRect(808, 114, 414, 18)},
+      {"crossfader", -1, wxRect(540, 360, 200, 24)},
+      {"close", -1, wxRect(1218, 4, 56, 20)},
   };
   for (const Placed& p : placed) {
     SCOPED_TRACE(p.action);
@@ -69,7 +69,7 @@ TEST_F(SkinLoaderTableTest, DefaultSkinPlacesTheFactorysControls) {
   ASSERT_NE(g_mainGroup, nullptr);
   EXPECT_EQ(playlist->GetParent(), static_cast<wxWindow*>(g_mainGroup->GetPanel(0)));
   EXPECT_TRUE(playlist->IsLoaded());
-  EXPECT_EQ(g_mainGroup->FWidth, 1008);
+  EXPECT_EQ(g_mainGroup->FWidth, 1268);
   // Template controls are read but never shown; unplaced controls stay hidden.
   EXPECT_FALSE(g_controls[GetActionIdByName("button_template")]->IsShown());
   QVCustomControl* unplaced = g_controls[ControlSlot(GetActionIdByName("deck_brake"), 0)];

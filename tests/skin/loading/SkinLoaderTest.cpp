@@ -328,15 +328,11 @@ TEST_F(SkinLoaderTest, FullScreenWhenTheDesignSizeIsTheDisplayMode) {
   EXPECT_FALSE(FMain->IsFullScreen());
   EXPECT_EQ(g_skinFullScreenRequest, 0);
 
-  // maximize on a skin of another size asks first; Cancel stays windowed.
+  // maximize on a skin of another size asks nothing: no mode is changed.
   gateway.FConfirmAnswer = 0;
   ToggleFullScreen(0, 0, 0);
-  EXPECT_FALSE(FMain->IsFullScreen());
-  ASSERT_EQ(gateway.FCalls.size(), 1u);
-  EXPECT_EQ(gateway.FCalls[0].kind, hmtest::AnsweringDialogGateway::Kind::Confirm);
-  gateway.FConfirmAnswer = 1;
-  ToggleFullScreen(0, 0, 0);
   EXPECT_TRUE(FMain->IsFullScreen());
+  EXPECT_TRUE(gateway.FCalls.empty());
   ToggleFullScreen(0, 0, 0);
   EXPECT_FALSE(FMain->IsFullScreen());
 }
@@ -361,7 +357,7 @@ TEST_F(SkinLoaderTest, ExternalEntitiesAreNeverLoaded) {
 
 // The shipped skin: every element names a known action, every control it
 // names is placed, nothing is logged beyond the two usual lines, and the
-// picture is a readable 1024 x 768 image.
+// picture is a readable 1280 x 720 image.
 TEST_F(SkinLoaderTest, ShippedDefaultSkinPlacesEveryControl) {
   const std::string path = std::string(HM_SOURCE_DIR) + "/skins/vorlentix_vj7.xml";
   FHost->AddAllControls();
@@ -372,8 +368,8 @@ TEST_F(SkinLoaderTest, ShippedDefaultSkinPlacesEveryControl) {
     EXPECT_TRUE(usual) << line;
   }
   EXPECT_TRUE(FMain->IsShown());
-  EXPECT_EQ(g_skinScreenWidth, 1024);
-  EXPECT_EQ(g_skinScreenHeight, 768);
+  EXPECT_EQ(g_skinScreenWidth, 1280);
+  EXPECT_EQ(g_skinScreenHeight, 720);
   EXPECT_FALSE(FMain->IsFullScreen());  // the 1280 x 1024 test screen keeps a window
   EXPECT_EQ(FHost->FMainGroupBags.size(), 1u);
   EXPECT_GE(FHost->FMainGroupBags[0].GetInt("width", 0), 859);
@@ -410,13 +406,15 @@ TEST_F(SkinLoaderTest, ShippedDefaultSkinPlacesEveryControl) {
     for (const char* action :
          {"deck_play_pause", "deck_cue", "deck_load", "deck_songname", "deck_elapsed",
           "deck_remained", "deck_bpm", "deck_pos", "deck_volume", "deck_pitch", "sd_deck",
-          "vm_deck"})
+          "vm_deck", "deck_gain", "deck_eq_low", "deck_kill_low", "deck_monitor", "deck_key_lock",
+          "deck_cuepos_1", "deck_loop_4", "deck_skip_beat", "deck_fx_echo", "deck_cutoff_filter"})
       EXPECT_EQ(named.count(std::string(action) + "/" + std::to_string(deck)), 1u)
           << action << " " << deck;
   }
   for (const char* action : {"crossfader", "master_gain", "vm_masterl", "vm_masterr", "playlist",
                              "browser", "et_search", "close", "minimize", "maximize", "cfg",
-                             "reload_skin", "big_tab"})
+                             "reload_skin", "big_tab", "cue_pfl_mix", "recording", "mic_gain",
+                             "playlist_sel", "fx_samples_sel"})
     EXPECT_EQ(named.count(std::string(action) + "/-1"), 1u) << action;
   EXPECT_EQ(Text(FHost->FTemplates[SkinTemplateKind::Button], "backcolor"),
             "#2A2E35");
@@ -425,8 +423,8 @@ TEST_F(SkinLoaderTest, ShippedDefaultSkinPlacesEveryControl) {
   wxImage picture(wxString::FromUTF8(std::string(HM_SOURCE_DIR) + "/skins/vorlentix_vj7.png"),
                   wxBITMAP_TYPE_PNG);
   ASSERT_TRUE(picture.IsOk());
-  EXPECT_EQ(picture.GetWidth(), 1024);
-  EXPECT_EQ(picture.GetHeight(), 768);
+  EXPECT_EQ(picture.GetWidth(), 1280);
+  EXPECT_EQ(picture.GetHeight(), 720);
 }
 
 }  // namespace
