@@ -524,28 +524,34 @@ TEST_F(DefaultSkinMouseTest, DeckControlsDriveTheDecks) {
 
 // Key lock at rate 1.08 keeps a 440 Hz tone at 440 Hz, and without it the
 // tone rises with the rate; the key buttons and knob shift the key. The
-// buttons write the settings "KeyLockA" and "KeyStepperSemitone" is read;
-// the settings layer applies and registers them.
+// key lock button writes the setting "KeyLockA", which the settings apply
+// to the deck; key steps are semitones ("KeyStepperSemitone").
 TEST_F(DefaultSkinMouseTest, KeyLockAndKeyShift) {
+  // A steady tone with no beat: the beat's low thump would add zero
+  // crossings of its own and pull the measured frequency down.
   const std::string a = FMusic / "a.wav";
-  ASSERT_TRUE(WriteBeatTrack(a, 120.0, 440.0));
+  ASSERT_TRUE(hmtest::WriteBeatTrack(a, 120.0, 440.0, kSeconds, 0.0, 0.5));
   LoadTrack(0, a);
   CSoundSource* deckA = g_decks[0];
   ClickPitch(0, -800);
   const double keyRate = deckA->GetTargetRate();
   ASSERT_NEAR(keyRate, 1.08, 0.005);
+  // Key lock is on by default: start from off, so the click turns it on.
+  if (deckA->GetKeyLock() != 0) {
+    Click("deck_key_lock", 0);
+    ASSERT_TRUE(RunUntil([&] { return deckA->GetKeyLock() == 0; }, 5s));
+  }
   Click("deck_key_lock", 0);
   int written = 0;
   EXPECT_TRUE(g_preferences->GetInt("KeyLockA", &written) && written == 1);
+  EXPECT_TRUE(RunUntil([&] { return deckA->GetKeyLock() != 0; }, 5s));
   Turn("deck_pitch_key", 0, 10);
   EXPECT_GT(SliderValue("deck_pitch_key", 0), 0);
   EXPECT_GT(deckA->GetKeyShift(), 0);
   EXPECT_NE(Text("deck_pitch_key_label", 0), "=");
   Turn("deck_pitch_key", 0, -10);
   EXPECT_EQ(deckA->GetKeyShift(), 0);
-  if (deckA->GetKeyLock() == 0 || ReadSettingInt("KeyStepperSemitone") == 0)
-    GTEST_SKIP() << "key lock and key steps wait for the settings layer to apply KeyLockA and register "
-                    "KeyStepperSemitone";
+  ASSERT_EQ(ReadSettingInt("KeyStepperSemitone"), 1) << "key steps are semitones by default";
   EXPECT_EQ(ButtonState("deck_key_lock", 0), 1);
   Click("deck_key_up", 0);
   EXPECT_GT(deckA->GetKeyShift(), 0);
