@@ -11,6 +11,7 @@
 #include "video/QVTexture.h"
 #include "video/QVVideoPreviewFrame.h"
 #include "video/VideoFrameDrawer.h"
+#include "video/VideoTextItems.h"
 #include "video/VideoGLSupport.h"
 #include "video/VideoState.h"
 
@@ -119,6 +120,7 @@ void QVGLCanvas::Render(double frameTime) {
   glViewport(0, 0, FOutputWidth, FOutputHeight);
   FContext.SetSwapInterval(1);
   drawer->CompositionPass(0, FOutputWidth, FOutputHeight, frameTime);
+  DrawVideoTextItems(0, FOutputWidth, FOutputHeight, frameTime);
   // The preview shares the objects drawn here: they are finished first.
   if (g_videoPreviewEnabled.load()) glFinish();
   FContext.SwapBuffers();
@@ -129,6 +131,7 @@ void QVGLCanvas::ReleaseRendering() {
   FInitialised = 0;
   if (FContext.IsCreated() && FContext.MakeCurrent(FWindowId.load())) {
     GetVideoFrameDrawer()->DeinitRenderers(1);
+    ReleaseTextItemTextures();
     DeleteHandedOverTextures();
   }
   FContext.Destroy();

@@ -8,6 +8,7 @@
 #include "platform/NativeWindow.h"
 #include "video/QVGLCanvas.h"
 #include "video/VideoFrameDrawer.h"
+#include "video/VideoTextItems.h"
 #include "video/VideoGLSupport.h"
 
 QVVideoPreviewControl_GL::QVVideoPreviewControl_GL(wxWindow* parent, QVGLCanvas* output, const wxPoint& pos,
@@ -81,6 +82,7 @@ void QVVideoPreviewControl_GL::Render(double frameTime) {
   if (FResized.exchange(0)) glViewport(0, 0, FClientWidth.load(), FClientHeight.load());
   FContext.SetSwapInterval(0);
   GetVideoFrameDrawer()->CompositionPass(1, FOutput->GetOutputWidth(), FOutput->GetOutputHeight(), frameTime);
+  DrawVideoTextItems(1, FOutput->GetOutputWidth(), FOutput->GetOutputHeight(), frameTime);
   FContext.SwapBuffers();
   FFrames.fetch_add(1);
 }

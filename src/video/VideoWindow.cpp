@@ -12,6 +12,7 @@
 #include "video/QVVideoPreviewControl_GL.h"
 #include "video/QVVideoPreviewFrame.h"
 #include "video/VideoState.h"
+#include "video/VideoTextItems.h"
 
 namespace {
 
@@ -40,6 +41,8 @@ void DestroyVideoWindow(wxWindow* videoWindow) {
   if (!videoWindow) return;
   // A forced close cannot be vetoed: the frame stops its thread and goes.
   videoWindow->Close(true);
+  // With the render thread joined, the overlay arrays it held go as well.
+  FreeVideoTextItems();
 }
 
 QVVideoPreviewFrame* GetVideoFrame() { return g_videoFrame; }

@@ -24,6 +24,8 @@
 #include "dialogs/AddFilesDialog.h"
 #include "dialogs/BpmDialog.h"
 #include "dialogs/ImageWindows.h"
+#include "dialogs/KaraokeSingersListFrame.h"
+#include "dialogs/OverlayTextCanvas.h"
 #include "dialogs/PreferenceServices.h"
 #include "dialogs/PreferencesSetup.h"
 #include "dialogs/SmallDialogs.h"
@@ -31,6 +33,7 @@
 #include "effects/EffectDynamics.h"
 #include "library/CQVAbstractList.h"
 #include "library/CQVBrowser.h"
+#include "library/CQVDropTarget.h"
 #include "library/CQVPlaylist.h"
 #include "library/ITunesLibrary.h"
 #include "library/LibraryControls.h"
@@ -39,7 +42,11 @@
 #include "library/TQVListElement.h"
 #include "skin/controls/CQVSlider.h"
 #include "timecode/CLiveInputSource.h"
+#include "audio/deck/SoundSource.h"
+#include "app/handlers/DeckLoading.h"
+#include "video/OverlayItems.h"
 #include "video/VideoState.h"
+#include "video/VideoTextItems.h"
 #include "video/VideoWindow.h"
 
 namespace {
@@ -210,6 +217,48 @@ void InstallChannelServices() {
   services.playlistsFolder = &EditionPlaylistsFolder;
   services.setDeckVolume = &EditionDeckVolume;
   SetChannelServices(&services);
+// The karaoke singers list loads into the decks and takes tracks dropped
+// from the library's lists.
+
+int IsKaraokeDeckBusy(int deck) {
+  CSoundSource* source = deck >= 0 && deck < kDeckCount ? g_decks[deck] : nullptr;
+  return source && source->IsPlaying() && source->GetLength() > kKaraokeBusySongFrames ? 1 : 0;
+}
+
+int LoadKaraokeSinger(const TKaraokeSinger& singer, int deck) {
+  TQVListElement element;
+  element.FColumns[kColumnFileName] = singer.file;
+  element.FColumns[kColumnArtist] = singer.artist;
+  element.FColumns[kColumnTitle] = singer.title;
+  return LoadFileIntoDeck(singer.file, &element, deck);
+}
+
+void (*g_onKaraokeTrack)(wxWindow* frame, const TKaraokeSinger& track) = nullptr;
+
+void OnKaraokeElementDropped(TQVListElement* element, void* window, int, int, int, int, CQVPlaylist*) {
+  if (!element || !window || !g_onKaraokeTrack) return;
+  TKaraokeSinger track;
+  track.file = element->FColumns[kColumnFileName];
+  track.artist = element->FColumns[kColumnArtist];
+  track.title = element->FColumns[kColumnTitle];
+  g_onKaraokeTrack(static_cast<wxWindow*>(window), track);
+}
+
+void AttachKaraokeTrackDrop(wxWindow* window, wxWindow* frame,
+                            void (*onTrack)(wxWindow* frame, const TKaraokeSinger& track)) {
+  g_onKaraokeTrack = onTrack;
+  auto* target = new CQVDropTarget(frame, -1);
+  target->FElementCallback = &OnKaraokeElementDropped;
+  window->SetDropTarget(target);
+}
+
+void InstallKaraokeServices() {
+  TKaraokeSingersServices services;
+  services.isDeckBusy = &IsKaraokeDeckBusy;
+  services.loadIntoDeck = &LoadKaraokeSinger;
+  services.attachTrackDrop = &AttachKaraokeTrackDrop;
+  SetKaraokeSingersServices(&services);
+  SetOverlayTextRenderer(&RenderOverlayTextOnCanvas);
 }
 
 }  // namespace
@@ -255,6 +304,8 @@ void InstallSubsystemHooks() {
   hooks.isVideoOutputDisabled = &IsVideoOutputDisabledByEdition;
   hooks.editionGainOffsetDb = &EditionGainOffsetDb;
   hooks.isZoneAutoMixOn = &IsZoneAutoMixOn;
+  hooks.onKaraokeSingersClick = &OnKaraokeSingersClick;
+  hooks.setVideoTextVisible = &SetVideoTextVisible;
   SetAppSubsystemHooks(&hooks);
   InstallSkinScriptContext();
   TScriptNativeServices natives;
@@ -270,6 +321,7 @@ void InstallSubsystemHooks() {
   SetMidiQueueRoutes(routes);
   InstallDialogServices();
   InstallPreferenceServices();
+  InstallKaraokeServices();
   RegisterLibraryControls();
   InstallChannelServices();
 }

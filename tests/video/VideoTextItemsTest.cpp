@@ -1,0 +1,224 @@
+// The overlay items over the video output: the hand-over to the render
+// thread, drawing read back from the framebuffer, and the image pictures.
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+#include <wx/anidecod.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/imaggif.h>
+#include <wx/palette.h>
+#include <wx/wfstream.h>
+
+#include "OffscreenGLContext.h"
+#include "OutputFrameReadBack.h"
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "video/QVTexture.h"
+#include "video/VideoTextItems.h"
+
+namespace {
+
+constexpr int kWidth = 160, kHeight = 90;
+
+std::unique_ptr<OverlayItemArray> OneSolidItem(int frames, double left, double top, int layer = 0) {
+  auto items = std::make_unique<OverlayItemArray>(1);
+  TQVOverlayItem& item = (*items)[0];
+  item.type = kOverlayImage;
+  item.layer = layer;
+  item.value[kOverlayLeft] = left;
+  item.value[kOverlayTop] = top;
+  item.value[kOverlayWidth] = 0.2;
+  item.value[kOverlayHeight] = 0.2;
+  item.pictureWidth = item.pictureHeight = 4;
+  item.is32Bit = 1;
+  for (int f = 0; f < frames; ++f) {
+    std::vector<uint8_t> pixels;
+    for (int i = 0; i < 16; ++i) pixels.insert(pixels.end(), {0, 0, static_cast<uint8_t>(200 + f), 255});
+    item.pictures.push_back(pixels);
+  }
+  return items;
+}
+
+class VideoTextItemsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!FContext.Ready()) GTEST_SKIP() << "no OpenGL on this display";
+    SetTextureRenderingEngine(kTextureEngineOpenGL, nullptr);
+    SetVideoTextVisible(1);
+    FreeVideoTextItems();
+    FReadBack = std::make_unique<hmtest::OutputFrameReadBack>(kWidth, kHeight);
+  }
+  void TearDown() override {
+    FReadBack.reset();
+    FreeVideoTextItems();
+    DeleteHandedOverTextures();
+    SetVideoTextVisible(1);
+  }
+
+  // One frame as the output canvas draws it (preview 1: as the preview).
+  std::vector<uint8_t> Frame(int preview = 0) {
+    return FReadBack->Draw([&] { DrawVideoTextItems(preview, kWidth, kHeight, 1.0 / 60.0); });
+  }
+  // Red at (x, y) from the bottom left, as fractions.
+  static int RedAt(const std::vector<uint8_t>& p, double fx, double fy) {
+    const int x = static_cast<int>(fx * kWidth), y = static_cast<int>(fy * kHeight);
+    return p[(static_cast<size_t>(y) * kWidth + x) * 4];
+  }
+
+  hmtest::OffscreenGLContext FContext;
+  std::unique_ptr<hmtest::OutputFrameReadBack> FReadBack;
+};
+
+TEST_F(VideoTextItemsTest, DrawsWhereTheItemIsPlacedAndOnlyWhenShown) {
+  SetVideoTextItems(OneSolidItem(1, 0.25, 0.75), 1);
+  std::vector<uint8_t> frame = Frame();
+  EXPECT_GT(RedAt(frame, 0.25, 0.75), 150) << "left 0.25, top 0.75 is the upper left";
+  EXPECT_EQ(RedAt(frame, 0.75, 0.25), 0);
+
+  // Hidden text, then the music layer: nothing drawn, the array stays.
+  SetVideoTextVisible(0);
+  EXPECT_EQ(RedAt(Frame(), 0.25, 0.75), 0);
+  EXPECT_NE(SwapVideoTextItems(), nullptr);
+  SetVideoTextVisible(1);
+  SetVideoTextItems(OneSolidItem(1, 0.25, 0.75, 1), 1);
+  EXPECT_EQ(RedAt(Frame(), 0.25, 0.75), 0);
+  SetVideoTextItems(OneSolidItem(1, 0.25, 0.75, 4), 1);
+  EXPECT_GT(RedAt(Frame(), 0.25, 0.75), 150);
+}
+
+TEST_F(VideoTextItemsTest, TwoHandOversBeforeAFrameAdoptOnlyTheSecond) {
+  auto first = OneSolidItem(1, 0.25, 0.75);
+  auto second = OneSolidItem(1, 0.75, 0.25);
+  OverlayItemArray* secondArray = second.get();
+  EXPECT_EQ(SetVideoTextItems(std::move(first), 1), 0);
+  EXPECT_EQ(SetVideoTextItems(std::move(second), 1), 0) << "the unadopted first is freed, not given back";
+  std::vector<uint8_t> frame = Frame();
+  EXPECT_EQ(SwapVideoTextItems(), secondArray);
+  EXPECT_EQ(RedAt(frame, 0.25, 0.75), 0);
+  EXPECT_GT(RedAt(frame, 0.75, 0.25), 150);
+  EXPECT_EQ((*secondArray)[0].frameCount, 1) << "textures made once, on the first frame";
+
+  // The next hand-over is adopted, the second's textures released by the
+  // render thread and the array given back to the producer.
+  SetVideoTextItems(OneSolidItem(1, 0.25, 0.75), 1);
+  Frame();
+  EXPECT_EQ(SetVideoTextItems(nullptr, 1), 1);
+  Frame();
+  EXPECT_EQ(SwapVideoTextItems(), nullptr);
+}
+
+TEST_F(VideoTextItemsTest, HandOverFromAnotherThreadWhileFramesAreDrawn) {
+  std::thread producer([] {
+    for (int i = 0; i < 50; ++i) SetVideoTextItems(OneSolidItem(2, 0.5, 0.5), 1);
+  });
+  for (int i = 0; i < 50; ++i) Frame();
+  producer.join();
+  Frame();
+  ASSERT_NE(SwapVideoTextItems(), nullptr);
+}
+
+TEST_F(VideoTextItemsTest, PicturesCycleOnTheMainOutputOnly) {
+  SetVideoTextItems(OneSolidItem(3, 0.5, 0.5), 1);
+  EXPECT_EQ(RedAt(Frame(1), 0.5, 0.5), 0) << "the preview creates nothing";
+  const int seen[] = {RedAt(Frame(), 0.5, 0.5), RedAt(Frame(), 0.5, 0.5), RedAt(Frame(), 0.5, 0.5),
+                      RedAt(Frame(), 0.5, 0.5)};
+  EXPECT_EQ(seen[0], 200);
+  EXPECT_EQ(seen[1], 201);
+  EXPECT_EQ(seen[2], 202);
+  EXPECT_EQ(seen[3], 200);
+  EXPECT_EQ(RedAt(Frame(1), 0.5, 0.5), 201) << "the preview shows the current picture";
+  EXPECT_EQ(RedAt(Frame(1), 0.5, 0.5), 201);
+}
+
+TEST_F(VideoTextItemsTest, KeepAspectFollowsThePictureAndTheSurface) {
+  // A 4:3 picture, width 0.5 as reference, on a 16:9 surface: height 0.667
+  // of the view, so the quad reaches from 0.167 to 0.833 of the height.
+  auto items = OneSolidItem(1, 0.5, 0.5);
+  TQVOverlayItem& item = (*items)[0];
+  item.keepAspectRatio = 1;
+  item.value[kOverlayWidth] = 0.5;
+  item.pictureWidth = 4;
+  item.pictureHeight = 3;
+  item.pictures[0].resize(4 * 3 * 4);
+  SetVideoTextItems(std::move(items), 1);
+  std::vector<uint8_t> frame = Frame();
+  EXPECT_GT(RedAt(frame, 0.5, 0.20), 150);
+  EXPECT_GT(RedAt(frame, 0.5, 0.80), 150);
+  EXPECT_EQ(RedAt(frame, 0.5, 0.12), 0);
+  EXPECT_EQ(RedAt(frame, 0.5, 0.88), 0);
+}
+
+class OverlayPictureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_GIF)) wxImage::AddHandler(new wxGIFHandler);
+    FFolder = wxFileName::CreateTempFileName("hmoverlay");
+    wxRemoveFile(FFolder);
+    wxMkdir(FFolder);
+  }
+  void TearDown() override { wxFileName::Rmdir(FFolder, wxPATH_RMDIR_RECURSIVE); }
+  std::string Path(const char* name) const { return (FFolder + "/" + name).ToStdString(); }
+  static TQVOverlayItem ImageItem(const std::string& path) {
+    TQVOverlayItem item;
+    item.type = kOverlayImage;
+    CopyOverlayText(item.text, sizeof item.text, path.c_str());
+    return item;
+  }
+  wxString FFolder;
+};
+
+TEST_F(OverlayPictureTest, AnimatedGifGivesOnePicturePerFrameWithMagentaSeeThrough) {
+  wxImageArray frames;
+  for (int f = 0; f < 12; ++f) {
+    wxImage image(8, 8);
+    image.SetRGB(wxRect(0, 0, 8, 8), 20 * f, 100, 0);
+    image.SetRGB(wxRect(0, 0, 4, 4), 255, 0, 255);
+    // An exact palette: the encoder's own quantising would move magenta.
+    const unsigned char r[] = {255, static_cast<unsigned char>(20 * f)}, g[] = {0, 100}, b[] = {255, 0};
+    image.SetPalette(wxPalette(2, r, g, b));
+    frames.Add(image);
+  }
+  const std::string path = Path("dance.GIF");
+  {
+    wxFileOutputStream out(path);
+    ASSERT_TRUE(wxGIFHandler().SaveAnimation(frames, &out, false, 40));
+  }
+  TQVOverlayItem item = ImageItem(path);
+  ASSERT_EQ(LoadOverlayItem(&item, 0, 0), 1);
+  ASSERT_EQ(item.pictures.size(), 12u);
+  EXPECT_EQ(item.is32Bit, 1);
+  EXPECT_EQ(item.pictureWidth, 8);
+  EXPECT_EQ(item.pictures[0][3], 0) << "magenta corner";
+  EXPECT_EQ(item.pictures[0][(7 * 8 + 7) * 4 + 3], 255);
+}
+
+TEST_F(OverlayPictureTest, LargePictureIsScaledAndKeptAs24Bit) {
+  const std::string path = Path("wide.png");
+  ASSERT_TRUE(wxImage(3000, 1000).SaveFile(path, wxBITMAP_TYPE_PNG));
+  TQVOverlayItem item = ImageItem(path);
+  ASSERT_EQ(LoadOverlayItem(&item, 0, 0), 1);
+  EXPECT_EQ(item.pictureWidth, 1024);
+  EXPECT_EQ(item.pictureHeight, 341);
+  EXPECT_EQ(item.is32Bit, 0);
+  ASSERT_EQ(item.pictures.size(), 1u);
+  EXPECT_EQ(item.pictures[0].size(), 1024u * 341u * 3u);
+
+  TQVOverlayItem missing = ImageItem(Path("missing.png"));
+  EXPECT_EQ(LoadOverlayItem(&missing, 0, 0), 0);
+  EXPECT_TRUE(missing.pictures.empty());
+}
+
+TEST(OverlayText, CopiesAreCutOnWholeCharacters) {
+  char field[6];
+  CopyOverlayText(field, sizeof field, "abc\xC3\xA9\xC3\xA9");  // "abcéé"
+  EXPECT_STREQ(field, "abc\xC3\xA9");
+  CopyOverlayText(field, sizeof field, nullptr);
+  EXPECT_STREQ(field, "");
+}
+
+}  // namespace
