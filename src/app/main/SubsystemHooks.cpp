@@ -217,6 +217,8 @@ void InstallChannelServices() {
   services.playlistsFolder = &EditionPlaylistsFolder;
   services.setDeckVolume = &EditionDeckVolume;
   SetChannelServices(&services);
+}
+
 // The karaoke singers list loads into the decks and takes tracks dropped
 // from the library's lists.
 
