@@ -16,6 +16,7 @@
 #include "common/HttpClient.h"
 #include "common/XmlAttributes.h"
 #include "common/XmlFile.h"
+#include "video/VideoTextItems.h"
 
 namespace {
 
@@ -190,6 +191,48 @@ void QVOverlayGraphics::ReleasePage(TQVOverlayPage* page) {
   if (!page) return;
   std::lock_guard<std::mutex> hold(FReleaseLock);
   FReleaseQueue.push_back(page);
+}
+
+void QVOverlayGraphics::RetirePage(TQVOverlayPage* page) {
+  if (!page) return;
+  for (auto& clip : page->clips)
+    if (clip) clip->ReleaseDisplay();
+  ReleasePage(page);
+}
+
+void QVOverlayGraphics::StartClips(TQVOverlayPage* page) {
+  if (!page) return;
+  page->clips.resize(page->items.size());
+  int made = 0;
+  for (size_t i = 0; i < page->items.size(); ++i) {
+    const TQVOverlayItem* item = page->items[i].get();
+    if (item->type != kOverlayClip) continue;
+    if (!page->clips[i]) {
+      if (made >= kOverlayPageMaxClips) continue;
+      page->clips[i] = std::make_unique<QVVideoSimpleRenderer>();
+    }
+    ++made;
+    QVVideoSimpleRenderer* clip = page->clips[i].get();
+    if (!clip->IsOpen() && !clip->IsOpenRequested()) clip->Open(item->text, item->duration / 1000.0, 0);
+  }
+}
+
+void DrawOverlayPageItem(TQVOverlayItem* item, TQVOverlayPage* page, int openGL, void* device,
+                         int width, int height, double frameTime, int preview, int hidden, void*) {
+  if (!item || !page) return;
+  if (item->type != kOverlayClip) {
+    if (!hidden) DrawOverlayItems(item, 1, preview, width, height, frameTime);
+    return;
+  }
+  QVVideoSimpleRenderer* clip = nullptr;
+  for (size_t i = 0; i < page->items.size() && i < page->clips.size(); ++i)
+    if (page->items[i].get() == item) clip = page->clips[i].get();
+  if (!clip) return;
+  if (!clip->IsOpen() && !clip->IsOpenRequested())
+    clip->Open(item->text, -1.0, 1);
+  else
+    clip->SetPlaying(1);
+  clip->Draw(frameTime, openGL, device, width, height, preview, hidden);
 }
 
 void QVOverlayGraphics::EmptyPageQueueIntoRelease() {
@@ -441,8 +484,8 @@ void QVOverlayGraphics::AdvancePage(double frameTime, int openGL, void* device, 
                                     int height, int preview, int hidden) {
   if (FRenderStop.load()) {
     if (!FRenderReleased.load()) {
-      ReleasePage(FCurrent);
-      ReleasePage(FNext);
+      RetirePage(FCurrent);
+      RetirePage(FNext);
       FCurrent = FNext = nullptr;
       FRenderReleased.store(1);
     }
@@ -453,7 +496,7 @@ void QVOverlayGraphics::AdvancePage(double frameTime, int openGL, void* device, 
     if (FCurrent) FCurrent->elapsed += static_cast<float>(frameTime * 1000.0);
     bool advance = true;
     if (FPlayAsSoonAsPossible.exchange(0)) {
-      ReleasePage(FNext);
+      RetirePage(FNext);
       FNext = nullptr;
     } else if (IsPageCurrent(FCurrent)) {
       advance = false;
@@ -463,12 +506,16 @@ void QVOverlayGraphics::AdvancePage(double frameTime, int openGL, void* device, 
       if (FCurrent && FCurrent->elapsed >= FCurrent->duration)
         leftover = FCurrent->elapsed - FCurrent->duration;
       for (;;) {
-        ReleasePage(FCurrent);
+        RetirePage(FCurrent);
         FCurrent = FNext;
         FNext = PopQueuedPage();
         if (!FNext) break;
+        StartClips(FNext);
         if (IsPageCurrent(FCurrent)) break;
       }
+      // A page that became current without having been the next one (the
+      // first page, or after as-soon-as-possible) starts its clips now.
+      StartClips(FCurrent);
       if (FCurrent) {
         FCurrent->elapsed = leftover;
         PostTrigger(FCurrent);
@@ -486,6 +533,8 @@ void QVOverlayGraphics::AdvancePage(double frameTime, int openGL, void* device, 
 
 void QVOverlayGraphics::ReleasePageVideos() {
   if (!FCurrent) return;
+  for (auto& clip : FCurrent->clips)
+    if (clip) clip->ReleaseDisplay();
   for (auto& item : FCurrent->items) ReleaseOverlayItem(item.get(), 1, 0);
 }
 

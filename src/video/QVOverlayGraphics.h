@@ -19,12 +19,15 @@
 #include "common/PackedTime.h"
 #include "common/QVThread.h"
 #include "video/OverlayItems.h"
+#include "video/QVVideoSimpleRenderer.h"
 
 constexpr int kOverlayPageMaxItems = 300;
 // Items one document may add over all its pages: a small document can name
 // many pages, and each item holds a few kilobytes before any picture.
 constexpr int kOverlayDocumentMaxItems = 3000;
 constexpr int kOverlayTriggerBytes = 256;
+// Clips of one page that get a renderer (each has a decoding thread).
+constexpr int kOverlayPageMaxClips = 8;
 constexpr int kOverlayWorkerPeriodMs = 100;
 constexpr int kOverlayReplyBytes = 3145728;
 // Passes the worker waits after failed schedule requests: doubles from 1 up
@@ -40,6 +43,9 @@ struct TQVOverlayPage {
   int referenceHeight = 576;
   char trigger[kOverlayTriggerBytes] = {};
   std::vector<std::unique_ptr<TQVOverlayItem>> items;
+  // The clip renderer of each item (null for other items), made when the
+  // page becomes the next one, so only the current and the next page decode.
+  std::vector<std::unique_ptr<QVVideoSimpleRenderer>> clips;
   TQVSchedule schedule{};
 };
 
@@ -48,6 +54,10 @@ using OverlayPageDrawCallback = void (*)(TQVOverlayItem* item, TQVOverlayPage* p
                                          void* device, int width, int height, double frameTime,
                                          int preview, int hidden, void* user);
 using OverlayClock = TQVPackedTime (*)();
+// The page item drawing of the output: a clip through its renderer (opened
+// and set playing on its first draw), any other item as an overlay item.
+void DrawOverlayPageItem(TQVOverlayItem* item, TQVOverlayPage* page, int openGL, void* device,
+                         int width, int height, double frameTime, int preview, int hidden, void* user);
 using OverlayTriggerPoster = void (*)(const char* url);
 
 // 1 when url may be requested as a page trigger: an http URL whose host is
@@ -100,6 +110,9 @@ class QVOverlayGraphics {
   static int WorkerCallback(void* self);
   std::unique_ptr<TQVOverlayPage> ReadPage(const void* pageNode, int* itemBudget);
   void ReleasePage(TQVOverlayPage* page);
+  // Render thread: gives up the page's displays, then releases it.
+  void RetirePage(TQVOverlayPage* page);
+  void StartClips(TQVOverlayPage* page);
   void EmptyPageQueueIntoRelease();
   TQVOverlayPage* PopQueuedPage();
   void FreeReleasedPages();

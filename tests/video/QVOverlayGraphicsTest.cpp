@@ -6,9 +6,14 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "OffscreenGLContext.h"
+#include "OutputFrameReadBack.h"
+#include "support/FfmpegTool.h"
 #include "support/TempFolder.h"
 #include "video/QVOverlayGraphics.h"
 
@@ -258,6 +263,43 @@ TEST(OverlayWorkerTest, WorkerThreadStartsAndStops) {
   graphics->RequestRead(0, 0, 0, 1);
   for (int i = 0; i < 5; ++i) graphics->AdvancePage(0.05, 1, nullptr, 720, 576, 0, 0);
   graphics.reset();
+}
+
+TEST(OverlayPageClipTest, APageClipPlaysOnTheOutput) {
+  hmtest::OffscreenGLContext context(64, 48);
+  if (!context.Ready()) GTEST_SKIP() << "no OpenGL context on this display";
+  hmtest::TempFolder clips;
+  ASSERT_TRUE(hmtest::RunFfmpeg({"-f", "lavfi", "-i", "color=c=red:s=64x48:d=3:r=10", "-f", "lavfi",
+                                 "-i", "sine=d=3", "-shortest", "-c:v", "mpeg4", "-c:a", "aac",
+                                 clips / "red.mp4"}));
+  QVOverlayGraphics graphics(&DrawOverlayPageItem, nullptr, 0);
+  graphics.SetClock(&FakeNow);
+  graphics.SetClipsFolder(clips.Path().c_str());
+  graphics.addNewPagesFromXML(
+      nullptr,
+      "<overlay><pages><page id='1' duration='60000'><items>"
+      "<item id='5' type='video' width='1' height='1' opacity='1'><item-properties filename='red.mp4'/></item>"
+      "</items></page></pages></overlay>",
+      0, 0, 0);
+  hmtest::OutputFrameReadBack frame(64, 48);
+  std::vector<uint8_t> pixels;
+  bool red = false;
+  for (int i = 0; i < 300 && !red; ++i) {
+    pixels = frame.Draw([&] {
+      // The composition's view: full-view quads lie two units ahead.
+      glTranslatef(0.0f, 0.0f, -2.0f);
+      graphics.AdvancePage(0.02, 1, nullptr, 64, 48, 0, 0);
+    });
+    const uint8_t* centre = &pixels[(24 * 64 + 32) * 4];
+    red = centre[0] > 200 && centre[1] < 60 && centre[2] < 60;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(red) << "the clip's red picture covers the output";
+  ASSERT_NE(nullptr, graphics.GetCurrentPage());
+  ASSERT_EQ(1u, graphics.GetCurrentPage()->clips.size());
+  EXPECT_EQ(1, graphics.GetCurrentPage()->clips[0]->IsPlaying());
+  graphics.ReleasePageVideos();
+  graphics.Stop();
 }
 
 }  // namespace
