@@ -16,6 +16,7 @@
 
 struct QVVideoSimpleRenderer::Picture {
   uint8_t* pixels = nullptr;  // 16-byte aligned
+  int width = 0, height = 0;
   double time = 0.0;
   int loop = 0;
   ~Picture() { std::free(pixels); }
@@ -166,6 +167,10 @@ void QVVideoSimpleRenderer::ReadAhead() {
            !FAtEnd.load()) {
       auto* picture = new (std::nothrow) Picture;
       if (picture) picture->pixels = static_cast<uint8_t*>(std::aligned_alloc(16, bytes));
+      if (picture) {
+        picture->width = FWidth;
+        picture->height = FHeight;
+      }
       if (!picture || !picture->pixels) {
         delete picture;
         DebugLog("*** CRITICAL ERROR -- can not allocate memory for the video frames(2) !!!");
@@ -232,7 +237,7 @@ void QVVideoSimpleRenderer::Draw(double frameTime, int openGL, void* device, int
       }
       if (due) {
         FShownTime.store(due->time);
-        if (!hidden && !FTexture->initWithOrRefreshData(due->pixels, FWidth, FHeight, kTextureFormat32, 0)) {
+        if (!hidden && !FTexture->initWithOrRefreshData(due->pixels, due->width, due->height, kTextureFormat32, 0)) {
           DebugLog("*** error: initWithOrRefreshData: can not refresh data");
           delete FTexture;
           FTexture = nullptr;

@@ -93,7 +93,7 @@ class QVVideoSimpleRenderer {
   std::atomic<double> FFileLength{-1.0}, FPlayEnd{-1.0}, FPlayClock{-1.0};
   std::atomic<double> FShownTime{-1.0}, FFramePeriod{-1.0};
   double FNewestTime = -1.0;  // worker's own
-  int FWidth = 0, FHeight = 0;  // worker writes on open; render reads after FOpen
+  int FWidth = 0, FHeight = 0;  // worker's own; each picture carries its size
   std::atomic<int> FLoopNeeded{0}, FLoopCount{0}, FAtEnd{0};
   std::mutex FRequestLock;  // guards the pending open below
   std::atomic<int> FOpenRequest{0};

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +24,13 @@ TQVPackedTime g_now = PackTime(2026, 6, 1, 12, 0, 0, 0);
 TQVPackedTime FakeNow() { return g_now; }
 
 std::vector<std::string> g_posted;
+
+std::string RealPathOf(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  const std::string out = real ? real : "";
+  free(real);
+  return out;
+}
 void RecordPost(const char* url) { g_posted.push_back(url); }
 
 struct Drawn {
@@ -92,7 +100,7 @@ TEST_F(OverlayPagesTest, DocumentIntoPages) {
   EXPECT_EQ(40, text.fontSize);
   EXPECT_FLOAT_EQ(128 / 255.0f, text.green);
   EXPECT_EQ(kOverlayClip, page->items[1]->type);
-  EXPECT_EQ(std::string(realpath(clips.Path().c_str(), nullptr)) + "/clip.mp4",
+  EXPECT_EQ(RealPathOf(clips.Path()) + "/clip.mp4",
             page->items[1]->text);
   const TQVOverlayPage* next = graphics.GetNextPage();
   ASSERT_NE(nullptr, next);
@@ -140,7 +148,8 @@ TEST(OverlayMediaPathTest, StaysInsideTheClipsFolder) {
   hmtest::TempFolder::WriteFile(clips / "sub/b.mp4", "x");
   hmtest::TempFolder::WriteFile(outside / "c.mp4", "x");
   ASSERT_EQ(0, symlink((outside / "c.mp4").c_str(), (clips / "link.mp4").c_str()));
-  const std::string root = realpath(clips.Path().c_str(), nullptr);
+  const std::string root = RealPathOf(clips.Path());
+  const std::string outsideFile = outside / "c.mp4";
   const struct {
     const char* sub;
     const char* name;
@@ -155,7 +164,7 @@ TEST(OverlayMediaPathTest, StaysInsideTheClipsFolder) {
       {"", "../x/c.mp4", ""},
       {"sub", "../a.mp4", ""},
       {"..", "a.mp4", ""},
-      {"", (outside / "c.mp4").c_str(), ""},
+      {"", outsideFile.c_str(), ""},
       {"", "C:\\clips\\a.mp4", ""},
       {"", "http://host/a.mp4", ""},
       {"", "link.mp4", ""},           // a link out of the folder
