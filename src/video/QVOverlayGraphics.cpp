@@ -1,5 +1,6 @@
 #include "video/QVOverlayGraphics.h"
 
+#include <GL/glew.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <strings.h>
@@ -232,7 +233,13 @@ void DrawOverlayPageItem(TQVOverlayItem* item, TQVOverlayPage* page, int openGL,
     clip->Open(item->text, -1.0, 1);
   else
     clip->SetPlaying(1);
+  // The clip fills the view: its full-view quad lies two units ahead.
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glTranslatef(0.0f, 0.0f, -2.0f);
   clip->Draw(frameTime, openGL, device, width, height, preview, hidden);
+  glPopMatrix();
 }
 
 void QVOverlayGraphics::EmptyPageQueueIntoRelease() {
@@ -273,7 +280,7 @@ int QVOverlayGraphics::addNewPagesFromXML(const char* path, const char* text, in
              whatToRead, clearExistingPages, playAsSoonAsPossible);
   xmlDoc* document = nullptr;
   if (path)
-    document = xmlReadFile(path, nullptr, kParseOptions);
+    document = ReadXmlDocument(path);
   else if (text)
     document = xmlReadMemory(text, static_cast<int>(std::strlen(text)), "overlays.xml", nullptr,
                              kParseOptions);
