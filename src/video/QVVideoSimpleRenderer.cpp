@@ -133,6 +133,9 @@ void QVVideoSimpleRenderer::ReadAhead() {
       startPlaying = FStartPlayingRequest;
       FRequestedEnd = -1.0;
       FStartPlayingRequest = 0;
+      // Still "asked to open" until the open is done, so no second request
+      // is made in between.
+      FOpening.store(1);
       FOpenRequest.store(0);
     }
     FOpen.store(0);
@@ -158,6 +161,7 @@ void QVVideoSimpleRenderer::ReadAhead() {
       FOpen.store(1);
       FPlaying.store(startPlaying ? 1 : 0);
     }
+    FOpening.store(0);
   }
   if (FOpen.load() && !FAtEnd.load()) {
     const double length = FFileLength.load(), period = FFramePeriod.load();

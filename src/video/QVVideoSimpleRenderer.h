@@ -64,7 +64,8 @@ class QVVideoSimpleRenderer {
   void ReadAhead();
 
   int IsOpen() const { return FOpen.load(); }
-  int IsOpenRequested() const { return FOpenRequest.load(); }
+  // 1 from Open until the worker has tried the file.
+  int IsOpenRequested() const { return FOpenRequest.load() || FOpening.load(); }
   int IsPlaying() const { return FPlaying.load(); }
   double GetPlayClock() const { return FPlayClock.load(); }
   double GetShownTime() const { return FShownTime.load(); }
@@ -96,7 +97,7 @@ class QVVideoSimpleRenderer {
   int FWidth = 0, FHeight = 0;  // worker's own; each picture carries its size
   std::atomic<int> FLoopNeeded{0}, FLoopCount{0}, FAtEnd{0};
   std::mutex FRequestLock;  // guards the pending open below
-  std::atomic<int> FOpenRequest{0};
+  std::atomic<int> FOpenRequest{0}, FOpening{0};
   int FStartPlayingRequest = 0;
   double FRequestedEnd = -1.0;
   std::string FFileName;

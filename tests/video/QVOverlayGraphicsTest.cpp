@@ -293,7 +293,8 @@ TEST(OverlayPageClipTest, APageClipPlaysOnTheOutput) {
   hmtest::OutputFrameReadBack frame(64, 48);
   std::vector<uint8_t> pixels;
   bool red = false;
-  for (int i = 0; i < 300 && !red; ++i) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!red && std::chrono::steady_clock::now() < end) {
     pixels = frame.Draw([&] {
       // The composition's view: full-view quads lie two units ahead.
       glTranslatef(0.0f, 0.0f, -2.0f);
