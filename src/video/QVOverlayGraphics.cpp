@@ -489,6 +489,7 @@ void QVOverlayGraphics::PostTrigger(const TQVOverlayPage* page) {
 
 void QVOverlayGraphics::AdvancePage(double frameTime, int openGL, void* device, int width,
                                     int height, int preview, int hidden) {
+  FRenderThread.store(std::this_thread::get_id());
   if (FRenderStop.load()) {
     if (!FRenderReleased.load()) {
       RetirePage(FCurrent);
@@ -549,7 +550,9 @@ void QVOverlayGraphics::Stop() {
   if (FStopped) return;
   FStopped = 1;
   FRenderStop.store(1);
-  for (int i = 0; i < 10 && !FRenderReleased.load(); ++i)
+  // Called on the thread that steps the pages: nobody else will release them.
+  const bool onRenderThread = FRenderThread.load() == std::this_thread::get_id();
+  for (int i = 0; i < 10 && !onRenderThread && !FRenderReleased.load(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   if (!FRenderReleased.exchange(1)) {
     // The render thread no longer draws pages (it is stopped or never ran).

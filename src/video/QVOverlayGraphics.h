@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/PackedTime.h"
@@ -151,5 +152,6 @@ class QVOverlayGraphics {
   std::unique_ptr<QVPeriodicThread> FWorker;
   std::atomic<int> FWorkerStop{0}, FWorkerDone{0};
   std::atomic<int> FRenderStop{0}, FRenderReleased{0};
+  std::atomic<std::thread::id> FRenderThread{};  // the thread AdvancePage last ran on
   int FStopped = 0;
 };
