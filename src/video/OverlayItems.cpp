@@ -1,7 +1,9 @@
 #include "video/OverlayItems.h"
 
+#include <wx/gifdecod.h>
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/wfstream.h>
 
 #include <algorithm>
 #include <atomic>
@@ -60,34 +62,45 @@ void FitPictureSide(wxImage& image) {
   image.Rescale(nw, nh, wxIMAGE_QUALITY_HIGH);
 }
 
+// Appends one frame, scaled to fit and to the first frame's size; false when
+// the item's byte budget is spent.
+bool AddFrame(TQVOverlayItem* item, wxImage& image, int force32Bit, int gif, size_t* total) {
+  // The GIF's own transparent colour comes as a mask.
+  if (image.HasMask()) image.InitAlpha();
+  FitPictureSide(image);
+  if (item->pictures.empty()) {
+    item->pictureWidth = image.GetWidth();
+    item->pictureHeight = image.GetHeight();
+    item->is32Bit = (gif || force32Bit || image.HasAlpha()) ? 1 : 0;
+  } else if (image.GetWidth() != item->pictureWidth || image.GetHeight() != item->pictureHeight) {
+    image.Rescale(item->pictureWidth, item->pictureHeight);
+  }
+  std::vector<uint8_t> frame = PackFrame(image, item->is32Bit, gif);
+  if (*total + frame.size() > kOverlayMaxPictureBytes) return false;
+  *total += frame.size();
+  item->pictures.push_back(std::move(frame));
+  return true;
+}
+
 int LoadImagePictures(TQVOverlayItem* item, int force32Bit) {
   EnsureImageHandlers();
   wxLogNull quiet;  // a bad file is reported below, not in a message box
   const wxString path = wxString::FromUTF8(item->text);
-  const bool gif = EndsWithGif(item->text);
-  const wxBitmapType type = gif ? wxBITMAP_TYPE_GIF : wxBITMAP_TYPE_ANY;
-  int frames = gif ? wxImage::GetImageCount(path, wxBITMAP_TYPE_GIF) : 1;
-  frames = std::clamp(frames, 0, kOverlayMaxFrames);
   size_t total = 0;
-  for (int i = 0; i < frames; ++i) {
-    wxImage image;
-    if (!image.LoadFile(path, type, gif ? i : -1) || !image.IsOk()) break;
-    // The GIF's own transparent colour comes as a mask.
-    if (image.HasMask()) image.InitAlpha();
-    FitPictureSide(image);
-    const int with32Bit = (gif || force32Bit || image.HasAlpha()) ? 1 : 0;
-    if (i == 0) {
-      item->pictureWidth = image.GetWidth();
-      item->pictureHeight = image.GetHeight();
-      item->is32Bit = with32Bit;
-    } else if (image.GetWidth() != item->pictureWidth || image.GetHeight() != item->pictureHeight) {
-      image.Rescale(item->pictureWidth, item->pictureHeight);
+  if (EndsWithGif(item->text)) {
+    // One decode for all frames; only the first kOverlayMaxFrames are kept.
+    wxFileInputStream in(path);
+    wxGIFDecoder decoder;
+    if (in.IsOk() && decoder.LoadGIF(in) == wxGIF_OK) {
+      const int frames = std::min(static_cast<int>(decoder.GetFrameCount()), kOverlayMaxFrames);
+      for (int i = 0; i < frames; ++i) {
+        wxImage image;
+        if (!decoder.ConvertToImage(i, &image) || !AddFrame(item, image, force32Bit, 1, &total)) break;
+      }
     }
-    if (!item->is32Bit && image.HasAlpha()) image.ClearAlpha();
-    std::vector<uint8_t> frame = PackFrame(image, item->is32Bit, gif ? 1 : 0);
-    if (total + frame.size() > kOverlayMaxPictureBytes) break;
-    total += frame.size();
-    item->pictures.push_back(std::move(frame));
+  } else {
+    wxImage image;
+    if (image.LoadFile(path, wxBITMAP_TYPE_ANY) && image.IsOk()) AddFrame(item, image, force32Bit, 0, &total);
   }
   if (item->pictures.empty()) {
     DebugLog("error: overlay picture cannot be read: %s", item->text);

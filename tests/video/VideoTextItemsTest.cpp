@@ -134,6 +134,24 @@ TEST_F(VideoTextItemsTest, PicturesCycleOnTheMainOutputOnly) {
   EXPECT_EQ(RedAt(Frame(1), 0.5, 0.5), 201);
 }
 
+TEST_F(VideoTextItemsTest, AnimatedValuesMoveByTheFrameTimeOnTheMainOutputOnly) {
+  auto items = OneSolidItem(1, 0.25, 0.5);
+  TQVOverlayItem& item = (*items)[0];
+  item.duration = 1000.0f;
+  item.animate[kOverlayLeft] = 1;
+  item.start[kOverlayLeft] = 0.25f;
+  item.final_[kOverlayLeft] = 0.75f;
+  SetVideoTextItems(std::move(items), 1);
+  Frame(1);
+  OverlayItemArray* current = SwapVideoTextItems();
+  ASSERT_NE(current, nullptr);
+  EXPECT_DOUBLE_EQ((*current)[0].value[kOverlayLeft], 0.25);
+  for (int i = 0; i < 60; ++i) Frame();
+  EXPECT_NEAR((*current)[0].value[kOverlayLeft], 0.75, 1e-6) << "one second of a one-second animation";
+  Frame();
+  EXPECT_GT((*current)[0].value[kOverlayLeft], 0.75) << "it keeps moving; the producer decides how long";
+}
+
 TEST_F(VideoTextItemsTest, KeepAspectFollowsThePictureAndTheSurface) {
   // A 4:3 picture, width 0.5 as reference, on a 16:9 surface: height 0.667
   // of the view, so the quad reaches from 0.167 to 0.833 of the height.
@@ -173,28 +191,33 @@ class OverlayPictureTest : public ::testing::Test {
 };
 
 TEST_F(OverlayPictureTest, AnimatedGifGivesOnePicturePerFrameWithMagentaSeeThrough) {
-  wxImageArray frames;
-  for (int f = 0; f < 12; ++f) {
-    wxImage image(8, 8);
-    image.SetRGB(wxRect(0, 0, 8, 8), 20 * f, 100, 0);
-    image.SetRGB(wxRect(0, 0, 4, 4), 255, 0, 255);
-    // An exact palette: the encoder's own quantising would move magenta.
-    const unsigned char r[] = {255, static_cast<unsigned char>(20 * f)}, g[] = {0, 100}, b[] = {255, 0};
-    image.SetPalette(wxPalette(2, r, g, b));
-    frames.Add(image);
-  }
-  const std::string path = Path("dance.GIF");
-  {
+  auto writeGif = [&](const char* name, int count) {
+    wxImageArray frames;
+    for (int f = 0; f < count; ++f) {
+      wxImage image(8, 8);
+      image.SetRGB(wxRect(0, 0, 8, 8), 20 * (f % 12), 100, 0);
+      image.SetRGB(wxRect(0, 0, 4, 4), 255, 0, 255);
+      // An exact palette: the encoder's own quantising would move magenta.
+      const unsigned char r[] = {255, static_cast<unsigned char>(20 * (f % 12))}, g[] = {0, 100}, b[] = {255, 0};
+      image.SetPalette(wxPalette(2, r, g, b));
+      frames.Add(image);
+    }
+    const std::string path = Path(name);
     wxFileOutputStream out(path);
-    ASSERT_TRUE(wxGIFHandler().SaveAnimation(frames, &out, false, 40));
-  }
-  TQVOverlayItem item = ImageItem(path);
+    EXPECT_TRUE(wxGIFHandler().SaveAnimation(frames, &out, false, 40));
+    return path;
+  };
+  TQVOverlayItem item = ImageItem(writeGif("dance.GIF", 12));
   ASSERT_EQ(LoadOverlayItem(&item, 0, 0), 1);
   ASSERT_EQ(item.pictures.size(), 12u);
   EXPECT_EQ(item.is32Bit, 1);
   EXPECT_EQ(item.pictureWidth, 8);
   EXPECT_EQ(item.pictures[0][3], 0) << "magenta corner";
   EXPECT_EQ(item.pictures[0][(7 * 8 + 7) * 4 + 3], 255);
+
+  TQVOverlayItem longer = ImageItem(writeGif("long.gif", kOverlayMaxFrames + 1));
+  ASSERT_EQ(LoadOverlayItem(&longer, 0, 0), 1);
+  EXPECT_EQ(longer.pictures.size(), static_cast<size_t>(kOverlayMaxFrames));
 }
 
 TEST_F(OverlayPictureTest, LargePictureIsScaledAndKeptAs24Bit) {
