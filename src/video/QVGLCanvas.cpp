@@ -11,6 +11,7 @@
 #include "video/QVTexture.h"
 #include "video/QVVideoPreviewFrame.h"
 #include "video/VideoFrameDrawer.h"
+#include "video/OverlayPagesOutput.h"
 #include "video/VideoTextItems.h"
 #include "video/VideoGLSupport.h"
 #include "video/VideoState.h"
@@ -121,6 +122,7 @@ void QVGLCanvas::Render(double frameTime) {
   FContext.SetSwapInterval(1);
   drawer->CompositionPass(0, FOutputWidth, FOutputHeight, frameTime);
   DrawVideoTextItems(0, FOutputWidth, FOutputHeight, frameTime);
+  AdvanceOverlayPages(0, FOutputWidth, FOutputHeight, frameTime);
   // The preview shares the objects drawn here: they are finished first.
   if (g_videoPreviewEnabled.load()) glFinish();
   FContext.SwapBuffers();
@@ -132,6 +134,7 @@ void QVGLCanvas::ReleaseRendering() {
   if (FContext.IsCreated() && FContext.MakeCurrent(FWindowId.load())) {
     GetVideoFrameDrawer()->DeinitRenderers(1);
     ReleaseTextItemTextures();
+    ReleaseOverlayVideos();
     DeleteHandedOverTextures();
   }
   FContext.Destroy();

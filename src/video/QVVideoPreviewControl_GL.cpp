@@ -8,6 +8,7 @@
 #include "platform/NativeWindow.h"
 #include "video/QVGLCanvas.h"
 #include "video/VideoFrameDrawer.h"
+#include "video/OverlayPagesOutput.h"
 #include "video/VideoTextItems.h"
 #include "video/VideoGLSupport.h"
 
@@ -83,6 +84,7 @@ void QVVideoPreviewControl_GL::Render(double frameTime) {
   FContext.SetSwapInterval(0);
   GetVideoFrameDrawer()->CompositionPass(1, FOutput->GetOutputWidth(), FOutput->GetOutputHeight(), frameTime);
   DrawVideoTextItems(1, FOutput->GetOutputWidth(), FOutput->GetOutputHeight(), frameTime);
+  AdvanceOverlayPages(1, FOutput->GetOutputWidth(), FOutput->GetOutputHeight(), frameTime);
   FContext.SwapBuffers();
   FFrames.fetch_add(1);
 }

@@ -12,6 +12,7 @@
 #include "video/QVVideoPreviewControl_GL.h"
 #include "video/QVVideoPreviewFrame.h"
 #include "video/VideoState.h"
+#include "video/OverlayPagesOutput.h"
 #include "video/VideoTextItems.h"
 
 namespace {
@@ -43,6 +44,7 @@ void DestroyVideoWindow(wxWindow* videoWindow) {
   videoWindow->Close(true);
   // With the render thread joined, the overlay arrays it held go as well.
   FreeVideoTextItems();
+  StopOverlayPages();
 }
 
 QVVideoPreviewFrame* GetVideoFrame() { return g_videoFrame; }
