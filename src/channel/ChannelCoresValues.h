@@ -16,6 +16,8 @@ struct TChannelCoresValues {
   // messages go to 127.0.0.1:mailslotPort.
   int schedulerBasePort = 1000;
   int mailslotPort = 3002;
+  // The command server's port; 0 leaves it unstarted (the standard edition).
+  int commandServerPort = 0;
 };
 
 void SetChannelCoresValues(const TChannelCoresValues& values);

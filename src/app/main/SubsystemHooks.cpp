@@ -7,6 +7,7 @@
 #include "app/handlers/AutoMix.h"
 #include "app/handlers/DeckTransportHandlers.h"
 #include "app/handlers/LibraryHandlers.h"
+#include "app/main/ChannelEditionServices.h"
 #include "app/main/EngineFunctionServices.h"
 #include "app/handlers/MixerHandlers.h"
 #include "channel/EditionSettings.h"
@@ -231,7 +232,10 @@ void InstallSubsystemHooks() {
   hooks.enableVideoOutput = &EnableVideoOutput;
   hooks.setVideoCrossfader = &SetVideoCrossfader;
   hooks.isVideoOutputDisabled = &IsVideoOutputDisabledByEdition;
+  hooks.setChannelEditionWindow = &SetChannelEditionWindow;
+  hooks.processGuiSyncQueue = &ProcessGuiSyncQueue;
   SetAppSubsystemHooks(&hooks);
+  InstallChannelEditionServices();
   InstallSkinScriptContext();
   TScriptNativeServices natives;
   natives.callEngineFunction = &CallEngineFunction;
