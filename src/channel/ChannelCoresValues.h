@@ -18,6 +18,12 @@ struct TChannelCoresValues {
   int mailslotPort = 3002;
   // The command server's port; 0 leaves it unstarted (the standard edition).
   int commandServerPort = 0;
+  // The karaoke-program button: on or off, the program's window text, its
+  // executable's name and folder.
+  int karaokeEnabled = 0;
+  std::string karaokeWindowText;
+  std::string karaokeExecutable;
+  std::string karaokeFolder;
 };
 
 void SetChannelCoresValues(const TChannelCoresValues& values);
