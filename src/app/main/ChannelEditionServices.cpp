@@ -17,6 +17,7 @@
 #include "channel/ChannelCommandServer.h"
 #include "channel/ChannelCoresValues.h"
 #include "channel/GuiSyncQueue.h"
+#include "channel/SchedulerRequests.h"
 #include "common/DebugLog.h"
 #include "skin/controls/CQVButton.h"
 #include "skin/controls/CQVSlider.h"
@@ -101,6 +102,9 @@ TGuiSyncActions Actions() {
   a.setMicEffect = [](int slot, int on) {
     if (g_micChannel) g_micChannel->SetEffectOn(slot, on, 1);
   };
+  a.readTrackList = &readOutTrackList;
+  a.readMediaClipLibrary = &readOutMediaClipLibrary;
+  a.readProfiles = &readOutProfiles;
   a.playFileNow = [](const char* path) { PlayFileNowInDeck(wxString::FromUTF8(path)); };
   a.wakeGuiThread = &WakeGuiThread;
   return a;
