@@ -35,6 +35,9 @@ struct TLHMediaClip {
   float gainDb = 0.0f;
   float bpm = 0.0f;
   unsigned char red = 0, green = 0, blue = 0;
+  // Set by the command that inserts the clip, not by a document.
+  std::string sourceText;
+  int fade = 0;
 };
 
 struct TLHMediaListDocument {

@@ -2,7 +2,9 @@
 
 #include <sys/time.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <ctime>
 #include <vector>
 
@@ -255,6 +257,45 @@ int getLHClipDetails(const std::string& uid, int zone, TLHMediaClip* out) {
   if (status != kLHDocumentOk) {
     DebugLog("%s [getLHClipDetails]", StatusText(status));
     return 0;
+  }
+  return 1;
+}
+
+int insertLHClipInPlaylist(const std::string& uid, int index, int zone, const std::string& source,
+                           int fade) {
+  DebugLog("insertLHClipInPlaylist UID='%s', index=%d, channelZone=%d, fade=%d", uid.c_str(),
+           index, zone, fade);
+  if (!Zone(zone) || !g_sink.hasZoneLists || !g_sink.hasZoneLists(zone)) {
+    DebugLog("error - can not find - theAutoList / theTempList");
+    return 0;
+  }
+  TLHMediaClip clip;
+  if (!getLHClipDetails(uid, zone, &clip)) {
+    DebugLog("error - can not get clip details");
+    return 0;
+  }
+  if (!IsPlayable(clip.fileName)) return 0;
+  clip.sourceText = source;
+  clip.fade = fade;
+  if (g_sink.insertClip) g_sink.insertClip(zone, kLHAutoMixSlot, index, clip, clip.newFlag);
+  if (g_sink.refreshZonePlaylists) g_sink.refreshZonePlaylists(0);
+  DebugLog("LH insertLHClipInPlaylist add song fname=%s", clip.fileName.c_str());
+  return 1;
+}
+
+int playNowLHClip(const std::string& uid, int playRightNow, int zone, const std::string& source,
+                  int fade) {
+  DebugLog("playNowLHClip UID='%s', playRightNow=%d, channelZone=%d, fade=%d", uid.c_str(),
+           playRightNow, zone, fade);
+  if (!insertLHClipInPlaylist(uid, 0, zone, source, fade)) return 0;
+  // The automix loads the new first clip into the far deck meanwhile.
+  std::this_thread::sleep_for(std::chrono::milliseconds(playRightNow ? 250 : 150));
+  if (playRightNow) {
+    if (g_sink.playLoadedDeckNow) g_sink.playLoadedDeckNow();
+    if (g_sink.removeClip) g_sink.removeClip(zone, kLHAutoMixSlot, 0);
+    if (g_sink.refreshZonePlaylists) g_sink.refreshZonePlaylists(0);
+  } else if (g_sink.autoMixSkip) {
+    g_sink.autoMixSkip(zone * 2);
   }
   return 1;
 }

@@ -28,6 +28,12 @@ struct TSchedulerListSink {
   // 1 when the profile view exists (it then shows zone and is emptied).
   int (*beginProfiles)(int zone) = nullptr;
   void (*addProfileItem)(int zone, const TLHProfile& profile) = nullptr;
+  // Removes the list's element at index.
+  void (*removeClip)(int zone, int slot, int index) = nullptr;
+  // The deck already loaded on the far side of the crossfader plays at once.
+  void (*playLoadedDeckNow)() = nullptr;
+  // An automix crossfade now, from deck.
+  void (*autoMixSkip)(int deck) = nullptr;
 };
 
 void SetSchedulerListSink(const TSchedulerListSink* sink);
@@ -54,6 +60,15 @@ int ApplyLHProfiles(const std::string& document, int zone);
 // The clip's details: an existing file named by uid directly, else asked of
 // the service (uid percent-encoded; control characters refused). 1 or 0.
 int getLHClipDetails(const std::string& uid, int zone, TLHMediaClip* out);
+
+// The clip's details into the automix list at index, with the source text
+// and fade value of the request. 1 when added.
+int insertLHClipInPlaylist(const std::string& uid, int index, int zone, const std::string& source,
+                           int fade);
+// The clip at the top of the automix list, then either played at once on the
+// far deck (playRightNow) or crossfaded to now. 1 when added.
+int playNowLHClip(const std::string& uid, int playRightNow, int zone, const std::string& source,
+                  int fade);
 
 // Sends "/mailslot?" + message; 0 when the message holds control
 // characters or could not be sent.

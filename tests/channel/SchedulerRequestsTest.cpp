@@ -230,3 +230,45 @@ TEST(SchedulerDocumentsTest, ClipNamesColoursAndClockTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> g_deckCalls;
+
+TEST_F(SchedulerRequestsTest, PlayNowPutsTheClipFirstAndPlaysOrCrossfades) {
+  TSchedulerListSink sink = FakeSink();
+  sink.removeClip = [](int, int slot, int index) {
+    g_lists[slot].erase(g_lists[slot].begin() + index);
+  };
+  sink.playLoadedDeckNow = [] { g_deckCalls.push_back("play loaded"); };
+  sink.autoMixSkip = [](int deck) { g_deckCalls.push_back("skip " + std::to_string(deck)); };
+  SetSchedulerListSink(&sink);
+  g_deckCalls.clear();
+  g_lists[kLHAutoMixSlot] = {"old.mp3"};
+  const std::string clip = "<MEDIA-CLIP><PLAY><PLAY-CLIP FILE-NAME=\"n.mp3\"/></PLAY></MEDIA-CLIP>";
+  {
+    hmtest::LoopbackPeer service(Reply(clip));
+    UseService(service);
+    EXPECT_EQ(playNowLHClip("u1", 0, 0, "src", 3), 1);
+  }
+  EXPECT_EQ(g_lists[kLHAutoMixSlot],
+            (std::vector<std::string>{"c:\\clips\\mpeg\\n.mp3", "old.mp3"}));
+  {
+    hmtest::LoopbackPeer service(Reply(clip));
+    UseService(service);
+    EXPECT_EQ(playNowLHClip("u2", 1, 0, "src", 0), 1);
+  }
+  // Played at once: the clip leaves the list again.
+  EXPECT_EQ(g_lists[kLHAutoMixSlot].size(), 2u);
+  EXPECT_EQ(g_deckCalls, (std::vector<std::string>{"skip 0", "play loaded"}));
+  {
+    // An unplayable clip is not inserted.
+    hmtest::LoopbackPeer service(
+        Reply("<MEDIA-CLIP><PLAY><PLAY-CLIP FILE-NAME=\"n.txt\"/></PLAY></MEDIA-CLIP>"));
+    UseService(service);
+    EXPECT_EQ(insertLHClipInPlaylist("u3", 1, 0, "", 0), 0);
+  }
+  EXPECT_EQ(g_lists[kLHAutoMixSlot].size(), 2u);
+}
+
+}  // namespace

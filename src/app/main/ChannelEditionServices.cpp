@@ -105,6 +105,12 @@ TGuiSyncActions Actions() {
   a.readTrackList = &readOutTrackList;
   a.readMediaClipLibrary = &readOutMediaClipLibrary;
   a.readProfiles = &readOutProfiles;
+  a.playNowClip = [](const char* uid, int now, int zone, const char* source, int fade) {
+    playNowLHClip(uid, now, zone, source, fade);
+  };
+  a.insertClip = [](const char* uid, int index, int zone, const char* source, int fade) {
+    insertLHClipInPlaylist(uid, index, zone, source, fade);
+  };
   a.playFileNow = [](const char* path) { PlayFileNowInDeck(wxString::FromUTF8(path)); };
   a.wakeGuiThread = &WakeGuiThread;
   return a;
