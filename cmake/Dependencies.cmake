@@ -52,4 +52,5 @@ pkg_check_modules(HM_GLEW REQUIRED IMPORTED_TARGET glew)
 # The video output draws through GLX on its own X connection.
 pkg_check_modules(HM_GLX REQUIRED IMPORTED_TARGET gl glu x11)
 pkg_check_modules(HM_ALSA REQUIRED IMPORTED_TARGET alsa)
+pkg_check_modules(HM_GIO REQUIRED IMPORTED_TARGET gio-2.0)
 pkg_check_modules(HM_MOZJS REQUIRED IMPORTED_TARGET mozjs-102)

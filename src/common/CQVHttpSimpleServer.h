@@ -53,6 +53,8 @@ class CQVHttpSimpleServer {
   // Answers one request; path has at most kMaxPathLength bytes. The base
   // version echoes the path, HTML-escaped.
   virtual void HandleRequest(const char* path, int kind);
+  // The request as received (request line and header), for HandleRequest.
+  const char* GetRequestText() const { return FRequestBuffer.get(); }
 
  private:
   static int ServeLoopCallback(void* self);

@@ -126,6 +126,12 @@ int GetHttpReceiveTimeoutMs() { return g_receiveTimeoutMs; }
 
 int HttpPost(const char* host, int port, const char* path, char* buffer, int size,
              int textPlain) {
+  return HttpPostWithin(host, port, path, buffer, size, textPlain, GetHttpConnectTimeoutMs(),
+                        GetHttpReceiveTimeoutMs());
+}
+
+int HttpPostWithin(const char* host, int port, const char* path, char* buffer, int size,
+                   int textPlain, int connectMs, int receiveMs) {
   if (!buffer || size <= 0) return 0;
   if (!IsAllowedHost(host) || !IsAllowedPath(path) || port < 1 || port > 65535) {
     DebugLog("error: http request refused: host, port or path not allowed");
@@ -158,7 +164,7 @@ int HttpPost(const char* host, int port, const char* path, char* buffer, int siz
   std::memcpy(request.data() + headerLength, buffer, bodyLength + 1);
   const std::size_t requestLength = static_cast<std::size_t>(headerLength) + bodyLength;
 
-  const int socket = platform::TcpConnect(host, port, GetHttpConnectTimeoutMs());
+  const int socket = platform::TcpConnect(host, port, connectMs);
   if (!IsValidSocket(socket)) {
     DebugLog("error: http connection to '%s' port %d failed", host, port);
     return 0;
@@ -167,9 +173,9 @@ int HttpPost(const char* host, int port, const char* path, char* buffer, int siz
 
   bool ok = false;
   Reply reply{0, ReplyEnd::kFailed};
-  if (platform::SocketSend(socket, request.data(), requestLength, GetHttpReceiveTimeoutMs()) ==
+  if (platform::SocketSend(socket, request.data(), requestLength, receiveMs) ==
       static_cast<long>(requestLength)) {
-    reply = ReadReply(socket, request.data(), size, GetHttpReceiveTimeoutMs());
+    reply = ReadReply(socket, request.data(), size, receiveMs);
     ok = reply.end == ReplyEnd::kComplete || reply.end == ReplyEnd::kClosed;
     if (reply.end == ReplyEnd::kFull) {
       DebugLog("error: http reply from '%s' is longer than %d bytes", host, size - 1);

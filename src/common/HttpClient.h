@@ -24,6 +24,10 @@ int GetHttpReceiveTimeoutMs();
 // the request does not fit, the host does not resolve or the connection fails.
 int HttpPost(const char* host, int port, const char* path, char* buffer, int size,
              int textPlain);
+// HttpPost with its own connect and receive time-outs (the process-wide ones
+// are left alone).
+int HttpPostWithin(const char* host, int port, const char* path, char* buffer, int size,
+                   int textPlain, int connectMs, int receiveMs);
 
 // Sends buffer's text unless alreadySent (0 when not all of it went out), then
 // reads the reply into buffer (at most size - 1 bytes, zero-terminated) until

@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "LoopbackPeer.h"
+#include "support/LoopbackPeer.h"
 #include "common/HttpClient.h"
 #include "support/LogCapture.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "LoopbackPeer.h"
+#include "support/LoopbackPeer.h"
 #include "platform/Socket.h"
 
 using hmtest::LoopbackPeer;

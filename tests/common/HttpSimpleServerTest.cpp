@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "LoopbackPeer.h"
+#include "support/LoopbackPeer.h"
 #include "common/HttpClient.h"
 #include "platform/Socket.h"
 #include "support/LogCapture.h"

@@ -56,6 +56,11 @@ struct TAppSubsystemHooks {
   double (*editionGainOffsetDb)() = nullptr;
   // Channel edition: non-zero while its zone automix runs.
   int (*isZoneAutoMixOn)() = nullptr;
+  // Channel edition: the window its command server wakes with command event
+  // 128 (starts the server when the edition's configuration gives it a port;
+  // null stops it), and the executor that event runs.
+  void (*setChannelEditionWindow)(wxWindow* mainWindow) = nullptr;
+  void (*processGuiSyncQueue)() = nullptr;
 
   // Controllers: the state table the scripts are notified from, its refresh
   // (every second GUI tick) and the controllers' own tick.

@@ -9,6 +9,7 @@
 #include "app/handlers/DeckLoading.h"
 #include "app/handlers/DeckTransportHandlers.h"
 #include "app/handlers/LibraryHandlers.h"
+#include "app/main/ChannelEditionServices.h"
 #include "app/main/EngineFunctionServices.h"
 #include "app/handlers/MixerHandlers.h"
 #include "audio/deck/SoundSource.h"
@@ -354,7 +355,10 @@ void InstallSubsystemHooks() {
   hooks.isZoneAutoMixOn = &IsZoneAutoMixOn;
   hooks.onKaraokeSingersClick = &OnKaraokeSingersClick;
   hooks.setVideoTextVisible = &SetVideoTextVisible;
+  hooks.setChannelEditionWindow = &SetChannelEditionWindow;
+  hooks.processGuiSyncQueue = &ProcessGuiSyncQueue;
   SetAppSubsystemHooks(&hooks);
+  InstallChannelEditionServices();
   InstallSkinScriptContext();
   InstallControllerServices();
   InstallEngineFunctionServices();

@@ -70,6 +70,7 @@ void InstallSkinCoreHooks() {
   hooks.onAudioDevicesChanged =
       subsystems.onAudioDevicesChanged ? subsystems.onAudioDevicesChanged : &OnAudioDevicesChanged;
   hooks.showAboutBox = subsystems.showAboutBox;
+  hooks.processGuiSyncQueue = subsystems.processGuiSyncQueue;
   hooks.showPreferencesDialog = subsystems.showPreferencesDialog;
   hooks.isLearnMode = subsystems.isLearnMode;
   hooks.finishMidiLearnNote = subsystems.finishMidiLearnNote;

@@ -110,6 +110,7 @@ void UninitializeApplication(int, int, int) {
   if (hooks.deinitHardwareControllers) hooks.deinitHardwareControllers();
   // No input is open any more: nothing posts to the window from here on.
   if (hooks.setMidiQueueWindow) hooks.setMidiQueueWindow(nullptr);
+  if (hooks.setChannelEditionWindow) hooks.setChannelEditionWindow(nullptr);
   // 5: a running search is stopped, so the lists are saved whole.
   if (auto* playlist = FindSkinControlAs<CQVPlaylist>("playlist", -1))
     if (playlist->GetList() && playlist->GetList()->IsSearchActive()) OnSearchStopPress(-1, -1, -1);

@@ -320,6 +320,7 @@ void InitializeApplication(QVMainWindow* mainWindow) {
   for (auto& deck : g_loopSlotHold) std::fill(std::begin(deck), std::end(deck), -1);
   for (auto& deck : g_cuePointHold) std::fill(std::begin(deck), std::end(deck), -1);
   if (hooks.setMidiQueueWindow) hooks.setMidiQueueWindow(g_mainWindow);
+  if (hooks.setChannelEditionWindow) hooks.setChannelEditionWindow(g_mainWindow);
   if (hooks.enumerateMidiDevices) hooks.enumerateMidiDevices(1);
   // 9-11
   CreateEngineObjects();

@@ -180,7 +180,8 @@ void QVMainWindow::OnCommand(wxCommandEvent& event) {
     if (hooks.onGuiTick) hooks.onGuiTick();
   } else if (id == kMainWindowMidiQueueCommand) {
     if (hooks.processMidiQueue) hooks.processMidiQueue();
-  } else if (id == kMainWindowIgnoredCommand) {
+  } else if (id == kMainWindowGuiSyncCommand) {
+    if (hooks.processGuiSyncQueue) hooks.processGuiSyncQueue();
   } else if (id == 5014) {
     if (hooks.showAboutBox) hooks.showAboutBox(-1, -1, -1);
   } else if (id == 5022) {

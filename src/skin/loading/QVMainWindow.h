@@ -17,7 +17,7 @@
 // Command ids of the main window's menu-command events.
 constexpr int kMainWindowGuiTickCommand = 32;
 constexpr int kMainWindowMidiQueueCommand = 64;
-constexpr int kMainWindowIgnoredCommand = 128;
+constexpr int kMainWindowGuiSyncCommand = 128;
 
 class QVMainWindow : public wxFrame, public QVBaseWindow {
  public:

@@ -17,6 +17,8 @@ struct TSkinCoreHooks {
   void (*onGuiTick)() = nullptr;
   // Drains the MIDI queue on the GUI thread (command event 64).
   void (*processMidiQueue)() = nullptr;
+  // Carries out the command server's queued requests (command event 128).
+  void (*processGuiSyncQueue)() = nullptr;
   // Effects-menu commands 1500 to 2500: (command id, -1, -1).
   void (*onEffectsMenuCommand)(int, int, int) = nullptr;
   void (*showAboutBox)(int, int, int) = nullptr;           // command 5014

@@ -1,4 +1,4 @@
-#include "LoopbackPeer.h"
+#include "support/LoopbackPeer.h"
 
 #include <poll.h>
 

@@ -1,0 +1,136 @@
+#include "app/main/ChannelEditionServices.h"
+
+#include <wx/event.h>
+#include <wx/window.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+
+#include "app/core/AppGlobals.h"
+#include "app/core/SkinControlAccess.h"
+#include "app/handlers/AutoMix.h"
+#include "app/handlers/LibraryHandlers.h"
+#include "app/handlers/MixerHandlers.h"
+#include "audio/deck/SoundSource.h"
+#include "audio/mixer/CQVMixerChannel.h"
+#include "channel/ChannelCommandServer.h"
+#include "channel/ChannelCoresValues.h"
+#include "channel/GuiSyncQueue.h"
+#include "channel/SchedulerRequests.h"
+#include "common/DebugLog.h"
+#include "skin/controls/CQVButton.h"
+#include "skin/controls/CQVSlider.h"
+#include "skin/loading/QVMainWindow.h"
+#include "skin/loading/QVSkinCatalogue.h"
+#include "skin/loading/SkinLoader.h"
+
+namespace {
+
+// Written on the GUI thread, read by the server's worker when it wakes us.
+std::atomic<wxEvtHandler*> g_wakeWindow{nullptr};
+
+void WakeGuiThread() {
+  wxEvtHandler* window = g_wakeWindow.load();
+  if (window) wxQueueEvent(window, new wxCommandEvent(wxEVT_MENU, kMainWindowGuiSyncCommand));
+}
+
+CSoundSource* Deck(int deck) { return deck == 0 || deck == 1 ? g_decks[deck] : nullptr; }
+
+// Network values never leave a slider's own range.
+void SetSlider(const char* name, int deck, int value) {
+  if (!g_mainWindow) return;
+  if (auto* slider = FindSkinControlAs<CQVSlider>(name, deck))
+    slider->SetValue(std::clamp(value, slider->GetMin(), slider->GetMax()), 1);
+}
+
+int GetCrossfader() {
+  if (!g_mainWindow) return 0;
+  auto* slider = FindSkinControlAs<CQVSlider>("crossfader", -1);
+  return slider ? slider->GetValue() : 0;
+}
+
+void ChangeSkin(const char* name) {
+  // Only a skin the catalogue lists, by its key or its name.
+  const QVSkinCatalogue* catalogue = GetSkinCatalogue();
+  if (!catalogue || !g_mainWindow) return;
+  std::string path;
+  if (!catalogue->FindByKey(name, &path, nullptr, nullptr, nullptr)) {
+    for (const auto& entry : catalogue->Entries())
+      if (entry.second.FSkinName == name) path = entry.second.FPath;
+  }
+  if (path.empty()) {
+    DebugLog("ChangeSkin: no skin named '%s'", name);
+    return;
+  }
+  LoadSkin(path.c_str(), g_mainWindow);
+}
+
+TGuiSyncActions Actions() {
+  TGuiSyncActions a;
+  a.showMainWindow = [](int show) {
+    if (g_mainWindow) g_mainWindow->Show(show != 0);
+  };
+  a.closeMainWindow = [] {
+    if (g_mainWindow) g_mainWindow->Close(false);
+  };
+  a.raiseMainWindow = [] {
+    if (!g_mainWindow) return;
+    g_mainWindow->Show(true);
+    g_mainWindow->Raise();
+  };
+  a.changeSkin = &ChangeSkin;
+  a.getCrossfader = &GetCrossfader;
+  a.setCrossfader = [](int value) { SetSlider("crossfader", -1, value); };
+  a.restartDeck = [](int deck) {
+    if (CSoundSource* source = Deck(deck)) source->CuePlay();
+  };
+  a.setDeckPlay = [](int deck, int state) {
+    if (CSoundSource* source = Deck(deck)) source->PlayPause(state);
+  };
+  a.setDeckSlider = [](const char* name, int deck, int value) {
+    if (deck == 0 || deck == 1) SetSlider(name, deck, value);
+  };
+  a.autoMixSkip = [](int deck) { AutoMixSkip(0, 0, deck); };
+  a.setAutoMix = [](int on) {
+    if (auto* button = FindSkinControlAs<CQVButton>("autodj", -1)) button->SetState(on, 0);
+    OnAutoDjPress(on, 0, -1);
+  };
+  a.setMicOnAir = [](int value) { OnMicOnAirPress(value, -1, -1); };
+  a.setMicTalkOver = [](int value) { OnTalkOverPress(value, -1, -1); };
+  a.setMicGain = [](int value) { OnMicGainChange(value, -1, -1); };
+  a.setMicEffect = [](int slot, int on) {
+    if (g_micChannel) g_micChannel->SetEffectOn(slot, on, 1);
+  };
+  a.readTrackList = &readOutTrackList;
+  a.readMediaClipLibrary = &readOutMediaClipLibrary;
+  a.readProfiles = &readOutProfiles;
+  a.playNowClip = [](const char* uid, int now, int zone, const char* source, int fade) {
+    playNowLHClip(uid, now, zone, source, fade);
+  };
+  a.insertClip = [](const char* uid, int index, int zone, const char* source, int fade) {
+    insertLHClipInPlaylist(uid, index, zone, source, fade);
+  };
+  a.playFileNow = [](const char* path) { PlayFileNowInDeck(wxString::FromUTF8(path)); };
+  a.wakeGuiThread = &WakeGuiThread;
+  return a;
+}
+
+}  // namespace
+
+void InstallChannelEditionServices() {
+  const TGuiSyncActions actions = Actions();
+  SetGuiSyncActions(&actions);
+}
+
+void SetChannelEditionWindow(wxWindow* mainWindow) {
+  if (!mainWindow) {
+    StopChannelCommandServer();
+    g_wakeWindow.store(nullptr);
+    return;
+  }
+  g_wakeWindow.store(mainWindow);
+  StartChannelCommandServer(GetChannelCoresValues().commandServerPort);
+}
+
+void ProcessGuiSyncQueue() { GuiSyncActionProcessRequestCallback(nullptr, 0); }

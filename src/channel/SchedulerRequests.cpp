@@ -1,0 +1,347 @@
+#include "channel/SchedulerRequests.h"
+
+#include <sys/time.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <ctime>
+#include <vector>
+
+#include "channel/ChannelCoresValues.h"
+#include "channel/LHUrlText.h"
+#include "common/DebugLog.h"
+#include "common/HttpClient.h"
+#include "common/SongDatabase.h"
+
+namespace {
+
+constexpr int kDocumentCapacity = 10485760;
+constexpr int kClipCapacity = 4096;
+constexpr int kMailslotCapacity = 4096;
+constexpr int kWatershedFrom = 14400;  // 04:00:00
+constexpr char kSender[] = "%40Port11500%40";
+constexpr char kBody[] = "lumhar";
+
+struct ZoneState {
+  TLHClipFolders folders;
+  int watershed = -1;
+  int profilesRead = 0;
+  std::vector<TLHProfile> profiles;
+};
+
+TSchedulerListSink g_sink;
+ZoneState g_zone;  // the only zone, 0
+
+ZoneState* Zone(int zone) { return zone == 0 || zone == -1 ? &g_zone : nullptr; }
+
+const char* StatusText(int status) {
+  switch (status) {
+    case kLHDocumentNotParsed: return "XML not parsed successfully";
+    case kLHDocumentEmpty: return "XML is empty";
+    default: return "XML root node is wrong";
+  }
+}
+
+std::string DateTimeText() {
+  timeval now;
+  gettimeofday(&now, nullptr);
+  std::tm local;
+  localtime_r(&now.tv_sec, &local);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d%03d", local.tm_year + 1900,
+                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                static_cast<int>(now.tv_usec / 1000));
+  return text;
+}
+
+int IsPlayable(const std::string& path) {
+  return g_sink.isPlayableFile ? g_sink.isPlayableFile(path.c_str()) : !path.empty();
+}
+
+std::string BaseName(const std::string& path) {
+  const std::size_t cut = path.find_last_of("/\\");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+void AddSongRecordWhenNew(const TLHMediaClip& clip) {
+  const wxString name = wxString::FromUTF8(BaseName(clip.fileName).c_str());
+  TQVSongRecord record;
+  if (name.empty() || GetSongRecord(name, record)) return;
+  InitSongRecord(record);
+  record.FName = name;
+  record.FDurationMs = clip.lengthMs > 0 ? clip.lengthMs : clip.finishMs;
+  record.FBpm = clip.bpm;
+  record.FCueIn = static_cast<int>(clip.startMs / 1000.0 * 44100.0);
+  record.FCueOut = static_cast<int>(clip.finishMs / 1000.0 * 44100.0);
+  StoreSongRecord(record);
+}
+
+void ReadClipFolders(const std::string& document, ZoneState* z) {
+  const int status = ParseLHPlaylistPaths(document, &z->folders);
+  if (status == kLHDocumentOk)
+    DebugLog("parseLHPlaylistForPaths OK");
+  else
+    DebugLog("%s [parseLHPlaylistForPaths]", StatusText(status));
+}
+
+}  // namespace
+
+void SetSchedulerListSink(const TSchedulerListSink* sink) {
+  g_sink = sink ? *sink : TSchedulerListSink();
+}
+
+TLHClipFolders GetZoneClipFolders(int zone) {
+  const ZoneState* z = Zone(zone);
+  return z ? z->folders : TLHClipFolders();
+}
+
+int GetZoneWatershed(int zone) {
+  const ZoneState* z = Zone(zone);
+  return z ? z->watershed : -1;
+}
+
+int GetZoneProfileCount(int zone) {
+  const ZoneState* z = Zone(zone);
+  return z ? static_cast<int>(z->profiles.size()) : 0;
+}
+
+const TLHProfile* GetZoneProfile(int zone, int index) {
+  const ZoneState* z = Zone(zone);
+  if (!z || index < 0 || index >= static_cast<int>(z->profiles.size())) return nullptr;
+  return &z->profiles[static_cast<std::size_t>(index)];
+}
+
+void ResetSchedulerZones() { g_zone = ZoneState(); }
+
+std::string FetchSchedulerDocument(int zone, const std::string& path, int capacity) {
+  const TChannelCoresValues values = GetChannelCoresValues();
+  std::vector<char> buffer(static_cast<std::size_t>(capacity), '\0');
+  std::snprintf(buffer.data(), buffer.size(), "%s", kBody);
+  if (!HttpPostWithin(values.schedulerHost.c_str(), values.schedulerBasePort + zone,
+                      path.c_str(), buffer.data(), capacity, 1, kSchedulerConnectTimeoutMs,
+                      kSchedulerReceiveTimeoutMs))
+    return std::string();
+  const std::string reply(buffer.data());
+  if (reply == "error") return std::string();
+  return ExtractSchedulerDocument(reply);
+}
+
+int ApplyLHProfiles(const std::string& document, int zone) {
+  ZoneState* z = Zone(zone);
+  if (!z) return 0;
+  if (z->profilesRead) {
+    DebugLog("parseLHProfiles - ERROR - already parsed for channelZone = %d, ignoring request",
+             zone);
+    return 0;
+  }
+  if (!g_sink.beginProfiles || !g_sink.beginProfiles(zone)) return 0;
+  std::vector<TLHProfile> profiles;
+  const int status = ParseLHProfiles(document, &profiles);
+  if (status != kLHDocumentOk) {
+    DebugLog("%s [parseLHProfiles]", StatusText(status));
+    return 0;
+  }
+  for (const TLHProfile& p : profiles)
+    if (g_sink.addProfileItem) g_sink.addProfileItem(zone, p);
+  z->profiles = std::move(profiles);
+  z->profilesRead = 1;
+  return 1;
+}
+
+int ApplyLHMediaList(const std::string& document, int addToDatabase, int addToTempList,
+                     int clearCurrentContent, int zone) {
+  DebugLog("--- parseLHMediaList addToDatabase='%d' addToTempList='%d' clearCurrentContent='%d'",
+           addToDatabase, addToTempList, clearCurrentContent);
+  ZoneState* z = Zone(zone);
+  if (!z || !g_sink.hasZoneLists || !g_sink.hasZoneLists(zone)) {
+    DebugLog("error - can not find - theDatabaseList / theAutoList / theTempList");
+    return 0;
+  }
+  TLHMediaListDocument parsed;
+  const int status = ParseLHMediaList(document, addToDatabase, z->folders, &parsed);
+  if (status != kLHDocumentOk) {
+    DebugLog("%s [parseLHMediaList]", StatusText(status));
+    return 0;
+  }
+  auto clear = [&](int slot) {
+    if (g_sink.clearList) g_sink.clearList(zone, slot);
+  };
+  if (addToDatabase) {
+    clear(kLHLibrarySlot);
+    z->watershed = parsed.watershed;
+    DebugLog("watershed for channel/zone %d is %d (time in seconds since midnight)", zone,
+             z->watershed);
+  } else if (addToTempList) {
+    clear(kLHTempSlot);
+  } else if (clearCurrentContent) {
+    clear(kLHAutoMixSlot);
+  }
+  for (const TLHMediaClip& clip : parsed.clips) {
+    if (!IsPlayable(clip.fileName)) continue;
+    if (addToDatabase) {
+      AddSongRecordWhenNew(clip);
+      if (g_sink.insertClip) g_sink.insertClip(zone, kLHLibrarySlot, -1, clip, clip.newFlag);
+      continue;
+    }
+    if (!clip.allowDuplicates && g_sink.listHasPath &&
+        g_sink.listHasPath(zone, kLHAutoMixSlot, clip.fileName.c_str())) {
+      DebugLog("NOT adding file '%s' because it already exists in the automix list",
+               clip.fileName.c_str());
+      continue;
+    }
+    DebugLog(clip.allowDuplicates ? "add DUPLIC. '%s'" : "adding file '%s'",
+             clip.fileName.c_str());
+    if (g_sink.insertClip)
+      g_sink.insertClip(zone, addToTempList ? kLHTempSlot : kLHAutoMixSlot, -1, clip, 0);
+  }
+  if (g_sink.refreshZonePlaylists) g_sink.refreshZonePlaylists(addToDatabase);
+  DebugLog("XML was read and parsed ok [parseLHMediaList]");
+  return 1;
+}
+
+void readOutProfiles(int zone) {
+  const ZoneState* z = Zone(zone);
+  if (!z) return;
+  if (z->profilesRead) {
+    DebugLog("readOutProfiles - ERROR - already read for channelZone = %d, ignoring request",
+             zone);
+    return;
+  }
+  DebugLog("readOutProfiles - channelZone = %d", zone);
+  ApplyLHProfiles(FetchSchedulerDocument(zone, "/profiles.xml", kDocumentCapacity), zone);
+}
+
+void readOutMediaClipLibrary(int clearCurrentContent, int zone) {
+  ZoneState* z = Zone(zone);
+  if (!z) return;
+  DebugLog("readOutMediaClipLibrary - channelZone = %d, clearCurrentContent = %d", zone,
+           clearCurrentContent);
+  ReadClipFolders(FetchSchedulerDocument(zone, "/playlist.xml", kDocumentCapacity), z);
+  ApplyLHMediaList(FetchSchedulerDocument(zone, "/mediaclips.xml", kDocumentCapacity), 1, 0, 0,
+                   zone);
+}
+
+void readOutTrackList(int addToTempList, int clearCurrentContent, int zone) {
+  if (!Zone(zone)) return;
+  ApplyLHMediaList(FetchSchedulerDocument(zone, "/playlist.xml", kDocumentCapacity), 0,
+                   addToTempList, clearCurrentContent, zone);
+}
+
+void LHReadAllDocuments() {
+  const int zone = 0;
+  if (!g_zone.profilesRead)
+    ApplyLHProfiles(FetchSchedulerDocument(zone, "/profiles.xml", kDocumentCapacity), zone);
+  ReadClipFolders(FetchSchedulerDocument(zone, "/playlist.xml", kDocumentCapacity), &g_zone);
+  ApplyLHMediaList(FetchSchedulerDocument(zone, "/mediaclips.xml", kDocumentCapacity), 1, 0, 0,
+                   zone);
+}
+
+int getLHClipDetails(const std::string& uid, int zone, TLHMediaClip* out) {
+  DebugLog("getLHClipDetails UID='%s'", uid.c_str());
+  *out = TLHMediaClip();
+  const ZoneState* z = Zone(zone);
+  if (!z) return 0;
+  if (IsInsideMediaRoots(uid) && IsPlayable(uid)) {
+    // A file of ours needs no request; other names are the service's UIDs.
+    out->fileName = uid;
+    return 1;
+  }
+  if (uid.empty() || HasControlCharacters(uid)) {
+    DebugLog("getLHClipDetails: UID refused");
+    return 0;
+  }
+  const std::string document =
+      FetchSchedulerDocument(zone, "/mediaclip.xml?UID=" + LHUrlEncode(uid), kClipCapacity);
+  const int status = ParseLHClipDetails(document, z->folders, out);
+  if (status != kLHDocumentOk) {
+    DebugLog("%s [getLHClipDetails]", StatusText(status));
+    return 0;
+  }
+  return 1;
+}
+
+int insertLHClipInPlaylist(const std::string& uid, int index, int zone, const std::string& source,
+                           int fade) {
+  DebugLog("insertLHClipInPlaylist UID='%s', index=%d, channelZone=%d, fade=%d", uid.c_str(),
+           index, zone, fade);
+  if (!Zone(zone) || !g_sink.hasZoneLists || !g_sink.hasZoneLists(zone)) {
+    DebugLog("error - can not find - theAutoList / theTempList");
+    return 0;
+  }
+  TLHMediaClip clip;
+  if (!getLHClipDetails(uid, zone, &clip)) {
+    DebugLog("error - can not get clip details");
+    return 0;
+  }
+  if (!IsPlayable(clip.fileName)) return 0;
+  clip.sourceText = source;
+  clip.fade = fade;
+  if (g_sink.insertClip) g_sink.insertClip(zone, kLHAutoMixSlot, index, clip, clip.newFlag);
+  if (g_sink.refreshZonePlaylists) g_sink.refreshZonePlaylists(0);
+  DebugLog("LH insertLHClipInPlaylist add song fname=%s", clip.fileName.c_str());
+  return 1;
+}
+
+int playNowLHClip(const std::string& uid, int playRightNow, int zone, const std::string& source,
+                  int fade) {
+  DebugLog("playNowLHClip UID='%s', playRightNow=%d, channelZone=%d, fade=%d", uid.c_str(),
+           playRightNow, zone, fade);
+  if (!insertLHClipInPlaylist(uid, 0, zone, source, fade)) return 0;
+  // The automix loads the new first clip into the far deck meanwhile.
+  std::this_thread::sleep_for(std::chrono::milliseconds(playRightNow ? 250 : 150));
+  if (playRightNow) {
+    if (g_sink.playLoadedDeckNow) g_sink.playLoadedDeckNow();
+    if (g_sink.removeClip) g_sink.removeClip(zone, kLHAutoMixSlot, 0);
+    if (g_sink.refreshZonePlaylists) g_sink.refreshZonePlaylists(0);
+  } else if (g_sink.autoMixSkip) {
+    g_sink.autoMixSkip(zone * 2);
+  }
+  return 1;
+}
+
+int sendMailSlotMessage_LH(const std::string& message) {
+  if (HasControlCharacters(message)) {
+    DebugLog("sendMailSlotMessage_LH: message with control characters refused");
+    return 0;
+  }
+  const std::string path = "/mailslot?" + message;
+  if (path.size() >= kMailslotCapacity) {
+    DebugLog("sendMailSlotMessage_LH: message too long, not sent");
+    return 0;
+  }
+  DebugLog("sendMailSlotMessage_LH URL encoded '%s'", path.c_str());
+  std::vector<char> buffer(kMailslotCapacity, '\0');
+  std::snprintf(buffer.data(), buffer.size(), "%s", path.c_str());
+  return HttpPostWithin("127.0.0.1", GetChannelCoresValues().mailslotPort, path.c_str(),
+                        buffer.data(), kMailslotCapacity, 1, kSchedulerConnectTimeoutMs,
+                        kSchedulerReceiveTimeoutMs);
+}
+
+int SendClipPlayedFeedback(const std::string& path, int status, int zone, int zoneAutoMixOn) {
+  if (HasControlCharacters(path)) return 0;
+  std::string file = LHUrlEncode(path);
+  if (file.size() > 2047) file.resize(2047);
+  return sendMailSlotMessage_LH(
+      "FunctionName=PlayerFeedback&Command=ClipPlayed&Channel=Channel" + std::to_string(zone + 1) +
+      "&FileName=" + file + "&DateTime=" + DateTimeText() + "&Finished=" +
+      (status == 0 ? "YES" : "NO") + "&From=" + kSender + "&ManualMode=" +
+      (zoneAutoMixOn ? "NO" : "YES"));
+}
+
+void SendLHStartupMessages() {
+  DebugLog("sender text: %s", kSender);
+  const std::string when = DateTimeText();
+  sendMailSlotMessage_LH(
+      "FunctionName=AppRunning&Command=Pulse&APP-NAME=LHTARNIK&APP-VERSION=ZRPRO_v1_0_0_00000&"
+      "FILENAME=&CHANNEL=Channel1&DateTime=" + when + "&From=" + kSender);
+  for (const char* function : {"TrackList", "MediaClipList", "MusicProfiles"})
+    sendMailSlotMessage_LH(std::string("Request=Register&FunctionName=") + function +
+                           "&Channel=Channel1&DateTime=" + when + "&From=" + kSender);
+}
+
+int IsZoneWatershedPassed(int zone, int secondsOfDay) {
+  const ZoneState* z = Zone(zone);
+  if (!z || z->watershed < 0) return 1;
+  return secondsOfDay >= kWatershedFrom && secondsOfDay < z->watershed ? 0 : 1;
+}

@@ -1,0 +1,81 @@
+#pragma once
+// What the edition asks of the scheduling service and sends to it: the zone
+// documents read into the zone's lists, one clip's details, and the mailslot
+// messages (start-up pulse, registrations, play reports). GUI thread only;
+// each request is bounded by short connect and receive time-outs so the GUI
+// thread never waits long on a missing service.
+#include <string>
+
+#include "channel/SchedulerDocuments.h"
+
+constexpr int kLHLibrarySlot = 0;
+constexpr int kLHTempSlot = 2;
+constexpr int kLHAutoMixSlot = 3;
+constexpr int kSchedulerConnectTimeoutMs = 1000;
+constexpr int kSchedulerReceiveTimeoutMs = 4000;
+
+// The zone lists and views the documents fill, installed by the program (GUI
+// thread). An entry left null is skipped; isPlayableFile null takes every file.
+struct TSchedulerListSink {
+  int (*hasZoneLists)(int zone) = nullptr;
+  void (*clearList)(int zone, int slot) = nullptr;
+  // Appends at the end (index -1) or inserts at index.
+  void (*insertClip)(int zone, int slot, int index, const TLHMediaClip& clip, int newFlag) =
+      nullptr;
+  int (*listHasPath)(int zone, int slot, const char* path) = nullptr;
+  int (*isPlayableFile)(const char* path) = nullptr;
+  void (*refreshZonePlaylists)(int addToDatabase) = nullptr;
+  // 1 when the profile view exists (it then shows zone and is emptied).
+  int (*beginProfiles)(int zone) = nullptr;
+  void (*addProfileItem)(int zone, const TLHProfile& profile) = nullptr;
+  // Removes the list's element at index.
+  void (*removeClip)(int zone, int slot, int index) = nullptr;
+  // The deck already loaded on the far side of the crossfader plays at once.
+  void (*playLoadedDeckNow)() = nullptr;
+  // An automix crossfade now, from deck.
+  void (*autoMixSkip)(int deck) = nullptr;
+};
+
+void SetSchedulerListSink(const TSchedulerListSink* sink);
+
+// The zone's state the documents leave behind (zone 0 only).
+TLHClipFolders GetZoneClipFolders(int zone);
+int GetZoneWatershed(int zone);
+int GetZoneProfileCount(int zone);
+const TLHProfile* GetZoneProfile(int zone, int index);
+// Forgets folders, watershed and profiles (start-up, tests).
+void ResetSchedulerZones();
+
+// The document at path of zone's service, its body only; "" on failure.
+std::string FetchSchedulerDocument(int zone, const std::string& path, int capacity);
+
+void readOutProfiles(int zone);
+void readOutMediaClipLibrary(int clearCurrentContent, int zone);
+void readOutTrackList(int addToTempList, int clearCurrentContent, int zone);
+void LHReadAllDocuments();
+// Applies a media list document to the zone's lists (1 when it was parsed).
+int ApplyLHMediaList(const std::string& document, int addToDatabase, int addToTempList,
+                     int clearCurrentContent, int zone);
+int ApplyLHProfiles(const std::string& document, int zone);
+// The clip's details: an existing file named by uid directly, else asked of
+// the service (uid percent-encoded; control characters refused). 1 or 0.
+int getLHClipDetails(const std::string& uid, int zone, TLHMediaClip* out);
+
+// The clip's details into the automix list at index, with the source text
+// and fade value of the request. 1 when added.
+int insertLHClipInPlaylist(const std::string& uid, int index, int zone, const std::string& source,
+                           int fade);
+// The clip at the top of the automix list, then either played at once on the
+// far deck (playRightNow) or crossfaded to now. 1 when added.
+int playNowLHClip(const std::string& uid, int playRightNow, int zone, const std::string& source,
+                  int fade);
+
+// Sends "/mailslot?" + message; 0 when the message holds control
+// characters or could not be sent.
+int sendMailSlotMessage_LH(const std::string& message);
+// The play report; the file name is percent-encoded.
+int SendClipPlayedFeedback(const std::string& path, int status, int zone, int zoneAutoMixOn);
+// The start-up pulse and the registrations for change notices.
+void SendLHStartupMessages();
+// 0 when the zone has a watershed and secondsOfDay lies in [04:00, watershed).
+int IsZoneWatershedPassed(int zone, int secondsOfDay);

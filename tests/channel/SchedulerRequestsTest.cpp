@@ -1,0 +1,274 @@
+#include "channel/SchedulerRequests.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "channel/ChannelCoresValues.h"
+#include "support/LogCapture.h"
+#include "support/LoopbackPeer.h"
+
+namespace {
+
+// The zone's lists as the sink sees them: file names per slot.
+std::map<int, std::vector<std::string>> g_lists;
+std::vector<std::string> g_profileItems;
+
+TSchedulerListSink FakeSink() {
+  TSchedulerListSink s;
+  s.hasZoneLists = [](int zone) { return zone == 0 ? 1 : 0; };
+  s.clearList = [](int, int slot) { g_lists[slot].clear(); };
+  s.insertClip = [](int, int slot, int index, const TLHMediaClip& clip, int newFlag) {
+    auto& list = g_lists[slot];
+    const std::string row = clip.fileName + (newFlag ? " new" : "");
+    list.insert(index < 0 ? list.end() : list.begin() + index, row);
+  };
+  s.listHasPath = [](int, int slot, const char* path) {
+    for (const std::string& row : g_lists[slot])
+      if (row == path) return 1;
+    return 0;
+  };
+  s.isPlayableFile = [](const char* path) {
+    const std::string p = path;
+    return p.size() > 4 && (p.substr(p.size() - 4) == ".mp3" || p.substr(p.size() - 4) == ".m3e")
+               ? 1
+               : 0;
+  };
+  s.beginProfiles = [](int) { return 1; };
+  s.addProfileItem = [](int, const TLHProfile& p) {
+    g_profileItems.push_back((p.isProfile ? "Profile " : "Playlist ") + p.name);
+  };
+  return s;
+}
+
+std::string Reply(const std::string& body) {
+  return "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
+         std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+class SchedulerRequestsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_lists.clear();
+    g_profileItems.clear();
+    ResetSchedulerZones();
+    const TSchedulerListSink sink = FakeSink();
+    SetSchedulerListSink(&sink);
+  }
+  void TearDown() override {
+    SetSchedulerListSink(nullptr);
+    SetChannelCoresValues(TChannelCoresValues());
+    ResetSchedulerZones();
+  }
+  // The stand-in scheduler serves zone 0 on its own port.
+  static void UseService(const hmtest::LoopbackPeer& peer) {
+    TChannelCoresValues values;
+    values.schedulerHost = "127.0.0.1";
+    values.schedulerBasePort = peer.Port();
+    values.mailslotPort = peer.Port();
+    SetChannelCoresValues(values);
+  }
+};
+
+constexpr char kLibrary[] =
+    "<MEDIA-CLIP-PLAYLIST WATERSHED=\"22:30\">"
+    "<MEDIA-CLIP NEW=\"yes\"><PLAY><PLAY-CLIP FILE-NAME=\"song.m3e\" START=\"1000\" "
+    "FINISH=\"2000\"/></PLAY><INFO ARTIST=\"A\" NAME=\"T\" COLOR=\"65280\" GENRE1=\"17\"/>"
+    "</MEDIA-CLIP>"
+    "<MEDIA-CLIP><PLAY><PLAY-CLIP FILE-NAME=\"clip.mpg\"/></PLAY></MEDIA-CLIP>"
+    "<MEDIA-CLIP><PLAY><PLAY-CLIP FILE-NAME=\"b.mp3\"/></PLAY></MEDIA-CLIP>"
+    "</MEDIA-CLIP-PLAYLIST>";
+
+TEST_F(SchedulerRequestsTest, StandInServiceFillsLibraryAutomixAndProfiles) {
+  {
+    // Header lines before the body, a grave accent in a text.
+    hmtest::LoopbackPeer service(Reply(std::string("\r\n") + kLibrary));
+    UseService(service);
+    ApplyLHMediaList(FetchSchedulerDocument(0, "/mediaclips.xml", 1 << 20), 1, 0, 0, 0);
+    const std::string request = service.Request();
+    EXPECT_EQ(request.rfind("POST /mediaclips.xml HTTP/1.1", 0), 0u) << request;
+    EXPECT_NE(request.find("\r\n\r\nlumhar"), std::string::npos);
+  }
+  const std::vector<std::string> library = {"c:\\clips\\mp3\\song.m3e new", "c:\\clips\\mpeg\\b.mp3"};
+  EXPECT_EQ(g_lists[kLHLibrarySlot], library);
+  EXPECT_EQ(GetZoneWatershed(0), 81000);
+  EXPECT_EQ(IsZoneWatershedPassed(0, 10 * 3600), 0);
+  EXPECT_EQ(IsZoneWatershedPassed(0, 23 * 3600), 1);
+  EXPECT_EQ(IsZoneWatershedPassed(0, 3 * 3600), 1);
+
+  const std::string trackList =
+      "<MEDIA-CLIP-PLAYLIST>"
+      "<MEDIA-CLIP><PLAY><PLAY-CLIP FILE-NAME=\"x.mp3\"/></PLAY></MEDIA-CLIP>"
+      "<MEDIA-CLIP><PLAY><PLAY-CLIP FILE-NAME=\"x.mp3\"/></PLAY></MEDIA-CLIP>"
+      "<MEDIA-CLIP><PLAY><PLAY-CLIP FILE-NAME=\"y.mp3\"/></PLAY>"
+      "<INFO allow-duplicates-in-playlist=\"yes\"/></MEDIA-CLIP>"
+      "<MEDIA-CLIP><PLAY><PLAY-CLIP FILE-NAME=\"y.mp3\"/></PLAY>"
+      "<INFO allow-duplicates-in-playlist=\"yes\"/></MEDIA-CLIP>"
+      "</MEDIA-CLIP-PLAYLIST>";
+  {
+    hmtest::LoopbackPeer service(Reply(trackList));
+    UseService(service);
+    readOutTrackList(0, 1, 0);
+  }
+  EXPECT_EQ(g_lists[kLHAutoMixSlot],
+            (std::vector<std::string>{"c:\\clips\\mpeg\\x.mp3", "c:\\clips\\mpeg\\y.mp3",
+                                      "c:\\clips\\mpeg\\y.mp3"}));
+  {
+    // The duplicate check looks at the automix list only.
+    g_lists[kLHAutoMixSlot].clear();
+    hmtest::LoopbackPeer service(Reply(trackList));
+    UseService(service);
+    readOutTrackList(1, 0, 0);
+  }
+  EXPECT_EQ(g_lists[kLHTempSlot].size(), 4u);
+
+  const std::string profiles =
+      "<MEDIA-CLIP-PLAYLIST>"
+      "<MEDIA-CLIP UID=\"p1\" PROFILE=\"yes\"><INFO NAME=\"Morning\" StartTime=\"930\" "
+      "FinishTime=\"130\" DayOfWeek=\"1\" MaximumOverrideDuration=\"0\" "
+      "INDATE=\"20240102\"/></MEDIA-CLIP>"
+      "<MEDIA-CLIP UID=\"p2\"><INFO NAME=\"Evening\" DayOfWeek=\"2\" "
+      "MaximumOverrideDuration=\"130\"/></MEDIA-CLIP>"
+      "</MEDIA-CLIP-PLAYLIST>";
+  {
+    hmtest::LoopbackPeer service(Reply(profiles));
+    UseService(service);
+    readOutProfiles(0);
+  }
+  ASSERT_EQ(GetZoneProfileCount(0), 2);
+  const TLHProfile* morning = GetZoneProfile(0, 0);
+  EXPECT_EQ(morning->startSeconds, 34200);
+  EXPECT_EQ(morning->finishSeconds, 5400);
+  EXPECT_EQ(morning->dayOfWeek, 7);
+  EXPECT_EQ(morning->maximumOverrideSeconds, 3600);
+  EXPECT_EQ(GetZoneProfile(0, 1)->dayOfWeek, 1);
+  EXPECT_EQ(GetZoneProfile(0, 1)->maximumOverrideSeconds, 5400);
+  EXPECT_EQ(g_profileItems, (std::vector<std::string>{"Profile Morning", "Playlist Evening"}));
+  // Read once only: a second request is refused without asking the service.
+  hmtest::LogCapture log;
+  readOutProfiles(0);
+  EXPECT_TRUE(log.Contains("already read for channelZone = 0"));
+}
+
+TEST_F(SchedulerRequestsTest, ValuesSentAreEncoded) {
+  {
+    hmtest::LoopbackPeer service(Reply("<MEDIA-CLIP><PLAY><PLAY-CLIP FILE-NAME=\"z.mp3\"/></PLAY>"
+                                       "<INFO EXPLICIT=\"yes\"/></MEDIA-CLIP>"));
+    UseService(service);
+    TLHMediaClip clip;
+    EXPECT_EQ(getLHClipDetails("a b&c=d/../x", 0, &clip), 1);
+    EXPECT_EQ(clip.fileName, "c:\\clips\\mpeg\\z.mp3");
+    EXPECT_EQ(clip.explicitFlag, 1);
+    EXPECT_EQ(service.Request().rfind("POST /mediaclip.xml?UID=a%20b%26c%3Dd%2F%2E%2E%2Fx HTTP", 0),
+              0u);
+  }
+  {
+    hmtest::LoopbackPeer service(Reply("ok"));
+    UseService(service);
+    EXPECT_EQ(SendClipPlayedFeedback("/m/Rock & Roll.mp3", 0, 0, 0), 1);
+    const std::string request = service.Request();
+    EXPECT_NE(request.find("&FileName=%2Fm%2FRock%20%26%20Roll%2Emp3&"), std::string::npos)
+        << request;
+    EXPECT_NE(request.find("&Finished=YES&From=%40Port11500%40&ManualMode=YES"),
+              std::string::npos);
+  }
+  // Control characters never reach the service.
+  TLHMediaClip clip;
+  EXPECT_EQ(getLHClipDetails("a\r\nHost: x", 0, &clip), 0);
+  EXPECT_EQ(SendClipPlayedFeedback("a\nb.mp3", 0, 0, 0), 0);
+  EXPECT_EQ(sendMailSlotMessage_LH("x\ty"), 0);
+}
+
+TEST_F(SchedulerRequestsTest, BrokenDocumentsAndMissingServiceChangeNothing) {
+  g_lists[kLHAutoMixSlot] = {"keep.mp3"};
+  hmtest::LogCapture log;
+  for (const char* document : {"", "<MEDIA-CLIP-PLAYLIST>", "<OTHER/>", "error"})
+    EXPECT_EQ(ApplyLHMediaList(document, 0, 0, 1, 0), 0) << document;
+  EXPECT_EQ(g_lists[kLHAutoMixSlot], std::vector<std::string>{"keep.mp3"});
+  EXPECT_TRUE(log.Contains("XML not parsed successfully [parseLHMediaList]"));
+  // Nothing listens: the request fails within the bound.
+  TChannelCoresValues values;
+  values.schedulerHost = "127.0.0.1";
+  values.schedulerBasePort = hmtest::FreeLoopbackPort();
+  SetChannelCoresValues(values);
+  EXPECT_EQ(FetchSchedulerDocument(0, "/playlist.xml", 4096), "");
+  // Another zone does not exist.
+  EXPECT_EQ(ApplyLHMediaList(kLibrary, 1, 0, 0, 1), 0);
+}
+
+TEST(SchedulerDocumentsTest, ClipNamesColoursAndClockTexts) {
+  namespace fs = std::filesystem;
+  const fs::path existing = fs::temp_directory_path() / "hm_sched_existing.mp3";
+  std::ofstream(existing) << "x";
+  TLHClipFolders folders;
+  EXPECT_EQ(ResolveClipFileName("song.m3e", folders), "c:\\clips\\mp3\\song.m3e");
+  EXPECT_EQ(ResolveClipFileName("song.mp3", folders), "c:\\clips\\mpeg\\song.mp3");
+  EXPECT_EQ(ResolveClipFileName(existing.string(), folders), existing.string());
+  fs::remove(existing);
+  TLHMediaListDocument doc;
+  ASSERT_EQ(ParseLHMediaList("<MEDIA-CLIP-PLAYLIST>"
+                             "<MEDIA-CLIP><INFO COLOR=\"255\"/></MEDIA-CLIP>"
+                             "<MEDIA-CLIP><INFO COLOR=\"16711680\" GAIN=\"-3.5\"/></MEDIA-CLIP>"
+                             "</MEDIA-CLIP-PLAYLIST>",
+                             0, folders, &doc),
+            kLHDocumentOk);
+  ASSERT_EQ(doc.clips.size(), 2u);
+  EXPECT_EQ(doc.clips[0].red, 255);
+  EXPECT_EQ(doc.clips[0].blue, 0);
+  EXPECT_EQ(doc.clips[1].blue, 255);
+  EXPECT_EQ(doc.clips[1].red, 0);
+  EXPECT_FLOAT_EQ(doc.clips[1].gainDb, -3.5f);
+  EXPECT_EQ(ParseLHWatershed("22:30"), 81000);
+  EXPECT_EQ(ParseLHWatershed("9"), -1);
+  EXPECT_EQ(LHClockToSeconds(130), 5400);
+  EXPECT_EQ(ExtractSchedulerDocument("HTTP/1.1 200\r\n\r\n<A b=`x\xC2\xB4\xB4`/>"),
+            "<A b='x'''/>");
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> g_deckCalls;
+
+TEST_F(SchedulerRequestsTest, PlayNowPutsTheClipFirstAndPlaysOrCrossfades) {
+  TSchedulerListSink sink = FakeSink();
+  sink.removeClip = [](int, int slot, int index) {
+    g_lists[slot].erase(g_lists[slot].begin() + index);
+  };
+  sink.playLoadedDeckNow = [] { g_deckCalls.push_back("play loaded"); };
+  sink.autoMixSkip = [](int deck) { g_deckCalls.push_back("skip " + std::to_string(deck)); };
+  SetSchedulerListSink(&sink);
+  g_deckCalls.clear();
+  g_lists[kLHAutoMixSlot] = {"old.mp3"};
+  const std::string clip = "<MEDIA-CLIP><PLAY><PLAY-CLIP FILE-NAME=\"n.mp3\"/></PLAY></MEDIA-CLIP>";
+  {
+    hmtest::LoopbackPeer service(Reply(clip));
+    UseService(service);
+    EXPECT_EQ(playNowLHClip("u1", 0, 0, "src", 3), 1);
+  }
+  EXPECT_EQ(g_lists[kLHAutoMixSlot],
+            (std::vector<std::string>{"c:\\clips\\mpeg\\n.mp3", "old.mp3"}));
+  {
+    hmtest::LoopbackPeer service(Reply(clip));
+    UseService(service);
+    EXPECT_EQ(playNowLHClip("u2", 1, 0, "src", 0), 1);
+  }
+  // Played at once: the clip leaves the list again.
+  EXPECT_EQ(g_lists[kLHAutoMixSlot].size(), 2u);
+  EXPECT_EQ(g_deckCalls, (std::vector<std::string>{"skip 0", "play loaded"}));
+  {
+    // An unplayable clip is not inserted.
+    hmtest::LoopbackPeer service(
+        Reply("<MEDIA-CLIP><PLAY><PLAY-CLIP FILE-NAME=\"n.txt\"/></PLAY></MEDIA-CLIP>"));
+    UseService(service);
+    EXPECT_EQ(insertLHClipInPlaylist("u3", 1, 0, "", 0), 0);
+  }
+  EXPECT_EQ(g_lists[kLHAutoMixSlot].size(), 2u);
+}
+
+}  // namespace
