@@ -46,7 +46,7 @@ pkg_check_modules(HM_CAIRO REQUIRED IMPORTED_TARGET cairo)
 # Skin text and the drawing canvas: Pango over cairo, faces found by fontconfig.
 pkg_check_modules(HM_PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo fontconfig)
 pkg_check_modules(HM_FREETYPE REQUIRED IMPORTED_TARGET freetype2)
-pkg_check_modules(HM_FTGL REQUIRED IMPORTED_TARGET ftgl)
+pkg_check_modules(HM_FTGL REQUIRED IMPORTED_TARGET ftgl fontconfig)
 pkg_check_modules(HM_GLEW REQUIRED IMPORTED_TARGET glew)
 # The video output draws through GLX on its own X connection.
 pkg_check_modules(HM_GLX REQUIRED IMPORTED_TARGET gl glu x11)

@@ -2,6 +2,8 @@
 
 #include <GL/glew.h>
 #include <GL/glx.h>
+#include <FTGL/ftgl.h>
+#include <fontconfig/fontconfig.h>
 
 #include <cmath>
 #include <map>
@@ -278,6 +280,74 @@ HRESULT CompilePixelShader(const char* hlsl, const char* entry, const char* prof
   return D3D_OK;
 }
 
+// ---- fonts ----------------------------------------------------------------
+
+namespace {
+
+// The file of the face fontconfig matches to the name ("" when none).
+std::string FindFaceFile(const char* faceName) {
+  std::string file;
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(faceName));
+  if (!pattern) return file;
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcChar8* path = nullptr;
+  if (match && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path)
+    file = reinterpret_cast<const char*>(path);
+  if (match) FcPatternDestroy(match);
+  FcPatternDestroy(pattern);
+  return file;
+}
+
+}  // namespace
+
+Font::Font(Device* device, void* font, std::string fileName)
+    : FDevice(device), FFont(font), FFileName(std::move(fileName)) {
+  FDevice->AddDefaultPoolResource();
+}
+
+Font::~Font() {
+  delete static_cast<FTTextureFont*>(FFont);
+  FDevice->RemoveDefaultPoolResource();
+}
+
+int Font::MeasureText(const char* text) {
+  return static_cast<int>(std::lround(static_cast<FTTextureFont*>(FFont)->Advance(text)));
+}
+
+void Font::DrawText(const char* text, float x, float bottom, uint32_t colour) {
+  auto* font = static_cast<FTTextureFont*>(FFont);
+  int viewport[4] = {};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  const float width = static_cast<float>(viewport[2]), height = static_cast<float>(viewport[3]);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  // y up from the bottom; a surface target's rows run the other way.
+  if (FDevice->IsSurfaceTarget()) glOrtho(0, width, height, 0, -1, 1);
+  else glOrtho(0, width, 0, height, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glUseProgram(0);
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glEnable(GL_TEXTURE_2D);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  // Opaque text in the colour given.
+  glColor4ub(static_cast<GLubyte>(colour >> 16), static_cast<GLubyte>(colour >> 8), static_cast<GLubyte>(colour),
+             255);
+  glTranslatef(x, height - bottom - font->Descender(), 0.0f);
+  font->Render(text);
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+}
+
 // ---- device ---------------------------------------------------------------
 
 Device::Device(const PresentParameters& parameters, const Caps& caps)
@@ -356,6 +426,20 @@ HRESULT Device::CreateRenderToSurface(int width, int height, RenderToSurface** t
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<unsigned>(savedFramebuffer));
   glBindRenderbuffer(GL_RENDERBUFFER, static_cast<unsigned>(savedRenderbuffer));
   *target = made;
+  return D3D_OK;
+}
+
+HRESULT Device::CreateFont(int height, const char* faceName, Font** font) {
+  *font = nullptr;
+  if (height < 1 || !faceName) return D3DERR_INVALIDCALL;
+  std::string file = FindFaceFile(faceName);
+  if (file.empty()) return D3DERR_NOTAVAILABLE;
+  auto* made = new FTTextureFont(file.c_str());
+  if (made->Error() || !made->FaceSize(static_cast<unsigned>(height))) {
+    delete made;
+    return D3DERR_NOTAVAILABLE;
+  }
+  *font = new Font(this, made, std::move(file));
   return D3D_OK;
 }
 

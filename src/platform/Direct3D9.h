@@ -162,6 +162,29 @@ struct Vertex {
 };
 static_assert(sizeof(Vertex) == 24);
 
+// A text font (an FTGL texture font of the face fontconfig picks for the
+// name). Drawing places text in the pixels of the current viewport, y down
+// as Direct3D counts them; a default-pool resource of its device.
+class Font {
+ public:
+  ~Font();
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
+  // Width of a single line of UTF-8 text in pixels.
+  int MeasureText(const char* text);
+  // Draws a single line with its bottom at y (pixels from the top), colour
+  // ARGB.
+  void DrawText(const char* text, float x, float bottom, uint32_t colour);
+  const std::string& FileName() const { return FFileName; }
+
+ private:
+  friend class Device;
+  Font(Device* device, void* font, std::string fileName);
+  Device* FDevice;
+  void* FFont;
+  std::string FFileName;
+};
+
 enum class TransformKind { World, View, Projection };
 
 class Device {
@@ -182,6 +205,10 @@ class Device {
 
   HRESULT CreateTexture(int width, int height, Usage usage, Format format, Texture** texture);
   HRESULT CreateRenderToSurface(int width, int height, RenderToSurface** target);
+  // A font of this character height in pixels; D3DERR_NOTAVAILABLE when no
+  // face file is found or it does not load.
+  HRESULT CreateFont(int height, const char* faceName, Font** font);
+  bool IsSurfaceTarget() const { return FSurfaceTarget; }
 
   void SetTransform(TransformKind kind, const Matrix& matrix);
   void SetPixelShader(PixelShader* shader) { FShader = shader; }

@@ -14,6 +14,7 @@
 
 #include "platform/Direct3D9.h"
 #include "support/LogCapture.h"
+#include "video/QVD3D9Font.h"
 #include "video/QVTextureDirect3D.h"
 #include "video/VideoD3D9Device.h"
 
@@ -227,6 +228,43 @@ TEST_F(Direct3DTest, RenderTargetsKeepTheTopRowFirst) {
   DrawInto(*target, *picture, 1.0f);
   EXPECT_EQ(PixelAt(*target, 16, 2)[2], 200);   // row 0 is the top: red
   EXPECT_EQ(PixelAt(*target, 16, 29)[0], 200);  // blue at the bottom
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Direct3DTest, FontDrawsTextAndIsReleasedBeforeAReset) {
+  d3d::Device* device = MakeDevice();
+  ASSERT_NE(device, nullptr);
+  QVD3D9Font font("Arial", 20);
+  const int wide = font.Measure("WWWW");
+  ASSERT_GT(wide, 20);
+  EXPECT_LT(font.Measure("ii"), wide);
+
+  auto target = Make(0);
+  ASSERT_EQ(target->initDrawToTexture(64, 32, kTextureFormat32), 1);
+  ASSERT_EQ(target->drawToTexture(1), 1);
+  device->Clear(0, 0, 0, 1);
+  ASSERT_EQ(font.Draw("WWWW", 0, 28, 255, 255, 0), 1);
+  ASSERT_EQ(target->drawToTexture(0), 1);
+  // Yellow text in the lower rows (rows counted from the top), none above.
+  const std::vector<unsigned char> pixels = ReadTarget(*target);
+  int lit = 0, litHigh = 0;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const unsigned char* p = &pixels[(static_cast<size_t>(y) * 64 + x) * 4];
+      if (p[2] > 128 && p[1] > 128 && p[0] < 64) (y < 6 ? litHigh : lit)++;
+    }
+  EXPECT_GT(lit, 20);
+  EXPECT_EQ(litHigh, 0);
+
+  D3D9RequestReset();
+  hmtest::LogCapture log;
+  EXPECT_EQ(D3D9CheckDevice(), 1);
+  EXPECT_TRUE(log.Contains("ok: D3D device was reset [on demand]"));
+  EXPECT_FALSE(font.HasFont());
+  EXPECT_EQ(font.Measure("WWWW"), wide);  // made again on demand
 }
 
 }  // namespace
