@@ -2,6 +2,8 @@
 
 #include <GL/glew.h>
 
+#include "video/VideoSourceRenderer.h"
+
 namespace {
 
 QVVideoFrameDrawer g_defaultDrawer;
@@ -9,9 +11,9 @@ QVVideoFrameDrawer* g_drawer = &g_defaultDrawer;
 
 }  // namespace
 
-void QVVideoFrameDrawer::InitRenderers(int) {}
-void QVVideoFrameDrawer::DeinitRenderers(int) {}
-void QVVideoFrameDrawer::EffectPass(int, int, double) {}
+void QVVideoFrameDrawer::InitRenderers(int useOpenGL) { InitVideoSourceRenderers(useOpenGL); }
+void QVVideoFrameDrawer::DeinitRenderers(int useOpenGL) { DeinitVideoSourceRenderers(useOpenGL); }
+void QVVideoFrameDrawer::EffectPass(int, int, double) { RenderVideoSourceTextures(); }
 
 void QVVideoFrameDrawer::CompositionPass(int, int, int, double) {
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);

@@ -1,41 +1,169 @@
 #pragma once
-// The per-deck picture source of the video output, so far only the part that
-// the deck's video decoder talks to: the position callback it installs in the
-// decoder, and its reaction to the decoder's open and close reports. Drawing,
-// textures and the picture ring itself come with the rest of the video output.
+// One deck's pictures on the video output. A worker decodes the deck's video
+// ahead of its play position into a ring of pictures; on every output frame
+// the render thread picks the picture nearest the deck position, uploads it
+// into the frame texture when it changed, and keeps a render target of the
+// picture's size into which the deck's effect pass draws.
+//
+// Threads:
+// - Render thread (the one owning the output's graphics context): creation
+//   and deletion, RenderToTexture, TakeDecoderRequests, Start, Stop,
+//   CopyCurrentFrame, the textures and the shown time.
+// - Worker (lowest priority, every 25 ms, DecodeAhead): owns the write
+//   index, the last position and the primed flag, and is the only writer of
+//   the pictures and their time stamps while it runs.
+// - The deck's threads: OnDecoderEvent sets the refill request (atomic).
+// FRingLock guards the slot time stamps between the two: the worker holds
+// it only to mark a slot empty before decoding into it and to publish the
+// time after the decode, never while decoding; the render thread holds it
+// from the choice of a picture through its upload, so a picture is never
+// uploaded while it is being overwritten. Start allocates the ring before
+// the worker starts; Stop joins the worker before freeing it.
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
 
-class CDecoderVideo;
+#include "video/VideoPictureDecoder.h"
+
+class CAudioSignalSource;
+class QVPeriodicThread;
+class QVTexture;
+
+// The ring is sized by bytes: at most this much picture memory per renderer,
+// and at most kVideoRingDeckSlots pictures for decks A and B (5 s at 25
+// pictures a second), kVideoRingOtherSlots for other sources; at least one.
+constexpr int64_t kVideoRingBudgetBytes = int64_t{256} << 20;
+constexpr int kVideoRingDeckSlots = 128;
+constexpr int kVideoRingOtherSlots = 20;
+// Slots of a ring for a picture of this size; 0 for no picture.
+int VideoRingSlots(int deckIndex, int width, int height);
+
+constexpr int kVideoWorkerPeriodMs = 25;
+// How far ahead of the position the worker keeps pictures (CD+G graphics
+// change little and are decoded forwards only: a shorter look-ahead).
+constexpr double kVideoLookAheadSeconds = 0.5;
+constexpr double kVideoCdgLookAheadSeconds = 0.15;
+// A picture further than this from the position is not shown (outside CD+G)
+// and makes the worker seek.
+constexpr double kVideoNearEnoughSeconds = 1.0;
 
 class CVideoSourceRenderer {
  public:
-  // Installs itself, with OnDecoderEvent, in the video decoder of the deck
-  // (its codec chain's owner id) when that deck has one.
-  explicit CVideoSourceRenderer(int deck);
-  // Removes itself from the decoder again. The decks report no positions
-  // any more by then (they stop before the video output is torn down).
+  // A deck's renderer on its video decoder (GetVideoDecoder(deckIndex)),
+  // installing OnDecoderEvent there; without a decoder it logs once and
+  // never starts. source drives the pictures (may be null: position 0).
+  CVideoSourceRenderer(int deckIndex, int useOpenGL, CAudioSignalSource* source);
+  // The same on a given decoder (not installed anywhere; the caller keeps it).
+  CVideoSourceRenderer(int deckIndex, int useOpenGL, CAudioSignalSource* source, QVVideoPictureDecoder* decoder);
+  // Stops, deletes the textures and removes itself from the deck's decoder
+  // (waiting for a position report under way).
   ~CVideoSourceRenderer();
   CVideoSourceRenderer(const CVideoSourceRenderer&) = delete;
   CVideoSourceRenderer& operator=(const CVideoSourceRenderer&) = delete;
 
-  // The decoder's position callback, on the deck's threads: while the decoder
-  // shows CD+G graphics, the picture ring is to be refilled (the graphics only
-  // decode forwards, so a jump cannot reuse what the ring holds). Seconds and
-  // flag are not needed for that.
+  // The decoder's position callback (deck threads): for CD+G graphics the
+  // ring is refilled on the next worker pass; otherwise nothing.
   static void OnDecoderEvent(void* owner, float seconds, int flag);
 
-  // On the video decoder thread: takes the decoder's open and close reports
-  // (clearing them) and re-initialises or frees the picture slots. Returns the
-  // report bits taken, 0 when there were none.
-  int PollDecoderState();
-  // 1 once after a refill was asked for (by a new file or a CD+G position).
-  int TakeRefillRequest() { return FRefill.exchange(0); }
-  // 1 while the picture slots are set up for an open file.
-  int HasPictureSlots() const { return FSlotsReady; }
-  CDecoderVideo* GetDecoder() const { return FDecoder; }
+  // Render thread, once per output frame before the effects: acts on the
+  // decoder's requests, then uploads the picture nearest the deck position
+  // when it changed.
+  void RenderToTexture();
+  // Render thread: takes the decoder's requests in one step and acts on
+  // them (stop frees the ring, start allocates it at the new picture size and
+  // starts the worker unless startWorker is 0). Returns the bits taken.
+  int TakeDecoderRequests(int startWorker = 1);
+  // Allocates the ring at the decoder's picture size; startWorker 0 leaves
+  // the passes to the caller (tests). Nothing when started or without a
+  // picture size.
+  void Start(int startWorker = 1);
+  void Stop();
+  // One worker pass (the worker's body; tests call it while no worker runs).
+  void DecodeAhead();
+  // The slot nearest time among those holding a picture (-1: none) and its
+  // distance; the first of equal candidates wins. Caller holds FRingLock or
+  // is the worker.
+  void FindNearestFrame(double time, int* index, double* distance) const;
+  // Copies the picture RenderToTexture would show into buffer (bytes long):
+  // 1, or 0 when not started, no picture is near enough or it does not fit.
+  int CopyCurrentFrame(void* buffer, size_t bytes, double* time = nullptr);
+
+  // Render thread: the frame texture and the render target; null before the
+  // first picture. DeleteTextures drops both.
+  QVTexture* GetFrameTexture() const { return FFrameTexture; }
+  QVTexture* GetRenderTarget() const { return FRenderTarget; }
+  void DeleteTextures();
+
+  int IsStarted() const { return FStarted.load(); }
+  int HasDecoder() const { return FDecoder != nullptr; }
+  // Size of the ring's pictures; -1 while stopped.
+  int GetPictureWidth() const { return FPictureWidth; }
+  int GetPictureHeight() const { return FPictureHeight; }
+  // Time stamp of the picture in the frame texture (-1: none); any thread.
+  double GetShownTime() const { return FShownTime.load(); }
+  // Slots and picture bytes allocated by Start (0 when stopped).
+  int GetRingSize() const { return static_cast<int>(FRing.size()); }
+  int64_t GetRingBytes() const { return FRingBytes; }
+  // Source position in seconds (0 without a source).
+  double GetPositionSeconds() const;
 
  private:
-  CDecoderVideo* FDecoder;
+  struct TSlot {
+    std::unique_ptr<uint8_t, void (*)(void*)> pixels{nullptr, nullptr};
+    double time = -1.0;  // -1: empty; written under FRingLock by the worker
+  };
+  static int WorkerBody(void* self);
+  // Decodes into the slot after the write index; the picture's time or -1.
+  double DecodeNext(int target);
+  // Render thread, FRingLock held: the slot to show at position, or -1.
+  int ChooseSlot(double position) const;
+  void Upload(int slot);
+
+  int FDeckIndex;
+  int FUseOpenGL;
+  CAudioSignalSource* FSource;
+  std::unique_ptr<QVDecoderVideoPictures> FOwnDecoder;
+  QVVideoPictureDecoder* FDecoder;
+  CDecoderVideo* FInstalledIn = nullptr;
   std::atomic<int> FRefill{0};
-  int FSlotsReady = 0;  // the video decoder thread's own
+  std::atomic<int> FStarted{0};
+  std::unique_ptr<QVPeriodicThread> FWorker;
+
+  // Set by Start / Stop on the render thread while no worker runs.
+  std::vector<TSlot> FRing;
+  int64_t FRingBytes = 0;
+  size_t FPictureBytes = 0;
+  int FPictureWidth = -1;
+  int FPictureHeight = -1;
+  mutable std::mutex FRingLock;
+
+  // The worker's own.
+  int FWriteIndex = -1;
+  double FLastPosition = -1.0;
+  int FPrimed = 0;
+
+  // The render thread's own.
+  QVTexture* FFrameTexture = nullptr;
+  QVTexture* FRenderTarget = nullptr;
+  std::atomic<double> FShownTime{-1.0};  // written by the render thread only
 };
+
+// The renderers of decks A and B (render thread): made with the output's
+// graphics context, deleted before it goes (the decks outlive them).
+void InitVideoSourceRenderers(int useOpenGL);
+void DeinitVideoSourceRenderers(int useOpenGL);
+// RenderToTexture of both renderers (the effect pass's upload step).
+void RenderVideoSourceTextures();
+// The render target (renderTarget != 0) or the frame texture of deck 0 or 1;
+// null otherwise. What the frame composition draws from.
+QVTexture* GetVideoSourceTexture(int deck, int renderTarget);
+// The renderer of deck 0 or 1, or null. Render thread; other threads only
+// while the output runs (tests).
+CVideoSourceRenderer* GetVideoSourceRenderer(int deck);
+// Called on the render thread when a deck's textures were just created, so
+// the composition gives them the deck's effect and transition programs
+// again; null (the start value) calls nothing.
+void SetVideoTexturesCreatedCallback(void (*callback)(int deck));

@@ -45,6 +45,9 @@
 #include "skin/controls/CQVSlider.h"
 #include "timecode/CLiveInputSource.h"
 #include "video/OverlayItems.h"
+#include "video/QVVideoFrameComposer.h"
+#include "video/VideoProgramSelection.h"
+#include "video/VideoPrograms.h"
 #include "video/VideoState.h"
 #include "video/VideoTextItems.h"
 #include "video/VideoWindow.h"
@@ -303,6 +306,12 @@ void InstallSubsystemHooks() {
   hooks.placeVideoPreviews = &PlaceVideoPreviews;
   hooks.enableVideoOutput = &EnableVideoOutput;
   hooks.setVideoCrossfader = &SetVideoCrossfader;
+  hooks.getVideoEffectCount = &GetVideoEffectCount;
+  hooks.getVideoEffectName = &GetVideoEffectName;
+  hooks.getVideoTransitionCount = &GetVideoTransitionCount;
+  hooks.getVideoTransitionName = &GetVideoTransitionName;
+  hooks.setVideoEffect = &SelectDeckVideoEffect;
+  hooks.setVideoTransition = &SetVideoTransition;
   hooks.isVideoOutputDisabled = &IsVideoOutputDisabledByEdition;
   hooks.editionGainOffsetDb = &EditionGainOffsetDb;
   hooks.isZoneAutoMixOn = &IsZoneAutoMixOn;
@@ -318,6 +327,7 @@ void InstallSubsystemHooks() {
   // switches the skin's enable-video buttons.
   SetVideoPlacementCounter(&g_videoPlacementCountdown);
   SetVideoButtonsSwitch(&ShowVideoButtons);
+  SetVideoFrameDrawer(GetVideoFrameComposer());
   TMidiQueueRoutes routes;
   routes.toShortcuts = &ToMidiShortcuts;
   SetMidiQueueRoutes(routes);

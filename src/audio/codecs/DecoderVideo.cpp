@@ -169,8 +169,17 @@ int64_t CDecoderVideo::SkipSamples(int64_t frames) { return FSound.SkipSamples(f
 float CDecoderVideo::GetSeconds() { return FSound.GetSeconds(); }
 
 void CDecoderVideo::SyncPosition(int frames, int flag) {
+  // The deck's loader thread: the callback only raises a flag, so the lock
+  // is held for moments.
+  const std::lock_guard<std::mutex> hold(FCallbackLock);
   const VideoPositionCallback callback = FPositionCallback.load();
   if (callback) callback(FOwner.load(), static_cast<float>(frames) / 44100.0f, flag);
+}
+
+void CDecoderVideo::SetPositionCallback(VideoPositionCallback callback, void* owner) {
+  const std::lock_guard<std::mutex> hold(FCallbackLock);
+  FPositionCallback = callback;
+  FOwner = owner;
 }
 
 int CDecoderVideo::GetAudioSampleRate() { return FOpen ? FAudioRate.load() : 44100; }
@@ -308,9 +317,14 @@ int CDecoderVideo::ConvertPicture(void* pixels) {
   return 1;
 }
 
-int CDecoderVideo::seekTo(void* pixels, double* time, int target) {
+int CDecoderVideo::seekTo(void* pixels, double* time, int target) { return seekTo(pixels, time, target, SIZE_MAX); }
+
+int CDecoderVideo::seekTo(void* pixels, double* time, int target, size_t capacity) {
   const std::lock_guard<std::mutex> hold(FPictureLock);
   if (!FPictureOpen || !pixels || (reinterpret_cast<uintptr_t>(pixels) & 15) != 0) return 0;
+  const size_t width = static_cast<size_t>(FOutputWidth > 0 ? FOutputWidth : FPictureWidth);
+  const size_t height = static_cast<size_t>(FOutputHeight > 0 ? FOutputHeight : FPictureHeight);
+  if (width * height * static_cast<size_t>(FBytesPerPixel) > capacity) return 0;
   if (target != -1 && FFirstPictureSeen) {
     Reposition(static_cast<double>(target) / FAudioRate.load());
     if (!FPictureOpen) return 0;

@@ -18,6 +18,7 @@
 // SyncPosition takes deck frames at 44,100 Hz; seekTo's target is in frames at
 // GetAudioSampleRate().
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -69,6 +70,10 @@ class CDecoderVideo : public CBaseCodec {
   // is -1 or no picture was produced yet. *time receives the picture's time in
   // seconds relative to the first sound frame. 1 when a picture was produced.
   int seekTo(void* pixels, double* time, int target);
+  // The same into a buffer of capacity bytes: 0 and nothing written when the
+  // picture at the current output size would not fit (the file may have been
+  // replaced by one of a larger size since the caller sized its buffer).
+  int seekTo(void* pixels, double* time, int target, size_t capacity);
   // The sound's rate while open, else 44,100.
   int GetAudioSampleRate();
   // The picture stream's frame rate while open, else 0.
@@ -92,6 +97,10 @@ class CDecoderVideo : public CBaseCodec {
   // Installed by the video side; the callback may be null.
   std::atomic<void*> FOwner{nullptr};
   std::atomic<VideoPositionCallback> FPositionCallback{nullptr};
+  // The video side's way to set (callback and owner) or clear (null) both:
+  // a call running in SyncPosition ends before this returns, so an owner
+  // may be deleted right after clearing itself.
+  void SetPositionCallback(VideoPositionCallback callback, void* owner);
 
  private:
   // Picture-side helpers; the picture lock is held.
@@ -110,6 +119,7 @@ class CDecoderVideo : public CBaseCodec {
   std::atomic<int> FAudioRate{44100};
   double FAudioStartTime = 0.0;  // file time of the first sound frame
 
+  std::mutex FCallbackLock;  // held by SyncPosition's call and SetPositionCallback
   std::mutex FPictureLock;
   // Everything below is guarded by FPictureLock.
   std::string FVideoUrl;

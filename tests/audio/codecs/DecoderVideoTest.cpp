@@ -166,6 +166,10 @@ TEST(DecoderVideo, MusicVideosGiveSoundAndPicturesAtTheAskedTimes) {
     EXPECT_EQ(video->seekTo(small.Get(), &time, -1), 1);
     EXPECT_TRUE(small.GuardIntact());
     EXPECT_EQ(video->seekTo(pixels.Get() + 4, &time, -1), 0);  // not on a 16-byte boundary
+    // A buffer sized for a smaller picture is refused, not overrun.
+    EXPECT_EQ(video->seekTo(small.Get(), &time, -1, 160 * 120 * 3 - 1), 0);
+    EXPECT_TRUE(small.GuardIntact());
+    EXPECT_EQ(video->seekTo(small.Get(), &time, -1, 160 * 120 * 3), 1);
 
     chain.Close();
     EXPECT_EQ(video->FStateBits.load(), CDecoderVideo::kStateClosed);
