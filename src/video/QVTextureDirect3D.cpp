@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/DebugLog.h"
+#include "video/VideoProgramsDirect3D.h"
 
 namespace d3d = platform::d3d9;
 
@@ -158,6 +159,8 @@ int QVTextureDirect3D::SetProgramSource(const char* source, const char* entryNam
 void QVTextureDirect3D::CompilePendingProgram() {
   if (!FSourcePending) return;
   FSourcePending = 0;
+  RegisterDefaultTwin();
+  RegisterVideoProgramTwins();
   FDevice->SetPixelShader(nullptr);
   delete FShader;
   FShader = nullptr;

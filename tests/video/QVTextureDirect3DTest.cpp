@@ -16,6 +16,9 @@
 #include "support/LogCapture.h"
 #include "video/QVD3D9Font.h"
 #include "video/QVTextureDirect3D.h"
+#include "video/QVTextureOpenGL.h"
+#include "video/VideoPrograms.h"
+#include "video/VideoProgramsDirect3D.h"
 #include "video/VideoD3D9Device.h"
 
 namespace d3d = platform::d3d9;
@@ -265,6 +268,101 @@ TEST_F(Direct3DTest, FontDrawsTextAndIsReleasedBeforeAReset) {
   EXPECT_TRUE(log.Contains("ok: D3D device was reset [on demand]"));
   EXPECT_FALSE(font.HasFont());
   EXPECT_EQ(font.Measure("WWWW"), wide);  // made again on demand
+}
+
+}  // namespace
+
+namespace {
+
+// One picture drawn through a program into a cleared target on each engine.
+
+std::vector<int> CentreOf(unsigned name, int textureWidth, int width, int height) {
+  std::vector<unsigned char> pixels(static_cast<size_t>(textureWidth) * textureWidth * 4 * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+  const size_t at = (static_cast<size_t>(height / 2) * textureWidth + width / 2) * 4;
+  return {pixels[at], pixels[at + 1], pixels[at + 2]};
+}
+
+void ExpectNear(const std::vector<int>& actual, const std::vector<double>& expected, const char* what) {
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(actual[c], expected[c], 3.0) << what << " channel " << c;
+}
+
+TEST_F(Direct3DTest, EffectAndTransitionMatchTheOpenGLEngineExceptForTheBlendRule) {
+  d3d::Device* device = MakeDevice();
+  ASSERT_NE(device, nullptr);
+  const std::vector<unsigned char> a = Solid(8, 8, 40, 80, 160), b = Solid(8, 8, 200, 100, 20);
+
+  // Draws the pictures (each with its program and mix) into a 32 × 32 target
+  // of the engine and returns the centre (B, G, R).
+  auto drawGL = [&](const std::vector<std::pair<const std::vector<unsigned char>*, const char*>>& layers, float x) {
+    QVTextureOpenGL target(0);
+    EXPECT_EQ(target.initDrawToTexture(32, 32, kTextureFormat32), 1);
+    EXPECT_EQ(target.drawToTexture(1), 1);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    std::vector<std::unique_ptr<QVTextureOpenGL>> pictures;
+    for (const auto& layer : layers) {
+      pictures.emplace_back(new QVTextureOpenGL(1));
+      EXPECT_EQ(pictures.back()->initWithOrRefreshData(layer.first->data(), 8, 8, kTextureFormat32, 0), 1);
+      pictures.back()->SetProgramSource(layer.second, "");
+      pictures.back()->SetMix(x);
+      EXPECT_EQ(pictures.back()->draw(0, 0, 1.0f, 1), 1);
+    }
+    EXPECT_EQ(target.drawToTexture(0), 1);
+    return CentreOf(target.GetTextureName(), target.GetTextureWidth(), 32, 32);
+  };
+  auto drawD3D = [&](const std::vector<std::pair<const std::vector<unsigned char>*, std::pair<const char*, const char*>>>&
+                         layers,
+                     float x) {
+    QVTextureDirect3D target(0, device);
+    EXPECT_EQ(target.initDrawToTexture(32, 32, kTextureFormat32), 1);
+    EXPECT_EQ(target.drawToTexture(1), 1);
+    device->Clear(0, 0, 0, 1);
+    std::vector<std::unique_ptr<QVTextureDirect3D>> pictures;
+    for (const auto& layer : layers) {
+      pictures.emplace_back(new QVTextureDirect3D(1, device));
+      EXPECT_EQ(pictures.back()->initWithOrRefreshData(layer.first->data(), 8, 8, kTextureFormat32, 0), 1);
+      pictures.back()->SetProgramSource(layer.second.first, layer.second.second);
+      pictures.back()->SetMix(x);
+      EXPECT_EQ(pictures.back()->draw(0, 0, 1.0f, 1), 1);
+      EXPECT_EQ(pictures.back()->UsesDefaultProgram(), 0);
+    }
+    EXPECT_EQ(target.drawToTexture(0), 1);
+    return CentreOf(target.GetTexture()->GLName(), target.GetTextureWidth(), 32, 32);
+  };
+
+  // Invert: the same picture on both engines.
+  const std::vector<int> invertGL = drawGL({{&a, GetVideoEffectSource(kVideoEffectInvert)}}, 1.0f);
+  const std::vector<int> invertD3D =
+      drawD3D({{&a, {GetVideoEffectSourceDirect3D(kVideoEffectInvert), kVideoEffectEntry}}}, 1.0f);
+  ExpectNear(invertGL, {215, 175, 95}, "Invert, OpenGL");
+  ExpectNear(invertD3D, {215, 175, 95}, "Invert, Direct3D");
+
+  // Fade: deck A then deck B with their entry points.
+  const char* fade = GetVideoTransitionSourceDirect3D(kVideoTransitionFade);
+  auto fadeGL = [&](float x) {
+    return drawGL({{&a, GetVideoTransitionSource(kVideoTransitionFade, 0)},
+                   {&b, GetVideoTransitionSource(kVideoTransitionFade, 1)}},
+                  x);
+  };
+  auto fadeD3D = [&](float x) {
+    return drawD3D({{&a, {fade, VideoTransitionEntry(0)}}, {&b, {fade, VideoTransitionEntry(1)}}}, x);
+  };
+  for (float x : {0.0f, 1.0f}) {
+    const std::vector<int> gl = fadeGL(x), d3d = fadeD3D(x);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(gl[c], d3d[c], 3) << "crossfader " << x << " channel " << c;
+  }
+  // Half way deck A has alpha 0.75 and deck B 0.25. OpenGL adds both
+  // weighted; Direct3D draws deck B over deck A, which keeps only 0.75 of A.
+  std::vector<double> added, over;
+  for (int c = 0; c < 3; ++c) {
+    added.push_back(0.75 * a[c] + 0.25 * b[c]);
+    over.push_back(0.75 * (0.75 * a[c]) + 0.25 * b[c]);
+  }
+  ExpectNear(fadeGL(0.5f), added, "Fade, OpenGL");
+  ExpectNear(fadeD3D(0.5f), over, "Fade, Direct3D");
 }
 
 }  // namespace
