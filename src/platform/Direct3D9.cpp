@@ -13,6 +13,12 @@ namespace platform::d3d9 {
 namespace {
 
 FaultPlan g_plan;
+
+// Errors other code left behind must not count as this call's.
+void ClearGLErrors() {
+  while (glGetError() != GL_NO_ERROR) {
+  }
+}
 int g_createTaken = 0;
 int g_cooperativeTaken = 0;
 int g_resetTaken = 0;
@@ -170,6 +176,7 @@ HRESULT Texture::LoadLevel0(const void* pixels, int width, int height, int pitch
   if (!pixels || width < 1 || height < 1 || width > FWidth || height > FHeight) return D3DERR_INVALIDCALL;
   const int bytes = FFormat == Format::R8G8B8 ? 3 : 4;
   if (pitch < width * bytes || pitch % bytes) return D3DERR_INVALIDCALL;
+  ClearGLErrors();
   glBindTexture(GL_TEXTURE_2D, FName);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch / bytes);
@@ -390,8 +397,7 @@ HRESULT Device::CreateTexture(int width, int height, Usage, Format format, Textu
   const bool pow2 = (width & (width - 1)) == 0 && (height & (height - 1)) == 0;
   if ((FCaps.squareOnly && width != height) || (FCaps.pow2Required && !FCaps.nonPow2Conditional && !pow2))
     return D3DERR_INVALIDCALL;
-  while (glGetError() != GL_NO_ERROR) {
-  }
+  ClearGLErrors();
   unsigned name = 0;
   glGenTextures(1, &name);
   glBindTexture(GL_TEXTURE_2D, name);
@@ -457,6 +463,7 @@ void Device::Clear(float red, float green, float blue, float alpha) {
 }
 
 HRESULT Device::DrawQuad(const Vertex vertices[4]) {
+  ClearGLErrors();
   float projection[16];
   ProjectionToGL(FProjection, FSurfaceTarget, projection);
   const Matrix modelView = MatrixMultiply(FWorld, FView);

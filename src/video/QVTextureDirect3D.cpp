@@ -45,7 +45,11 @@ uint32_t VertexColour(float alpha) {
 
 }  // namespace
 
-QVTextureDirect3D::QVTextureDirect3D(int dynamic, d3d::Device* device) : QVTexture(dynamic), FDevice(device) {
+int IsDirect3DTexture(const QVTexture* texture) { return dynamic_cast<const QVTextureDirect3D*>(texture) != nullptr; }
+
+// Callers that know only the engine get the one shared device.
+QVTextureDirect3D::QVTextureDirect3D(int dynamic, d3d::Device* device)
+    : QVTexture(dynamic), FDevice(device ? device : D3D9GetDevice()) {
   if (FDevice) {
     const d3d::Caps& caps = FDevice->GetCaps();
     FNonPow2 = !caps.squareOnly && (caps.nonPow2Conditional || !caps.pow2Required);

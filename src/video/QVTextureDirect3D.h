@@ -11,6 +11,9 @@
 #include "video/QVTexture.h"
 #include "video/VideoD3D9Device.h"
 
+// 1 when texture is of the Direct3D engine (its programs are HLSL).
+int IsDirect3DTexture(const QVTexture* texture);
+
 // The default program's text and entry point.
 extern const char* const kDirect3DDefaultProgram;
 extern const char* const kDirect3DDefaultEntry;
