@@ -65,6 +65,14 @@ QVTextureDirect3D::~QVTextureDirect3D() {
   delete FShader;
 }
 
+void QVTextureDirect3D::ForgetDevice() {
+  ReleaseDefaultPool();
+  if (FDevice && FDevice->GetPixelShader() == FShader) FDevice->SetPixelShader(nullptr);
+  delete FShader;
+  FShader = nullptr;
+  FDevice = nullptr;
+}
+
 void QVTextureDirect3D::ReleaseDefaultPool() {
   if (FDevice && FDevice->GetPixelShader() == FShader) FDevice->SetPixelShader(nullptr);
   delete FRenderToSurface;
@@ -126,7 +134,7 @@ int QVTextureDirect3D::initDrawToTexture(int width, int height, int formatCode) 
     DebugLog("error: initDrawToTexture: initWithOrRefreshData(NULL,...) failed");
     return 0;
   }
-  if (FDevice->CreateRenderToSurface(FTextureWidth, FTextureHeight, &FRenderToSurface) != d3d::D3D_OK) {
+  if (!FDevice || FDevice->CreateRenderToSurface(FTextureWidth, FTextureHeight, &FRenderToSurface) != d3d::D3D_OK) {
     DebugLog("error: initDrawToTexture: D3DXCreateRenderToSurface failed");
     return 0;
   }
@@ -165,6 +173,7 @@ void QVTextureDirect3D::CompilePendingProgram() {
   FSourcePending = 0;
   RegisterDefaultTwin();
   RegisterVideoProgramTwins();
+  if (!FDevice) return;
   FDevice->SetPixelShader(nullptr);
   delete FShader;
   FShader = nullptr;

@@ -37,6 +37,8 @@ class QVTextureDirect3D : public QVTexture, public D3D9DefaultPoolHolder {
     FTotalTime = totalTime;
   }
   void ReleaseDefaultPool() override;
+  // Draws nothing afterwards (a texture outliving its device).
+  void ForgetDevice() override;
 
   platform::d3d9::Texture* GetTexture() const { return FTexture; }
   int UsesDefaultProgram() const { return FDefaultInUse; }

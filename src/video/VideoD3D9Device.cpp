@@ -114,7 +114,7 @@ int D3D9CheckDevice() {
 void D3D9ReleaseDevice() {
   if (!g_device) return;
   const std::vector<D3D9DefaultPoolHolder*> holders = g_holders;
-  for (D3D9DefaultPoolHolder* holder : holders) holder->ReleaseDefaultPool();
+  for (D3D9DefaultPoolHolder* holder : holders) holder->ForgetDevice();
   delete g_device;
   g_device = nullptr;
   g_resetRequested.store(false);

@@ -16,6 +16,8 @@ class D3D9DefaultPoolHolder {
  public:
   virtual ~D3D9DefaultPoolHolder() = default;
   virtual void ReleaseDefaultPool() = 0;
+  // The device is about to go: drop everything made on it and the pointer.
+  virtual void ForgetDevice() { ReleaseDefaultPool(); }
 };
 void D3D9RegisterHolder(D3D9DefaultPoolHolder* holder);
 void D3D9UnregisterHolder(D3D9DefaultPoolHolder* holder);

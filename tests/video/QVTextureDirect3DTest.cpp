@@ -193,6 +193,12 @@ TEST_F(Direct3DTest, StorageIsAPowerOfTwoSquareWhenTheDeviceAsksForIt) {
   EXPECT_EQ(PixelAt(*target, 0, 0), (std::vector<int>{180, 0, 0, 255}));
 
   D3D9ReleaseDevice();
+  {
+    // Textures that outlive their device draw nothing.
+    hmtest::LogCapture log;
+    EXPECT_EQ(texture->draw(0, 0, 1.0f, 0), 0);
+    EXPECT_TRUE(log.Contains("error: draw: device is null"));
+  }
   d3d::SetFaultPlan(d3d::FaultPlan{});  // non-power-of-two allowed
   ASSERT_EQ(D3D9InitDevice(1280, 1024, nullptr, nullptr), 1);
   SetTextureRenderingEngine(kTextureEngineDirect3D, D3D9GetDevice());
