@@ -52,6 +52,9 @@ class QVGLCanvas : public wxGLCanvas, public QVVideoSurface {
   void OnLeave(wxMouseEvent& event);
   void OnDoubleClick(wxMouseEvent& event);
 
+
+ protected:
+  // The Direct3D canvas draws through the same window and context.
   QVVideoPreviewFrame* FFrame;
   std::string FDisplayName;  // set before the render thread starts
   std::atomic<unsigned long> FWindowId{0};

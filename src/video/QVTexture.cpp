@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "common/DebugLog.h"
+#include "video/QVTextureDirect3D.h"
 #include "video/QVTextureOpenGL.h"
 
 namespace {
 
 std::atomic<int> g_textureEngine{0};
+std::atomic<void*> g_textureDevice{nullptr};
 std::mutex g_handOverLock;
 std::vector<QVTexture*> g_handedOver;  // under g_handOverLock
 
@@ -39,14 +41,16 @@ void QVTexture::draw(int, int, int, int, float, float, float, float, int) {}
 void QVTexture::draw(int, int, int, int, float, float, QVTexture*, float, float, QVTexture*, float, float, float,
                      float, float) {}
 
-void SetTextureRenderingEngine(int engine, void*) { g_textureEngine.store(engine); }
+void SetTextureRenderingEngine(int engine, void* device) {
+  g_textureEngine.store(engine);
+  g_textureDevice.store(device);
+}
 
 QVTexture* CreateTexture(int dynamic) {
   switch (g_textureEngine.load()) {
     case kTextureEngineOpenGL: return new QVTextureOpenGL(dynamic);
     case kTextureEngineDirect3D:
-      DebugLog("error creating texture: the Direct3D engine is not available");
-      return nullptr;
+      return new QVTextureDirect3D(dynamic, static_cast<platform::d3d9::Device*>(g_textureDevice.load()));
     default:
       DebugLog("error creating texture: please set the rendering engine first");
       return nullptr;

@@ -9,6 +9,7 @@
 #include <wx/stattext.h>
 
 #include "common/DebugLog.h"
+#include "video/QVD3D9Canvas.h"
 #include "video/QVGLCanvas.h"
 #include "video/QVVideoPreviewControl_GL.h"
 #include "video/QVVideoRenderLoop.h"
@@ -47,14 +48,14 @@ QVVideoPreviewFrame::~QVVideoPreviewFrame() {
 }
 
 void QVVideoPreviewFrame::BuildSurfaces() {
-  if (!FUseOpenGL) {
-    // The Direct3D engine has no Linux form: the window shows no picture and
-    // the render loop idles.
-    DebugLog("video output: no canvas for the Direct3D engine");
-    return;
-  }
   if (!wxGLCanvas::IsDisplaySupported(VideoGLAttributes())) {
     DebugLog("error: video output: the display offers no OpenGL visual");
+    return;
+  }
+  if (!FUseOpenGL) {
+    // The Direct3D engine draws through its layer over the same context; the
+    // preview of that engine is not built here.
+    FCanvas = new QVD3D9Canvas(this, wxPoint(0, 0), kCanvasSize);
     return;
   }
   FCanvas = new QVGLCanvas(this, wxPoint(0, 0), kCanvasSize);

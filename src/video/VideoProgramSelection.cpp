@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "video/QVTexture.h"
+#include "video/QVTextureDirect3D.h"
 #include "video/QVVideoDeckSource.h"
 #include "video/VideoPrograms.h"
+#include "video/VideoProgramsDirect3D.h"
 
 namespace {
 
@@ -63,11 +65,16 @@ void ApplyDeckVideoPrograms(int deck) {
   QVVideoDeckSource* source = ValidDeck(deck) ? Deck(deck) : nullptr;
   if (!source) return;
   if (QVTexture* frame = source->GetFrameTexture()) {
-    frame->SetProgramSource(GetVideoEffectSource(g_effect[deck].load()), kVideoEffectEntry);
+    const int effect = g_effect[deck].load();
+    frame->SetProgramSource(IsDirect3DTexture(frame) ? GetVideoEffectSourceDirect3D(effect) : GetVideoEffectSource(effect),
+                            kVideoEffectEntry);
     frame->SetMix(g_amount[deck].load());
   }
   if (QVTexture* target = source->GetRenderTarget()) {
-    target->SetProgramSource(GetVideoTransitionSource(g_transition[deck].load(), deck), VideoTransitionEntry(deck));
+    const int transition = g_transition[deck].load();
+    target->SetProgramSource(IsDirect3DTexture(target) ? GetVideoTransitionSourceDirect3D(transition)
+                                                       : GetVideoTransitionSource(transition, deck),
+                             VideoTransitionEntry(deck));
     target->SetMix(static_cast<float>(g_transitionMix));
   }
 }

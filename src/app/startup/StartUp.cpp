@@ -216,6 +216,14 @@ int VideoEnabledSetting() {
   return enabled;
 }
 
+// The `UseOpenGL` setting: 1 (its default) the OpenGL engine, 0 the
+// Direct3D engine on its layer over the same context.
+int UseOpenGLSetting() {
+  int useOpenGL = 1;
+  if (g_preferences && !g_preferences->GetInt("UseOpenGL", &useOpenGL)) useOpenGL = 1;
+  return useOpenGL ? 1 : 0;
+}
+
 // Step 18: the browser's lists and favourites, and the start look of the
 // playlist and the decks' rings and platters.
 void LoadListsAndDeckControls() {
@@ -401,8 +409,8 @@ void InitializeApplication(QVMainWindow* mainWindow) {
   DebugLog("dbg12");
   // 25
   const int videoOff = hooks.isVideoOutputDisabled ? hooks.isVideoOutputDisabled() : 0;
-  // The OpenGL engine is the one this platform has.
-  if (!videoOff && hooks.createVideoWindow) g_videoWindow = hooks.createVideoWindow(g_mainWindow, 1);
+  if (!videoOff && hooks.createVideoWindow)
+    g_videoWindow = hooks.createVideoWindow(g_mainWindow, UseOpenGLSetting());
   const int videoOn = hooks.isVideoEnabled ? hooks.isVideoEnabled() : 0;
   if (g_videoWindow && !videoOn) g_videoWindow->Hide();
   if (hooks.placeVideoPreviews) {

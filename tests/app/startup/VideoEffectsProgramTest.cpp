@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "DeckVideoDrop.h"
 #include "app/StartedProgramFixture.h"
 #include "app/core/AppGlobals.h"
 #include "app/core/SkinControlAccess.h"
@@ -92,9 +93,7 @@ class VideoEffectsProgramTest : public hmtest::StartedProgramFixture {
 
 TEST_F(VideoEffectsProgramTest, AVideoOnDeckAShowsAndItsEffectChangesTheOutput) {
   const std::string video = FMusic / "bars.mp4";
-  ASSERT_TRUE(hmtest::RunFfmpeg({"-f", "lavfi", "-i", "smptebars=size=320x180:rate=25:duration=20", "-f", "lavfi",
-                                 "-i", "sine=frequency=440:duration=20", "-c:v", "mpeg4", "-q:v", "2", "-c:a", "aac",
-                                 "-shortest", video}));
+  ASSERT_TRUE(hmtest::MakeBarsVideo(video));
   ASSERT_NE(StartApplication(), nullptr);
   QVVideoPreviewFrame* frame = GetVideoFrame();
   ASSERT_NE(frame, nullptr);
@@ -103,16 +102,7 @@ TEST_F(VideoEffectsProgramTest, AVideoOnDeckAShowsAndItsEffectChangesTheOutput) 
   SetVideoCrossfader(0.0f);
 
   // Drop the file on deck A's song name as the toolkit hands it over.
-  QVCustomControl* name = FindSkinControl("deck_songname", 0);
-  ASSERT_NE(name, nullptr);
-  auto* target = dynamic_cast<CQVDropTarget*>(name->GetDropTarget());
-  ASSERT_NE(target, nullptr);
-  wxFileDataObject files;
-  files.AddFile(wxString::FromUTF8(video));
-  std::vector<char> bytes(files.GetDataSize());
-  ASSERT_TRUE(files.GetDataHere(bytes.data()));
-  ASSERT_TRUE(target->Data()->SetData(wxDataFormat(wxDF_FILENAME), bytes.size(), bytes.data()));
-  target->Deliver(5, 5, wxDragCopy);
+  hmtest::DropFileOnDeck(0, video);
 
   // The middle of the bars is green (75 % in the SMPTE pattern).
   auto green = [](int rgb) { return Channel(rgb, 8) > 150 && Channel(rgb, 16) < 60 && Channel(rgb, 0) < 60; };
