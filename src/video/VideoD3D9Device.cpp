@@ -89,7 +89,11 @@ int D3D9BeginPreview(unsigned long window, int* width, int* height) {
 }
 
 void D3D9PresentPreview() {
-  if (g_previewChain) g_previewChain->Present();
+  if (!g_previewChain) return;
+  g_previewChain->Present();
+  // Back on the output's window at once: the GUI thread may destroy the
+  // preview's window (a reparent) as soon as the preview stops drawing.
+  g_device->SetRenderTarget(g_device->GetBackBuffer());
 }
 
 void D3D9RequestReset() { g_resetRequested.store(true); }

@@ -39,7 +39,8 @@ void D3D9SetPreviewWindow(unsigned long window);
 // size (returned) when the swap chain stands on window; 0 (nothing changed)
 // when there is none or it stands on another window.
 int D3D9BeginPreview(unsigned long window, int* width, int* height);
-// Presents the preview's swap chain (immediately).
+// Presents the preview's swap chain (immediately) and makes the device's own
+// back buffer the render target again.
 void D3D9PresentPreview();
 // Asks for a reset before the next output frame.
 void D3D9RequestReset();

@@ -170,6 +170,7 @@ TEST_F(D3D9PreviewTest, ThePreviewShowsTheCompositionWithTheThumbnails) {
   EXPECT_EQ(glXGetCurrentDrawable(), FPreviewWindow);
   const std::vector<unsigned char> preview = Compose(1, kPreviewW, kPreviewH);
   D3D9PresentPreview();
+  EXPECT_EQ(glXGetCurrentDrawable(), FOutputWindow) << "not left on a window its owner may destroy";
 
   // Above the thumbnails the preview shows what the output shows: deck B
   // over deck A through the fade.
