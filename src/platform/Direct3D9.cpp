@@ -6,6 +6,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <utility>
 
@@ -30,7 +31,8 @@ std::map<std::pair<std::string, std::string>, std::string>& Twins() {
 
 // Passes colour and texture coordinates through; position by the matrices.
 const char* const kPassThroughVertex =
-    "void main() { gl_Position = ftransform(); gl_FrontColor = gl_Color; gl_TexCoord[0] = gl_MultiTexCoord0; }\n";
+    "void main() { gl_Position = ftransform(); gl_FrontColor = gl_Color; gl_TexCoord[0] = gl_MultiTexCoord0;\n"
+    "  gl_TexCoord[1] = gl_MultiTexCoord1; gl_TexCoord[2] = gl_MultiTexCoord2; }\n";
 
 unsigned CompileStage(unsigned kind, const char* text, std::string* errors) {
   const unsigned shader = glCreateShader(kind);
@@ -46,6 +48,18 @@ unsigned CompileStage(unsigned kind, const char* text, std::string* errors) {
     return 0;
   }
   return shader;
+}
+
+// The window's swap interval where the driver offers the extension that
+// takes a drawable (others ignore it, as the canvases do).
+void SetSwapInterval(void* display, unsigned long window, int interval) {
+  using SwapIntervalExt = void (*)(Display*, GLXDrawable, int);
+  const char* extensions = glXQueryExtensionsString(static_cast<Display*>(display),
+                                                    DefaultScreen(static_cast<Display*>(display)));
+  if (!extensions || !std::strstr(extensions, "GLX_EXT_swap_control")) return;
+  if (auto fn = reinterpret_cast<SwapIntervalExt>(
+          glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXSwapIntervalEXT"))))
+    fn(static_cast<Display*>(display), static_cast<GLXDrawable>(window), interval);
 }
 
 }  // namespace
@@ -359,7 +373,9 @@ void Font::DrawText(const char* text, float x, float bottom, uint32_t colour) {
 
 Device::Device(const PresentParameters& parameters, const Caps& caps)
     : FParameters(parameters), FCaps(caps), FWorld(MatrixIdentity()), FView(MatrixIdentity()),
-      FProjection(MatrixIdentity()) {}
+      FProjection(MatrixIdentity()), FDisplay(glXGetCurrentDisplay()), FContext(glXGetCurrentContext()),
+      FBackBuffer(parameters.deviceWindow ? parameters.deviceWindow : glXGetCurrentDrawable(),
+                  parameters.backBufferWidth, parameters.backBufferHeight) {}
 
 Device::~Device() = default;
 
@@ -386,8 +402,10 @@ HRESULT Device::Reset(const PresentParameters& parameters) {
     if (injected != D3D_OK) return injected;
   }
   FParameters = parameters;
+  FBackBuffer.FWidth = parameters.backBufferWidth;
+  FBackBuffer.FHeight = parameters.backBufferHeight;
   FShader = nullptr;
-  FTexture = nullptr;
+  for (Texture*& texture : FTextures) texture = nullptr;
   return D3D_OK;
 }
 
@@ -462,17 +480,14 @@ void Device::Clear(float red, float green, float blue, float alpha) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-HRESULT Device::DrawQuad(const Vertex vertices[4]) {
+HRESULT Device::SetTexture(int stage, Texture* texture) {
+  if (stage < 0 || stage > 2) return D3DERR_INVALIDCALL;
+  FTextures[stage] = texture;
+  return D3D_OK;
+}
+
+void Device::BeginDraw() {
   ClearGLErrors();
-  float projection[16];
-  ProjectionToGL(FProjection, FSurfaceTarget, projection);
-  const Matrix modelView = MatrixMultiply(FWorld, FView);
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadMatrixf(projection);
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadMatrixf(&modelView.m[0][0]);
   glDisable(GL_CULL_FACE);
   glDisable(GL_LIGHTING);
   glDisable(GL_DEPTH_TEST);
@@ -483,36 +498,153 @@ HRESULT Device::DrawQuad(const Vertex vertices[4]) {
   } else {
     glDisable(GL_BLEND);
   }
-  glActiveTexture(GL_TEXTURE0);
-  if (FTexture) {
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, FTexture->GLName());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, FNearestMag ? GL_NEAREST : GL_LINEAR);
-    // Without a pixel program stage 0 takes colour and alpha from the texture.
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-  } else {
-    glDisable(GL_TEXTURE_2D);
+  // A pixel program reads every stage; the fixed stage only stage 0.
+  for (int stage = FShader ? 2 : 0; stage >= 0; --stage) {
+    glActiveTexture(GL_TEXTURE0 + static_cast<unsigned>(stage));
+    if (!FTextures[stage]) {
+      if (stage == 0) glDisable(GL_TEXTURE_2D);
+      continue;
+    }
+    glBindTexture(GL_TEXTURE_2D, FTextures[stage]->GLName());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, FNearestMag && stage == 0 ? GL_NEAREST : GL_LINEAR);
+    if (stage == 0) {
+      glEnable(GL_TEXTURE_2D);
+      // Without a pixel program stage 0 takes colour and alpha from the
+      // texture (the vertex colour is white), or alpha times the vertex's.
+      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, FAlphaModulate ? GL_MODULATE : GL_REPLACE);
+    }
   }
   glUseProgram(FShader ? FShader->GLProgram() : 0);
-  glBegin(GL_TRIANGLE_STRIP);
-  for (int i = 0; i < 4; ++i) {
-    const Vertex& v = vertices[i];
-    glColor4ub(static_cast<GLubyte>(v.colour >> 16), static_cast<GLubyte>(v.colour >> 8),
-               static_cast<GLubyte>(v.colour), static_cast<GLubyte>(v.colour >> 24));
-    glTexCoord2f(v.u, v.v);
-    glVertex3f(v.x, v.y, v.z);
-  }
-  glEnd();
+}
+
+void Device::EndDraw() {
   glUseProgram(0);
-  if (FTexture) {
+  for (int stage = FShader ? 2 : 0; stage >= 0; --stage) {
+    if (!FTextures[stage]) continue;
+    glActiveTexture(GL_TEXTURE0 + static_cast<unsigned>(stage));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    if (stage == 0) glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   }
+  glActiveTexture(GL_TEXTURE0);
+}
+
+namespace {
+
+// Loads both fixed-function matrices (column-major), keeping the old ones
+// for PopMatrices.
+void PushMatrices(const float projection[16], const float modelView[16]) {
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadMatrixf(projection);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadMatrixf(modelView);
+}
+
+void PopMatrices() {
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();
+}
+
+void ColourOf(uint32_t colour) {
+  glColor4ub(static_cast<GLubyte>(colour >> 16), static_cast<GLubyte>(colour >> 8), static_cast<GLubyte>(colour),
+             static_cast<GLubyte>(colour >> 24));
+}
+
+}  // namespace
+
+HRESULT Device::DrawQuad(const Vertex vertices[4]) {
+  float projection[16];
+  ProjectionToGL(FProjection, FSurfaceTarget, projection);
+  const Matrix modelView = MatrixMultiply(FWorld, FView);
+  PushMatrices(projection, &modelView.m[0][0]);
+  BeginDraw();
+  glBegin(GL_TRIANGLE_STRIP);
+  for (int i = 0; i < 4; ++i) {
+    const Vertex& v = vertices[i];
+    ColourOf(v.colour);
+    glTexCoord2f(v.u, v.v);
+    glVertex3f(v.x, v.y, v.z);
+  }
+  glEnd();
+  EndDraw();
+  PopMatrices();
   return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
+HRESULT Device::DrawScreenQuad(const ScreenVertex vertices[4]) {
+  int viewport[4] = {};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  const float width = static_cast<float>(viewport[2]), height = static_cast<float>(viewport[3]);
+  // An orthographic projection of the viewport's pixels. Direct3D puts pixel
+  // centres on whole numbers, OpenGL half way between: position p covers
+  // what p + 0.5 covers here. Rows run down from the top of a window, and
+  // from row 0 of a surface.
+  const float left = -0.5f, right = width - 0.5f;
+  const float bottom = FSurfaceTarget ? -0.5f : height - 0.5f, top = FSurfaceTarget ? height - 0.5f : -0.5f;
+  const float projection[16] = {2.0f / (right - left), 0, 0, 0, 0, 2.0f / (top - bottom), 0, 0, 0, 0, -1.0f, 0,
+                                -(right + left) / (right - left), -(top + bottom) / (top - bottom), 0, 1.0f};
+  const Matrix identity = MatrixIdentity();
+  PushMatrices(projection, &identity.m[0][0]);
+  BeginDraw();
+  glBegin(GL_TRIANGLE_STRIP);
+  for (int i = 0; i < 4; ++i) {
+    const ScreenVertex& v = vertices[i];
+    ColourOf(v.colour);
+    for (int set = 0; set < 3; ++set)
+      glMultiTexCoord2f(GL_TEXTURE0 + static_cast<unsigned>(set), v.tex[set][0], v.tex[set][1]);
+    glVertex2f(v.x, v.y);
+  }
+  glEnd();
+  EndDraw();
+  PopMatrices();
+  return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
+// ---- swap chains ----------------------------------------------------------
+
+SwapChain::SwapChain(Device* device, const PresentParameters& parameters)
+    : FDevice(device),
+      FParameters(parameters),
+      FBackBuffer(parameters.deviceWindow, parameters.backBufferWidth, parameters.backBufferHeight) {
+  FDevice->AddDefaultPoolResource();
+}
+
+SwapChain::~SwapChain() {
+  // The context must not stay bound to a window that may go next.
+  if (glXGetCurrentDrawable() == FBackBuffer.FWindow) FDevice->SetRenderTarget(FDevice->GetBackBuffer());
+  FDevice->RemoveDefaultPoolResource();
+}
+
+HRESULT SwapChain::Present() {
+  if (!FDevice->FDisplay) return D3DERR_INVALIDCALL;
+  if (!FIntervalSet) {
+    FIntervalSet = true;
+    SetSwapInterval(FDevice->FDisplay, FBackBuffer.FWindow, FParameters.presentationInterval);
+  }
+  glXSwapBuffers(static_cast<Display*>(FDevice->FDisplay), static_cast<GLXDrawable>(FBackBuffer.FWindow));
+  return D3D_OK;
+}
+
+HRESULT Device::CreateAdditionalSwapChain(const PresentParameters& parameters, SwapChain** chain) {
+  *chain = nullptr;
+  if (!parameters.deviceWindow || parameters.backBufferWidth < 1 || parameters.backBufferHeight < 1 || !FDisplay)
+    return D3DERR_INVALIDCALL;
+  *chain = new SwapChain(this, parameters);
+  return D3D_OK;
+}
+
+HRESULT Device::SetRenderTarget(Surface* surface) {
+  if (!surface || !surface->FWindow || !FDisplay || !FContext) return D3DERR_INVALIDCALL;
+  if (glXGetCurrentDrawable() != surface->FWindow || glXGetCurrentContext() != static_cast<GLXContext>(FContext)) {
+    if (!glXMakeCurrent(static_cast<Display*>(FDisplay), static_cast<GLXDrawable>(surface->FWindow),
+                        static_cast<GLXContext>(FContext)))
+      return D3DERR_INVALIDCALL;
+  }
+  glViewport(0, 0, surface->FWidth, surface->FHeight);
+  return D3D_OK;
 }
 
 }  // namespace platform::d3d9

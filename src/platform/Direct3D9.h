@@ -40,6 +40,9 @@ struct PresentParameters {
   int autoDepthStencil = 1;
   // 1 = wait for the vertical retrace, 0 = immediate.
   int presentationInterval = 1;
+  // The X window presented into; 0 = the drawable current when the device
+  // is made.
+  unsigned long deviceWindow = 0;
 };
 
 // The texture capability bits a device reports.
@@ -185,6 +188,51 @@ class Font {
   std::string FFileName;
 };
 
+// One vertex of a quad already in pixels of the viewport (x right, y down,
+// pixel centres on whole numbers), with up to three texture coordinate sets.
+struct ScreenVertex {
+  float x, y, z, rhw;
+  uint32_t colour;
+  float tex[3][2];
+};
+
+// A back buffer: the device's own or an additional swap chain's. Owned by
+// the device or by its swap chain.
+class Surface {
+ public:
+  int Width() const { return FWidth; }
+  int Height() const { return FHeight; }
+  unsigned long Window() const { return FWindow; }
+
+ private:
+  friend class Device;
+  friend class SwapChain;
+  Surface(unsigned long window, int width, int height) : FWindow(window), FWidth(width), FHeight(height) {}
+  unsigned long FWindow;
+  int FWidth, FHeight;
+};
+
+// A second presentation target of the device: another X window of the same
+// visual, drawn by the device's own context (so it shares every object).
+// A default-pool resource.
+class SwapChain {
+ public:
+  ~SwapChain();
+  SwapChain(const SwapChain&) = delete;
+  SwapChain& operator=(const SwapChain&) = delete;
+  Surface* GetBackBuffer() { return &FBackBuffer; }
+  // Shows the back buffer in the window.
+  HRESULT Present();
+
+ private:
+  friend class Device;
+  SwapChain(Device* device, const PresentParameters& parameters);
+  Device* FDevice;
+  PresentParameters FParameters;
+  Surface FBackBuffer;
+  bool FIntervalSet = false;
+};
+
 enum class TransformKind { World, View, Projection };
 
 class Device {
@@ -213,8 +261,13 @@ class Device {
   void SetTransform(TransformKind kind, const Matrix& matrix);
   void SetPixelShader(PixelShader* shader) { FShader = shader; }
   PixelShader* GetPixelShader() const { return FShader; }
-  void SetTexture(Texture* texture) { FTexture = texture; }
+  // The texture of a stage (0 to 2).
+  HRESULT SetTexture(int stage, Texture* texture);
+  // Nearest-pixel magnification of stage 0 (linear when off).
   void SetNearestMagnification(bool nearest) { FNearestMag = nearest; }
+  // Stage 0 without a pixel program: alpha = texture alpha × vertex alpha
+  // when on, the texture's alone when off (the default).
+  void SetAlphaModulate(bool on) { FAlphaModulate = on; }
   // Blending source alpha / inverse source alpha, on or off.
   void SetAlphaBlend(bool on) { FAlphaBlend = on; }
   void Clear(float red, float green, float blue, float alpha);
@@ -222,19 +275,41 @@ class Device {
   void SetSurfaceTarget(bool on) { FSurfaceTarget = on; }
   // Draws a triangle strip of four vertices with the current state.
   HRESULT DrawQuad(const Vertex vertices[4]);
+  // The same for vertices already in viewport pixels (no transforms).
+  HRESULT DrawScreenQuad(const ScreenVertex vertices[4]);
+
+  // An additional swap chain on parameters.deviceWindow (which must have the
+  // device window's visual); D3DERR_INVALIDCALL without a window or size.
+  HRESULT CreateAdditionalSwapChain(const PresentParameters& parameters, SwapChain** chain);
+  // The device's own back buffer.
+  Surface* GetBackBuffer() { return &FBackBuffer; }
+  // Draws into this back buffer from now on (the context is made current on
+  // its window); the viewport becomes the whole of it. The device's own
+  // stands for the window's buffer, which its owner presents and sizes.
+  HRESULT SetRenderTarget(Surface* surface);
 
  private:
   friend HRESULT CreateDevice(DeviceType, VertexProcessing, const PresentParameters&, Device**);
   explicit Device(const PresentParameters& parameters, const Caps& caps);
+  // The state every draw sets up and takes down again (matrices are the
+  // caller's).
+  void BeginDraw();
+  void EndDraw();
   PresentParameters FParameters;
   Caps FCaps;
   int FLiveResources = 0;
   Matrix FWorld, FView, FProjection;
   PixelShader* FShader = nullptr;
-  Texture* FTexture = nullptr;
+  Texture* FTextures[3] = {};
   bool FNearestMag = false;
   bool FAlphaBlend = true;
+  bool FAlphaModulate = false;
   bool FSurfaceTarget = false;
+  // The X connection and context of the thread that made the device.
+  void* FDisplay = nullptr;
+  void* FContext = nullptr;
+  Surface FBackBuffer;
+  friend class SwapChain;
 };
 
 // Creates a device over the context current on this thread;

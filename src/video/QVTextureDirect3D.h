@@ -28,7 +28,12 @@ class QVTextureDirect3D : public QVTexture, public D3D9DefaultPoolHolder {
                             int forRenderTarget) override;
   int draw(float x, float y, float scaleX, float scaleY, float rotation, float alpha, int flip) override;
   int draw(int mode, int deck, float alpha, int flip) override;
-  using QVTexture::draw;
+  void draw(int srcX, int srcY, int width, int height, float x, float y, int blend, float scaleX, float scaleY,
+            float rotation, float alpha) override;
+  void draw(int srcX, int srcY, int width, int height, float x, float y, float destWidth, float destHeight,
+            int blend) override;
+  void draw(int srcX, int srcY, int width, int height, float x, float y, QVTexture* mask, float maskX, float maskY,
+            QVTexture* mask2, float mask2X, float mask2Y, float scaleX, float scaleY, float rotation) override;
   int drawToTexture(int begin) override;
   int SetProgramSource(const char* source, const char* entryName) override;
   void SetMix(float mix) override { FMix = mix; }
@@ -50,6 +55,14 @@ class QVTextureDirect3D : public QVTexture, public D3D9DefaultPoolHolder {
   // Sets the program and its constants for a draw.
   void BindProgram(float alpha);
   int DrawQuad(float left, float top, float right, float bottom, float u1, float v1, float alpha, bool program);
+  // The texture coordinates (u0, v0, u1, v1) of a pixel rectangle.
+  void PixelRectCoords(int srcX, int srcY, int width, int height, float out[4]) const;
+  // Draws a rectangle given by its corners in viewport pixels (top left,
+  // top right, bottom left, bottom right) with up to three coordinate sets
+  // and the current pixel program.
+  void DrawScreenRect(const float corners[4][2], const float coords[3][4], float alpha, int blend);
+  // The masked draw's program for one or two masks, made at its first use.
+  platform::d3d9::PixelShader* MaskProgram(int masks);
 
   int FNonPow2 = 1;
   int FMipmaps = 1;
@@ -64,4 +77,5 @@ class QVTextureDirect3D : public QVTexture, public D3D9DefaultPoolHolder {
   char FEntryName[kTextureEntryNameMax + 1] = {};
   platform::d3d9::PixelShader* FShader = nullptr;
   int FDefaultInUse = 0;
+  platform::d3d9::PixelShader* FMaskShaders[2] = {};
 };

@@ -37,6 +37,8 @@ class QVVideoPreviewControl_GL : public wxGLCanvas, public QVVideoSurface {
   void OnPaint(wxPaintEvent& event);
   void PassOn(wxEvent& event);
 
+ protected:
+  // The Direct3D preview is the same window drawn through the device.
   QVGLCanvas* FOutput;
   std::mutex FDrawLock;
   std::atomic<unsigned long> FWindowId{0};

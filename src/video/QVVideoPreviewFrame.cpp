@@ -11,6 +11,7 @@
 #include "common/DebugLog.h"
 #include "video/QVD3D9Canvas.h"
 #include "video/QVGLCanvas.h"
+#include "video/QVVideoPreviewControl_D3D9.h"
 #include "video/QVVideoPreviewControl_GL.h"
 #include "video/QVVideoRenderLoop.h"
 #include "video/VideoState.h"
@@ -52,15 +53,15 @@ void QVVideoPreviewFrame::BuildSurfaces() {
     DebugLog("error: video output: the display offers no OpenGL visual");
     return;
   }
-  if (!FUseOpenGL) {
-    // The Direct3D engine draws through its layer over the same context; the
-    // preview of that engine is not built here.
-    FCanvas = new QVD3D9Canvas(this, wxPoint(0, 0), kCanvasSize);
-    return;
-  }
-  FCanvas = new QVGLCanvas(this, wxPoint(0, 0), kCanvasSize);
+  // The Direct3D engine draws through its layer over the same kind of
+  // context, its preview through the device's additional swap chain.
+  if (!FUseOpenGL) FCanvas = new QVD3D9Canvas(this, wxPoint(0, 0), kCanvasSize);
+  else FCanvas = new QVGLCanvas(this, wxPoint(0, 0), kCanvasSize);
   if (FParent) {
-    FPreviewGL = new QVVideoPreviewControl_GL(FParent, FCanvas, wxPoint(412, 66), wxSize(266, 150));
+    const wxPoint place(412, 66);
+    const wxSize size(266, 150);
+    if (!FUseOpenGL) FPreviewGL = new QVVideoPreviewControl_D3D9(FParent, FCanvas, place, size);
+    else FPreviewGL = new QVVideoPreviewControl_GL(FParent, FCanvas, place, size);
     FPreviewGL->Hide();
   }
 }

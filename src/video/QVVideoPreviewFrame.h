@@ -38,6 +38,7 @@ class QVVideoPreviewFrame : public wxFrame {
   int IsVideoFullScreen() const { return FFullScreen; }
 
   QVGLCanvas* GetCanvas() const { return FCanvas; }
+  // The preview control of either engine (the Direct3D one derives from it).
   QVVideoPreviewControl_GL* GetPreviewGL() const { return FPreviewGL; }
   wxSlider* GetCrossfaderSlider() const { return FSlider; }
   const QVVideoRenderLoop* GetRenderLoop() const { return FLoop.get(); }

@@ -16,6 +16,26 @@ std::vector<D3D9DefaultPoolHolder*> g_holders;
 std::atomic<bool> g_resetRequested{false};
 std::atomic<int> g_previewWidth{266};
 std::atomic<int> g_previewHeight{150};
+std::atomic<unsigned long> g_previewWindow{0};
+d3d::SwapChain* g_previewChain = nullptr;
+
+// The preview's swap chain at the size last given, on its window.
+void CreatePreviewChain() {
+  const unsigned long window = g_previewWindow.load();
+  if (!window) return;
+  d3d::PresentParameters parameters;
+  parameters.backBufferWidth = g_previewWidth.load();
+  parameters.backBufferHeight = g_previewHeight.load();
+  parameters.presentationInterval = 0;
+  parameters.autoDepthStencil = 0;
+  parameters.deviceWindow = window;
+  g_device->CreateAdditionalSwapChain(parameters, &g_previewChain);
+}
+
+void ReleasePreviewChain() {
+  delete g_previewChain;
+  g_previewChain = nullptr;
+}
 
 }  // namespace
 
@@ -57,6 +77,25 @@ void D3D9SetPreviewSize(int width, int height) {
   g_previewHeight.store(height);
 }
 
+void D3D9SetPreviewWindow(unsigned long window) { g_previewWindow.store(window); }
+
+int D3D9BeginPreview(unsigned long window, int* width, int* height) {
+  if (!g_device || !g_previewChain || !window) return 0;
+  d3d::Surface* backBuffer = g_previewChain->GetBackBuffer();
+  if (backBuffer->Window() != window || g_device->SetRenderTarget(backBuffer) != d3d::D3D_OK) return 0;
+  if (width) *width = backBuffer->Width();
+  if (height) *height = backBuffer->Height();
+  return 1;
+}
+
+void D3D9PresentPreview() {
+  if (!g_previewChain) return;
+  g_previewChain->Present();
+  // Back on the output's window at once: the GUI thread may destroy the
+  // preview's window (a reparent) as soon as the preview stops drawing.
+  g_device->SetRenderTarget(g_device->GetBackBuffer());
+}
+
 void D3D9RequestReset() { g_resetRequested.store(true); }
 
 void D3D9SetProjectionAndCamera(d3d::Device* device) {
@@ -71,6 +110,7 @@ void D3D9OnResetDevice() {
   DebugLog("onResetDevice/TestPostReset");
   g_device->SetAlphaBlend(true);
   DebugLog("w=%d, h=%d", g_previewWidth.load(), g_previewHeight.load());
+  CreatePreviewChain();
   D3D9SetProjectionAndCamera(g_device);
 }
 
@@ -80,6 +120,7 @@ void D3D9OnLostDevice() {
   const std::vector<D3D9DefaultPoolHolder*> holders = g_holders;
   for (D3D9DefaultPoolHolder* holder : holders) holder->ReleaseDefaultPool();
   DebugLog("onLostDevice/TestPreReset");
+  ReleasePreviewChain();
   if (g_device) g_device->SetPixelShader(nullptr);
 }
 
@@ -115,6 +156,7 @@ void D3D9ReleaseDevice() {
   if (!g_device) return;
   const std::vector<D3D9DefaultPoolHolder*> holders = g_holders;
   for (D3D9DefaultPoolHolder* holder : holders) holder->ForgetDevice();
+  ReleasePreviewChain();
   delete g_device;
   g_device = nullptr;
   g_resetRequested.store(false);

@@ -32,6 +32,16 @@ platform::d3d9::Device* D3D9GetDevice();
 // The preview's client size used by the next onResetDevice (266 × 150 until
 // a preview gives one).
 void D3D9SetPreviewSize(int width, int height);
+// The preview's X window (of the output canvas's visual) that the next
+// onResetDevice builds the additional swap chain on; 0 = none.
+void D3D9SetPreviewWindow(unsigned long window);
+// Makes the preview's back buffer the render target with the viewport of its
+// size (returned) when the swap chain stands on window; 0 (nothing changed)
+// when there is none or it stands on another window.
+int D3D9BeginPreview(unsigned long window, int* width, int* height);
+// Presents the preview's swap chain (immediately) and makes the device's own
+// back buffer the render target again.
+void D3D9PresentPreview();
 // Asks for a reset before the next output frame.
 void D3D9RequestReset();
 // The check before every output frame: 1 draw, 0 skip the frame.

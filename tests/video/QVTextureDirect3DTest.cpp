@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "OffscreenGLContext.h"
+#include "OutputFrameReadBack.h"
 
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -369,6 +372,105 @@ TEST_F(Direct3DTest, EffectAndTransitionMatchTheOpenGLEngineExceptForTheBlendRul
   }
   ExpectNear(fadeGL(0.5f), added, "Fade, OpenGL");
   ExpectNear(fadeD3D(0.5f), over, "Fade, Direct3D");
+}
+
+}  // namespace
+
+namespace {
+
+// The pixel-rectangle and masked draws on both engines into a 16 × 16 frame
+// with y running down from the top: the same pixels, within rounding.
+TEST_F(Direct3DTest, PixelRectanglesAndMasksMatchTheOpenGLEngine) {
+  d3d::Device* device = MakeDevice();
+  ASSERT_NE(device, nullptr);
+  // Left half red, right half blue, top row green; the mask white on the
+  // left and black on the right; the second mask mid grey.
+  std::vector<unsigned char> picture, mask;
+  for (int row = 0; row < 4; ++row)
+    for (int column = 0; column < 4; ++column) {
+      const bool left = column < 2;
+      if (row == 0) picture.insert(picture.end(), {0, 255, 0, 255});
+      else picture.insert(picture.end(), {static_cast<unsigned char>(left ? 0 : 255), 0,
+                                          static_cast<unsigned char>(left ? 255 : 0), 255});
+      const unsigned char white = left ? 255 : 0;
+      mask.insert(mask.end(), {white, white, white, 255});
+    }
+  const std::vector<unsigned char> grey = Solid(4, 4, 128, 128, 128);
+
+  QVTextureOpenGL glPicture(0), glMask(0), glGrey(0);
+  QVTextureDirect3D dxPicture(0, device), dxMask(0, device), dxGrey(0, device);
+  for (QVTexture* texture : std::vector<QVTexture*>{&glPicture, &dxPicture})
+    ASSERT_EQ(texture->initWithOrRefreshData(picture.data(), 4, 4, kTextureFormat32, 0), 1);
+  for (QVTexture* texture : std::vector<QVTexture*>{&glMask, &dxMask})
+    ASSERT_EQ(texture->initWithOrRefreshData(mask.data(), 4, 4, kTextureFormat32, 0), 1);
+  for (QVTexture* texture : std::vector<QVTexture*>{&glGrey, &dxGrey})
+    ASSERT_EQ(texture->initWithOrRefreshData(grey.data(), 4, 4, kTextureFormat32, 0), 1);
+
+  const struct {
+    const char* what;
+    std::function<void(QVTexture&, QVTexture&, QVTexture&)> draw;
+    int nearest;
+  } cases[] = {
+      {"stretched, nearest", [](QVTexture& p, QVTexture&, QVTexture&) { p.draw(2, 0, 2, 4, 0, 0, 16, 16, 0); }, 1},
+      {"source size at (3, 5)", [](QVTexture& p, QVTexture&, QVTexture&) { p.draw(0, 0, 4, 4, 3, 5, -1, -1, 1); },
+       0},
+      {"scaled, turned 90 degrees, half alpha",
+       [](QVTexture& p, QVTexture&, QVTexture&) { p.draw(0, 0, 4, 2, 4, 6, 1, 2, 2, 90, 0.5f); }, 1},
+      {"transformed without blending",
+       [](QVTexture& p, QVTexture&, QVTexture&) { p.draw(0, 0, 4, 4, 6, 6, 0, 3, 3, 0, 0.5f); }, 1},
+      {"one mask",
+       [](QVTexture& p, QVTexture& m, QVTexture&) { p.draw(0, 0, 4, 4, 6, 6, &m, 0, 0, nullptr, 0, 0, 4, 4, 0); },
+       1},
+      {"two masks, turned",
+       [](QVTexture& p, QVTexture& m, QVTexture& g) { p.draw(0, 0, 4, 4, 6, 6, &m, 0, 0, &g, 0, 0, 3, 3, 90); },
+       1},
+  };
+  hmtest::OutputFrameReadBack frame(16, 16);
+  for (const auto& c : cases) {
+    glPicture.SetNearestFilter(c.nearest);
+    dxPicture.SetNearestFilter(c.nearest);
+    const std::vector<uint8_t> gl = frame.Draw([&] {
+      glMatrixMode(GL_PROJECTION);
+      glLoadIdentity();
+      glOrtho(0, 16, 16, 0, -1, 1);
+      glMatrixMode(GL_MODELVIEW);
+      // Half of what was there stays under a blended draw.
+      glClearColor(0, 0, 0.4f, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      c.draw(glPicture, glMask, glGrey);
+    });
+    const std::vector<uint8_t> dx = frame.Draw([&] {
+      glClearColor(0, 0, 0.4f, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      c.draw(dxPicture, dxMask, dxGrey);
+    });
+    int lit = 0, differing = 0;
+    for (size_t i = 0; i < gl.size(); i += 4) {
+      if (gl[i] > 60 || gl[i + 1] > 60) ++lit;
+      for (int k = 0; k < 3; ++k)
+        if (std::abs(gl[i + k] - dx[i + k]) > 3) {
+          ++differing;
+          break;
+        }
+    }
+    EXPECT_GT(lit, 3) << c.what;
+    EXPECT_EQ(differing, 0) << c.what;
+  }
+  // Spot checks of the shared rule (rows from the bottom of the frame):
+  // stretched with nearest sampling, the blue half fills the frame below the
+  // green top quarter.
+  dxPicture.SetNearestFilter(1);
+  const std::vector<uint8_t> stretched = frame.Draw([&] {
+    glClear(GL_COLOR_BUFFER_BIT);
+    dxPicture.draw(2, 0, 2, 4, 0, 0, 16, 16, 0);
+  });
+  auto rgb = [](const std::vector<uint8_t>& p, int x, int y) {
+    const size_t at = (static_cast<size_t>(y) * 16 + x) * 4;
+    return std::vector<int>{p[at], p[at + 1], p[at + 2]};
+  };
+  EXPECT_EQ(rgb(stretched, 8, 15), (std::vector<int>{0, 255, 0})) << "the top row at the top";
+  EXPECT_EQ(rgb(stretched, 0, 0), (std::vector<int>{0, 0, 255}));
+  EXPECT_EQ(rgb(stretched, 15, 0), (std::vector<int>{0, 0, 255}));
 }
 
 }  // namespace

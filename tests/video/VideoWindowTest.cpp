@@ -16,13 +16,18 @@
 #include <thread>
 
 #include "support/WxTestApp.h"
+#include "video/QVD3D9Canvas.h"
 #include "video/QVGLCanvas.h"
+#include "video/QVVideoPreviewControl_D3D9.h"
 #include "video/QVVideoPreviewControl_GL.h"
 #include "video/QVVideoPreviewFrame.h"
 #include "video/QVVideoRenderLoop.h"
 #include "video/VideoFrameDrawer.h"
 #include "video/VideoState.h"
 #include "video/VideoWindow.h"
+
+// Last: Xlib's macros (None, Bool) would clash with the headers above.
+#include <GL/glx.h>
 
 namespace {
 
@@ -40,10 +45,17 @@ class ReadBackDrawer : public QVVideoFrameDrawer {
     (preview ? previewPasses : outputPasses).fetch_add(1);
     red.store(pixel[0]);
     blue.store(pixel[2]);
+    GLint view[4] = {};
+    glGetIntegerv(GL_VIEWPORT, view);
+    (preview ? previewWidth : outputWidth).store(view[2]);
+    (preview ? previewHeight : outputHeight).store(view[3]);
+    (preview ? previewDrawable : outputDrawable).store(glXGetCurrentDrawable());
     if (std::this_thread::get_id() == gui) offGuiThread.store(0);
   }
   std::thread::id gui = std::this_thread::get_id();
   std::atomic<int> outputPasses{0}, previewPasses{0}, red{0}, blue{0}, offGuiThread{1};
+  std::atomic<int> outputWidth{0}, outputHeight{0}, previewWidth{0}, previewHeight{0};
+  std::atomic<unsigned long> outputDrawable{0}, previewDrawable{0};
 };
 
 std::atomic<int> g_buttonsShown{-1};
@@ -71,8 +83,8 @@ class VideoWindowTest : public hmtest::WxAppTest {
     g_videoEnabled.store(0);
   }
 
-  QVVideoPreviewFrame* Build() {
-    CreateVideoWindow(FMain, 1);
+  QVVideoPreviewFrame* Build(int useOpenGL = 1) {
+    CreateVideoWindow(FMain, useOpenGL);
     ProcessEvents();
     return GetVideoFrame();
   }
@@ -153,6 +165,40 @@ TEST_F(VideoWindowTest, BuiltWithItsControlsAndDrawnByTheRenderThread) {
   PlaceVideoPreviews(0, -1, -1, -1, -1, FMain);
   EXPECT_EQ(preview->GetParent(), FMain);
   EXPECT_FALSE(preview->IsShown());
+
+  DestroyVideoWindow(frame);
+  EXPECT_EQ(GetVideoFrame(), nullptr);
+}
+
+// The Direct3D engine's preview: the same control, drawn by the device's
+// context through the swap chain on the control's own window at its size,
+// and on the new window after a move to another parent.
+TEST_F(VideoWindowTest, TheDirect3DPreviewDrawsThroughTheSwapChainOnItsWindow) {
+  QVVideoPreviewFrame* frame = Build(0);
+  ASSERT_NE(frame, nullptr);
+  ASSERT_NE(dynamic_cast<QVD3D9Canvas*>(frame->GetCanvas()), nullptr);
+  auto* preview = dynamic_cast<QVVideoPreviewControl_D3D9*>(frame->GetPreviewGL());
+  ASSERT_NE(preview, nullptr);
+  EXPECT_EQ(preview->GetParent(), FMain);
+  EXPECT_EQ(preview->GetRect(), wxRect(412, 66, 266, 150));
+
+  EnableVideoOutput(1);
+  ASSERT_TRUE(WaitFor([&] { return preview->GetRenderedFrames() > 3; })) << "the preview draws";
+  EXPECT_EQ(FDrawer.previewWidth.load(), 266);
+  EXPECT_EQ(FDrawer.previewHeight.load(), 150);
+  EXPECT_EQ(FDrawer.outputWidth.load(), 400);
+  EXPECT_NE(FDrawer.previewDrawable.load(), 0u);
+  EXPECT_NE(FDrawer.previewDrawable.load(), FDrawer.outputDrawable.load()) << "its own window";
+  const unsigned long first = FDrawer.previewDrawable.load();
+
+  // Another parent makes another window: the chain moves there.
+  auto* other = new wxPanel(FMain, wxID_ANY, wxPoint(0, 0), wxSize(500, 300));
+  PlaceVideoPreviews(1, 5, 6, 160, 90, other);
+  EXPECT_EQ(preview->GetParent(), other);
+  EXPECT_TRUE(WaitFor([&] { return FDrawer.previewDrawable.load() != first; }));
+  const int before = preview->GetRenderedFrames();
+  EXPECT_TRUE(WaitFor([&] { return preview->GetRenderedFrames() > before + 3; }));
+  EXPECT_EQ(FDrawer.outputWidth.load(), 400) << "the output keeps its own window";
 
   DestroyVideoWindow(frame);
   EXPECT_EQ(GetVideoFrame(), nullptr);
