@@ -30,7 +30,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class OverlayPagesProgramTest : public hmtest::StartedProgramFixture {};
+class OverlayPagesProgramTest : public hmtest::StartedProgramFixture {
+ protected:
+  // The pages outlive the program otherwise and would cover the next test's
+  // output in the same process.
+  void TearDown() override {
+    StopOverlayPages();
+    StartedProgramFixture::TearDown();
+  }
+};
 
 // The window's pixels as the X server has them (empty when unreadable).
 wxImage ReadWindow(unsigned long window) {
