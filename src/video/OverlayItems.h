@@ -22,6 +22,8 @@ constexpr int kOverlayTextBytes = 1024;
 constexpr int kOverlayFontNameBytes = 128;
 
 enum { kOverlayText = 0, kOverlayImage = 1, kOverlayClip = 2 };
+// The always-on-top layers of an item.
+enum { kOverlayLayerNone = 0, kOverlayLayerMusic = 1, kOverlayLayerOverlays = 2, kOverlayLayerAll = 4 };
 // The six animated values, index into the current/start/final arrays.
 enum { kOverlayLeft = 0, kOverlayTop, kOverlayWidth, kOverlayHeight, kOverlayOpacity, kOverlayRotation };
 

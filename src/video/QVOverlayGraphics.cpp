@@ -36,10 +36,10 @@ std::string AttrText(const xmlNode* node, const char* name, int* found = nullptr
 
 int LayerOfWord(const std::string& word) {
   const char* w = word.c_str();
-  if (strcasecmp(w, "music") == 0) return 1;
-  if (strcasecmp(w, "marketing") == 0 || strcasecmp(w, "overlays") == 0) return 2;
-  if (strcasecmp(w, "both") == 0 || strcasecmp(w, "all") == 0) return 4;
-  return 0;
+  if (strcasecmp(w, "music") == 0) return kOverlayLayerMusic;
+  if (strcasecmp(w, "marketing") == 0 || strcasecmp(w, "overlays") == 0) return kOverlayLayerOverlays;
+  if (strcasecmp(w, "both") == 0 || strcasecmp(w, "all") == 0) return kOverlayLayerAll;
+  return kOverlayLayerNone;
 }
 
 int TypeOfWord(const std::string& word) {
@@ -222,9 +222,18 @@ void DrawOverlayPageItem(TQVOverlayItem* item, TQVOverlayPage* page, int openGL,
                          int width, int height, double frameTime, int preview, int hidden, void*) {
   if (!item || !page) return;
   if (item->type != kOverlayClip) {
-    if (!hidden) DrawOverlayItems(item, 1, preview, width, height, frameTime);
+    // The page's top counts down from the top of the output like its items'
+    // document values; the drawing counts upwards.
+    TQVOverlayPageRect rect;
+    rect.xOffset = page->left;
+    rect.yOffset = 1.0f - page->top - page->height;
+    rect.xScale = page->width;
+    rect.yScale = page->height;
+    rect.opacity = page->opacity;
+    DrawOverlayItem(item, &rect, preview, width, height, frameTime, hidden);
     return;
   }
+  hidden = OverlayItemHidden(*item, hidden);
   QVVideoSimpleRenderer* clip = nullptr;
   for (size_t i = 0; i < page->items.size() && i < page->clips.size(); ++i)
     if (page->items[i].get() == item) clip = page->clips[i].get();

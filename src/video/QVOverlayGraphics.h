@@ -36,6 +36,8 @@ constexpr int kOverlayReplyBytes = 3145728;
 constexpr int kOverlayMaxBackoffPasses = 300;
 
 struct TQVOverlayPage {
+  // The rectangle (fractions of the output, top counted from the top) its
+  // text and picture items are placed in, and their opacity factor.
   float left = 0.0f, top = 0.0f, width = 1.0f, height = 1.0f, opacity = 1.0f;
   int id = 0;  // never negative; -1 marks a released page
   float duration = 0.0f;  // milliseconds
@@ -56,7 +58,9 @@ using OverlayPageDrawCallback = void (*)(TQVOverlayItem* item, TQVOverlayPage* p
                                          int preview, int hidden, void* user);
 using OverlayClock = TQVPackedTime (*)();
 // The page item drawing of the output: a clip through its renderer (opened
-// and set playing on its first draw), any other item as an overlay item.
+// and set playing on its first draw), any other item as an overlay item
+// placed in the page's rectangle and faded by its opacity. hidden is the
+// caller's, turned by each item's layer (OverlayItemHidden).
 void DrawOverlayPageItem(TQVOverlayItem* item, TQVOverlayPage* page, int openGL, void* device,
                          int width, int height, double frameTime, int preview, int hidden, void* user);
 using OverlayTriggerPoster = void (*)(const char* url);

@@ -37,16 +37,18 @@ void UploadPictures(TQVOverlayItem& item) {
   item.frameCount = count;
 }
 
-void DrawPictureItem(TQVOverlayItem& item, int preview, int width, int height, double frameTime) {
-  const int hidden = item.layer == 1;
+constexpr TQVOverlayPageRect kWholeOutput{};
+
+void DrawPictureItem(TQVOverlayItem& item, const TQVOverlayPageRect& page, int hidden, int preview, int width,
+                     int height, double frameTime) {
   SetTextureRenderingEngine(kTextureEngineOpenGL, nullptr);
   if (!preview && item.frameCount == 0) {
     UploadPictures(item);
     item.frameIndex = item.frameCount < 1 ? 0 : item.frameIndex % item.frameCount;
   }
   if (item.frameCount < 1) return;
-  const float x = static_cast<float>(2.0 * (item.value[kOverlayLeft] - 0.5));
-  const float y = static_cast<float>(2.0 * (item.value[kOverlayTop] - 0.5));
+  const float x = static_cast<float>(2.0 * (page.xScale * item.value[kOverlayLeft] + page.xOffset - 0.5));
+  const float y = static_cast<float>(2.0 * (page.yScale * item.value[kOverlayTop] + page.yOffset - 0.5));
   double w = item.value[kOverlayWidth];
   double h = item.value[kOverlayHeight];
   if (item.keepAspectRatio && height > 0 && item.pictureHeight > 0) {
@@ -57,6 +59,8 @@ void DrawPictureItem(TQVOverlayItem& item, int preview, int width, int height, d
     else
       h = w / pictureAspect * surfaceAspect;
   }
+  w *= page.xScale;
+  h *= page.yScale;
   if (!preview && item.duration > 0.0f) {
     const double k = frameTime / (item.duration * 0.001);
     for (int i = 0; i < 6; ++i)
@@ -65,9 +69,24 @@ void DrawPictureItem(TQVOverlayItem& item, int preview, int width, int height, d
   QVTexture* texture = item.frameTextures[item.frameIndex];
   if (!hidden && texture)
     texture->draw(x, y, static_cast<float>(w), static_cast<float>(h), static_cast<float>(item.value[kOverlayRotation]),
-                  static_cast<float>(item.value[kOverlayOpacity]), 0);
+                  static_cast<float>(item.value[kOverlayOpacity] * page.opacity), 0);
   if (!preview) item.frameIndex = (item.frameIndex + 1) % item.frameCount;
 }
+
+// The blend state every picture item is drawn in, kept from the state the
+// composition left and given back after.
+class OverlayDrawState {
+ public:
+  OverlayDrawState() {
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
+  }
+  ~OverlayDrawState() { glPopAttrib(); }
+  OverlayDrawState(const OverlayDrawState&) = delete;
+  OverlayDrawState& operator=(const OverlayDrawState&) = delete;
+};
 
 void ReleaseTextures(OverlayItemArray* items) {
   if (!items) return;
@@ -124,17 +143,27 @@ int GetVideoTextItemCount() {
 
 void DrawOverlayItems(TQVOverlayItem* items, int count, int preview, int width, int height, double frameTime) {
   if (!items || count < 1) return;
-  glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT);
-  glDisable(GL_DEPTH_TEST);
-  glEnable(GL_BLEND);
-  glEnable(GL_TEXTURE_2D);
+  OverlayDrawState state;
   for (int i = 0; i < count; ++i) {
     TQVOverlayItem& item = items[i];
     // Clips have no renderer in this system: only pictures are drawn.
     if (item.type == kOverlayText || item.type == kOverlayImage)
-      DrawPictureItem(item, preview, width, height, frameTime);
+      DrawPictureItem(item, kWholeOutput, item.layer == kOverlayLayerMusic, preview, width, height, frameTime);
   }
-  glPopAttrib();
+}
+
+int OverlayItemHidden(const TQVOverlayItem& item, int hidden) {
+  if (item.layer == kOverlayLayerMusic) return hidden ? 0 : 1;
+  if (item.layer == kOverlayLayerAll) return 0;
+  return hidden ? 1 : 0;
+}
+
+void DrawOverlayItem(TQVOverlayItem* item, const TQVOverlayPageRect* pageRect, int preview, int width, int height,
+                     double frameTime, int hidden) {
+  if (!item || (item->type != kOverlayText && item->type != kOverlayImage)) return;
+  OverlayDrawState state;
+  DrawPictureItem(*item, pageRect ? *pageRect : kWholeOutput, OverlayItemHidden(*item, hidden), preview, width,
+                  height, frameTime);
 }
 
 void DrawVideoTextItems(int preview, int width, int height, double frameTime) {

@@ -39,6 +39,20 @@ int GetVideoTextItemCount();
 // only draws: nothing is created, animated or advanced. width and height are
 // the surface's pixels, frameTime the frame's seconds.
 void DrawOverlayItems(TQVOverlayItem* items, int count, int preview, int width, int height, double frameTime);
+// Where a page places its items: an item's left and top (top counted
+// upwards) become scale * value + offset, its width and height are scaled
+// and its opacity multiplied by the factor. The default is the whole output.
+struct TQVOverlayPageRect {
+  float xOffset = 0.0f, yOffset = 0.0f, xScale = 1.0f, yScale = 1.0f, opacity = 1.0f;
+};
+// Whether an item is left undrawn for the caller's hidden value: the music
+// layer shows only where the caller hides the rest, the "all" layer always.
+int OverlayItemHidden(const TQVOverlayItem& item, int hidden);
+// Render thread: one text or image item (others are left to their owner)
+// mapped through pageRect (null: the whole output), hidden as above;
+// otherwise as DrawOverlayItems.
+void DrawOverlayItem(TQVOverlayItem* item, const TQVOverlayPageRect* pageRect, int preview, int width, int height,
+                     double frameTime, int hidden);
 // Render thread, after the composition pass of a surface: adopts and draws
 // the current text items.
 void DrawVideoTextItems(int preview, int width, int height, double frameTime);

@@ -8,10 +8,12 @@
 #include "OffscreenGLContext.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "video/QVOverlayGraphics.h"
 #include "video/QVTextureOpenGL.h"
 #include "video/QVVideoDeckSource.h"
 #include "video/QVVideoFrameComposer.h"
@@ -82,13 +84,17 @@ class FrameComposerTest : public ::testing::Test {
   // One frame as the output canvas draws it (into a framebuffer object of
   // the output's size standing in for the window); the pixel at (atX, atY),
   // counted from the bottom left, as R, G, B.
-  std::vector<int> Frame(int mainOutput = 1, int atX = kOutW / 2, int atY = kOutH / 2) {
+  // overlay (may be empty) draws after the composition, as the output's
+  // overlays do.
+  std::vector<int> Frame(int mainOutput = 1, int atX = kOutW / 2, int atY = kOutH / 2,
+                         const std::function<void()>& overlay = {}) {
     if (!FOutput.GetFramebuffer()) FOutput.initDrawToTexture(kOutW, kOutH, kTextureFormat32);
     glBindFramebuffer(GL_FRAMEBUFFER, FOutput.GetFramebuffer());
     QVVideoFrameDrawer* composer = GetVideoFrameComposer();
     if (mainOutput) composer->EffectPass(kOutW, kOutH, 1.0 / 60);
     glViewport(0, 0, kOutW, kOutH);
     composer->CompositionPass(mainOutput ? 0 : 1, kOutW, kOutH, 1.0 / 60);
+    if (overlay) overlay();
     unsigned char pixel[4] = {};
     glReadPixels(atX, atY, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -132,6 +138,42 @@ TEST_F(FrameComposerTest, TheCrossfaderMixesTheDecksThroughTheTransition) {
   g_videoCrossfader.store(0.0);
   SetDeckVideoEffect(0, kVideoEffectInvert, 0);
   ExpectNear(Frame(), {55, 255, 255}, "deck A inverted");
+}
+
+// Stands in for the canvas text renderer: an opaque white 8 x 4 picture.
+int WhiteTextPicture(TQVOverlayItem* item) {
+  item->pictureWidth = 8;
+  item->pictureHeight = 4;
+  item->is32Bit = 1;
+  item->pictures.assign(1, std::vector<uint8_t>(8 * 4 * 4, 255));
+  return 1;
+}
+
+TEST_F(FrameComposerTest, PageTextsDrawOverTheComposedFrame) {
+  // Deck A alone, inverted: the effect pass leaves its program, framebuffer
+  // and projection behind it.
+  g_videoCrossfader.store(0.0);
+  SetDeckVideoEffect(0, kVideoEffectInvert, 0);
+  SetOverlayTextRenderer(&WhiteTextPicture);
+  QVOverlayGraphics pages(&DrawOverlayPageItem, nullptr, 0);
+  // Items in the top and bottom halves; the lower one gives no opacity and
+  // so is fully see-through.
+  pages.addNewPagesFromXML(
+      nullptr,
+      "<overlay><pages><page id='1' duration='60000'><items>"
+      "<item id='1' type='text' left='0.5' top='0.25' width='0.5' height='0.25' opacity='1'>"
+      "<item-properties value='upper'/></item>"
+      "<item id='2' type='text' left='0.5' top='0.75' width='0.5' height='0.25'>"
+      "<item-properties value='lower'/></item>"
+      "</items></page></pages></overlay>",
+      0, 0, 0);
+  SetOverlayTextRenderer(nullptr);
+  const auto drawPages = [&] { pages.AdvancePage(1.0 / 60, 1, nullptr, kOutW, kOutH, 0, 0); };
+  ExpectNear(Frame(1, kOutW / 2, kOutH * 3 / 4, drawPages), {255, 255, 255}, "the upper text");
+  ExpectNear(Frame(1, kOutW / 2, kOutH / 4, drawPages), {55, 255, 255}, "the see-through lower text");
+  ExpectNear(Frame(1, kOutW / 10, kOutH * 3 / 4, drawPages), {55, 255, 255}, "beside the upper text");
+  pages.ReleasePageVideos();
+  pages.Stop();
 }
 
 TEST_F(FrameComposerTest, DecksWithoutAPictureOrTexturesAreLeftOut) {

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "video/QVOverlayGraphics.h"
 #include "video/QVTexture.h"
 #include "video/VideoTextItems.h"
 
@@ -168,6 +169,44 @@ TEST_F(VideoTextItemsTest, KeepAspectFollowsThePictureAndTheSurface) {
   EXPECT_GT(RedAt(frame, 0.5, 0.80), 150);
   EXPECT_EQ(RedAt(frame, 0.5, 0.12), 0);
   EXPECT_EQ(RedAt(frame, 0.5, 0.88), 0);
+}
+
+TEST_F(VideoTextItemsTest, OneItemShowsByTheCallersHiddenAndItsLayer) {
+  const struct {
+    int layer, hidden, drawn;
+  } cases[] = {{kOverlayLayerNone, 0, 1},     {kOverlayLayerNone, 1, 0},  {kOverlayLayerMusic, 0, 0},
+               {kOverlayLayerMusic, 1, 1},    {kOverlayLayerOverlays, 0, 1}, {kOverlayLayerOverlays, 1, 0},
+               {kOverlayLayerAll, 0, 1},      {kOverlayLayerAll, 1, 1}};
+  for (const auto& c : cases) {
+    auto items = OneSolidItem(1, 0.5, 0.5, c.layer);
+    TQVOverlayItem& item = (*items)[0];
+    const std::vector<uint8_t> frame =
+        FReadBack->Draw([&] { DrawOverlayItem(&item, nullptr, 0, kWidth, kHeight, 1.0 / 60.0, c.hidden); });
+    EXPECT_EQ(RedAt(frame, 0.5, 0.5) > 150, c.drawn == 1) << "layer " << c.layer << " hidden " << c.hidden;
+    ReleaseOverlayItem(&item, 1, 0);
+  }
+}
+
+TEST_F(VideoTextItemsTest, APagePlacesAndFadesItsItems) {
+  // The page is the upper right quarter at half opacity; the item sits in
+  // the middle of it.
+  TQVOverlayPage page;
+  page.left = 0.5f;
+  page.top = 0.0f;
+  page.width = 0.5f;
+  page.height = 0.5f;
+  page.opacity = 0.5f;
+  auto items = OneSolidItem(1, 0.5, 0.5);
+  TQVOverlayItem& item = (*items)[0];
+  const std::vector<uint8_t> frame = FReadBack->Draw(
+      [&] { DrawOverlayPageItem(&item, &page, 1, nullptr, kWidth, kHeight, 1.0 / 60.0, 0, 0, nullptr); });
+  EXPECT_NEAR(RedAt(frame, 0.75, 0.75), 100, 2) << "half of the item's red, in the page's middle";
+  EXPECT_EQ(RedAt(frame, 0.5, 0.5), 0) << "not where the whole output would place it";
+  EXPECT_EQ(RedAt(frame, 0.75, 0.25), 0) << "the page's top counts from the top";
+  const std::vector<uint8_t> whole = FReadBack->Draw(
+      [&] { DrawOverlayItem(&item, nullptr, 0, kWidth, kHeight, 1.0 / 60.0, 0); });
+  EXPECT_EQ(RedAt(whole, 0.5, 0.5), 200) << "without a page: the whole output, opacity as it is";
+  ReleaseOverlayItem(&item, 1, 0);
 }
 
 class OverlayPictureTest : public ::testing::Test {
