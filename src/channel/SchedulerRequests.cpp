@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "channel/ChannelCoresValues.h"
+#include "channel/CoresFile.h"
 #include "channel/LHUrlText.h"
 #include "common/DebugLog.h"
 #include "common/HttpClient.h"
@@ -48,7 +49,7 @@ std::string DateTimeText() {
   gettimeofday(&now, nullptr);
   std::tm local;
   localtime_r(&now.tv_sec, &local);
-  char text[32];
+  char text[64];
   std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d%03d", local.tm_year + 1900,
                 local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
                 static_cast<int>(now.tv_usec / 1000));
@@ -344,4 +345,13 @@ int IsZoneWatershedPassed(int zone, int secondsOfDay) {
   const ZoneState* z = Zone(zone);
   if (!z || z->watershed < 0) return 1;
   return secondsOfDay >= kWatershedFrom && secondsOfDay < z->watershed ? 0 : 1;
+}
+
+void LHStartup(int systemNumber, int coreId) {
+  g_zone.watershed = -1;
+  g_zone.folders = TLHClipFolders();
+  std::string path;
+  GetLHCoresFilePath(systemNumber, path);
+  loadLHCoresXmlSettings(path.c_str(), coreId);
+  SendLHStartupMessages();
 }

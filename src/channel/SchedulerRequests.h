@@ -77,5 +77,9 @@ int sendMailSlotMessage_LH(const std::string& message);
 int SendClipPlayedFeedback(const std::string& path, int status, int zone, int zoneAutoMixOn);
 // The start-up pulse and the registrations for change notices.
 void SendLHStartupMessages();
+// The edition's start-up, before the application starts: the zone's clip
+// folders and watershed afresh, the system's cores file read (coreId -1:
+// this application's cores by name), then the pulse and the registrations.
+void LHStartup(int systemNumber, int coreId);
 // 0 when the zone has a watershed and secondsOfDay lies in [04:00, watershed).
 int IsZoneWatershedPassed(int zone, int secondsOfDay);

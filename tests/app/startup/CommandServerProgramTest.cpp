@@ -1,5 +1,7 @@
-// The command server in the started program: a local client's requests move
-// the crossfader to deck A's side and play a file there, each carried out on
+// The command server in the started program: the edition's start-up reads
+// its cores file, which gives the server its loopback port, shared token and
+// media folder; a local client's requests move the crossfader to deck A's
+// side, play a file there and change the zone's routing, each carried out on
 // the GUI thread once command event 128 arrives.
 #include <gtest/gtest.h>
 
@@ -12,6 +14,10 @@
 #include "app/startup/HalvorsmereApp.h"
 #include "audio/deck/SoundSource.h"
 #include "channel/ChannelCoresValues.h"
+#include "channel/ChannelZones.h"
+#include "channel/CoresFile.h"
+#include "channel/EditionSettings.h"
+#include "channel/SchedulerRequests.h"
 #include "common/QVPreferences.h"
 #include "skin/controls/CQVSlider.h"
 #include "support/FfmpegTool.h"
@@ -26,6 +32,9 @@ class CommandServerProgramTest : public hmtest::StartedProgramFixture {
   void TearDown() override {
     hmtest::StartedProgramFixture::TearDown();
     SetChannelCoresValues(TChannelCoresValues());
+    ResetZoneRoutingBlocks();
+    ResetEditionSettings();
+    SetLHSystemsRoot("/opt/lumenharbor/systems");
   }
   std::string Ask(const std::string& path) {
     return hmtest::RoundTrip(FPort, "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
@@ -33,40 +42,67 @@ class CommandServerProgramTest : public hmtest::StartedProgramFixture {
   int FPort = -1;
 };
 
-TEST_F(CommandServerProgramTest, LoopbackRequestPlaysAFileOnDeckA) {
+int Pref(const char* name) {
+  int value = -99;
+  return g_preferences->GetInt(name, &value) ? value : -99;
+}
+
+TEST_F(CommandServerProgramTest, CoresFileStartsTheServerWhoseRequestsPlayAndRoute) {
   const std::string song = FMusic / "remote tone.wav";
   ASSERT_TRUE(hmtest::RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=20",
                                  "-ac", "2", "-c:a", "pcm_s16le", song}));
   FPort = hmtest::FreeLoopbackPort();
-  TChannelCoresValues values;
-  values.commandServerPort = FPort;
-  values.mediaRoots = {FMusic.Path()};
-  SetChannelCoresValues(values);
+  SetLHSystemsRoot(FHome / "systems");
+  hmtest::TempFolder::WriteFile(
+      FHome / "systems/1/config/lh/3/cores.xml",
+      "<?xml version=\"1.0\"?><LhCores><LhCore ID=\"1\" APPLICATION=\"halvorsmere\"><Programs>"
+      "<Program CmdLine=\"C:\\lh\\halvorsmere.exe\"><Settings>"
+      "<Config Audio=\"yes\" Video=\"no\" Skin=\"vorlentix_vj7.xml\"/>"
+      "<CommandServer port=\"" + std::to_string(FPort) + "\" token=\"t0k\">"
+      "<MediaFolder path=\"" + FMusic.Path() + "\"/></CommandServer>"
+      "<SchedulerService mailslotport=\"" + std::to_string(hmtest::FreeLoopbackPort()) + "\"/>"
+      "</Settings></Program></Programs></LhCore></LhCores>");
+  LHStartup(1, -1);
   ASSERT_NE(StartApplication(), nullptr);
   g_preferences->SetString("AudioDevice", "Null output (virtual)", 0, 0);
   auto* crossfader = FindSkinControlAs<CQVSlider>("crossfader", -1);
   ASSERT_NE(crossfader, nullptr);
   crossfader->SetValue(127, 1);
 
-  // The server's worker starts listening within its period.
+  // The server's worker starts listening on the configured port within its period.
   std::string answer;
   ASSERT_TRUE(RunUntil([&] {
-    answer = Ask("/mailslot?FunctionName=MixerControl&Cmd=Crossfader&Channel=Channel1&Value=0");
+    answer = Ask("/mailslot?token=t0k&FunctionName=MixerControl&Cmd=Crossfader&Channel=Channel1&Value=0");
     return !answer.empty();
   }, 20s));
   EXPECT_NE(answer.find("OK (mixer control)"), std::string::npos) << answer;
   ASSERT_TRUE(RunUntil([&] { return crossfader->GetValue() == 0; }, 10s));
+  // Without the cores file's token nothing is done.
+  answer = Ask("/mailslot?FunctionName=MixerControl&Cmd=Crossfader&Channel=Channel1&Value=127");
+  EXPECT_EQ(answer.rfind("HTTP/1.0 403", 0), 0u) << answer;
 
-  answer = Ask("/playnow?file=" + FMusic.Path() + "/remote%20tone.wav");
+  answer = Ask("/playnow?token=t0k&file=" + FMusic.Path() + "/remote%20tone.wav");
   EXPECT_NE(answer.find("OK (playing file '"), std::string::npos) << answer;
   CSoundSource* deck = g_decks[0];
   EXPECT_TRUE(RunUntil([&] { return deck->IsPlaying() != 0; }, 30s)) << "deck A plays";
   EXPECT_EQ(deck->GetFilePath().utf8_string(), song);
   EXPECT_EQ(g_decks[1]->IsPlaying(), 0);
+  EXPECT_EQ(crossfader->GetValue(), 0);
 
   // A file outside the media folders is refused and nothing changes.
-  answer = Ask("/playnow?file=/etc/passwd");
+  answer = Ask("/playnow?token=t0k&file=/etc/passwd");
   EXPECT_NE(answer.find("error"), std::string::npos);
+
+  // The routing command becomes the zone's routing settings.
+  answer = Ask("/mailslot?token=t0k&FunctionName=AudioControl&Cmd=Routing&Channel=Channel1&InDeckA=3&"
+               "InDeckB=4&InMicrophone=2&OutDeckA=1&OutDeckB=1&OutHeadphones=2&OutSamplerMic=1&"
+               "OutZone2=0&OutZone3=0&OutZone4=0&OutZone5=0&DisableCrossfaderAndVolumes=yes");
+  EXPECT_NE(answer.find("OK (audio control)"), std::string::npos) << answer;
+  EXPECT_TRUE(RunUntil([] { return Pref("RoutingInDeckA") == 3; }, 10s));
+  EXPECT_EQ(Pref("RoutingInDeckB"), 4);
+  EXPECT_EQ(Pref("RoutingInMicrophone"), 2);
+  EXPECT_EQ(Pref("RoutingOutZone2"), 0);
+  EXPECT_EQ(Pref("DisableCrossfaderAndVolumes"), 1);
 }
 
 }  // namespace
