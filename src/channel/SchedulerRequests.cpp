@@ -5,10 +5,13 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <cstdint>
 #include <ctime>
 #include <vector>
 
 #include "channel/ChannelCoresValues.h"
+#include "channel/ChannelServices.h"
+#include "channel/ChannelZones.h"
 #include "channel/CoresFile.h"
 #include "channel/LHUrlText.h"
 #include "common/DebugLog.h"
@@ -29,6 +32,9 @@ struct ZoneState {
   int watershed = -1;
   int profilesRead = 0;
   std::vector<TLHProfile> profiles;
+  int manualOverrideSeconds = -1;
+  int currentOverrideSeconds = -1;
+  std::int64_t profileTimeStamp = 0;
 };
 
 TSchedulerListSink g_sink;
@@ -354,4 +360,64 @@ void LHStartup(int systemNumber, int coreId) {
   GetLHCoresFilePath(systemNumber, path);
   loadLHCoresXmlSettings(path.c_str(), coreId);
   SendLHStartupMessages();
+}
+
+void SetZoneProfileOverride(int zone, int seconds, int automatic) {
+  ZoneState* z = Zone(zone);
+  if (!z) return;
+  z->currentOverrideSeconds = seconds;
+  if (!automatic) z->manualOverrideSeconds = seconds;
+}
+
+int GetZoneProfileOverride(int zone, int current) {
+  const ZoneState* z = Zone(zone);
+  if (!z) return -1;
+  return current ? z->currentOverrideSeconds : z->manualOverrideSeconds;
+}
+
+void StampZoneTime(int zone) {
+  if (ZoneState* z = Zone(zone)) z->profileTimeStamp = static_cast<std::int64_t>(std::time(nullptr));
+}
+
+std::int64_t SecondsSinceZoneStamp(int zone) {
+  const ZoneState* z = Zone(zone);
+  return z ? static_cast<std::int64_t>(std::time(nullptr)) - z->profileTimeStamp : 0;
+}
+
+void ResetZoneProfiles(int zone) {
+  ZoneState* z = Zone(zone);
+  if (!z) return;
+  z->manualOverrideSeconds = z->currentOverrideSeconds = -1;
+  z->profileTimeStamp = 0;
+  z->profiles.clear();
+}
+
+int CompareProfilesByFinish(int a, int b, int zone) {
+  const TLHProfile* pa = GetZoneProfile(zone, a);
+  const TLHProfile* pb = GetZoneProfile(zone, b);
+  if (!pa || !pb) return 0;
+  // A profile that runs past midnight finishes after every one that does not.
+  const int crossA = pa->finishSeconds < pa->startSeconds;
+  const int crossB = pb->finishSeconds < pb->startSeconds;
+  if (crossA != crossB) return crossA ? 1 : -1;
+  if (pa->finishSeconds != pb->finishSeconds) return pa->finishSeconds < pb->finishSeconds ? -1 : 1;
+  return 0;
+}
+
+void ApplyZoneProfile(int index, int zone, int automatic) {
+  ZoneState* z = Zone(zone);
+  if (!z || !ChannelHasMainWindow()) return;
+  std::string name;
+  if (index == -1) {
+    if (g_sink.showFirstProfileItem) g_sink.showFirstProfileItem(zone);
+    SetZoneProfileOverride(zone, -1, automatic);
+    if (!z->profiles.empty()) name = z->profiles.front().name;
+  } else {
+    const TLHProfile* profile = GetZoneProfile(zone, index);
+    if (!profile) return;
+    SetZoneProfileOverride(zone, profile->maximumOverrideSeconds, automatic);
+    if (!automatic) StampZoneTime(zone);
+    name = profile->name;
+  }
+  SetZoneText(wxString::FromUTF8(name.c_str()), zone, automatic ? 1 : 0);
 }

@@ -4,6 +4,7 @@
 // messages (start-up pulse, registrations, play reports). GUI thread only;
 // each request is bounded by short connect and receive time-outs so the GUI
 // thread never waits long on a missing service.
+#include <cstdint>
 #include <string>
 
 #include "channel/SchedulerDocuments.h"
@@ -34,6 +35,8 @@ struct TSchedulerListSink {
   void (*playLoadedDeckNow)() = nullptr;
   // An automix crossfade now, from deck.
   void (*autoMixSkip)(int deck) = nullptr;
+  // The profile view moves to its first item.
+  void (*showFirstProfileItem)(int zone) = nullptr;
 };
 
 void SetSchedulerListSink(const TSchedulerListSink* sink);
@@ -81,5 +84,23 @@ void SendLHStartupMessages();
 // folders and watershed afresh, the system's cores file read (coreId -1:
 // this application's cores by name), then the pulse and the registrations.
 void LHStartup(int systemNumber, int coreId);
+// Profile bookkeeping. The current override is the duration limit in force;
+// the manual one is kept only from profiles the user chose (automatic 0).
+void SetZoneProfileOverride(int zone, int seconds, int automatic);
+// current 1: the current override, else the manual one; -1 when none.
+int GetZoneProfileOverride(int zone, int current);
+// Remembers now as the time a profile was chosen by hand.
+void StampZoneTime(int zone);
+std::int64_t SecondsSinceZoneStamp(int zone);
+// Both overrides -1, no stamp, no profiles (profiles are still read once).
+void ResetZoneProfiles(int zone);
+// Orders two of the zone's profiles by finish time, one that runs past
+// midnight last: -1, 0 or 1 (0 for an index the zone does not have).
+int CompareProfilesByFinish(int a, int b, int zone);
+// With the main window: profile index (or -1: none, the profile view back
+// to its first item) becomes the zone's override and its name the zone's
+// text 0 (chosen by hand, which also stamps the time) or text 1 (automatic).
+void ApplyZoneProfile(int index, int zone, int automatic);
+
 // 0 when the zone has a watershed and secondsOfDay lies in [04:00, watershed).
 int IsZoneWatershedPassed(int zone, int secondsOfDay);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "channel/ChannelCoresValues.h"
+#include "channel/ChannelServices.h"
+#include "channel/ChannelZones.h"
 #include "support/LogCapture.h"
 #include "support/LoopbackPeer.h"
 
@@ -152,6 +154,67 @@ TEST_F(SchedulerRequestsTest, StandInServiceFillsLibraryAutomixAndProfiles) {
   hmtest::LogCapture log;
   readOutProfiles(0);
   EXPECT_TRUE(log.Contains("already read for channelZone = 0"));
+}
+
+TEST_F(SchedulerRequestsTest, AppliedProfileSetsTheOverridesAndTheZonesText) {
+  // Three profiles: ending 02:00 past midnight, ending 18:00, ending 12:00.
+  const std::string profiles =
+      "<MEDIA-CLIP-PLAYLIST>"
+      "<MEDIA-CLIP UID=\"n\"><INFO NAME=\"Night\" StartTime=\"2200\" FinishTime=\"200\" "
+      "MaximumOverrideDuration=\"100\"/></MEDIA-CLIP>"
+      "<MEDIA-CLIP UID=\"e\"><INFO NAME=\"Evening\" StartTime=\"1400\" FinishTime=\"1800\" "
+      "MaximumOverrideDuration=\"30\"/></MEDIA-CLIP>"
+      "<MEDIA-CLIP UID=\"m\"><INFO NAME=\"Morning\" StartTime=\"800\" FinishTime=\"1200\"/>"
+      "</MEDIA-CLIP></MEDIA-CLIP-PLAYLIST>";
+  ASSERT_EQ(ApplyLHProfiles(profiles, 0), 1);
+  ASSERT_EQ(GetZoneProfileCount(0), 3);
+  const struct {
+    int a, b, order;
+  } orders[] = {{2, 1, -1}, {1, 2, 1}, {0, 1, 1}, {1, 0, -1}, {2, 2, 0}, {0, 7, 0}};
+  for (const auto& o : orders) EXPECT_EQ(CompareProfilesByFinish(o.a, o.b, 0), o.order) << o.a << " " << o.b;
+
+  // Without the main window nothing is applied.
+  static int shownFirst = 0;
+  shownFirst = 0;
+  TSchedulerListSink sink = FakeSink();
+  sink.showFirstProfileItem = [](int) { ++shownFirst; };
+  SetSchedulerListSink(&sink);
+  ApplyZoneProfile(1, 0, 0);
+  EXPECT_EQ(GetZoneProfileOverride(0, 1), -1);
+  TChannelServices services;
+  services.hasMainWindow = [] { return 1; };
+  SetChannelServices(&services);
+
+  // Chosen by hand: both overrides, the time stamped, text 0.
+  ApplyZoneProfile(1, 0, 0);
+  EXPECT_EQ(GetZoneProfileOverride(0, 1), 1800);
+  EXPECT_EQ(GetZoneProfileOverride(0, 0), 1800);
+  EXPECT_LE(SecondsSinceZoneStamp(0), 5);
+  EXPECT_EQ(GetZoneText(0, 0), "Evening");
+  // Automatic: the current override only, text 1.
+  ApplyZoneProfile(0, 0, 1);
+  EXPECT_EQ(GetZoneProfileOverride(0, 1), 3600);
+  EXPECT_EQ(GetZoneProfileOverride(0, 0), 1800);
+  EXPECT_EQ(GetZoneText(0, 1), "Night");
+  // None: no limit, the view back to its first item, the first profile's name.
+  ApplyZoneProfile(-1, 0, 1);
+  EXPECT_EQ(GetZoneProfileOverride(0, 1), -1);
+  EXPECT_EQ(GetZoneProfileOverride(0, 0), 1800);
+  EXPECT_EQ(shownFirst, 1);
+  EXPECT_EQ(GetZoneText(0, 1), "Night");
+  // An index the zone does not have, or another zone, changes nothing.
+  ApplyZoneProfile(3, 0, 0);
+  ApplyZoneProfile(0, 1, 0);
+  EXPECT_EQ(GetZoneProfileOverride(0, 0), 1800);
+  EXPECT_EQ(GetZoneText(0, 0), "Evening");
+
+  ResetZoneProfiles(0);
+  EXPECT_EQ(GetZoneProfileOverride(0, 0), -1);
+  EXPECT_EQ(GetZoneProfileCount(0), 0);
+  EXPECT_GT(SecondsSinceZoneStamp(0), 1000000);
+  SetChannelServices(nullptr);
+  SetZoneText(wxString(), 0, 0);
+  SetZoneText(wxString(), 0, 1);
 }
 
 TEST_F(SchedulerRequestsTest, ValuesSentAreEncoded) {

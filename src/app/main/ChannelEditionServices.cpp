@@ -188,6 +188,9 @@ TSchedulerListSink ListSink() {
     list->SelectAll(1);
     list->RemoveElement(index, 0);
   };
+  k.showFirstProfileItem = [](int) {
+    if (CSpecialLHFlow* flow = ProfileFlow()) flow->SetCurrentSlide(0);
+  };
   k.playLoadedDeckNow = [] { PlayLoadedDeckNow(); };
   k.autoMixSkip = [](int deck) { AutoMixSkip(0, 0, deck); };
   return k;
