@@ -2,6 +2,7 @@
 
 #include <sys/time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "common/DebugLog.h"
 #include "common/HttpClient.h"
 #include "common/SongDatabase.h"
+#include "library/SongTagInfo.h"
 
 namespace {
 
@@ -39,6 +41,24 @@ struct ZoneState {
 
 TSchedulerListSink g_sink;
 ZoneState g_zone;  // the only zone, 0
+std::vector<TLHGenreRecord> g_genres;
+int g_genreRow[kLHGenreCount];  // each genre number's row in g_genres
+int g_genresUsed = 0;
+
+void IndexGenreRows() {
+  for (int row = 0; row < static_cast<int>(g_genres.size()); ++row) g_genreRow[g_genres[row].number] = row;
+}
+
+// Library mode: genre numbers 0-255 are counted, others dropped.
+void CountGenres(TLHMediaClip& clip) {
+  if (g_genres.empty()) ResetLHGenreTable();
+  for (int& genre : clip.genre) {
+    if (genre >= 0 && genre < kLHGenreCount)
+      ++g_genres[g_genreRow[genre]].count;
+    else
+      genre = -1;
+  }
+}
 
 ZoneState* Zone(int zone) { return zone == 0 || zone == -1 ? &g_zone : nullptr; }
 
@@ -165,6 +185,7 @@ int ApplyLHMediaList(const std::string& document, int addToDatabase, int addToTe
     DebugLog("error - can not find - theDatabaseList / theAutoList / theTempList");
     return 0;
   }
+  if (addToDatabase && zone == 0 && ChannelHasMainWindow()) ResetLHGenreTable();
   TLHMediaListDocument parsed;
   const int status = ParseLHMediaList(document, addToDatabase, z->folders, &parsed);
   if (status != kLHDocumentOk) {
@@ -184,7 +205,8 @@ int ApplyLHMediaList(const std::string& document, int addToDatabase, int addToTe
   } else if (clearCurrentContent) {
     clear(kLHAutoMixSlot);
   }
-  for (const TLHMediaClip& clip : parsed.clips) {
+  for (TLHMediaClip& clip : parsed.clips) {
+    if (addToDatabase) CountGenres(clip);
     if (!IsPlayable(clip.fileName)) continue;
     if (addToDatabase) {
       AddSongRecordWhenNew(clip);
@@ -203,6 +225,7 @@ int ApplyLHMediaList(const std::string& document, int addToDatabase, int addToTe
       g_sink.insertClip(zone, addToTempList ? kLHTempSlot : kLHAutoMixSlot, -1, clip, 0);
   }
   if (g_sink.refreshZonePlaylists) g_sink.refreshZonePlaylists(addToDatabase);
+  if (addToDatabase && ChannelHasMainWindow() && zone == GetZoneCount() - 1) SortLHGenreTable();
   DebugLog("XML was read and parsed ok [parseLHMediaList]");
   return 1;
 }
@@ -421,3 +444,30 @@ void ApplyZoneProfile(int index, int zone, int automatic) {
   }
   SetZoneText(wxString::FromUTF8(name.c_str()), zone, automatic ? 1 : 0);
 }
+
+void ResetLHGenreTable() {
+  g_genres.assign(kLHGenreCount, TLHGenreRecord());
+  for (int number = 0; number < kLHGenreCount; ++number) {
+    g_genres[number].name = GetGenreName(number);
+    g_genres[number].number = number;
+  }
+  IndexGenreRows();
+  g_genresUsed = 0;
+}
+
+void SortLHGenreTable() {
+  if (g_genres.empty()) ResetLHGenreTable();
+  std::stable_sort(g_genres.begin(), g_genres.end(),
+                   [](const TLHGenreRecord& a, const TLHGenreRecord& b) { return a.name.compare(b.name) < 0; });
+  IndexGenreRows();
+  g_genresUsed = 0;
+  for (const TLHGenreRecord& record : g_genres)
+    if (record.count > 0 && !record.name.empty()) ++g_genresUsed;
+}
+
+const std::vector<TLHGenreRecord>& GetLHGenreTable() {
+  if (g_genres.empty()) ResetLHGenreTable();
+  return g_genres;
+}
+
+int GetLHGenresUsed() { return g_genresUsed; }

@@ -4,8 +4,11 @@
 // messages (start-up pulse, registrations, play reports). GUI thread only;
 // each request is bounded by short connect and receive time-outs so the GUI
 // thread never waits long on a missing service.
+#include <wx/string.h>
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "channel/SchedulerDocuments.h"
 
@@ -40,6 +43,23 @@ struct TSchedulerListSink {
 };
 
 void SetSchedulerListSink(const TSchedulerListSink* sink);
+
+// The genres of the media library: one record per genre number 0-255 with
+// its ID3v1 name (empty past the last name) and how many library clips name
+// it; sorted by name once the last zone's library has been read.
+constexpr int kLHGenreCount = 256;
+struct TLHGenreRecord {
+  wxString name;
+  int number = 0;
+  int count = 0;
+};
+// Names of numbers 0-255 in number order, counts 0.
+void ResetLHGenreTable();
+// Sorted by name (case-sensitive), and the records in use counted.
+void SortLHGenreTable();
+const std::vector<TLHGenreRecord>& GetLHGenreTable();
+// Records with a name and a count above 0, as of the last sort.
+int GetLHGenresUsed();
 
 // The zone's state the documents leave behind (zone 0 only).
 TLHClipFolders GetZoneClipFolders(int zone);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -19,6 +20,8 @@ namespace {
 // The zone's lists as the sink sees them: file names per slot.
 std::map<int, std::vector<std::string>> g_lists;
 std::vector<std::string> g_profileItems;
+// The genres of each clip the sink was given, in order.
+std::vector<std::vector<int>> g_genresGiven;
 
 TSchedulerListSink FakeSink() {
   TSchedulerListSink s;
@@ -28,6 +31,7 @@ TSchedulerListSink FakeSink() {
     auto& list = g_lists[slot];
     const std::string row = clip.fileName + (newFlag ? " new" : "");
     list.insert(index < 0 ? list.end() : list.begin() + index, row);
+    g_genresGiven.push_back({clip.genre[0], clip.genre[1], clip.genre[2]});
   };
   s.listHasPath = [](int, int slot, const char* path) {
     for (const std::string& row : g_lists[slot])
@@ -57,6 +61,7 @@ class SchedulerRequestsTest : public ::testing::Test {
   void SetUp() override {
     g_lists.clear();
     g_profileItems.clear();
+    g_genresGiven.clear();
     ResetSchedulerZones();
     const TSchedulerListSink sink = FakeSink();
     SetSchedulerListSink(&sink);
@@ -215,6 +220,40 @@ TEST_F(SchedulerRequestsTest, AppliedProfileSetsTheOverridesAndTheZonesText) {
   SetChannelServices(nullptr);
   SetZoneText(wxString(), 0, 0);
   SetZoneText(wxString(), 0, 1);
+}
+
+TEST_F(SchedulerRequestsTest, LibraryGenresAreCountedAndSortedByName) {
+  TChannelServices services;
+  services.hasMainWindow = [] { return 1; };
+  SetChannelServices(&services);
+  const std::string library =
+      "<MEDIA-CLIP-PLAYLIST>"
+      "<MEDIA-CLIP><PLAY><PLAY-CLIP FILE-NAME=\"a.mp3\"/></PLAY><INFO GENRE1=\"17\" GENRE2=\"300\"/></MEDIA-CLIP>"
+      "<MEDIA-CLIP><PLAY><PLAY-CLIP FILE-NAME=\"b.mp3\"/></PLAY><INFO GENRE1=\"17\" GENRE3=\"0\"/></MEDIA-CLIP>"
+      "<MEDIA-CLIP><PLAY><PLAY-CLIP FILE-NAME=\"c.wma\"/></PLAY><INFO GENRE1=\"200\"/></MEDIA-CLIP>"
+      "</MEDIA-CLIP-PLAYLIST>";
+  for (int pass = 0; pass < 2; ++pass) {  // read again: counted afresh, not added up
+    g_genresGiven.clear();
+    ASSERT_EQ(ApplyLHMediaList(library, 1, 0, 0, 0), 1);
+    const std::vector<TLHGenreRecord>& table = GetLHGenreTable();
+    ASSERT_EQ(table.size(), 256u);
+    EXPECT_TRUE(std::is_sorted(table.begin(), table.end(), [](const TLHGenreRecord& a, const TLHGenreRecord& b) {
+      return a.name.compare(b.name) < 0;
+    }));
+    auto count = [&](int number) {
+      for (const TLHGenreRecord& r : table)
+        if (r.number == number) return r.count;
+      return -1;
+    };
+    EXPECT_EQ(count(17), 2);  // Rock
+    EXPECT_EQ(count(0), 1);   // Blues
+    // Counted though the file is not playable, but nameless: not in use.
+    EXPECT_EQ(count(200), 1);
+    EXPECT_EQ(GetLHGenresUsed(), 2);
+    // A number outside the table is dropped from the clip.
+    EXPECT_EQ(g_genresGiven, (std::vector<std::vector<int>>{{17, -1, -1}, {17, -1, 0}}));
+  }
+  SetChannelServices(nullptr);
 }
 
 TEST_F(SchedulerRequestsTest, ValuesSentAreEncoded) {
