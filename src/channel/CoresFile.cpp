@@ -1,7 +1,6 @@
 #include "channel/CoresFile.h"
 
 #include <libxml/tree.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include "channel/ChannelServices.h"
 #include "channel/ChannelZones.h"
 #include "channel/EditionSettings.h"
+#include "channel/SchedulerConventions.h"
 #include "common/DebugLog.h"
 #include "common/QVPreferences.h"
 #include "common/XmlAttributes.h"
@@ -52,13 +52,7 @@ std::string FileNameOf(const std::string& path) {
   return at == std::string::npos ? path : path.substr(at + 1);
 }
 
-std::string OwnExecutableName() {
-  char buffer[4096];
-  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return std::string();
-  buffer[n] = '\0';
-  return FileNameOf(buffer);
-}
+std::string OwnExecutableName() { return FileNameOf(OwnExecutablePath()); }
 
 // Configuration folder order: by the number the name begins with (leading
 // zeros aside), then by text, so that 10 ranks above 9.

@@ -12,8 +12,11 @@
 #include "channel/ChannelCoresValues.h"
 #include "channel/ChannelServices.h"
 #include "channel/ChannelZones.h"
+#include "channel/CoresFile.h"
+#include "channel/EditionSettings.h"
 #include "support/LogCapture.h"
 #include "support/LoopbackPeer.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -254,6 +257,31 @@ TEST_F(SchedulerRequestsTest, LibraryGenresAreCountedAndSortedByName) {
     EXPECT_EQ(g_genresGiven, (std::vector<std::vector<int>>{{17, -1, -1}, {17, -1, 0}}));
   }
   SetChannelServices(nullptr);
+}
+
+TEST_F(SchedulerRequestsTest, StartupReadsTheCoresFileThenSendsThePulse) {
+  hmtest::LoopbackPeer service(Reply("<MEDIA-CLIP-PLAYLIST WATERSHED=\"22:30\"/>"));
+  UseService(service);
+  ApplyLHMediaList(FetchSchedulerDocument(0, "/mediaclips.xml", 1 << 20), 1, 0, 0, 0);
+  ASSERT_EQ(GetZoneWatershed(0), 81000);
+  // The pulse goes to the mailslot port the file names (nothing listens).
+  const int mailslotPort = hmtest::FreeLoopbackPort();
+  hmtest::TempFolder systems;
+  hmtest::TempFolder::WriteFile(
+      systems / "2/config/lh/1/cores.xml",
+      "<LhCores><LhCore ID=\"7\"><Programs><Program CmdLine=\"halvorsmere\"><Settings>"
+      "<CommandServer port=\"11600\"/><SchedulerService mailslotport=\"" + std::to_string(mailslotPort) +
+          "\"/></Settings></Program></Programs></LhCore></LhCores>");
+  SetLHSystemsRoot(systems.Path());
+  hmtest::LogCapture log;
+  LHStartup(2, 7);
+  SetLHSystemsRoot("/opt/lumenharbor/systems");
+  EXPECT_EQ(GetZoneWatershed(0), -1);
+  EXPECT_EQ(GetChannelCoresValues().commandServerPort, 11600);
+  EXPECT_TRUE(log.Contains("URL encoded '/mailslot?FunctionName=AppRunning&Command=Pulse&APP-NAME=LHTARNIK&"));
+  EXPECT_TRUE(log.Contains("port " + std::to_string(mailslotPort) + " failed"));
+  ResetEditionSettings();
+  ResetZoneRoutingBlocks();
 }
 
 TEST_F(SchedulerRequestsTest, ValuesSentAreEncoded) {
