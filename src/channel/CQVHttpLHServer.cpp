@@ -186,30 +186,21 @@ int ExecuteMailslot(const std::vector<TLHServerParameter>& ps, const std::string
     }
   }
   if (function == "audiocontrol") {
-    static const char* const kNames[] = {
-        "indecka",  "indeckb",  "inmicrophone", "outdecka", "outdeckb", "outheadphones",
-        "outsamplermic", "outzone2", "outzone3", "outzone4", "outzone5",
-        "disablecrossfaderandvolumes"};
+    // The parameter of each routing value in the block's order; decks C and
+    // D have none and stay 0; the last value is the flag.
+    static const char* const kPlaces[kRoutingValueCount] = {
+        "indecka",  "indeckb",  nullptr,  nullptr,  "inmicrophone", "outdecka",
+        "outdeckb", nullptr,    nullptr,  "outheadphones", "outsamplermic", "outzone2",
+        "outzone3", "outzone4", "outzone5", "disablecrossfaderandvolumes"};
     int all = 1;
-    for (const char* name : kNames) all = all && Find(ps, name);
+    for (const char* name : kPlaces) all = all && (!name || Find(ps, name));
     if (all) {
-      auto routed = [&](const char* name) {
-        return std::min(std::max(Number(Value(ps, name)), 0), kGuiSyncRoutingMax);
-      };
       auto* payload = new TGuiSyncPayload();
-      TGuiSyncRouting& r = payload->routing;
-      r.inDeckA = routed("indecka");
-      r.inDeckB = routed("indeckb");
-      r.inMicrophone = routed("inmicrophone");
-      r.outDeckA = routed("outdecka");
-      r.outDeckB = routed("outdeckb");
-      r.outHeadphones = routed("outheadphones");
-      r.outSamplerMic = routed("outsamplermic");
-      r.outZone[0] = routed("outzone2");
-      r.outZone[1] = routed("outzone3");
-      r.outZone[2] = routed("outzone4");
-      r.outZone[3] = routed("outzone5");
-      r.disableCrossfaderAndVolumes = IsTrueText(Value(ps, "disablecrossfaderandvolumes"));
+      for (int i = 0; i < kRoutingValueCount - 1; ++i)
+        payload->routing.FValues[i] =
+            kPlaces[i] ? std::clamp(Number(Value(ps, kPlaces[i])), 0, kGuiSyncRoutingMax) : 0;
+      payload->routing.FValues[kRoutingValueCount - 1] =
+          IsTrueText(Value(ps, kPlaces[kRoutingValueCount - 1]));
       Post(kGuiSyncAudioControl, -1, -1, -1, command, channel, "", "", payload);
       answer += "OK (audio control)";
     } else {
@@ -281,43 +272,44 @@ int ExecuteLHServerCommand(std::string commandPath, std::vector<TLHServerParamet
   return ExecuteMailslot(parameters, command, answer);
 }
 
-std::string AnswerLHServerRequest(const char* header, const char* path, int kind, int* status) {
-  *status = 200;
-  if (const char* reason = RefusalReason(header)) {
-    DebugLog("command server: request refused (%s)", reason);
-    *status = 403;
-    return "ERROR (request refused)";
-  }
-  const std::string raw = path ? path : "";
-  std::string answer = LHUrlDecode(raw) + "\n<br/>\n";
-  if (kind == CQVHttpSimpleServer::kRequestOther) {
-    answer += "ERROR (no http get/post data available)";
-    return answer;
-  }
-  // Split on the raw separators first, so that an encoded '&', '=' or '?'
-  // stays inside its value.
-  const std::size_t question = raw.find('?');
-  const std::string commandPath = LHUrlDecode(raw.substr(0, question));
+namespace {
+
+struct TLHServerRequest {
+  std::string commandPath;
   std::vector<TLHServerParameter> parameters;
-  if (question != std::string::npos) {
-    std::size_t from = question + 1;
-    while (from <= raw.size() && parameters.size() < CQVHttpLHServer::kMaxParameters) {
-      std::size_t to = raw.find('&', from);
-      if (to == std::string::npos) to = raw.size();
-      std::string piece = raw.substr(from, to - from);
-      const std::size_t equals = piece.find('=');
-      TLHServerParameter p;
-      p.name = LHUrlDecode(piece.substr(0, equals));
-      if (equals != std::string::npos) p.value = Unquote(LHUrlDecode(piece.substr(equals + 1)));
-      if (p.name.size() > CQVHttpLHServer::kMaxParameterLength)
-        p.name.resize(CQVHttpLHServer::kMaxParameterLength);
-      if (p.value.size() > CQVHttpLHServer::kMaxParameterLength)
-        p.value.resize(CQVHttpLHServer::kMaxParameterLength);
-      parameters.push_back(std::move(p));
-      from = to + 1;
-    }
+};
+
+// Splits on the raw separators first, so that an encoded '&', '=' or '?'
+// stays inside its value.
+TLHServerRequest SplitRequestPath(const std::string& raw) {
+  TLHServerRequest request;
+  const std::size_t question = raw.find('?');
+  request.commandPath = LHUrlDecode(raw.substr(0, question));
+  if (question == std::string::npos) return request;
+  std::size_t from = question + 1;
+  while (from <= raw.size() && request.parameters.size() < CQVHttpLHServer::kMaxParameters) {
+    std::size_t to = raw.find('&', from);
+    if (to == std::string::npos) to = raw.size();
+    std::string piece = raw.substr(from, to - from);
+    const std::size_t equals = piece.find('=');
+    TLHServerParameter p;
+    p.name = LHUrlDecode(piece.substr(0, equals));
+    if (equals != std::string::npos) p.value = Unquote(LHUrlDecode(piece.substr(equals + 1)));
+    if (p.name.size() > CQVHttpLHServer::kMaxParameterLength)
+      p.name.resize(CQVHttpLHServer::kMaxParameterLength);
+    if (p.value.size() > CQVHttpLHServer::kMaxParameterLength)
+      p.value.resize(CQVHttpLHServer::kMaxParameterLength);
+    request.parameters.push_back(std::move(p));
+    from = to + 1;
   }
-  const std::string token = GetChannelCoresValues().sharedToken;
+  return request;
+}
+
+// Why the request is refused (a web page's, a foreign host's, or without
+// the shared token when one is configured), or null. The token parameter is
+// taken out either way.
+const char* RequestRefusal(const char* header, std::vector<TLHServerParameter>& parameters) {
+  if (const char* reason = RefusalReason(header)) return reason;
   std::string given;
   for (auto it = parameters.begin(); it != parameters.end(); ++it) {
     if (Lower(it->name) == "token") {
@@ -326,13 +318,39 @@ std::string AnswerLHServerRequest(const char* header, const char* path, int kind
       break;
     }
   }
-  if (!token.empty() && !TokensMatch(given, token)) {
-    DebugLog("command server: request without the shared token refused");
+  const std::string token = GetChannelCoresValues().sharedToken;
+  if (!token.empty() && !TokensMatch(given, token)) return "without the shared token";
+  return nullptr;
+}
+
+}  // namespace
+
+std::string AnswerLHServerRequest(const char* header, const char* path, int kind, int* status) {
+  *status = 200;
+  const std::string raw = path ? path : "";
+  TLHServerRequest request = SplitRequestPath(raw);
+  if (const char* reason = RequestRefusal(header, request.parameters)) {
+    DebugLog("command server: request refused (%s)", reason);
     *status = 403;
     return "ERROR (request refused)";
   }
-  ExecuteLHServerCommand(commandPath, std::move(parameters), answer);
+  std::string answer = LHUrlDecode(raw) + "\n<br/>\n";
+  if (kind == CQVHttpSimpleServer::kRequestOther) {
+    answer += "ERROR (no http get/post data available)";
+    return answer;
+  }
+  ExecuteLHServerCommand(request.commandPath, std::move(request.parameters), answer);
   return answer;
+}
+
+int CQVHttpLHServer::IsStopRequest(const char* path) {
+  TLHServerRequest request = SplitRequestPath(path ? path : "");
+  if (request.commandPath != "/stopServer") return 0;
+  if (const char* reason = RequestRefusal(GetRequestText(), request.parameters)) {
+    DebugLog("command server: stop refused (%s)", reason);
+    return 0;
+  }
+  return 1;
 }
 
 void CQVHttpLHServer::HandleRequest(const char* path, int kind) {

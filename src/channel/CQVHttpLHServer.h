@@ -26,6 +26,9 @@ class CQVHttpLHServer : public CQVHttpSimpleServer {
 
  protected:
   void HandleRequest(const char* path, int kind) override;
+  // A POST of "/stopServer" stops the server only when it passes the same
+  // checks as a command (the token as its "token" parameter).
+  int IsStopRequest(const char* path) override;
 };
 
 // The answer a request gets, apart from the HTTP header: header is the request

@@ -1,8 +1,8 @@
 #pragma once
 // The values of the cores file that the command server and the scheduler
 // requests need: the shared token, the scheduler's host and the folders that
-// remote commands may name files under. The start-up code sets them once it
-// has read the cores file; until then the token is empty (none asked for),
+// remote commands may name files under. The cores file reader sets them once
+// it has read the file; until then the token is empty (none asked for),
 // the host is "localhost" and no folder is allowed. Set on the GUI thread,
 // read from any thread (copies are handed out under a lock).
 #include <string>
@@ -18,12 +18,6 @@ struct TChannelCoresValues {
   int mailslotPort = 3002;
   // The command server's port; 0 leaves it unstarted (the standard edition).
   int commandServerPort = 0;
-  // The karaoke-program button: on or off, the program's window text, its
-  // executable's name and folder.
-  int karaokeEnabled = 0;
-  std::string karaokeWindowText;
-  std::string karaokeExecutable;
-  std::string karaokeFolder;
 };
 
 void SetChannelCoresValues(const TChannelCoresValues& values);

@@ -1,7 +1,6 @@
 #include "channel/CoresFile.h"
 
 #include <libxml/tree.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -10,9 +9,11 @@
 #include <system_error>
 
 #include "audio/devices/AudioDeviceIndex.h"
+#include "channel/ChannelCoresValues.h"
 #include "channel/ChannelServices.h"
 #include "channel/ChannelZones.h"
 #include "channel/EditionSettings.h"
+#include "channel/SchedulerConventions.h"
 #include "common/DebugLog.h"
 #include "common/QVPreferences.h"
 #include "common/XmlAttributes.h"
@@ -23,6 +24,9 @@ namespace {
 
 std::string g_systemsRoot = "/opt/lumenharbor/systems";
 TLHConfig g_config;
+// What the command server and the scheduler requests take from the file,
+// handed over once the file has been read.
+TChannelCoresValues g_coresValues;
 
 std::string Attr(const xmlNode* node, const char* name, int* found = nullptr) {
   XmlText value(GetXmlAttr(node, name));
@@ -48,13 +52,7 @@ std::string FileNameOf(const std::string& path) {
   return at == std::string::npos ? path : path.substr(at + 1);
 }
 
-std::string OwnExecutableName() {
-  char buffer[4096];
-  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return std::string();
-  buffer[n] = '\0';
-  return FileNameOf(buffer);
-}
+std::string OwnExecutableName() { return FileNameOf(OwnExecutablePath()); }
 
 // Configuration folder order: by the number the name begins with (leading
 // zeros aside), then by text, so that 10 ranks above 9.
@@ -119,6 +117,35 @@ void ReadKaraokeButton(const xmlNode* node) {
            e.karaokeWindow.c_str(), e.karaokeExePath.c_str(), e.karaokeExeName.c_str());
 }
 
+// A port attribute within 1..65535, else the fallback.
+int Port(const xmlNode* node, const char* name, int fallback) {
+  const int port = Int(node, name);
+  return port >= 1 && port <= 65535 ? port : fallback;
+}
+
+void ReadCommandServer(const xmlNode* node) {
+  TChannelCoresValues& v = g_coresValues;
+  v.commandServerPort = Port(node, "port", 0);
+  v.sharedToken = Cut(Attr(node, "token"), 255);
+  for (const xmlNode* folder = node->children; folder; folder = folder->next) {
+    if (!IsXmlElement(folder, "MediaFolder")) continue;
+    const std::string path = Attr(folder, "path");
+    if (!path.empty()) v.mediaRoots.push_back(path);
+  }
+  DebugLog("CommandServer settings: port=%d, token %s, %d media folders", v.commandServerPort,
+           v.sharedToken.empty() ? "none" : "set", static_cast<int>(v.mediaRoots.size()));
+}
+
+void ReadSchedulerService(const xmlNode* node) {
+  TChannelCoresValues& v = g_coresValues;
+  const std::string host = Attr(node, "ip");
+  v.schedulerHost = host.empty() ? TChannelCoresValues().schedulerHost : host;
+  v.schedulerBasePort = Port(node, "port", TChannelCoresValues().schedulerBasePort);
+  v.mailslotPort = Port(node, "mailslotport", TChannelCoresValues().mailslotPort);
+  DebugLog("SchedulerService settings: ip=%s:%d, mailslot port=%d", v.schedulerHost.c_str(),
+           v.schedulerBasePort, v.mailslotPort);
+}
+
 int FindDeviceByExactName(const std::string& name) {
   const int count = GetAudioDeviceCount(1, 1);
   char buffer[kAudioDeviceNameSize];
@@ -178,6 +205,10 @@ void ReadProgram(const xmlNode* program, int* device) {
           ReadRouting(s, GetZoneRoutingBlock(1));
         else if (IsXmlElement(s, "AudioRoutingAuto"))
           ReadRouting(s, GetZoneRoutingBlock(0));
+        else if (IsXmlElement(s, "CommandServer"))
+          ReadCommandServer(s);
+        else if (IsXmlElement(s, "SchedulerService"))
+          ReadSchedulerService(s);
       }
     } else if (IsXmlElement(part, "Channels")) {
       DebugLog("\t\t\tfound Channels tag");
@@ -258,6 +289,7 @@ int loadLHCoresXmlSettings(const char* path, int coreId) {
   }
   const std::string ownName = OwnExecutableName();
   g_config = TLHConfig{};
+  g_coresValues = TChannelCoresValues{};
   ResetZoneRoutingBlocks();
   int device = 0;
   for (const xmlNode* core = root->children; core; core = core->next) {
@@ -274,6 +306,7 @@ int loadLHCoresXmlSettings(const char* path, int coreId) {
     ReadCore(core, ownName, &device);
   }
   CloseXmlFile(document);
+  SetChannelCoresValues(g_coresValues);
 
   if (QVPreferences* store = ChannelPreferences()) {
     char name[kAudioDeviceNameSize] = {};

@@ -5,7 +5,10 @@
 // video on or off, video window, beat matching, volume levelling, time
 // stretch, skin, information image, initial volume, timecode engine, sound
 // device, the two routing blocks, the overlay-graphics scheduler and the
-// karaoke-program button).
+// karaoke-program button). Two elements of our own give the values of
+// ChannelCoresValues.h: `CommandServer` ("port", "token", `MediaFolder`
+// children with "path") and `SchedulerService` ("ip", "port",
+// "mailslotport"); a file without them leaves the command server unstarted.
 //
 // Threads: GUI thread only.
 #include <string>

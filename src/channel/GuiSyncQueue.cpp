@@ -121,7 +121,7 @@ void ExecuteMixerControl(const TQVGuiSyncRequest& r, int crossfader) {
 
 void Execute(const TQVGuiSyncRequest& r) {
   if (r.kind != 1) return;
-  const int zone = ParseGuiSyncZone(r.zone);
+  const int zone = ParseChannelName(r.zone);
   const int crossfader = g_actions.getCrossfader ? g_actions.getCrossfader() : 0;
   const int sideDeck = zone * 2 + (crossfader > 63 ? 1 : 0);
   // Only zone 0 exists: its decks are A and B.
@@ -244,10 +244,4 @@ void ResetGuiSyncQueue() {
   while (GuiSyncActionGetRequest(&r)) delete r.payload;
   std::lock_guard<std::mutex> hold(g_pendingLock);
   g_guiSyncPending = 0;
-}
-
-int ParseGuiSyncZone(const char* text) {
-  if (!text || std::strncmp(text, "Channel", 7) != 0) return 0;
-  if (text[7] >= '1' && text[7] <= '5' && text[8] == '\0') return text[7] - '1';
-  return 0;
 }

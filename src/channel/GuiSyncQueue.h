@@ -6,6 +6,8 @@
 // final re-check, under one more lock so that no request waits unwoken.
 #include <string>
 
+#include "channel/ChannelZones.h"
+
 constexpr int kMaxGuiSyncActionMessages = 24;
 constexpr int kGuiSyncQueueRecords = 26;
 
@@ -23,20 +25,13 @@ enum GuiSyncGroup {
   kGuiSyncPlayFile = 10,
 };
 
-// A new routing block sent by "AudioControl", each value clamped to
+// "AudioControl" sends a new routing block, each value clamped to
 // 0..kGuiSyncRoutingMax by the server.
 constexpr int kGuiSyncRoutingMax = 32;
-struct TGuiSyncRouting {
-  int inDeckA = 0, inDeckB = 0, inDeckC = 0, inDeckD = 0, inMicrophone = 0;
-  int outDeckA = 0, outDeckB = 0, outDeckC = 0, outDeckD = 0;
-  int outHeadphones = 0, outSamplerMic = 0;
-  int outZone[4] = {0, 0, 0, 0};
-  int disableCrossfaderAndVolumes = 0;
-};
 
 // What a request carries beyond its fixed fields; owned by the request.
 struct TGuiSyncPayload {
-  TGuiSyncRouting routing;
+  TLHAudioRouting routing = DefaultAudioRouting();
   std::string path;
 };
 
@@ -85,7 +80,7 @@ struct TGuiSyncActions {
   void (*setMicTalkOver)(int value) = nullptr;
   void (*setMicGain)(int value) = nullptr;
   void (*setMicEffect)(int slot, int on) = nullptr;
-  void (*applyRouting)(const TGuiSyncRouting& routing) = nullptr;
+  void (*applyRouting)(const TLHAudioRouting& routing) = nullptr;
   // "Schedule" of the overlay graphics: (clear, playAsSoonAsPossible).
   void (*rereadOverlay)(int clear, int playSoon) = nullptr;
   void (*playFileNow)(const char* path) = nullptr;
@@ -112,5 +107,3 @@ void GuiSyncActionProcessRequestCallback(void* context, int aux);
 int GuiSyncQueueSize();
 // Drops every waiting request and clears the pending flag (tests, exit).
 void ResetGuiSyncQueue();
-// "Channel1" ... "Channel5" give 0 ... 4; anything else 0.
-int ParseGuiSyncZone(const char* text);

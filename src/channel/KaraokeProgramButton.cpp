@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "channel/ChannelCoresValues.h"
+#include "channel/EditionSettings.h"
 #include "common/DebugLog.h"
 
 namespace {
@@ -55,8 +55,8 @@ int ActivateOrLaunchProgram(const std::string& windowText, const std::string& ex
 }
 
 void OnKaraokeProgramButton() {
-  const TChannelCoresValues values = GetChannelCoresValues();
-  if (!values.karaokeEnabled) return;
-  ActivateOrLaunchProgram(values.karaokeWindowText, values.karaokeExecutable,
-                          KaraokeProgramPath(values.karaokeFolder, values.karaokeExecutable));
+  const TEditionSettings& e = GetEditionSettings();
+  if (!e.karaokeEnabled) return;
+  ActivateOrLaunchProgram(e.karaokeWindow, e.karaokeExeName,
+                          KaraokeProgramPath(e.karaokeExePath, e.karaokeExeName));
 }

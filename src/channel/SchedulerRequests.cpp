@@ -2,17 +2,23 @@
 
 #include <sys/time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <cstdint>
 #include <ctime>
 #include <vector>
 
 #include "channel/ChannelCoresValues.h"
+#include "channel/ChannelServices.h"
+#include "channel/ChannelZones.h"
+#include "channel/CoresFile.h"
 #include "channel/LHUrlText.h"
 #include "common/DebugLog.h"
 #include "common/HttpClient.h"
 #include "common/SongDatabase.h"
+#include "library/SongTagInfo.h"
 
 namespace {
 
@@ -28,10 +34,31 @@ struct ZoneState {
   int watershed = -1;
   int profilesRead = 0;
   std::vector<TLHProfile> profiles;
+  int manualOverrideSeconds = -1;
+  int currentOverrideSeconds = -1;
+  std::int64_t profileTimeStamp = 0;
 };
 
 TSchedulerListSink g_sink;
 ZoneState g_zone;  // the only zone, 0
+std::vector<TLHGenreRecord> g_genres;
+int g_genreRow[kLHGenreCount];  // each genre number's row in g_genres
+int g_genresUsed = 0;
+
+void IndexGenreRows() {
+  for (int row = 0; row < static_cast<int>(g_genres.size()); ++row) g_genreRow[g_genres[row].number] = row;
+}
+
+// Library mode: genre numbers 0-255 are counted, others dropped.
+void CountGenres(TLHMediaClip& clip) {
+  if (g_genres.empty()) ResetLHGenreTable();
+  for (int& genre : clip.genre) {
+    if (genre >= 0 && genre < kLHGenreCount)
+      ++g_genres[g_genreRow[genre]].count;
+    else
+      genre = -1;
+  }
+}
 
 ZoneState* Zone(int zone) { return zone == 0 || zone == -1 ? &g_zone : nullptr; }
 
@@ -48,7 +75,7 @@ std::string DateTimeText() {
   gettimeofday(&now, nullptr);
   std::tm local;
   localtime_r(&now.tv_sec, &local);
-  char text[32];
+  char text[64];
   std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d%03d", local.tm_year + 1900,
                 local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
                 static_cast<int>(now.tv_usec / 1000));
@@ -158,6 +185,7 @@ int ApplyLHMediaList(const std::string& document, int addToDatabase, int addToTe
     DebugLog("error - can not find - theDatabaseList / theAutoList / theTempList");
     return 0;
   }
+  if (addToDatabase && zone == 0 && ChannelHasMainWindow()) ResetLHGenreTable();
   TLHMediaListDocument parsed;
   const int status = ParseLHMediaList(document, addToDatabase, z->folders, &parsed);
   if (status != kLHDocumentOk) {
@@ -177,7 +205,8 @@ int ApplyLHMediaList(const std::string& document, int addToDatabase, int addToTe
   } else if (clearCurrentContent) {
     clear(kLHAutoMixSlot);
   }
-  for (const TLHMediaClip& clip : parsed.clips) {
+  for (TLHMediaClip& clip : parsed.clips) {
+    if (addToDatabase) CountGenres(clip);
     if (!IsPlayable(clip.fileName)) continue;
     if (addToDatabase) {
       AddSongRecordWhenNew(clip);
@@ -196,6 +225,7 @@ int ApplyLHMediaList(const std::string& document, int addToDatabase, int addToTe
       g_sink.insertClip(zone, addToTempList ? kLHTempSlot : kLHAutoMixSlot, -1, clip, 0);
   }
   if (g_sink.refreshZonePlaylists) g_sink.refreshZonePlaylists(addToDatabase);
+  if (addToDatabase && ChannelHasMainWindow() && zone == GetZoneCount() - 1) SortLHGenreTable();
   DebugLog("XML was read and parsed ok [parseLHMediaList]");
   return 1;
 }
@@ -345,3 +375,99 @@ int IsZoneWatershedPassed(int zone, int secondsOfDay) {
   if (!z || z->watershed < 0) return 1;
   return secondsOfDay >= kWatershedFrom && secondsOfDay < z->watershed ? 0 : 1;
 }
+
+void LHStartup(int systemNumber, int coreId) {
+  g_zone.watershed = -1;
+  g_zone.folders = TLHClipFolders();
+  std::string path;
+  GetLHCoresFilePath(systemNumber, path);
+  loadLHCoresXmlSettings(path.c_str(), coreId);
+  SendLHStartupMessages();
+}
+
+void SetZoneProfileOverride(int zone, int seconds, int automatic) {
+  ZoneState* z = Zone(zone);
+  if (!z) return;
+  z->currentOverrideSeconds = seconds;
+  if (!automatic) z->manualOverrideSeconds = seconds;
+}
+
+int GetZoneProfileOverride(int zone, int current) {
+  const ZoneState* z = Zone(zone);
+  if (!z) return -1;
+  return current ? z->currentOverrideSeconds : z->manualOverrideSeconds;
+}
+
+void StampZoneTime(int zone) {
+  if (ZoneState* z = Zone(zone)) z->profileTimeStamp = static_cast<std::int64_t>(std::time(nullptr));
+}
+
+std::int64_t SecondsSinceZoneStamp(int zone) {
+  const ZoneState* z = Zone(zone);
+  return z ? static_cast<std::int64_t>(std::time(nullptr)) - z->profileTimeStamp : 0;
+}
+
+void ResetZoneProfiles(int zone) {
+  ZoneState* z = Zone(zone);
+  if (!z) return;
+  z->manualOverrideSeconds = z->currentOverrideSeconds = -1;
+  z->profileTimeStamp = 0;
+  z->profiles.clear();
+}
+
+int CompareProfilesByFinish(int a, int b, int zone) {
+  const TLHProfile* pa = GetZoneProfile(zone, a);
+  const TLHProfile* pb = GetZoneProfile(zone, b);
+  if (!pa || !pb) return 0;
+  // A profile that runs past midnight finishes after every one that does not.
+  const int crossA = pa->finishSeconds < pa->startSeconds;
+  const int crossB = pb->finishSeconds < pb->startSeconds;
+  if (crossA != crossB) return crossA ? 1 : -1;
+  if (pa->finishSeconds != pb->finishSeconds) return pa->finishSeconds < pb->finishSeconds ? -1 : 1;
+  return 0;
+}
+
+void ApplyZoneProfile(int index, int zone, int automatic) {
+  ZoneState* z = Zone(zone);
+  if (!z || !ChannelHasMainWindow()) return;
+  std::string name;
+  if (index == -1) {
+    if (g_sink.showFirstProfileItem) g_sink.showFirstProfileItem(zone);
+    SetZoneProfileOverride(zone, -1, automatic);
+    if (!z->profiles.empty()) name = z->profiles.front().name;
+  } else {
+    const TLHProfile* profile = GetZoneProfile(zone, index);
+    if (!profile) return;
+    SetZoneProfileOverride(zone, profile->maximumOverrideSeconds, automatic);
+    if (!automatic) StampZoneTime(zone);
+    name = profile->name;
+  }
+  SetZoneText(wxString::FromUTF8(name.c_str()), zone, automatic ? 1 : 0);
+}
+
+void ResetLHGenreTable() {
+  g_genres.assign(kLHGenreCount, TLHGenreRecord());
+  for (int number = 0; number < kLHGenreCount; ++number) {
+    g_genres[number].name = GetGenreName(number);
+    g_genres[number].number = number;
+  }
+  IndexGenreRows();
+  g_genresUsed = 0;
+}
+
+void SortLHGenreTable() {
+  if (g_genres.empty()) ResetLHGenreTable();
+  std::stable_sort(g_genres.begin(), g_genres.end(),
+                   [](const TLHGenreRecord& a, const TLHGenreRecord& b) { return a.name.compare(b.name) < 0; });
+  IndexGenreRows();
+  g_genresUsed = 0;
+  for (const TLHGenreRecord& record : g_genres)
+    if (record.count > 0 && !record.name.empty()) ++g_genresUsed;
+}
+
+const std::vector<TLHGenreRecord>& GetLHGenreTable() {
+  if (g_genres.empty()) ResetLHGenreTable();
+  return g_genres;
+}
+
+int GetLHGenresUsed() { return g_genresUsed; }

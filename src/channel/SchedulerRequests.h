@@ -4,7 +4,11 @@
 // messages (start-up pulse, registrations, play reports). GUI thread only;
 // each request is bounded by short connect and receive time-outs so the GUI
 // thread never waits long on a missing service.
+#include <wx/string.h>
+
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "channel/SchedulerDocuments.h"
 
@@ -34,9 +38,28 @@ struct TSchedulerListSink {
   void (*playLoadedDeckNow)() = nullptr;
   // An automix crossfade now, from deck.
   void (*autoMixSkip)(int deck) = nullptr;
+  // The profile view moves to its first item.
+  void (*showFirstProfileItem)(int zone) = nullptr;
 };
 
 void SetSchedulerListSink(const TSchedulerListSink* sink);
+
+// The genres of the media library: one record per genre number 0-255 with
+// its ID3v1 name (empty past the last name) and how many library clips name
+// it; sorted by name once the last zone's library has been read.
+constexpr int kLHGenreCount = 256;
+struct TLHGenreRecord {
+  wxString name;
+  int number = 0;
+  int count = 0;
+};
+// Names of numbers 0-255 in number order, counts 0.
+void ResetLHGenreTable();
+// Sorted by name (case-sensitive), and the records in use counted.
+void SortLHGenreTable();
+const std::vector<TLHGenreRecord>& GetLHGenreTable();
+// Records with a name and a count above 0, as of the last sort.
+int GetLHGenresUsed();
 
 // The zone's state the documents leave behind (zone 0 only).
 TLHClipFolders GetZoneClipFolders(int zone);
@@ -77,5 +100,27 @@ int sendMailSlotMessage_LH(const std::string& message);
 int SendClipPlayedFeedback(const std::string& path, int status, int zone, int zoneAutoMixOn);
 // The start-up pulse and the registrations for change notices.
 void SendLHStartupMessages();
+// The edition's start-up, before the application starts: the zone's clip
+// folders and watershed afresh, the system's cores file read (coreId -1:
+// this application's cores by name), then the pulse and the registrations.
+void LHStartup(int systemNumber, int coreId);
+// Profile bookkeeping. The current override is the duration limit in force;
+// the manual one is kept only from profiles the user chose (automatic 0).
+void SetZoneProfileOverride(int zone, int seconds, int automatic);
+// current 1: the current override, else the manual one; -1 when none.
+int GetZoneProfileOverride(int zone, int current);
+// Remembers now as the time a profile was chosen by hand.
+void StampZoneTime(int zone);
+std::int64_t SecondsSinceZoneStamp(int zone);
+// Both overrides -1, no stamp, no profiles (profiles are still read once).
+void ResetZoneProfiles(int zone);
+// Orders two of the zone's profiles by finish time, one that runs past
+// midnight last: -1, 0 or 1 (0 for an index the zone does not have).
+int CompareProfilesByFinish(int a, int b, int zone);
+// With the main window: profile index (or -1: none, the profile view back
+// to its first item) becomes the zone's override and its name the zone's
+// text 0 (chosen by hand, which also stamps the time) or text 1 (automatic).
+void ApplyZoneProfile(int index, int zone, int automatic);
+
 // 0 when the zone has a watershed and secondsOfDay lies in [04:00, watershed).
 int IsZoneWatershedPassed(int zone, int secondsOfDay);

@@ -257,13 +257,15 @@ void CQVHttpSimpleServer::ServeClient(int client) {
                                                        kMaxPathLength);
       std::memcpy(path, text + from, length);
       path[length] = '\0';
-      if (kind == kRequestPost && std::strcmp(path, "/stopServer") == 0) FRequest = 2;
+      if (kind == kRequestPost && IsStopRequest(path)) FRequest = 2;
       HandleRequest(path, kind);
     }
   }
   DrainAndClose(client);
   FClientSocket = -1;
 }
+
+int CQVHttpSimpleServer::IsStopRequest(const char* path) { return std::strcmp(path, "/stopServer") == 0; }
 
 void CQVHttpSimpleServer::CloseListener() {
   std::lock_guard<std::mutex> hold(FSocketLock);

@@ -53,6 +53,10 @@ class CQVHttpSimpleServer {
   // Answers one request; path has at most kMaxPathLength bytes. The base
   // version echoes the path, HTML-escaped.
   virtual void HandleRequest(const char* path, int kind);
+  // Whether a POST of path ends serving, on the worker thread before
+  // HandleRequest. The base takes "/stopServer" exactly; a server that
+  // checks its clients applies the same checks here.
+  virtual int IsStopRequest(const char* path);
   // The request as received (request line and header), for HandleRequest.
   const char* GetRequestText() const { return FRequestBuffer.get(); }
 

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <mutex>
@@ -157,6 +158,11 @@ int XActivate(unsigned long id) {
   return 1;
 }
 
+// Programs started here and not yet waited for; GUI thread, locked all the
+// same because a test's thread may start one too.
+std::mutex g_childLock;
+std::vector<pid_t> g_children;
+
 int SpawnLaunch(const std::vector<std::string>& argv) {
   if (argv.empty() || argv[0].empty()) return -1;
   std::vector<char*> args;
@@ -164,6 +170,8 @@ int SpawnLaunch(const std::vector<std::string>& argv) {
   args.push_back(nullptr);
   pid_t pid = -1;
   if (posix_spawn(&pid, argv[0].c_str(), nullptr, nullptr, args.data(), environ) != 0) return -1;
+  std::lock_guard<std::mutex> hold(g_childLock);
+  g_children.push_back(pid);
   return static_cast<int>(pid);
 }
 
@@ -193,8 +201,27 @@ int ActivateTopLevelWindow(unsigned long id) {
 }
 
 int LaunchProgram(const std::vector<std::string>& argv) {
+  ReapLaunchedPrograms();
   const TProgramWindowsBackend b = Backend();
   return b.launch ? b.launch(argv) : SpawnLaunch(argv);
+}
+
+int ReapLaunchedPrograms() {
+  std::lock_guard<std::mutex> hold(g_childLock);
+  // Only our own children by id: waiting for any child would take the exit
+  // status that other parts of the program wait for.
+  for (auto it = g_children.begin(); it != g_children.end();) {
+    int status = 0;
+    pid_t done;
+    do {
+      done = waitpid(*it, &status, WNOHANG);
+    } while (done < 0 && errno == EINTR);
+    if (done == *it || (done < 0 && errno == ECHILD))
+      it = g_children.erase(it);
+    else
+      ++it;
+  }
+  return static_cast<int>(g_children.size());
 }
 
 }  // namespace platform

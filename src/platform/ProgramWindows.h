@@ -27,5 +27,9 @@ void SetProgramWindowsBackend(const TProgramWindowsBackend* backend);
 std::vector<TTopWindow> ListTopLevelWindows();
 int ActivateTopLevelWindow(unsigned long id);
 int LaunchProgram(const std::vector<std::string>& argv);
+// Collects the exit of every program LaunchProgram started that has ended,
+// so none is left a zombie; never waits. Called by each launch and on the
+// GUI tick. The count of those still running.
+int ReapLaunchedPrograms();
 
 }  // namespace platform

@@ -47,9 +47,10 @@ TGuiSyncActions FakeActions() {
            std::to_string(zone) + " " + source + " " + std::to_string(fade));
   };
   a.setMicGain = [](int v) { Record("micgain " + std::to_string(v)); };
-  a.applyRouting = [](const TGuiSyncRouting& r) {
-    Record("routing " + std::to_string(r.inDeckA) + " " + std::to_string(r.outDeckB) + " " +
-           std::to_string(r.disableCrossfaderAndVolumes));
+  a.applyRouting = [](const TLHAudioRouting& r) {
+    std::string line = "routing";
+    for (int v : r.FValues) line += " " + std::to_string(v);
+    Record(line);
   };
   a.wakeGuiThread = [] { ++g_wakes; };
   return a;
@@ -90,14 +91,19 @@ class CommandServerTest : public ::testing::Test {
     return out;
   }
   static void Drain() { GuiSyncActionProcessRequestCallback(nullptr, 0); }
+  // Starts server on a free loopback port and waits (bounded) until it listens.
+  static int Listen(CQVHttpLHServer& server) {
+    const int port = hmtest::FreeLoopbackPort();
+    server.Start(port);
+    for (int i = 0; i < 2000 && !server.IsListening(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return port;
+  }
 };
 
 TEST_F(CommandServerTest, LoopbackRequestsAreQueuedAsRecords) {
   CQVHttpLHServer server;
-  const int port = hmtest::FreeLoopbackPort();
-  ASSERT_EQ(server.Start(port), 1);
-  for (int i = 0; i < 2000 && !server.IsListening(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const int port = Listen(server);
   ASSERT_TRUE(server.IsListening());
   // Capitals in the path and the names, a quoted command.
   const std::string reply = hmtest::RoundTrip(
@@ -148,6 +154,42 @@ TEST_F(CommandServerTest, WebPagesAndForeignHostsAreRefused) {
   EXPECT_EQ(GuiSyncQueueSize(), 4);
 }
 
+TEST_F(CommandServerTest, StopServerPassesTheSameChecksAsACommand) {
+  TChannelCoresValues values;
+  values.sharedToken = "s3cret";
+  SetChannelCoresValues(values);
+  CQVHttpLHServer server;
+  const int port = Listen(server);
+  ASSERT_TRUE(server.IsListening());
+  auto post = [&](const std::string& path, const std::string& header) {
+    return hmtest::RoundTrip(port, "POST " + path + " HTTP/1.0\r\n" + header +
+                                       "Content-Length: 0\r\n\r\n");
+  };
+  const struct {
+    const char* path;
+    const char* header;
+  } refused[] = {
+      {"/stopServer", "Host: 127.0.0.1\r\nOrigin: http://example.com\r\n"},
+      {"/stopServer?token=s3cret", "Host: 127.0.0.1\r\nOrigin: http://example.com\r\n"},
+      {"/stopServer?token=s3cret", "Host: 127.0.0.1\r\nReferer: http://example.com/\r\n"},
+      {"/stopServer?token=s3cret", "Host: evil.example\r\n"},
+      {"/stopServer", "Host: 127.0.0.1\r\n"},
+      {"/stopServer?token=s3cres", "Host: 127.0.0.1\r\n"},
+  };
+  for (const auto& c : refused) {
+    const std::string reply = post(c.path, c.header);
+    EXPECT_EQ(reply.rfind("HTTP/1.0 403", 0), 0u) << c.path << " " << c.header << reply;
+    // Still serving: the next client gets an answer.
+    const std::string next = hmtest::RoundTrip(
+        port, "GET /mailslot?token=s3cret HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(next.rfind("HTTP/1.0 200", 0), 0u) << c.path << " " << c.header << next;
+  }
+  post("/stopServer?token=s3cret", "Host: 127.0.0.1\r\n");
+  for (int i = 0; i < 2000 && server.IsListening(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_FALSE(server.IsListening());
+}
+
 TEST_F(CommandServerTest, SharedTokenIsRequiredWhenConfigured) {
   TChannelCoresValues values;
   values.sharedToken = "s3cret";
@@ -194,7 +236,7 @@ TEST_F(CommandServerTest, Event128DrainsTheQueueIntoDeckActions) {
   Ask("/mailslot?FunctionName=MixerControl&Cmd=Crossfader&Channel=Channel1&value=900");
   Ask("/mailslot?FunctionName=MixerControl&Cmd=MicLevel&Channel=Channel1&value=-400");
   Ask("/mailslot?FunctionName=PlayerControl&Cmd=SetVolume&Channel=Channel1&volume=9999");
-  Ask("/mailslot?FunctionName=AudioControl&Cmd=Routing&InDeckA=7&InDeckB=1&InMicrophone=1&"
+  Ask("/mailslot?FunctionName=AudioControl&Cmd=Routing&InDeckA=7&InDeckB=1&InMicrophone=99&"
       "OutDeckA=1&OutDeckB=-5&OutHeadphones=2&OutSamplerMic=1&OutZone2=1&OutZone3=1&"
       "OutZone4=1&OutZone5=1&DisableCrossfaderAndVolumes=yes");
   Ask("/mailslot?FunctionName=Application&Cmd=ChangeSkin&filename=../../etc/x");
@@ -207,7 +249,8 @@ TEST_F(CommandServerTest, Event128DrainsTheQueueIntoDeckActions) {
       "deck_volume 0 64", "deck_volume 1 64", "play 1 1",
       // Channel2 refused: only zone 0 exists.
       "crossfader 127", "micgain -250", "deck_volume 0 127", "deck_volume 1 127",
-      "routing 7 0 1", "skin Classic", "tracklist 1 1 0"};
+      // Decks C and D have no parameter; values held to 0..32.
+      "routing 7 1 0 0 32 1 0 0 0 2 1 1 1 1 1 1", "skin Classic", "tracklist 1 1 0"};
   EXPECT_EQ(g_calls, expected);
   EXPECT_EQ(GuiSyncQueueSize(), 0);
   // Emptied: the next request wakes the GUI thread again.

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "channel/ChannelCoresValues.h"
 #include "channel/ChannelServices.h"
 #include "channel/ChannelZones.h"
 #include "channel/EditionSettings.h"
@@ -32,6 +34,7 @@ class CoresFile : public ::testing::Test {
     SetZoneAutoMix(0);
     ResetZoneRoutingBlocks();
     ResetEditionSettings();
+    SetChannelCoresValues(TChannelCoresValues());
   }
 
   // A cores file with one core per (application, id, program settings).
@@ -140,6 +143,36 @@ TEST_F(CoresFile, ConfigOverridesTheSettingsAndMissingAttributesTakeTheCommonDef
   char text[kPrefTextSize];
   ASSERT_TRUE(g_store->GetString("AudioDevice2", text));
   EXPECT_STREQ(text, "NO AUDIO");
+}
+
+TEST_F(CoresFile, CommandServerAndSchedulerValuesAreHandedOver) {
+  const std::string cores = Core(
+      "APPLICATION=\"halvorsmere\"", "halvorsmere",
+      "<CommandServer port=\"11600\" token=\"s3cret\"><MediaFolder path=\"/srv/a\"/>"
+      "<MediaFolder path=\"\"/><MediaFolder path=\"/srv/b\"/></CommandServer>"
+      "<SchedulerService ip=\"\" port=\"70000\" mailslotport=\"3100\"/>");
+  ASSERT_EQ(loadLHCoresXmlSettings(Write(cores).c_str(), -1), 1);
+  TChannelCoresValues v = GetChannelCoresValues();
+  EXPECT_EQ(v.commandServerPort, 11600);
+  EXPECT_EQ(v.sharedToken, "s3cret");
+  EXPECT_EQ(v.mediaRoots, (std::vector<std::string>{"/srv/a", "/srv/b"}));
+  // An empty host and a port out of range keep their defaults.
+  EXPECT_EQ(v.schedulerHost, "localhost");
+  EXPECT_EQ(v.schedulerBasePort, 1000);
+  EXPECT_EQ(v.mailslotPort, 3100);
+  // A file that fails keeps them; one without the elements resets them.
+  EXPECT_EQ(loadLHCoresXmlSettings((FFolder / "missing.xml").c_str(), -1), 0);
+  EXPECT_EQ(GetChannelCoresValues().commandServerPort, 11600);
+  ASSERT_EQ(loadLHCoresXmlSettings(Write(Core("APPLICATION=\"halvorsmere\"", "halvorsmere",
+                                              "<CommandServer port=\"0\"/>"))
+                                        .c_str(),
+                                    -1),
+            1);
+  v = GetChannelCoresValues();
+  EXPECT_EQ(v.commandServerPort, 0);
+  EXPECT_EQ(v.sharedToken, "");
+  EXPECT_TRUE(v.mediaRoots.empty());
+  EXPECT_EQ(v.mailslotPort, 3002);
 }
 
 TEST_F(CoresFile, BadFilesFailAndKeepTheSettings) {

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -11,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "channel/ChannelCoresValues.h"
+#include "channel/EditionSettings.h"
 #include "channel/KaraokeProgramButton.h"
 #include "channel/PowerControl.h"
 #include "platform/ProgramWindows.h"
@@ -77,7 +78,7 @@ class KaraokeButtonTest : public ::testing::Test {
   }
   void TearDown() override {
     platform::SetProgramWindowsBackend(nullptr);
-    SetChannelCoresValues(TChannelCoresValues());
+    ResetEditionSettings();
   }
 };
 
@@ -97,11 +98,10 @@ TEST_F(KaraokeButtonTest, RaisesTheMatchingWindowOrStartsTheProgram) {
   // The button does nothing until the cores file enables it.
   g_activated.clear();
   OnKaraokeProgramButton();
-  TChannelCoresValues values;
-  values.karaokeEnabled = 1;
-  values.karaokeExecutable = "missing-player";
-  values.karaokeFolder = "/opt/kara";
-  SetChannelCoresValues(values);
+  TEditionSettings& edition = GetEditionSettings();
+  edition.karaokeEnabled = 1;
+  edition.karaokeExeName = "missing-player";
+  edition.karaokeExePath = "/opt/kara";
   OnKaraokeProgramButton();
   EXPECT_TRUE(g_activated.empty());
   ASSERT_EQ(g_launched.size(), 2u);
@@ -126,6 +126,22 @@ TEST(ProgramLaunchTest, AProgramIsStartedWithoutAShell) {
   EXPECT_FALSE(fs::exists("pwned2"));
   EXPECT_EQ(platform::LaunchProgram({(folder / "missing").string()}), -1);
   fs::remove_all(folder);
+}
+
+TEST(ProgramLaunchTest, AStartedProgramThatEndedIsReaped) {
+  const int pid = platform::LaunchProgram({"/bin/true"});
+  ASSERT_GT(pid, 0);
+  int running = 1;
+  for (int i = 0; i < 1000 && running; ++i) {
+    running = platform::ReapLaunchedPrograms();
+    if (running) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(running, 0);
+  // Collected: no zombie is left under our id, nothing left to wait for.
+  EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid)));
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
 }
 
 }  // namespace

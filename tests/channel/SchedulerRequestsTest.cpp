@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -9,14 +10,21 @@
 #include <vector>
 
 #include "channel/ChannelCoresValues.h"
+#include "channel/ChannelServices.h"
+#include "channel/ChannelZones.h"
+#include "channel/CoresFile.h"
+#include "channel/EditionSettings.h"
 #include "support/LogCapture.h"
 #include "support/LoopbackPeer.h"
+#include "support/TempFolder.h"
 
 namespace {
 
 // The zone's lists as the sink sees them: file names per slot.
 std::map<int, std::vector<std::string>> g_lists;
 std::vector<std::string> g_profileItems;
+// The genres of each clip the sink was given, in order.
+std::vector<std::vector<int>> g_genresGiven;
 
 TSchedulerListSink FakeSink() {
   TSchedulerListSink s;
@@ -26,6 +34,7 @@ TSchedulerListSink FakeSink() {
     auto& list = g_lists[slot];
     const std::string row = clip.fileName + (newFlag ? " new" : "");
     list.insert(index < 0 ? list.end() : list.begin() + index, row);
+    g_genresGiven.push_back({clip.genre[0], clip.genre[1], clip.genre[2]});
   };
   s.listHasPath = [](int, int slot, const char* path) {
     for (const std::string& row : g_lists[slot])
@@ -55,6 +64,7 @@ class SchedulerRequestsTest : public ::testing::Test {
   void SetUp() override {
     g_lists.clear();
     g_profileItems.clear();
+    g_genresGiven.clear();
     ResetSchedulerZones();
     const TSchedulerListSink sink = FakeSink();
     SetSchedulerListSink(&sink);
@@ -152,6 +162,126 @@ TEST_F(SchedulerRequestsTest, StandInServiceFillsLibraryAutomixAndProfiles) {
   hmtest::LogCapture log;
   readOutProfiles(0);
   EXPECT_TRUE(log.Contains("already read for channelZone = 0"));
+}
+
+TEST_F(SchedulerRequestsTest, AppliedProfileSetsTheOverridesAndTheZonesText) {
+  // Three profiles: ending 02:00 past midnight, ending 18:00, ending 12:00.
+  const std::string profiles =
+      "<MEDIA-CLIP-PLAYLIST>"
+      "<MEDIA-CLIP UID=\"n\"><INFO NAME=\"Night\" StartTime=\"2200\" FinishTime=\"200\" "
+      "MaximumOverrideDuration=\"100\"/></MEDIA-CLIP>"
+      "<MEDIA-CLIP UID=\"e\"><INFO NAME=\"Evening\" StartTime=\"1400\" FinishTime=\"1800\" "
+      "MaximumOverrideDuration=\"30\"/></MEDIA-CLIP>"
+      "<MEDIA-CLIP UID=\"m\"><INFO NAME=\"Morning\" StartTime=\"800\" FinishTime=\"1200\"/>"
+      "</MEDIA-CLIP></MEDIA-CLIP-PLAYLIST>";
+  ASSERT_EQ(ApplyLHProfiles(profiles, 0), 1);
+  ASSERT_EQ(GetZoneProfileCount(0), 3);
+  const struct {
+    int a, b, order;
+  } orders[] = {{2, 1, -1}, {1, 2, 1}, {0, 1, 1}, {1, 0, -1}, {2, 2, 0}, {0, 7, 0}};
+  for (const auto& o : orders) EXPECT_EQ(CompareProfilesByFinish(o.a, o.b, 0), o.order) << o.a << " " << o.b;
+
+  // Without the main window nothing is applied.
+  static int shownFirst = 0;
+  shownFirst = 0;
+  TSchedulerListSink sink = FakeSink();
+  sink.showFirstProfileItem = [](int) { ++shownFirst; };
+  SetSchedulerListSink(&sink);
+  ApplyZoneProfile(1, 0, 0);
+  EXPECT_EQ(GetZoneProfileOverride(0, 1), -1);
+  TChannelServices services;
+  services.hasMainWindow = [] { return 1; };
+  SetChannelServices(&services);
+
+  // Chosen by hand: both overrides, the time stamped, text 0.
+  ApplyZoneProfile(1, 0, 0);
+  EXPECT_EQ(GetZoneProfileOverride(0, 1), 1800);
+  EXPECT_EQ(GetZoneProfileOverride(0, 0), 1800);
+  EXPECT_LE(SecondsSinceZoneStamp(0), 5);
+  EXPECT_EQ(GetZoneText(0, 0), "Evening");
+  // Automatic: the current override only, text 1.
+  ApplyZoneProfile(0, 0, 1);
+  EXPECT_EQ(GetZoneProfileOverride(0, 1), 3600);
+  EXPECT_EQ(GetZoneProfileOverride(0, 0), 1800);
+  EXPECT_EQ(GetZoneText(0, 1), "Night");
+  // None: no limit, the view back to its first item, the first profile's name.
+  ApplyZoneProfile(-1, 0, 1);
+  EXPECT_EQ(GetZoneProfileOverride(0, 1), -1);
+  EXPECT_EQ(GetZoneProfileOverride(0, 0), 1800);
+  EXPECT_EQ(shownFirst, 1);
+  EXPECT_EQ(GetZoneText(0, 1), "Night");
+  // An index the zone does not have, or another zone, changes nothing.
+  ApplyZoneProfile(3, 0, 0);
+  ApplyZoneProfile(0, 1, 0);
+  EXPECT_EQ(GetZoneProfileOverride(0, 0), 1800);
+  EXPECT_EQ(GetZoneText(0, 0), "Evening");
+
+  ResetZoneProfiles(0);
+  EXPECT_EQ(GetZoneProfileOverride(0, 0), -1);
+  EXPECT_EQ(GetZoneProfileCount(0), 0);
+  EXPECT_GT(SecondsSinceZoneStamp(0), 1000000);
+  SetChannelServices(nullptr);
+  SetZoneText(wxString(), 0, 0);
+  SetZoneText(wxString(), 0, 1);
+}
+
+TEST_F(SchedulerRequestsTest, LibraryGenresAreCountedAndSortedByName) {
+  TChannelServices services;
+  services.hasMainWindow = [] { return 1; };
+  SetChannelServices(&services);
+  const std::string library =
+      "<MEDIA-CLIP-PLAYLIST>"
+      "<MEDIA-CLIP><PLAY><PLAY-CLIP FILE-NAME=\"a.mp3\"/></PLAY><INFO GENRE1=\"17\" GENRE2=\"300\"/></MEDIA-CLIP>"
+      "<MEDIA-CLIP><PLAY><PLAY-CLIP FILE-NAME=\"b.mp3\"/></PLAY><INFO GENRE1=\"17\" GENRE3=\"0\"/></MEDIA-CLIP>"
+      "<MEDIA-CLIP><PLAY><PLAY-CLIP FILE-NAME=\"c.wma\"/></PLAY><INFO GENRE1=\"200\"/></MEDIA-CLIP>"
+      "</MEDIA-CLIP-PLAYLIST>";
+  for (int pass = 0; pass < 2; ++pass) {  // read again: counted afresh, not added up
+    g_genresGiven.clear();
+    ASSERT_EQ(ApplyLHMediaList(library, 1, 0, 0, 0), 1);
+    const std::vector<TLHGenreRecord>& table = GetLHGenreTable();
+    ASSERT_EQ(table.size(), 256u);
+    EXPECT_TRUE(std::is_sorted(table.begin(), table.end(), [](const TLHGenreRecord& a, const TLHGenreRecord& b) {
+      return a.name.compare(b.name) < 0;
+    }));
+    auto count = [&](int number) {
+      for (const TLHGenreRecord& r : table)
+        if (r.number == number) return r.count;
+      return -1;
+    };
+    EXPECT_EQ(count(17), 2);  // Rock
+    EXPECT_EQ(count(0), 1);   // Blues
+    // Counted though the file is not playable, but nameless: not in use.
+    EXPECT_EQ(count(200), 1);
+    EXPECT_EQ(GetLHGenresUsed(), 2);
+    // A number outside the table is dropped from the clip.
+    EXPECT_EQ(g_genresGiven, (std::vector<std::vector<int>>{{17, -1, -1}, {17, -1, 0}}));
+  }
+  SetChannelServices(nullptr);
+}
+
+TEST_F(SchedulerRequestsTest, StartupReadsTheCoresFileThenSendsThePulse) {
+  hmtest::LoopbackPeer service(Reply("<MEDIA-CLIP-PLAYLIST WATERSHED=\"22:30\"/>"));
+  UseService(service);
+  ApplyLHMediaList(FetchSchedulerDocument(0, "/mediaclips.xml", 1 << 20), 1, 0, 0, 0);
+  ASSERT_EQ(GetZoneWatershed(0), 81000);
+  // The pulse goes to the mailslot port the file names (nothing listens).
+  const int mailslotPort = hmtest::FreeLoopbackPort();
+  hmtest::TempFolder systems;
+  hmtest::TempFolder::WriteFile(
+      systems / "2/config/lh/1/cores.xml",
+      "<LhCores><LhCore ID=\"7\"><Programs><Program CmdLine=\"halvorsmere\"><Settings>"
+      "<CommandServer port=\"11600\"/><SchedulerService mailslotport=\"" + std::to_string(mailslotPort) +
+          "\"/></Settings></Program></Programs></LhCore></LhCores>");
+  SetLHSystemsRoot(systems.Path());
+  hmtest::LogCapture log;
+  LHStartup(2, 7);
+  SetLHSystemsRoot("/opt/lumenharbor/systems");
+  EXPECT_EQ(GetZoneWatershed(0), -1);
+  EXPECT_EQ(GetChannelCoresValues().commandServerPort, 11600);
+  EXPECT_TRUE(log.Contains("URL encoded '/mailslot?FunctionName=AppRunning&Command=Pulse&APP-NAME=LHTARNIK&"));
+  EXPECT_TRUE(log.Contains("port " + std::to_string(mailslotPort) + " failed"));
+  ResetEditionSettings();
+  ResetZoneRoutingBlocks();
 }
 
 TEST_F(SchedulerRequestsTest, ValuesSentAreEncoded) {

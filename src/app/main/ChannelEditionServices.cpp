@@ -15,12 +15,17 @@
 #include "audio/deck/SoundSource.h"
 #include "audio/mixer/CQVMixerChannel.h"
 #include "channel/ChannelCommandServer.h"
+#include "channel/ChannelZones.h"
 #include "channel/ChannelCoresValues.h"
 #include "channel/GuiSyncQueue.h"
 #include "channel/SchedulerRequests.h"
 #include "common/DebugLog.h"
+#include "library/CQVAbstractList.h"
+#include "library/SongTagInfo.h"
+#include "library/TQVListElement.h"
 #include "skin/controls/CQVButton.h"
 #include "skin/controls/CQVSlider.h"
+#include "skin/controls/CSpecialLHFlow.h"
 #include "skin/loading/QVMainWindow.h"
 #include "skin/loading/QVSkinCatalogue.h"
 #include "skin/loading/SkinLoader.h"
@@ -112,8 +117,83 @@ TGuiSyncActions Actions() {
     insertLHClipInPlaylist(uid, index, zone, source, fade);
   };
   a.playFileNow = [](const char* path) { PlayFileNowInDeck(wxString::FromUTF8(path)); };
+  a.applyRouting = [](const TLHAudioRouting& routing) { ApplyLHAudioRouting(routing, 0); };
   a.wakeGuiThread = &WakeGuiThread;
   return a;
+}
+
+// The scheduler's documents fill the zone's own lists.
+void InsertZoneClip(int zone, int slot, int index, const TLHMediaClip& clip, int newFlag) {
+  CQVAbstractList* list = GetZoneList(slot, zone);
+  if (!list) return;
+  wxString columns[kListColumnCount];
+  columns[kColumnTitle] = wxString::FromUTF8(clip.title);
+  columns[kColumnArtist] = wxString::FromUTF8(clip.artist);
+  columns[kColumnBPM] = wxString::FromUTF8(clip.bpmText);
+  columns[kColumnYear] = wxString::FromUTF8(clip.year);
+  if (clip.genre[0] >= 0) columns[kColumnGenre] = GetGenreName(clip.genre[0]);
+  columns[kColumnFileName] = wxString::FromUTF8(clip.fileName);
+  TQVClipDisplay display;
+  display.FValues.FValues[0] = -1;
+  display.FValues.FValues[1] = 5;
+  display.FValues.FValues[2] = 5;
+  display.FValues.FGain = clip.gainDb;
+  display.FValues.FBPM = clip.bpm;
+  display.FValues.FStart = clip.startMs;
+  display.FValues.FFinish = clip.finishMs;
+  display.FColour = wxColour(clip.red, clip.green, clip.blue);
+  list->InsertElementFromFields(columns, clip.genre[0], clip.genre[1], clip.genre[2], index,
+                                clip.explicitFlag, newFlag, wxString::FromUTF8(clip.sourceText),
+                                clip.fade, &display, wxString());
+}
+
+CSpecialLHFlow* ProfileFlow() {
+  return g_mainWindow ? FindSkinControlAs<CSpecialLHFlow>("flow", -1) : nullptr;
+}
+
+TSchedulerListSink ListSink() {
+  TSchedulerListSink k;
+  k.hasZoneLists = [](int zone) {
+    return GetZoneList(kLHLibrarySlot, zone) && GetZoneList(kLHTempSlot, zone) &&
+                   GetZoneList(kLHAutoMixSlot, zone)
+               ? 1
+               : 0;
+  };
+  k.clearList = [](int zone, int slot) {
+    if (CQVAbstractList* list = GetZoneList(slot, zone)) list->Clear();
+  };
+  k.insertClip = &InsertZoneClip;
+  k.listHasPath = [](int zone, int slot, const char* path) {
+    CQVAbstractList* list = GetZoneList(slot, zone);
+    return list && list->FindElementByPath(wxString::FromUTF8(path)) >= 0 ? 1 : 0;
+  };
+  k.isPlayableFile = [](const char* path) { return IsPlayableMediaFile(wxString::FromUTF8(path), 1); };
+  k.refreshZonePlaylists = &RefreshZonePlaylists;
+  k.beginProfiles = [](int) {
+    CSpecialLHFlow* flow = ProfileFlow();
+    if (!flow) return 0;
+    flow->Refresh();
+    return 1;
+  };
+  k.addProfileItem = [](int, const TLHProfile& p) {
+    if (CSpecialLHFlow* flow = ProfileFlow())
+      flow->AddItem(-1, p.isProfile ? "Profile" : "Playlist", wxString::FromUTF8(p.name),
+                    wxString::FromUTF8(p.uid), wxString(), p.startSeconds, p.finishSeconds, p.dayOfWeek,
+                    p.maximumOverrideSeconds);
+  };
+  k.removeClip = [](int zone, int slot, int index) {
+    CQVAbstractList* list = GetZoneList(slot, zone);
+    if (!list) return;
+    // A selection would make the list drop every selected row instead.
+    list->SelectAll(1);
+    list->RemoveElement(index, 0);
+  };
+  k.showFirstProfileItem = [](int) {
+    if (CSpecialLHFlow* flow = ProfileFlow()) flow->SetCurrentSlide(0);
+  };
+  k.playLoadedDeckNow = [] { PlayLoadedDeckNow(); };
+  k.autoMixSkip = [](int deck) { AutoMixSkip(0, 0, deck); };
+  return k;
 }
 
 }  // namespace
@@ -121,6 +201,8 @@ TGuiSyncActions Actions() {
 void InstallChannelEditionServices() {
   const TGuiSyncActions actions = Actions();
   SetGuiSyncActions(&actions);
+  const TSchedulerListSink sink = ListSink();
+  SetSchedulerListSink(&sink);
 }
 
 void SetChannelEditionWindow(wxWindow* mainWindow) {

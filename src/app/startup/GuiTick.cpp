@@ -35,6 +35,7 @@
 #include "common/QVPreferences.h"
 #include "common/ScreenSaver.h"
 #include "effects/CpuFeatures.h"
+#include "platform/ProgramWindows.h"
 #include "library/CQVBrowser.h"
 #include "library/CQVPlaylist.h"
 #include "skin/controls/CQVButton.h"
@@ -367,6 +368,7 @@ void TickSteps() {
   UpdateMeters();            // 19
   HeldSearchPass();          // 20
   if (t % 2 == 1) AutoMixTick(nullptr);  // 21
+  if (t == 5) platform::ReapLaunchedPrograms();  // a started program that ended leaves no zombie
   if (t == 7)                // 22
     for (auto& slot : g_samplerPanels)
       if (CQVSamplerSlotPanel* panel = slot.load()) panel->UpdatePosition();
