@@ -222,7 +222,7 @@ void DrawOverlayPageItem(TQVOverlayItem* item, TQVOverlayPage* page, int openGL,
                          int width, int height, double frameTime, int preview, int hidden, void*) {
   if (!item || !page) return;
   if (item->type != kOverlayClip) {
-    if (!hidden) DrawOverlayItems(item, 1, preview, width, height, frameTime);
+    if (!hidden) DrawOverlayItems(item, 1, preview, width, height, frameTime, openGL, device);
     return;
   }
   QVVideoSimpleRenderer* clip = nullptr;
@@ -544,6 +544,12 @@ void QVOverlayGraphics::ReleasePageVideos() {
   for (auto& clip : FCurrent->clips)
     if (clip) clip->ReleaseDisplay();
   for (auto& item : FCurrent->items) ReleaseOverlayItem(item.get(), 1, 0);
+}
+
+void QVOverlayGraphics::ReleasePagePictures() {
+  if (!FCurrent) return;
+  for (auto& item : FCurrent->items)
+    if (item->type != kOverlayClip) ReleaseOverlayItem(item.get(), 1, 0);
 }
 
 void QVOverlayGraphics::Stop() {

@@ -37,16 +37,23 @@ void UploadPictures(TQVOverlayItem& item) {
   item.frameCount = count;
 }
 
-void DrawPictureItem(TQVOverlayItem& item, int preview, int width, int height, double frameTime) {
+void DrawPictureItem(TQVOverlayItem& item, int preview, int width, int height, double frameTime, int openGL,
+                     void* device) {
   const int hidden = item.layer == 1;
-  SetTextureRenderingEngine(kTextureEngineOpenGL, nullptr);
+  SetTextureRenderingEngine(openGL ? kTextureEngineOpenGL : kTextureEngineDirect3D, device);
   if (!preview && item.frameCount == 0) {
     UploadPictures(item);
     item.frameIndex = item.frameCount < 1 ? 0 : item.frameIndex % item.frameCount;
   }
   if (item.frameCount < 1) return;
-  const float x = static_cast<float>(2.0 * (item.value[kOverlayLeft] - 0.5));
-  const float y = static_cast<float>(2.0 * (item.value[kOverlayTop] - 0.5));
+  float x = static_cast<float>(2.0 * (item.value[kOverlayLeft] - 0.5));
+  float y = static_cast<float>(2.0 * (item.value[kOverlayTop] - 0.5));
+  if (!openGL) {
+    // Direct3D places the quad in view units (half extents 2 by 1.5); the
+    // OpenGL texture scales inside its draw.
+    x *= 2.0f;
+    y *= 1.5f;
+  }
   double w = item.value[kOverlayWidth];
   double h = item.value[kOverlayHeight];
   if (item.keepAspectRatio && height > 0 && item.pictureHeight > 0) {
@@ -122,7 +129,8 @@ int GetVideoTextItemCount() {
   return g_videoTextVisible.load() && g_current ? static_cast<int>(g_current->size()) : 0;
 }
 
-void DrawOverlayItems(TQVOverlayItem* items, int count, int preview, int width, int height, double frameTime) {
+void DrawOverlayItems(TQVOverlayItem* items, int count, int preview, int width, int height, double frameTime,
+                      int openGL, void* device) {
   if (!items || count < 1) return;
   glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT);
   glDisable(GL_DEPTH_TEST);
@@ -132,15 +140,15 @@ void DrawOverlayItems(TQVOverlayItem* items, int count, int preview, int width, 
     TQVOverlayItem& item = items[i];
     // Clips have no renderer in this system: only pictures are drawn.
     if (item.type == kOverlayText || item.type == kOverlayImage)
-      DrawPictureItem(item, preview, width, height, frameTime);
+      DrawPictureItem(item, preview, width, height, frameTime, openGL, device);
   }
   glPopAttrib();
 }
 
-void DrawVideoTextItems(int preview, int width, int height, double frameTime) {
+void DrawVideoTextItems(int preview, int width, int height, double frameTime, int openGL, void* device) {
   OverlayItemArray* items = SwapVideoTextItems();
   const int count = GetVideoTextItemCount();
-  if (items && count > 0) DrawOverlayItems(items->data(), count, preview, width, height, frameTime);
+  if (items && count > 0) DrawOverlayItems(items->data(), count, preview, width, height, frameTime, openGL, device);
 }
 
 void ReleaseTextItemTextures() { ReleaseTextures(g_current.get()); }

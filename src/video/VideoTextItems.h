@@ -37,11 +37,14 @@ int GetVideoTextItemCount();
 
 // Render thread: draws count items in order (later over earlier). preview 1
 // only draws: nothing is created, animated or advanced. width and height are
-// the surface's pixels, frameTime the frame's seconds.
-void DrawOverlayItems(TQVOverlayItem* items, int count, int preview, int width, int height, double frameTime);
+// the surface's pixels, frameTime the frame's seconds. openGL 0 draws through
+// the Direct3D engine on device.
+void DrawOverlayItems(TQVOverlayItem* items, int count, int preview, int width, int height, double frameTime,
+                      int openGL = 1, void* device = nullptr);
 // Render thread, after the composition pass of a surface: adopts and draws
 // the current text items.
-void DrawVideoTextItems(int preview, int width, int height, double frameTime);
+void DrawVideoTextItems(int preview, int width, int height, double frameTime, int openGL = 1,
+                        void* device = nullptr);
 // Render thread: deletes the frame textures of the current items (the
 // context goes); they are made again on the next draw.
 void ReleaseTextItemTextures();
