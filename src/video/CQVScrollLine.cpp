@@ -52,7 +52,7 @@ CQVScrollLine::CQVScrollLine(int id, float displayWidth, float displayHeight, fl
       FBaseFontSize(baseFontSize),
       FMargin(margin) {}
 
-CQVScrollLine::~CQVScrollLine() { FreeGlyphFont(&FFont); }
+CQVScrollLine::~CQVScrollLine() { FreeFonts(); }
 
 void CQVScrollLine::AddText(const char* text, int key, int position) {
   char cut[kScrollSegmentTextBytes];
@@ -95,20 +95,41 @@ void CQVScrollLine::SetColour(int red, int green, int blue) {
 
 void CQVScrollLine::SetSpeed(float factor) { FSpeed = factor; }
 
-void CQVScrollLine::Draw(int advance, int openGL, double frameTime, void*, int viewWidth,
+int CQVScrollLine::MakeFont(int size) {
+  if (size <= 0) return 0;
+  if (FDirect3D) {
+    // Made on the device now, so that a face that cannot be had shows here.
+    FD3DFont = std::make_unique<QVD3D9Font>("Arial", size);
+    return FD3DFont->Measure("") >= 0;
+  }
+  std::string file;
+  if (!FindFontFile("Arial", &file) && !FindFontFile("Liberation Sans", &file) &&
+      !FindFontFile("DejaVu Sans", &file))
+    return 0;
+  return LoadGlyphFont(&FFont, file.c_str(), static_cast<float>(size));
+}
+
+void CQVScrollLine::FreeFonts() {
+  FreeGlyphFont(&FFont);
+  FD3DFont.reset();
+}
+
+void CQVScrollLine::Draw(int advance, int openGL, double frameTime, void* device, int viewWidth,
                          int viewHeight) {
-  if (!openGL || viewWidth <= 0 || viewHeight <= 0) return;
+  if (viewWidth <= 0 || viewHeight <= 0 || (!openGL && !device)) return;
   const float sx = viewWidth / FDisplayWidth, sy = viewHeight / FDisplayHeight;
   const int size = ScrollLineFontSize(viewWidth, viewHeight, FDisplayWidth, FDisplayHeight, FBaseFontSize);
-  if (!FFontReady || size != FLastFontSize) {
-    FreeGlyphFont(&FFont);
+  const int direct3D = openGL ? 0 : 1;
+  if (!FFontReady || size != FLastFontSize || direct3D != FDirect3D || (direct3D && device != FDevice)) {
+    FreeFonts();
     FFontReady = 0;
     FLastFontSize = size;
-    std::string file;
-    if (!FindFontFile("Arial", &file) && !FindFontFile("Liberation Sans", &file) &&
-        !FindFontFile("DejaVu Sans", &file))
+    FDirect3D = direct3D;
+    FDevice = direct3D ? device : nullptr;
+    if (!MakeFont(size)) {
+      FreeFonts();
       return;
-    if (size <= 0 || !LoadGlyphFont(&FFont, file.c_str(), static_cast<float>(size))) return;
+    }
     FFontReady = 1;
     for (TQVScrollSegment& segment : FSegments) segment.width = 0.0f;
     FTotalWidth = 0.0f;
@@ -116,26 +137,37 @@ void CQVScrollLine::Draw(int advance, int openGL, double frameTime, void*, int v
   const float gap = 10.0f * sx;
   if (FTotalWidth == 0.0f) {
     for (TQVScrollSegment& segment : FSegments) {
-      if (segment.width == 0.0f) segment.width = MeasureGlyphText(&FFont, segment.latin1.c_str());
+      if (segment.width == 0.0f) {
+        segment.width = direct3D ? static_cast<float>(FD3DFont->Measure(segment.text.c_str()))
+                                 : MeasureGlyphText(&FFont, segment.latin1.c_str());
+        if (segment.width < 0.0f) segment.width = gap;
+      }
       FTotalWidth += segment.width + gap;
     }
   }
-  // The baseline lies margin reference pixels above the bottom edge.
-  const float y = FMargin * sy;
-  glPushMatrix();
-  glLoadIdentity();
-  glColor3ub(static_cast<GLubyte>(FRed), static_cast<GLubyte>(FGreen), static_cast<GLubyte>(FBlue));
+  // The baseline lies margin reference pixels above the bottom edge; the
+  // glyph font counts from the bottom, the device's font from the top.
+  const float y = direct3D ? (FDisplayHeight - FMargin) * sy : FMargin * sy;
+  if (!direct3D) {
+    glPushMatrix();
+    glLoadIdentity();
+    glColor3ub(static_cast<GLubyte>(FRed), static_cast<GLubyte>(FGreen), static_cast<GLubyte>(FBlue));
+  }
   if (!FSegments.empty() && gap > 0.0f) {
     float x = 0.0f;
     auto segment = FSegments.begin();
     while (viewWidth + FOffset > x) {
-      if (x + segment->width >= FOffset)
-        PrintGlyphText(&FFont, x - FOffset, y, "%s", segment->latin1.c_str());
+      if (x + segment->width >= FOffset) {
+        if (direct3D)
+          FD3DFont->Draw(segment->text.c_str(), x - FOffset, y, FRed, FGreen, FBlue);
+        else
+          PrintGlyphText(&FFont, x - FOffset, y, "%s", segment->latin1.c_str());
+      }
       x += segment->width + gap;
       if (++segment == FSegments.end()) segment = FSegments.begin();
     }
   }
-  glPopMatrix();
+  if (!direct3D) glPopMatrix();
   if (advance)
     FOffset = AdvanceScrollOffset(FOffset, static_cast<float>(sx * FSpeed * frameTime * 30.0), FTotalWidth);
 }

@@ -1,12 +1,15 @@
 #pragma once
 // A news-ticker line: text segments running from right to left along one
-// line of the output, drawn with a glyph font sized to the output, and the
-// registry of lines by id.
+// line of the output, drawn with a font sized to the output (the glyph font
+// on OpenGL, the device's "Arial" on Direct3D, which is released before a
+// device reset and made again on demand), and the registry of lines by id.
 //
 // Threads: the render thread only (registry, segments and fonts alike).
 #include <list>
+#include <memory>
 #include <string>
 
+#include "video/QVD3D9Font.h"
 #include "video/QVGlyphFont.h"
 
 constexpr int kScrollLineSlots = 16;
@@ -35,7 +38,8 @@ class CQVScrollLine {
   void SetColour(int red, int green, int blue);
   void SetSpeed(float factor);
   // Draws the line over the current target (viewWidth x viewHeight pixels);
-  // advance moves it on by frameTime seconds. device is unused (OpenGL).
+  // advance moves it on by frameTime seconds. openGL 0 draws through the
+  // Direct3D device (nothing without one).
   void Draw(int advance, int openGL, double frameTime, void* device, int viewWidth, int viewHeight);
 
   int GetId() const { return FId; }
@@ -44,6 +48,8 @@ class CQVScrollLine {
   float GetOffset() const { return FOffset; }
   float GetTotalWidth() const { return FTotalWidth; }
   int GetFontSize() const { return FLastFontSize; }
+  // The Direct3D font of the current size (null on OpenGL or before a draw).
+  const QVD3D9Font* GetDirect3DFont() const { return FD3DFont.get(); }
 
  private:
   int FId;
@@ -54,7 +60,13 @@ class CQVScrollLine {
   float FDisplayWidth, FDisplayHeight;
   int FLastFontSize = -1;
   float FBaseFontSize;
+  int MakeFont(int size);
+  void FreeFonts();
+
   TQVGlyphFont FFont;
+  std::unique_ptr<QVD3D9Font> FD3DFont;
+  void* FDevice = nullptr;  // the Direct3D device of the last draw
+  int FDirect3D = 0;        // the fonts are the device's
   int FFontReady = 0;
   float FMargin;  // reference pixels from the bottom edge to the baseline
   int FRed = 255, FGreen = 255, FBlue = 255;

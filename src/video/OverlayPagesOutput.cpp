@@ -32,12 +32,17 @@ void StopOverlayPages() {
   delete graphics;
 }
 
-void AdvanceOverlayPages(int preview, int width, int height, double frameTime) {
+void AdvanceOverlayPages(int preview, int width, int height, double frameTime, int openGL, void* device) {
   std::lock_guard<std::mutex> hold(g_overlayLock);
-  if (g_overlay) g_overlay->AdvancePage(frameTime, 1, nullptr, width, height, preview, 0);
+  if (g_overlay) g_overlay->AdvancePage(frameTime, openGL, device, width, height, preview, 0);
 }
 
 void ReleaseOverlayVideos() {
   std::lock_guard<std::mutex> hold(g_overlayLock);
   if (g_overlay) g_overlay->ReleasePageVideos();
+}
+
+void ReleaseOverlayPictures() {
+  std::lock_guard<std::mutex> hold(g_overlayLock);
+  if (g_overlay) g_overlay->ReleasePagePictures();
 }

@@ -14,8 +14,13 @@ class QVOverlayGraphics;
 int StartOverlayPages(const char* documentPath, const char* clipsFolder);
 // Stops and deletes the scheduler (its pages go with it).
 void StopOverlayPages();
-// Render thread: one clock step and draw of the pages (preview only draws).
-void AdvanceOverlayPages(int preview, int width, int height, double frameTime);
+// Render thread: one clock step and draw of the pages (preview only draws);
+// openGL 0 draws through the Direct3D engine on device.
+void AdvanceOverlayPages(int preview, int width, int height, double frameTime, int openGL = 1,
+                         void* device = nullptr);
 // Render thread: the current page's clip and picture textures go (the
 // context goes); they are made again on the next draw.
 void ReleaseOverlayVideos();
+// Render thread: the current page's picture textures go (a device reset);
+// its clips keep playing and refill their textures with the next picture.
+void ReleaseOverlayPictures();

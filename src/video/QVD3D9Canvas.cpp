@@ -4,6 +4,8 @@
 
 #include <wx/gdicmn.h>
 
+#include "video/D3D9OverlayTextures.h"
+#include "video/OverlayPagesOutput.h"
 #include "video/QVTexture.h"
 #include "video/VideoD3D9Device.h"
 #include "video/VideoFrameDrawer.h"
@@ -17,6 +19,8 @@ QVD3D9Canvas::QVD3D9Canvas(QVVideoPreviewFrame* frame, const wxPoint& pos, const
   FDisplayHeight = display.GetHeight();
 }
 
+QVD3D9Canvas::~QVD3D9Canvas() = default;
+
 int QVD3D9Canvas::InitD3D() {
   const unsigned long window = FWindowId.load();
   if (!FContext.Create(FDisplayName.empty() ? nullptr : FDisplayName.c_str(), window, nullptr)) return 0;
@@ -24,7 +28,10 @@ int QVD3D9Canvas::InitD3D() {
   InitGlew();
   FContext.SetSwapInterval(1);
   const int device = D3D9InitDevice(FDisplayWidth, FDisplayHeight, &FBackBufferWidth, &FBackBufferHeight);
-  if (device) SetTextureRenderingEngine(kTextureEngineDirect3D, D3D9GetDevice());
+  if (device) {
+    SetTextureRenderingEngine(kTextureEngineDirect3D, D3D9GetDevice());
+    FOverlayTextures = std::make_unique<D3D9OverlayTextures>();
+  }
   GetVideoFrameDrawer()->InitRenderers(0);
   return device;
 }
@@ -48,7 +55,8 @@ void QVD3D9Canvas::Render(double frameTime) {
   FOutputHeight = FClientHeight.load();
   glViewport(0, 0, FOutputWidth, FOutputHeight);
   drawer->CompositionPass(0, FOutputWidth, FOutputHeight, frameTime);
-  DrawVideoTextItems(0, FOutputWidth, FOutputHeight, frameTime);
+  DrawVideoTextItems(0, FOutputWidth, FOutputHeight, frameTime, 0, device);
+  AdvanceOverlayPages(0, FOutputWidth, FOutputHeight, frameTime, 0, device);
   FContext.SwapBuffers();
 }
 
@@ -58,7 +66,9 @@ void QVD3D9Canvas::ReleaseRendering() {
   if (FContext.IsCreated() && FContext.MakeCurrent(FWindowId.load())) {
     GetVideoFrameDrawer()->DeinitRenderers(0);
     ReleaseTextItemTextures();
+    ReleaseOverlayVideos();
     DeleteHandedOverTextures();
+    FOverlayTextures.reset();
     D3D9ReleaseDevice();
   }
   FContext.Destroy();

@@ -6,11 +6,16 @@
 //
 // Threads: construction and events on the GUI thread (the display size is
 // read there); Render and ReleaseRendering on the render thread.
+#include <memory>
+
 #include "video/QVGLCanvas.h"
+
+class D3D9OverlayTextures;
 
 class QVD3D9Canvas : public QVGLCanvas {
  public:
   QVD3D9Canvas(QVVideoPreviewFrame* frame, const wxPoint& pos, const wxSize& size);
+  ~QVD3D9Canvas() override;
 
   void Render(double frameTime) override;
   void ReleaseRendering() override;
@@ -26,4 +31,6 @@ class QVD3D9Canvas : public QVGLCanvas {
   int FDisplayHeight;
   int FBackBufferWidth = 0;
   int FBackBufferHeight = 0;
+  // Made with the device, gone before it (render thread).
+  std::unique_ptr<D3D9OverlayTextures> FOverlayTextures;
 };

@@ -230,7 +230,7 @@ void DrawOverlayPageItem(TQVOverlayItem* item, TQVOverlayPage* page, int openGL,
     rect.xScale = page->width;
     rect.yScale = page->height;
     rect.opacity = page->opacity;
-    DrawOverlayItem(item, &rect, preview, width, height, frameTime, hidden);
+    DrawOverlayItem(item, &rect, preview, width, height, frameTime, hidden, openGL, device);
     return;
   }
   hidden = OverlayItemHidden(*item, hidden);
@@ -553,6 +553,12 @@ void QVOverlayGraphics::ReleasePageVideos() {
   for (auto& clip : FCurrent->clips)
     if (clip) clip->ReleaseDisplay();
   for (auto& item : FCurrent->items) ReleaseOverlayItem(item.get(), 1, 0);
+}
+
+void QVOverlayGraphics::ReleasePagePictures() {
+  if (!FCurrent) return;
+  for (auto& item : FCurrent->items)
+    if (item->type != kOverlayClip) ReleaseOverlayItem(item.get(), 1, 0);
 }
 
 void QVOverlayGraphics::Stop() {

@@ -99,6 +99,9 @@ class QVOverlayGraphics {
   void AdvancePage(double frameTime, int openGL, void* device, int width, int height, int preview,
                    int hidden);
   void ReleasePageVideos();
+  // Render thread: the current page's picture textures only (made again on
+  // the next draw); its clips play on.
+  void ReleasePagePictures();
   void PlaySoonest();
   void Stop();
   int IsPageCurrent(const TQVOverlayPage* page) const;

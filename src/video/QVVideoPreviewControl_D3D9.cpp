@@ -2,6 +2,7 @@
 
 #include "video/QVVideoPreviewControl_D3D9.h"
 
+#include "video/OverlayPagesOutput.h"
 #include "video/QVGLCanvas.h"
 #include "video/VideoD3D9Device.h"
 #include "video/VideoFrameDrawer.h"
@@ -27,7 +28,8 @@ void QVVideoPreviewControl_D3D9::Render(double frameTime) {
   int width = 0, height = 0;
   if (!D3D9GetDevice() || !FOutput || !D3D9BeginPreview(window, &width, &height)) return;
   GetVideoFrameDrawer()->CompositionPass(1, width, height, frameTime);
-  DrawVideoTextItems(1, width, height, frameTime);
+  DrawVideoTextItems(1, width, height, frameTime, 0, D3D9GetDevice());
+  AdvanceOverlayPages(1, width, height, frameTime, 0, D3D9GetDevice());
   D3D9PresentPreview();
   FFrames.fetch_add(1);
 }

@@ -37,6 +37,15 @@ void ReleasePreviewChain() {
   g_previewChain = nullptr;
 }
 
+// Calls each holder registered now and still registered when its turn comes:
+// a holder may delete others (items deleting their textures) on the way.
+template <typename Call>
+void ForEachHolder(Call call) {
+  const std::vector<D3D9DefaultPoolHolder*> holders = g_holders;
+  for (D3D9DefaultPoolHolder* holder : holders)
+    if (std::find(g_holders.begin(), g_holders.end(), holder) != g_holders.end()) call(holder);
+}
+
 }  // namespace
 
 void D3D9RegisterHolder(D3D9DefaultPoolHolder* holder) { g_holders.push_back(holder); }
@@ -117,8 +126,7 @@ void D3D9OnResetDevice() {
 void D3D9OnLostDevice() {
   // Every default-pool resource goes before the reset (a reset refuses while
   // one lives), fonts and clip textures included.
-  const std::vector<D3D9DefaultPoolHolder*> holders = g_holders;
-  for (D3D9DefaultPoolHolder* holder : holders) holder->ReleaseDefaultPool();
+  ForEachHolder([](D3D9DefaultPoolHolder* holder) { holder->ReleaseDefaultPool(); });
   DebugLog("onLostDevice/TestPreReset");
   ReleasePreviewChain();
   if (g_device) g_device->SetPixelShader(nullptr);
@@ -154,8 +162,7 @@ int D3D9CheckDevice() {
 
 void D3D9ReleaseDevice() {
   if (!g_device) return;
-  const std::vector<D3D9DefaultPoolHolder*> holders = g_holders;
-  for (D3D9DefaultPoolHolder* holder : holders) holder->ForgetDevice();
+  ForEachHolder([](D3D9DefaultPoolHolder* holder) { holder->ForgetDevice(); });
   ReleasePreviewChain();
   delete g_device;
   g_device = nullptr;

@@ -40,15 +40,21 @@ void UploadPictures(TQVOverlayItem& item) {
 constexpr TQVOverlayPageRect kWholeOutput{};
 
 void DrawPictureItem(TQVOverlayItem& item, const TQVOverlayPageRect& page, int hidden, int preview, int width,
-                     int height, double frameTime) {
-  SetTextureRenderingEngine(kTextureEngineOpenGL, nullptr);
+                     int height, double frameTime, int openGL, void* device) {
+  SetTextureRenderingEngine(openGL ? kTextureEngineOpenGL : kTextureEngineDirect3D, device);
   if (!preview && item.frameCount == 0) {
     UploadPictures(item);
     item.frameIndex = item.frameCount < 1 ? 0 : item.frameIndex % item.frameCount;
   }
   if (item.frameCount < 1) return;
-  const float x = static_cast<float>(2.0 * (page.xScale * item.value[kOverlayLeft] + page.xOffset - 0.5));
-  const float y = static_cast<float>(2.0 * (page.yScale * item.value[kOverlayTop] + page.yOffset - 0.5));
+  float x = static_cast<float>(2.0 * (page.xScale * item.value[kOverlayLeft] + page.xOffset - 0.5));
+  float y = static_cast<float>(2.0 * (page.yScale * item.value[kOverlayTop] + page.yOffset - 0.5));
+  if (!openGL) {
+    // Direct3D places the quad in view units (half extents 2 by 1.5); the
+    // OpenGL texture scales inside its draw.
+    x *= 2.0f;
+    y *= 1.5f;
+  }
   double w = item.value[kOverlayWidth];
   double h = item.value[kOverlayHeight];
   if (item.keepAspectRatio && height > 0 && item.pictureHeight > 0) {
@@ -141,14 +147,16 @@ int GetVideoTextItemCount() {
   return g_videoTextVisible.load() && g_current ? static_cast<int>(g_current->size()) : 0;
 }
 
-void DrawOverlayItems(TQVOverlayItem* items, int count, int preview, int width, int height, double frameTime) {
+void DrawOverlayItems(TQVOverlayItem* items, int count, int preview, int width, int height, double frameTime,
+                      int openGL, void* device) {
   if (!items || count < 1) return;
   OverlayDrawState state;
   for (int i = 0; i < count; ++i) {
     TQVOverlayItem& item = items[i];
     // Clips have no renderer in this system: only pictures are drawn.
     if (item.type == kOverlayText || item.type == kOverlayImage)
-      DrawPictureItem(item, kWholeOutput, item.layer == kOverlayLayerMusic, preview, width, height, frameTime);
+      DrawPictureItem(item, kWholeOutput, item.layer == kOverlayLayerMusic, preview, width, height, frameTime, openGL,
+                      device);
   }
 }
 
@@ -159,17 +167,17 @@ int OverlayItemHidden(const TQVOverlayItem& item, int hidden) {
 }
 
 void DrawOverlayItem(TQVOverlayItem* item, const TQVOverlayPageRect* pageRect, int preview, int width, int height,
-                     double frameTime, int hidden) {
+                     double frameTime, int hidden, int openGL, void* device) {
   if (!item || (item->type != kOverlayText && item->type != kOverlayImage)) return;
   OverlayDrawState state;
   DrawPictureItem(*item, pageRect ? *pageRect : kWholeOutput, OverlayItemHidden(*item, hidden), preview, width,
-                  height, frameTime);
+                  height, frameTime, openGL, device);
 }
 
-void DrawVideoTextItems(int preview, int width, int height, double frameTime) {
+void DrawVideoTextItems(int preview, int width, int height, double frameTime, int openGL, void* device) {
   OverlayItemArray* items = SwapVideoTextItems();
   const int count = GetVideoTextItemCount();
-  if (items && count > 0) DrawOverlayItems(items->data(), count, preview, width, height, frameTime);
+  if (items && count > 0) DrawOverlayItems(items->data(), count, preview, width, height, frameTime, openGL, device);
 }
 
 void ReleaseTextItemTextures() { ReleaseTextures(g_current.get()); }

@@ -37,8 +37,10 @@ int GetVideoTextItemCount();
 
 // Render thread: draws count items in order (later over earlier). preview 1
 // only draws: nothing is created, animated or advanced. width and height are
-// the surface's pixels, frameTime the frame's seconds.
-void DrawOverlayItems(TQVOverlayItem* items, int count, int preview, int width, int height, double frameTime);
+// the surface's pixels, frameTime the frame's seconds. openGL 0 draws through
+// the Direct3D engine on device.
+void DrawOverlayItems(TQVOverlayItem* items, int count, int preview, int width, int height, double frameTime,
+                      int openGL = 1, void* device = nullptr);
 // Where a page places its items: an item's left and top (top counted
 // upwards) become scale * value + offset, its width and height are scaled
 // and its opacity multiplied by the factor. The default is the whole output.
@@ -52,10 +54,11 @@ int OverlayItemHidden(const TQVOverlayItem& item, int hidden);
 // mapped through pageRect (null: the whole output), hidden as above;
 // otherwise as DrawOverlayItems.
 void DrawOverlayItem(TQVOverlayItem* item, const TQVOverlayPageRect* pageRect, int preview, int width, int height,
-                     double frameTime, int hidden);
+                     double frameTime, int hidden, int openGL = 1, void* device = nullptr);
 // Render thread, after the composition pass of a surface: adopts and draws
 // the current text items.
-void DrawVideoTextItems(int preview, int width, int height, double frameTime);
+void DrawVideoTextItems(int preview, int width, int height, double frameTime, int openGL = 1,
+                        void* device = nullptr);
 // Render thread: deletes the frame textures of the current items (the
 // context goes); they are made again on the next draw.
 void ReleaseTextItemTextures();

@@ -6,10 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "Direct3DTargetReadBack.h"
 #include "OffscreenGLContext.h"
 #include "OutputFrameReadBack.h"
+#include "platform/Direct3D9.h"
+#include "support/LogCapture.h"
 #include "video/CQVScrollLine.h"
 #include "video/FontCache.h"
+#include "video/QVD3D9Font.h"
+#include "video/VideoD3D9Device.h"
 
 namespace {
 
@@ -104,6 +109,77 @@ TEST(ScrollLineTest, DrawsAndScrollsAtTheOutputScale) {
     }
   EXPECT_GT(litLater, 100);
   EXPECT_GT(matching, litLater * 9 / 10);
+}
+
+// Yellow pixels (B, G, R, A rows from the top) in rows [fromRow, toRow).
+int YellowPixels(const std::vector<uint8_t>& bgra, int width, int fromRow, int toRow) {
+  int lit = 0;
+  for (int row = fromRow; row < toRow; ++row)
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* p = &bgra[(static_cast<size_t>(row) * width + x) * 4];
+      lit += p[2] > 128 && p[1] > 128 && p[0] < 64 ? 1 : 0;
+    }
+  return lit;
+}
+
+TEST(ScrollLineTest, Direct3DDrawsWithTheDeviceFontWhichGoesBeforeAReset) {
+  constexpr int kWidth = 320, kHeight = 240;
+  hmtest::OffscreenGLContext context(kWidth, kHeight);
+  if (!context.Ready()) GTEST_SKIP() << "no OpenGL context on this display";
+  platform::d3d9::SetFaultPlan(platform::d3d9::FaultPlan{});
+  ASSERT_EQ(1, D3D9InitDevice(1280, 1024, nullptr, nullptr));
+  platform::d3d9::Device* device = D3D9GetDevice();
+  SetTextureRenderingEngine(kTextureEngineDirect3D, device);
+  {
+    hmtest::Direct3DTargetReadBack frame(kWidth, kHeight);
+    // Reference size half the output: the font and the scroll step double.
+    CQVScrollLine line(1, kWidth / 2, kHeight / 2, 12, 10);
+    line.AddText("HELLO WORLD", 1, -1);
+    line.SetColour(255, 255, 0);
+    EXPECT_TRUE(frame.Draw([&] { line.Draw(1, 0, 1.0, nullptr, kWidth, kHeight); }).size() > 0);
+    EXPECT_EQ(nullptr, line.GetDirect3DFont()) << "no device, no font";
+    const std::vector<uint8_t> pixels = frame.Draw([&] { line.Draw(1, 0, 1.0, device, kWidth, kHeight); });
+    EXPECT_EQ(24, line.GetFontSize());
+    ASSERT_NE(nullptr, line.GetDirect3DFont());
+    EXPECT_TRUE(line.GetDirect3DFont()->HasFont());
+    // Measured by the device's font of that height, plus the 20-pixel gap.
+    QVD3D9Font same("Arial", 24);
+    EXPECT_FLOAT_EQ(static_cast<float>(same.Measure("HELLO WORLD") + 20), line.GetTotalWidth());
+    EXPECT_FLOAT_EQ(60.0f, line.GetOffset());
+    // Bottom on the baseline 20 pixels above the bottom edge: text just above
+    // it, nothing below it or in the upper half.
+    EXPECT_GT(YellowPixels(pixels, kWidth, kHeight - 40, kHeight - 20), 100);
+    EXPECT_EQ(0, YellowPixels(pixels, kWidth, kHeight - 18, kHeight));
+    EXPECT_EQ(0, YellowPixels(pixels, kWidth, 0, kHeight / 2));
+    // The picture moves left by the offset.
+    const std::vector<uint8_t> later = frame.Draw([&] { line.Draw(0, 0, 0.0, device, kWidth, kHeight); });
+    int matching = 0, litLater = 0;
+    for (int row = kHeight - 40; row < kHeight - 20; ++row)
+      for (int x = 0; x + 60 < kWidth; ++x) {
+        const uint8_t* before = &pixels[(static_cast<size_t>(row) * kWidth + x + 60) * 4];
+        const uint8_t* after = &later[(static_cast<size_t>(row) * kWidth + x) * 4];
+        const bool lit = after[2] > 128 && after[0] < 64;
+        litLater += lit;
+        matching += lit && before[2] > 128 && before[0] < 64;
+      }
+    EXPECT_GT(litLater, 100);
+    EXPECT_GT(matching, litLater * 9 / 10);
+
+    // The font is a default-pool resource: gone before the reset (which
+    // refuses while one lives), made again by the next draw.
+    hmtest::LogCapture log;
+    D3D9RequestReset();
+    EXPECT_EQ(1, D3D9CheckDevice());
+    EXPECT_TRUE(log.Contains("ok: D3D device was reset [on demand]"));
+    EXPECT_FALSE(line.GetDirect3DFont()->HasFont());
+    const std::vector<uint8_t> again = frame.Draw([&] { line.Draw(0, 0, 0.0, device, kWidth, kHeight); });
+    EXPECT_TRUE(line.GetDirect3DFont()->HasFont());
+    EXPECT_EQ(YellowPixels(later, kWidth, kHeight - 40, kHeight - 20),
+              YellowPixels(again, kWidth, kHeight - 40, kHeight - 20));
+  }
+  D3D9ReleaseDevice();
+  SetTextureRenderingEngine(0, nullptr);
+  platform::d3d9::ClearFaultPlan();
 }
 
 TEST(FontCacheTest, FindsCachesAndKeepsHeldFonts) {
