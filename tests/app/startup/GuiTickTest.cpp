@@ -175,11 +175,12 @@ TEST_F(GuiTickTest, PausedDeckWaveformIsDrawnAgainOnlyAfterItsValuesChanged) {
 
   // The analysis the forced tempo asked for marks the beats again.
   draws = display->FDraws;
-  for (int i = 0; i < 500 && deck->GetAnalysisProgress() <= 100.0f; ++i) {
+  deck->FLoadState = 0;
+  for (int i = 0; i < 500 && deck->FLoadState.load() != kDeckLoadAnalysed; ++i) {
     deck->LoaderTick();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  ASSERT_GT(deck->GetAnalysisProgress(), 100.0f);
+  ASSERT_EQ(deck->FLoadState.load(), kDeckLoadAnalysed);
   ticks(2);
   EXPECT_GT(display->FDraws, draws) << "the analysis marked the beats";
   draws = display->FDraws;
