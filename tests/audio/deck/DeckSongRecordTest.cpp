@@ -247,17 +247,24 @@ TEST_F(DeckSongRecord, WaveformGenerationMovesWithEveryWriteOnly) {
     for (int i = 0; i < 5; ++i) deck->LoaderTick();
     EXPECT_EQ(deck->GetWaveformGeneration(), still);
   }  // unload writes the waveform file
-  // The values of the stored file, loaded in one pass; then a forced tempo
-  // takes the marks off.
+  // The values of the stored file, loaded in one pass, and read again once
+  // the file changed; then a forced tempo takes the marks off.
   auto deck = MakeDeck(length);
   ASSERT_EQ(deck->LoadSong(kSongPath, 0, nullptr, 0), 1);
   settle(*deck, [&] { return deck->FLoadState.load() == kDeckLoadAnalysed; });
   EXPECT_EQ(FAnalyser->FCalls.load(), 0);
   EXPECT_EQ(Stripes(*deck), analysed);
+  std::vector<float> changed = analysed;
+  changed[100] += 0.25f;
+  WriteStripes(changed);
   const uint32_t loaded = deck->GetWaveformGeneration();
+  ASSERT_EQ(deck->LoadStripes(kSongPath), 1);
+  EXPECT_EQ(Stripes(*deck), changed);
+  EXPECT_NE(deck->GetWaveformGeneration(), loaded);
+  const uint32_t reloaded = deck->GetWaveformGeneration();
   deck->SetForceLockBPM(128.0f);
   EXPECT_EQ(CountMarks(Stripes(*deck)), 0);
-  EXPECT_NE(deck->GetWaveformGeneration(), loaded);
+  EXPECT_NE(deck->GetWaveformGeneration(), reloaded);
 }
 
 // An older record without a duration (0 or -1) belongs to the file: its
