@@ -1,7 +1,10 @@
 // The virtual sound device: a null output paced by the monotonic clock. Its
-// device thread takes from the loop, every millisecond, as many frames as the
-// clock says have played, and hands them to the capture store when capture
-// is on. Only one buffer of it exists at a time, so a capture is never a mix.
+// device thread takes from the loop, every step, as many frames as the clock
+// says have played, and hands them to the capture store when capture is on.
+// A step is a 32nd of the loop, between 1 and 4 ms: the cursor moves in
+// small parts of the loop, as a card reports its position period by period,
+// without waking a thousand times a second for a long loop. Only one buffer
+// of it exists at a time, so a capture is never a mix.
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -74,10 +77,13 @@ class VirtualSoundBuffer final : public SoundLoopBuffer {
     SetCallerThreadPriority(kTimeCritical);
     FStart = std::chrono::steady_clock::now();
     FFramesTaken = 0;
+    const int64_t loopFrames = LoopBytes() / static_cast<uint32_t>(FFormat.BlockAlign());
+    const std::chrono::nanoseconds part(loopFrames * 1000000000 / 32 / FFormat.FSampleRate);
+    FStep = std::clamp<std::chrono::nanoseconds>(part, std::chrono::milliseconds(1), std::chrono::milliseconds(4));
   }
 
   bool Step() override {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(FStep);
     const auto elapsed = std::chrono::steady_clock::now() - FStart;
     const int64_t due =
         std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() * FFormat.FSampleRate / 1000000000;
@@ -108,6 +114,7 @@ class VirtualSoundBuffer final : public SoundLoopBuffer {
  private:
   std::vector<uint8_t> FStaging;
   std::chrono::steady_clock::time_point FStart;
+  std::chrono::nanoseconds FStep{std::chrono::milliseconds(1)};  // device thread only
   int64_t FFramesTaken = 0;
 };
 

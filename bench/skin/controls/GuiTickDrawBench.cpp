@@ -124,7 +124,7 @@ void TickDisplays(Layout& l) {
     const int position = Position(l, d);  // frames / 100 move 168 in 38 ms
     for (int k = 0; k < 2; ++k)
       l.displays[static_cast<size_t>(2 * d + k)]->SetDeckState(
-          l.stripes.data(), position, kStripes, 1.02, position - 400, 1, 0, position + 100,
+          l.stripes.data(), 1, position, kStripes, 1.02, position - 400, 1, 0, position + 100,
           position + 900);
     if (l.tick % 2) l.displays[static_cast<size_t>(2 * d)]->SetBeatInfo(0.1f, 0.3f, 0, 0, 0, l.tick % 4);
   }

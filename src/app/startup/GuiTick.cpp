@@ -68,9 +68,16 @@ constexpr int kMaxSearchSeconds = 120;
 QVCpuUsage g_cpuUsage;
 int g_placementStep = 0;
 int g_displayChangeCountdown = -1;
-// Waveform copies handed to the displays (reused: no allocation per tick
-// once a song's size is reached).
-std::vector<float> g_stripeCopies[kDeckCount];
+// Each deck's waveform values as the displays get them, copied again only
+// when the deck's waveform generation moved: a still deck costs no copy.
+// Reused, so no allocation per tick once a song's size is reached.
+struct TStripeCopy {
+  std::vector<float> values;
+  int count = 0;
+  const CSoundSource* deck = nullptr;  // whose values, at which generation
+  uint32_t generation = 0;
+};
+TStripeCopy g_stripeCopies[kDeckCount];
 
 struct TTickMessage {
   wxString text;
@@ -186,14 +193,21 @@ void UpdateDeckDisplays(int d) {
   const int loopEnd = deck->GetLoopEnd() / 100;
   const double speed = std::fabs(deck->GetRate());
   deck->Unlock();
-  std::vector<float>& stripes = g_stripeCopies[d];
-  const int total = deck->GetStripeCount();
-  if (static_cast<int>(stripes.size()) < total) stripes.resize(total);
-  const int count = total > 0 ? deck->CopyStripes(stripes.data(), 0, total) : 0;
+  TStripeCopy& copy = g_stripeCopies[d];
+  // Taken before the copy: a write during it moves the generation again.
+  const uint32_t generation = deck->GetWaveformGeneration();
+  if (copy.deck != deck || copy.generation != generation) {
+    const int total = deck->GetStripeCount();
+    if (static_cast<int>(copy.values.size()) < total) copy.values.resize(total);
+    copy.count = total > 0 ? deck->CopyStripes(copy.values.data(), 0, total) : 0;
+    copy.deck = deck;
+    copy.generation = generation;
+  }
+  const int count = copy.count;
   for (const char* name : {"sd_deck", "sd_deck_alt"})
     if (auto* display = FindSkinControlAs<CQVSoundDisplay>(name, d))
-      display->SetDeckState(count > 0 ? stripes.data() : nullptr, position, count > 0 ? count : length, speed, cue,
-                            loopActive, loopOpen, loopStart, loopEnd);
+      display->SetDeckState(count > 0 ? copy.values.data() : nullptr, generation, position,
+                            count > 0 ? count : length, speed, cue, loopActive, loopOpen, loopStart, loopEnd);
 }
 
 uint32_t PackColour(const wxColour& colour) {
@@ -393,6 +407,7 @@ void ResetGuiTickState() {
   g_placementStep = 0;
   g_displayChangeCountdown = -1;
   g_tickMessages.clear();
+  for (TStripeCopy& copy : g_stripeCopies) copy.deck = nullptr;
 }
 
 void OnGuiTick() {

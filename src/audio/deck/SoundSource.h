@@ -176,6 +176,12 @@ class CSoundSource : public CAudioSignalSource {
   // Copies up to count waveform values from index first; the number copied.
   int CopyStripes(float* out, int first, int count);
   int GetStripeCount() const { return FStripeCount.load(std::memory_order_relaxed); }
+  // Moves after every change of the waveform values (song open and unload,
+  // the loader's values of a block, the stored waveform file, the analysis's
+  // beat marks, a forced tempo, a beat mark the render fills in). A reader
+  // takes it before copying the values and copies again only when it moved.
+  // Any thread.
+  uint32_t GetWaveformGeneration() const { return FWaveformGeneration.load(std::memory_order_acquire); }
   // Replaces the analysis engine; only while no song is loaded.
   void SetAnalyser(std::unique_ptr<QVAudioDetection> analyser);
   void CuePress();
@@ -375,6 +381,9 @@ class CSoundSource : public CAudioSignalSource {
   int RequestArrived() const;
   int BlockOfFrame(double frame) const;
   void FreeStripes();
+  // Every writer of the waveform values calls it after its writes; lock-free,
+  // so the audio thread may too.
+  void WaveformChanged() { FWaveformGeneration.fetch_add(1, std::memory_order_release); }
   enum class TRenderMode { Cubic, Linear, Int16 };
   // One direct-path call's running state, stepped frame by frame.
   struct TRenderState {
@@ -463,6 +472,7 @@ class CSoundSource : public CAudioSignalSource {
   std::atomic<int> FAnalysisComplete{0};
   std::atomic<int> FBlocksAnalysed{0};
   std::atomic<int> FStripeCount{0};
+  std::atomic<uint32_t> FWaveformGeneration{0};  // bumped by WaveformChanged only
   std::atomic<int> FCachedFrames{0};
   std::atomic<float> FSongBPM{0.0f};
   std::atomic<int> FStripesComputed{0};

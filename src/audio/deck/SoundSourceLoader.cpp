@@ -68,6 +68,7 @@ int CSoundSource::LoadBlock(int i) {
     for (int k = 0; k < kStripesPerBlock; ++k) values[k] = LoadWaveValue(own, k);
     FAnalyser->FeedInt16(block->FSamples, got, 2, values, keyFlag);
     for (int k = 0; k < kStripesPerBlock; ++k) StoreWaveValue(own, k, values[k]);
+    WaveformChanged();
     FAnalyser->WaveformMoved(values, own);
     FCache.SetAnalysed(i, 1);
     if (FBlocksAnalysed.fetch_add(1, std::memory_order_relaxed) + 1 > count)
@@ -381,6 +382,7 @@ int CSoundSource::OpenSong() {
   if (stripes) std::memset(stripes, 0, sizeof(float) * (static_cast<std::size_t>(stripeCount) + 1));
   FStripes.store(stripes, std::memory_order_release);
   FLock.Unlock();
+  WaveformChanged();
 
   FCueSlot.store(0, std::memory_order_relaxed);
   for (int k = 0; k < 11; ++k) FCuePoints[k].store(0, std::memory_order_relaxed);
@@ -470,4 +472,5 @@ void CSoundSource::FreeStripes() {
   FStripeCount.store(0, std::memory_order_relaxed);
   FCachedFrames.store(0, std::memory_order_relaxed);
   FLock.Unlock();
+  WaveformChanged();
 }

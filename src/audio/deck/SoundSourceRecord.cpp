@@ -148,6 +148,7 @@ int CSoundSource::LoadStripes(const wxString& path) {
   if (float* stripes = FStripes.load(std::memory_order_relaxed))
     for (int k = 0; k < count; ++k) StoreWaveValue(stripes, k, values[k]);
   FLock.Unlock();
+  WaveformChanged();
 
   FSongBPM.store(mine.FBpm, std::memory_order_relaxed);
   const int blocks = std::min(FBlockCount.load(std::memory_order_relaxed), kDeckMaxBlocks);
@@ -238,6 +239,8 @@ void CSoundSource::FinishAnalysis() {
   const int count = FStripeCount.load(std::memory_order_relaxed);
   const int hint = static_cast<int>(std::lrint(FForcedBPM.load(std::memory_order_relaxed)));
   const int ok = stripes ? FAnalyser->detectAudioFeatures(stripes, count, hint) : 0;
+  // The engine marked the beats in place while it ran.
+  WaveformChanged();
 
   float bpm = 0.0f;
   FLock.Lock();
@@ -297,6 +300,7 @@ void CSoundSource::SetForceLockBPM(float bpm) {
     for (int k = 0; k < count; ++k) StoreWaveValue(stripes, k, UnmarkBeat(LoadWaveValue(stripes, k)));
   }
   FLock.Unlock();
+  WaveformChanged();
   FSongBPM.store(0.0f, std::memory_order_relaxed);
   const int blocks = std::min(FBlockCount.load(std::memory_order_relaxed), kDeckMaxBlocks);
   for (int i = 0; i < blocks; ++i)

@@ -92,7 +92,10 @@ void CSoundSource::ComputeBeatPhase() {
           // analysis is marking the same values (a doubled mark could never
           // be taken off again).
           e = j - b;
-          if (e >= 0 && !AnalysisRunning()) StoreWaveValue(stripes, e, LoadWaveValue(stripes, e) + kBeatMark);
+          if (e >= 0 && !AnalysisRunning()) {
+            StoreWaveValue(stripes, e, LoadWaveValue(stripes, e) + kBeatMark);
+            WaveformChanged();
+          }
           break;
         }
     }

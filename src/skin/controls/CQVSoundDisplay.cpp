@@ -95,22 +95,22 @@ struct CQVSoundDisplay::Pixels {
   bool textDirty = true;
   // What the last deck state's picture shows, to tell a repeated state.
   struct Shown {
+    bool hasStripes = false;
+    uint32_t stripesGeneration = 0;
     int position = -1, count = -1, cue = -1, loopActive = -1, loopOpen = -1, loopStart = -1, loopEnd = -1;
     double speed = -1.0;
     int zoomFactor = -1, drawMode = -1, hideText = -1, beatBarVisible = -1, beatIndex = -1;
     float beatDifference = 0.0f;
     wxString text;
     bool operator==(const Shown& o) const {
-      return position == o.position && count == o.count && cue == o.cue && loopActive == o.loopActive &&
+      return hasStripes == o.hasStripes && stripesGeneration == o.stripesGeneration && position == o.position &&
+             count == o.count && cue == o.cue && loopActive == o.loopActive &&
              loopOpen == o.loopOpen && loopStart == o.loopStart && loopEnd == o.loopEnd && speed == o.speed &&
              zoomFactor == o.zoomFactor && drawMode == o.drawMode && hideText == o.hideText &&
              beatBarVisible == o.beatBarVisible && beatIndex == o.beatIndex && beatDifference == o.beatDifference &&
              text == o.text;
     }
   } shown;
-  // The stripes of the last picture, kept only once the rest stood still.
-  std::vector<float> shownStripes;
-  bool stripesKept = false;
   int counterBeat = -2;
   int counterLow = -1;
   // Where each layer has ink; only that is laid over the composition.
@@ -205,8 +205,9 @@ void CQVSoundDisplay::SetBeatInfo(float beatDifference, float phase, int songLen
   FBeatIndex = beatIndex;
 }
 
-void CQVSoundDisplay::SetDeckState(const float* stripes, int position, int count, double speed,
-                                   int cue, int loopActive, int loopOpen, int loopStart, int loopEnd) {
+void CQVSoundDisplay::SetDeckState(const float* stripes, uint32_t stripesGeneration, int position, int count,
+                                   double speed, int cue, int loopActive, int loopOpen, int loopStart,
+                                   int loopEnd) {
   FView.stripes = stripes;
   FView.position = position;
   FView.count = count;
@@ -222,6 +223,8 @@ void CQVSoundDisplay::SetDeckState(const float* stripes, int position, int count
     // picture is composed again only when something it shows has changed.
     Pixels& p = *FPixels;
     Pixels::Shown now;
+    now.hasStripes = stripes != nullptr;
+    now.stripesGeneration = stripesGeneration;
     now.position = position;
     now.count = count;
     now.cue = cue;
@@ -237,17 +240,10 @@ void CQVSoundDisplay::SetDeckState(const float* stripes, int position, int count
     now.beatIndex = FBeatIndex;
     now.beatDifference = FBeatDifference;
     now.text = FText;
-    const std::size_t n = stripes && count > 0 ? static_cast<std::size_t>(count) : 0;
-    const bool same = p.composed && now == p.shown;
-    if (same && p.stripesKept && p.shownStripes.size() == n &&
-        std::equal(p.shownStripes.begin(), p.shownStripes.end(), stripes)) {
+    if (p.composed && now == p.shown) {
       FView.stripes = nullptr;
       return;
     }
-    // The stripes are copied only while the rest stands still, never per
-    // tick of a playing deck.
-    p.stripesKept = same;
-    if (same) p.shownStripes.assign(stripes, stripes + n);
     p.shown = now;
     p.composed = false;
   }

@@ -35,10 +35,12 @@ class CQVSoundDisplay : public QVCustomControl {
   // Stored for the beat bar and counter; no redraw.
   void SetBeatInfo(float beatDifference, float phase, int songLength, int position, int beatLength,
                    int beatIndex);
-  // Positions in stripes (frames / 100); stripes stay the deck's and are read
-  // only during this call. Draws and refreshes.
-  void SetDeckState(const float* stripes, int position, int count, double speed, int cue,
-                    int loopActive, int loopOpen, int loopStart, int loopEnd);
+  // Positions in stripes (frames / 100); stripes are read only during this
+  // call. stripesGeneration moves whenever their values changed: a state
+  // handed over again with the same generation is not drawn again. Draws and
+  // refreshes when something shown changed.
+  void SetDeckState(const float* stripes, uint32_t stripesGeneration, int position, int count, double speed,
+                    int cue, int loopActive, int loopOpen, int loopStart, int loopEnd);
 
   void SetZoomFactor(int zoom) { FView.zoomFactor = zoom; }
   int GetZoomFactor() const { return FView.zoomFactor; }

@@ -1,6 +1,8 @@
 #include "skin/vocabulary/SkinActions.h"
 
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "common/DebugLog.h"
 
@@ -30,8 +32,17 @@ const TQVSkinAction* ActionOrNull(int id) {
 }  // namespace
 
 int GetActionIdByName(const char* name) {
-  const int id = FindName(name, kSkinActionCount, [](int i) { return g_skinActions[i].name; });
-  return id < 0 ? 0 : id;
+  // The GUI tick finds its controls by action name dozens of times a tick:
+  // a table built once (the first row of a name wins) instead of a scan.
+  static const std::unordered_map<std::string_view, int> ids = [] {
+    std::unordered_map<std::string_view, int> table;
+    for (int i = 0; i < kSkinActionCount; ++i)
+      if (g_skinActions[i].name && g_skinActions[i].name[0] != '\0') table.emplace(g_skinActions[i].name, i);
+    return table;
+  }();
+  if (name == nullptr || name[0] == '\0') return 0;
+  const auto found = ids.find(name);
+  return found == ids.end() ? 0 : found->second;
 }
 
 int GetActionControlTypeByName(const char* name) {

@@ -137,6 +137,17 @@ void QVCustomControl::Draw() {}
 
 void QVCustomControl::OnCaptureLost(wxMouseCaptureLostEvent&) {}
 
+bool QVCustomControl::SendIdleEvents(wxIdleEvent& event) {
+#ifdef __WXGTK__
+  // Thousands of leaf controls with nothing owed: the whole pass would only
+  // cost time.
+  const bool wantsIdle = wxIdleEvent::GetMode() == wxIDLE_PROCESS_ALL || HasExtraStyle(wxWS_EX_PROCESS_IDLE);
+  if (!m_showOnIdle && !m_dirtyTabOrder && GetChildren().empty() && !wantsIdle && !wxUpdateUIEvent::CanUpdate(this))
+    return false;
+#endif
+  return wxControl::SendIdleEvents(event);
+}
+
 void QVCustomControl::FinishLoad() {
   FIsDrawable = 1;
   Draw();

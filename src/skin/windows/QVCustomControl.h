@@ -70,6 +70,10 @@ class QVCustomControl : public wxControl {
   void TriggerFromShortcut(int slot);
   // Draw, then refresh without erasing.
   void RedrawNow();
+  // The toolkit's idle pass visits every window after each burst of events;
+  // a skin control is visited only while the toolkit still owes it work
+  // (a deferred show, its focus order, UI updates) or it has children.
+  bool SendIdleEvents(wxIdleEvent& event) override;
   // Wheel turn that RouteMouseWheel chose this control for.
   void OnWheel(wxMouseEvent& event);
 

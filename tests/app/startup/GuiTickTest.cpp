@@ -3,7 +3,9 @@
 // the hand-overs of other threads (handled in one tick, messages shown only
 // after the tick returned).
 #include <gtest/gtest.h>
+#include <wx/image.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,11 +19,14 @@
 #include "app/core/SkinControlAccess.h"
 #include "audio/deck/SoundSource.h"
 #include "common/LanguageTexts.h"
+#include "common/QVAttributeBag.h"
 #include "common/QVFileNotices.h"
 #include "skin/controls/CQVButton.h"
 #include "skin/controls/CQVSlider.h"
+#include "skin/controls/CQVSoundDisplay.h"
 #include "skin/controls/CQVStaticText.h"
 #include "skin/windows/QVBaseWindow.h"
+#include "skin/windows/SkinControlTable.h"
 #include "skin/loading/QVMainWindow.h"
 #include "skin/vocabulary/SkinActions.h"
 #include "skin/windows/SkinCoreHooks.h"
@@ -110,6 +115,77 @@ TEST_F(GuiTickTest, CueHeldThroughThreeClockPassesIsDeletedOnceAndAReleasedOneKe
   EXPECT_EQ(g_cuePointHold[0][0], -1);
   EXPECT_EQ(g_decks[0]->GetCuePoint(-1), 0) << "deleted on the third clock pass";
   EXPECT_EQ(g_decks[1]->GetCuePoint(-1), 5 * kSecond);
+}
+
+// A waveform display that counts its pictures.
+class CountingDisplay : public CQVSoundDisplay {
+ public:
+  using CQVSoundDisplay::CQVSoundDisplay;
+  void Draw() override {
+    ++FDraws;
+    CQVSoundDisplay::Draw();
+  }
+  int FDraws = 0;
+};
+
+// A paused deck's waveform is drawn again only after its values changed:
+// the ticks between cost neither a copy nor a picture.
+TEST_F(GuiTickTest, PausedDeckWaveformIsDrawnAgainOnlyAfterItsValuesChanged) {
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  wxImage picture(120, 40);
+  ASSERT_TRUE(picture.SaveFile(FData.Path() + "/skin.png", wxBITMAP_TYPE_PNG));
+  ASSERT_EQ(LoadSkinBitmap(wxString::FromUTF8(FData.Path() + "/skin.png")), 1);
+  auto* display = new CountingDisplay(FMain, GetActionIdByName("sd_deck"), 0);
+  QVAttributeBag bag;
+  bag.SetInt("width", 120);
+  bag.SetInt("height", 40);
+  bag.SetInt("posx", 0);
+  bag.SetInt("posy", 0);
+  display->LoadFromXml(&bag);
+  QVCustomControl*& slot = g_controls[ControlSlot(GetActionIdByName("sd_deck"), 0)];
+  slot = display;
+  struct TClear {
+    QVCustomControl*& slot;
+    ~TClear() { slot = nullptr; }
+  } clear{slot};
+
+  CreateDecksAndMixer(30 * kSecond);
+  CSoundSource* deck = g_decks[0];
+  LoadAndSettle(0);
+  for (int i = 0; i < 500 && deck->GetAnalysisProgress() <= 100.0f; ++i) {
+    deck->LoaderTick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_GT(deck->GetAnalysisProgress(), 100.0f);
+  // Paused decks are handed over every second tick.
+  auto ticks = [](int n) {
+    for (int i = 0; i < n; ++i) OnGuiTick();
+  };
+  ticks(4);
+  ASSERT_GT(display->FDraws, 0);
+  int draws = display->FDraws;
+  ticks(20);
+  EXPECT_EQ(display->FDraws, draws) << "nothing changed";
+
+  deck->SetForceLockBPM(128.0f);  // takes the beat marks off
+  ticks(2);
+  EXPECT_EQ(display->FDraws, draws + 1) << "the marks went";
+  ticks(10);
+  EXPECT_EQ(display->FDraws, draws + 1);
+
+  // The analysis the forced tempo asked for marks the beats again.
+  draws = display->FDraws;
+  deck->FLoadState = 0;
+  for (int i = 0; i < 500 && deck->FLoadState.load() != kDeckLoadAnalysed; ++i) {
+    deck->LoaderTick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_EQ(deck->FLoadState.load(), kDeckLoadAnalysed);
+  ticks(2);
+  EXPECT_GT(display->FDraws, draws) << "the analysis marked the beats";
+  draws = display->FDraws;
+  ticks(10);
+  EXPECT_EQ(display->FDraws, draws);
 }
 
 TEST_F(GuiTickTest, HeldSearchStopsAtTheStartAndAtTheEnd) {

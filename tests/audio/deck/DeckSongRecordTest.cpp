@@ -203,6 +203,70 @@ TEST_F(DeckSongRecord, WaveformFileRoundTripShortFileAndForeignRecord) {
   EXPECT_NEAR(stored.FBpm, 120.0f, 1.0f);
 }
 
+// Every write of the waveform values moves the deck's generation, and
+// nothing else does: a reader that copied the values at a generation and
+// finds it again still holds them (checked around each loader pass: the
+// block values, the stored file); the analysis's marks and a forced tempo
+// move it too.
+TEST_F(DeckSongRecord, WaveformGenerationMovesWithEveryWriteOnly) {
+  const int length = 20 * kRate + 1234;
+  // Runs the loader until done() while each pass keeps the promise.
+  auto settle = [&](CSoundSource& deck, const std::function<bool()>& done) {
+    for (int i = 0; i < 500 && !done(); ++i) {
+      const uint32_t generation = deck.GetWaveformGeneration();
+      const std::vector<float> copy = Stripes(deck);
+      deck.LoaderTick();
+      if (deck.GetWaveformGeneration() == generation) ASSERT_EQ(Stripes(deck), copy) << "pass " << i;
+    }
+  };
+  std::vector<float> analysed;
+  {
+    auto deck = MakeDeck(length);
+    FAnalyser->FGate = 1;  // the analysis waits before it marks anything
+    const uint32_t empty = deck->GetWaveformGeneration();
+    ASSERT_EQ(deck->LoadSong(kSongPath, 0, nullptr, 0), 1);
+    settle(*deck, [&] { return FAnalyser->FEntered.load() == 1; });
+    ASSERT_EQ(FAnalyser->FEntered.load(), 1);
+    EXPECT_NE(deck->GetWaveformGeneration(), empty);
+    const uint32_t unmarked = deck->GetWaveformGeneration();
+    EXPECT_EQ(CountMarks(Stripes(*deck)), 0);
+    // The marks land while the analysis runs on its own thread; the
+    // generation moves once it has finished.
+    FAnalyser->FRelease = 1;
+    for (int i = 0; i < 500 && deck->FLoadState.load() != kDeckLoadAnalysed; ++i) {
+      deck->LoaderTick();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(deck->FLoadState.load(), kDeckLoadAnalysed);
+    analysed = Stripes(*deck);
+    EXPECT_GT(CountMarks(analysed), 30);
+    EXPECT_NE(deck->GetWaveformGeneration(), unmarked);
+
+    // A deck standing still: passes that write nothing leave it alone.
+    const uint32_t still = deck->GetWaveformGeneration();
+    for (int i = 0; i < 5; ++i) deck->LoaderTick();
+    EXPECT_EQ(deck->GetWaveformGeneration(), still);
+  }  // unload writes the waveform file
+  // The values of the stored file, loaded in one pass, and read again once
+  // the file changed; then a forced tempo takes the marks off.
+  auto deck = MakeDeck(length);
+  ASSERT_EQ(deck->LoadSong(kSongPath, 0, nullptr, 0), 1);
+  settle(*deck, [&] { return deck->FLoadState.load() == kDeckLoadAnalysed; });
+  EXPECT_EQ(FAnalyser->FCalls.load(), 0);
+  EXPECT_EQ(Stripes(*deck), analysed);
+  std::vector<float> changed = analysed;
+  changed[100] += 0.25f;
+  WriteStripes(changed);
+  const uint32_t loaded = deck->GetWaveformGeneration();
+  ASSERT_EQ(deck->LoadStripes(kSongPath), 1);
+  EXPECT_EQ(Stripes(*deck), changed);
+  EXPECT_NE(deck->GetWaveformGeneration(), loaded);
+  const uint32_t reloaded = deck->GetWaveformGeneration();
+  deck->SetForceLockBPM(128.0f);
+  EXPECT_EQ(CountMarks(Stripes(*deck)), 0);
+  EXPECT_NE(deck->GetWaveformGeneration(), reloaded);
+}
+
 // An older record without a duration (0 or -1) belongs to the file: its
 // cues and loops are taken, and the duration is stored when it goes back.
 TEST_F(DeckSongRecord, RecordWithoutDurationKeepsItsCues) {

@@ -147,10 +147,15 @@ TEST(DeckTempo, MissingBeatIsRepairedOnlyAfterTheAnalysis) {
   for (int i = 0; i < 1000 && deck->GetAnalysisProgress() <= 100.0f; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   ASSERT_GT(deck->GetAnalysisProgress(), 100.0f);
+  // The repair tells the displays, as any other write of the values does.
+  const uint32_t generation = deck->GetWaveformGeneration();
   EXPECT_NEAR(Phase(*deck), 200.0f / kBeat, 0.01f);
   EXPECT_FLOAT_EQ(value(missing), before + kBeatMark);
+  EXPECT_NE(deck->GetWaveformGeneration(), generation);
+  const uint32_t repaired = deck->GetWaveformGeneration();
   Phase(*deck);  // found now: written once only
   EXPECT_FLOAT_EQ(value(missing), before + kBeatMark);
+  EXPECT_EQ(deck->GetWaveformGeneration(), repaired);
   EXPECT_NEAR(UnmarkBeat(value(missing)), before, 1e-5);
 }
 

@@ -129,7 +129,7 @@ TEST_F(CQVSoundDisplayTest, PaintsOverTheSkinPictureWithBeatBar) {
   } cases[] = {{0.25f, 30, 40}, {0.7f, 30, 50}, {-0.25f, 20, 30}, {0.0f, 0, 0}};
   for (const auto& c : cases) {
     display->SetBeatInfo(c.difference, 0.5f, 441000, 1000, 22050, 2);
-    display->SetDeckState(stripes.data(), 1500, 3000, 1.0, 0, 0, 0, 0, 0);
+    display->SetDeckState(stripes.data(), 1, 1500, 3000, 1.0, 0, 0, 0, 0, 0);
     const wxImage image = Painted(*display);
     std::vector<int> green;
     for (int x = 0; x < 100; ++x)
@@ -163,12 +163,12 @@ TEST_F(CQVSoundDisplayTest, PaintsOverTheSkinPictureWithBeatBar) {
     return rows;
   };
   display->SetText("Title");
-  display->SetDeckState(nullptr, 0, 0, 1.0, 0, 0, 0, 0, 0);
+  display->SetDeckState(nullptr, 0, 0, 0, 1.0, 0, 0, 0, 0, 0);
   const auto withText = greenRows(Painted(*display));
   EXPECT_GE(withText.first, 40 - 28);
   EXPECT_LT(withText.second, 40 - 12 + 2);
   display->SetText("");
-  display->SetDeckState(nullptr, 0, 0, 1.0, 0, 0, 0, 0, 0);
+  display->SetDeckState(nullptr, 0, 0, 0, 1.0, 0, 0, 0, 0, 0);
   const auto without = greenRows(Painted(*display));
   EXPECT_GE(without.first, 40 - 12);
   EXPECT_EQ(without.first - withText.first, 16);

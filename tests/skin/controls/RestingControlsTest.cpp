@@ -132,9 +132,9 @@ TEST_F(RestingControlsTest, DisplayOfAStillDeckComposesOnlyWhatChanged) {
   QVAttributeBag bag = PlacedBag(100, 40);
   auto* display = Make<CQVSoundDisplay>(bag, 12);
   std::vector<float> stripes(2000, 0.5f);
-  auto hand = [&] { display->SetDeckState(stripes.data(), 700, 2000, 0.0, 100, 0, 0, 0, 0); };
+  uint32_t generation = 7;
+  auto hand = [&] { display->SetDeckState(stripes.data(), generation, 700, 2000, 0.0, 100, 0, 0, 0, 0); };
   hand();
-  hand();  // the deck stands still: the next ones compare
   const int draws = display->FDraws;
   hand();
   hand();
@@ -143,7 +143,7 @@ TEST_F(RestingControlsTest, DisplayOfAStillDeckComposesOnlyWhatChanged) {
     const char* what;
     std::function<void()> change;
   } changes[] = {
-      {"a stripe filled in", [&] { stripes[750] = 0.9f; }},
+      {"the waveform's generation", [&] { ++generation; }},
       {"the text line", [&] { display->SetText("Loaded"); }},
       {"the zoom", [&] { display->SetZoomFactor(4); }},
       {"the beat counter", [&] { display->SetBeatInfo(0.1f, 0.0f, 0, 0, 0, 2); }},
@@ -154,12 +154,13 @@ TEST_F(RestingControlsTest, DisplayOfAStillDeckComposesOnlyWhatChanged) {
     hand();
     EXPECT_EQ(display->FDraws, ++expected) << c.what;
     hand();
-    hand();  // kept once more, then at rest
-    expected = display->FDraws;
     hand();
     EXPECT_EQ(display->FDraws, expected) << c.what;
   }
-  display->SetDeckState(stripes.data(), 701, 2000, 1.0, 100, 0, 0, 0, 0);
+  // Values gone (the deck unloaded) draw even at the same generation.
+  display->SetDeckState(nullptr, generation, 700, 2000, 0.0, 100, 0, 0, 0, 0);
+  EXPECT_EQ(display->FDraws, ++expected);
+  display->SetDeckState(stripes.data(), generation, 701, 2000, 1.0, 100, 0, 0, 0, 0);
   EXPECT_EQ(display->FDraws, expected + 1);
 }
 

@@ -3,6 +3,7 @@
 
 #include "skin/controls/CQVButton.h"
 #include "skin/controls/CQVSlider.h"
+#include "skin/windows/QVCustomControl.h"
 #include "skin/windows/QVCustomGroup.h"
 #include "skin/windows/QVCustomPanel.h"
 #include "skin/windows/QVDialogWindow.h"
@@ -74,6 +75,55 @@ TEST_F(SkinControlFactoryTest, IdleEventsReachTheMainWindowOnly) {
   SetSkinCoreHooks(&saved);
   EXPECT_GE(s_appIdle, 3);
   EXPECT_EQ(controlIdle, 0);
+}
+
+// A skin control that counts the toolkit's idle visits.
+class IdleCountingControl : public QVCustomControl {
+ public:
+  IdleCountingControl(wxWindow* parent) : QVCustomControl(parent, 0, 0, 10, 10, 0, -1, 0, wxID_ANY) {}
+  void OnInternalIdle() override {
+    ++FVisits;
+    QVCustomControl::OnInternalIdle();
+  }
+  int FVisits = 0;
+};
+
+// The toolkit's idle pass leaves out the skin controls that owe it nothing,
+// yet one whose showing the toolkit put off until idle time is shown then.
+TEST_F(SkinControlFactoryTest, IdlePassVisitsASkinControlOnlyForWorkItOwes) {
+  // No UI update events, as the program runs.
+  struct TUpdateUiMode {
+    wxUpdateUIMode mode = wxUpdateUIEvent::GetMode();
+    long interval = wxUpdateUIEvent::GetUpdateInterval();
+    ~TUpdateUiMode() {
+      wxUpdateUIEvent::SetMode(mode);
+      wxUpdateUIEvent::SetUpdateInterval(interval);
+    }
+  } restore;
+  wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
+  wxUpdateUIEvent::SetUpdateInterval(-1);
+  FMain = new QVMainWindow("test", 0, 0, 400, 300, nullptr, 0);
+  FMain->Show();
+  auto* control = new IdleCountingControl(FMain);
+  control->Show();
+  for (int round = 0; round < 3; ++round) wxTheApp->ProcessIdle();
+  EXPECT_EQ(control->FVisits, 0);
+
+  int shown = 0;
+  control->Bind(wxEVT_SHOW, [&shown](wxShowEvent& event) {
+    shown += event.IsShown() ? 1 : 0;
+    event.Skip();
+  });
+  control->Hide();
+  control->GTKShowOnIdle();
+  control->Show();
+  EXPECT_EQ(shown, 0) << "put off";
+  wxTheApp->ProcessIdle();
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(control->FVisits, 1);
+  for (int round = 0; round < 3; ++round) wxTheApp->ProcessIdle();
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(control->FVisits, 1);
 }
 
 TEST_F(SkinControlFactoryTest, LearnSetupByControlType) {
