@@ -70,7 +70,13 @@ class WindowlessHost final : public SkinLoaderHost {
     group->FAbsolute = bag.GetBool("childposabsolute", 0);
     return group;
   }
-  void LoadMainGroup(const QVAttributeBag&) override {}
+  // The main group's children are read as a named group's are.
+  SkinLoaderGroup* LoadMainGroup(const QVAttributeBag& bag) override {
+    FMainGroup.FX = bag.GetInt("posx", -1);
+    FMainGroup.FY = bag.GetInt("posy", -1);
+    FMainGroup.FAbsolute = bag.GetBool("childposabsolute", 0);
+    return &FMainGroup;
+  }
   void SetTemplate(SkinTemplateKind, const QVAttributeBag*) override {}
   void PlaceVideoPreviews(int, int, int, int, int, wxWindow*) override {}
   int IsVideoOutputOn() override { return 1; }
@@ -82,6 +88,7 @@ class WindowlessHost final : public SkinLoaderHost {
 
  private:
   std::vector<std::unique_ptr<Group>> FGroups;
+  Group FMainGroup;
 };
 
 WindowlessHost* g_host = nullptr;

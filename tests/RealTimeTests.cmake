@@ -20,5 +20,6 @@ set_tests_properties(
   DefaultSkinMouseTest.EveryPlacedControlIsInsideTheSkinAndApart
   DefaultSkinMouseTest.TabsAndTitleBar
   DefaultSkinMouseTest.SearchAddReloadAndClose
+  DefaultSkinMouseTest.LearnButtonTeachesAKeyToAControl
   DefaultSkinMouseTest.TwoPlayingDecks
   PROPERTIES RUN_SERIAL TRUE)

@@ -94,8 +94,8 @@ void UpdateLatencyText(wxWindow* dialog, CQVAudioRouter* router, int moveSlider)
 void UpdateMasterFxNote(wxWindow* dialog, CQVAudioRouter* router) {
   auto* note = Find<wxStaticText>(dialog, kPrefMasterFxNoteId);
   if (!note || !router) return;
-  note->SetLabel(router->GetMasterMode() ? "Current audio settings: master FX can be used"
-                                         : "Current audio settings: master FX can NOT be used");
+  SetMasterFxNoteText(note, router->GetMasterMode() ? "Current audio settings: master FX can be used"
+                                                    : "Current audio settings: master FX can NOT be used");
 }
 
 void FillControllersList(wxListBox* list) {

@@ -203,9 +203,10 @@ wxSizer* BuildAudioPageLayout(wxWindow* parent, bool fit, bool setSizer) {
   auto* mixer = new wxBoxSizer(wxHORIZONTAL);
   mixer->Add(CheckBox(parent, kPrefExternalMixerId, "Disable crossfader/volume faders (external mixer mode)", 330),
              0, wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
-  mixer->Add(Label(parent, kPrefMasterFxNoteId, "Current audio settings: master FX can NOT be used", 278,
-                   wxALIGN_RIGHT),
-             0, wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
+  auto* note = new wxStaticText(parent, kPrefMasterFxNoteId, wxString(), wxDefaultPosition, wxDefaultSize,
+                                wxALIGN_LEFT);
+  SetMasterFxNoteText(note, wxGetTranslation("Current audio settings: master FX can NOT be used"));
+  mixer->Add(note, 0, wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
   top->Add(mixer);
   AddSpacer(top);
   top->Add(Label(parent, kPrefSecondDeviceLabelId, "Select an additional audio device for previewing / monitoring",
@@ -214,6 +215,15 @@ wxSizer* BuildAudioPageLayout(wxWindow* parent, bool fit, bool setSizer) {
   top->Add(DropDown(parent, kPrefSecondDeviceListId, 450, "NO AUDIO OUTPUT"), 0, wxALL, kBorder);
   AddSpacer(top);
   return FinishLayout(parent, top, fit, setSizer);
+}
+
+void SetMasterFxNoteText(wxStaticText* note, const wxString& text) {
+  if (!note) return;
+  note->SetLabel(text);
+  note->Wrap(kPrefMasterFxNoteWidth);
+  note->InvalidateBestSize();
+  note->SetMinSize(wxSize(kPrefMasterFxNoteWidth, note->GetBestSize().y));
+  if (note->GetContainingSizer()) note->GetParent()->Layout();
 }
 
 wxSizer* BuildControlPageLayout(wxWindow* parent, bool fit, bool setSizer) {

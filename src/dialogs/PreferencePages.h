@@ -3,6 +3,8 @@
 // Control), laid out in code with fixed control ids. Layout functions take
 // (parent, fit, setSizer) and return the top sizer. GUI thread only.
 class wxSizer;
+class wxStaticText;
+class wxString;
 class wxWindow;
 
 enum : int {
@@ -55,6 +57,11 @@ wxSizer* BuildPreferencesNotebook(wxWindow* parent, bool fit, bool setSizer);
 wxSizer* BuildGeneralPageLayout(wxWindow* parent, bool fit, bool setSizer);
 wxSizer* BuildAudioPageLayout(wxWindow* parent, bool fit, bool setSizer);
 wxSizer* BuildControlPageLayout(wxWindow* parent, bool fit, bool setSizer);
+
+// Sets the Audio page's master-FX note, wrapped to its column so the page
+// never grows past its other rows, and lays the page out again.
+void SetMasterFxNoteText(wxStaticText* note, const wxString& text);
+constexpr int kPrefMasterFxNoteWidth = 240;
 
 // Puts the product version into the General page's version label.
 void ShowVersionText(wxWindow* dialog);

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
+#include <wx/frame.h>
 #include <wx/listbox.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -226,6 +230,32 @@ TEST_F(PreferencesSettings, LabelsFollowTheirSettings) {
   ASSERT_EQ(timecode.size(), 8u);
   EXPECT_EQ(timecode[0], "Halvorsmere\u2122 native");
   EXPECT_EQ(timecode[7], "MsPinky\u2122/VREL\u2122 Glissand vinyl");
+}
+
+// The master-FX note wraps in its column in both wordings: it reaches no
+// further right than the page's other rows, so it never runs to the
+// window's edge, and none of its words is lost.
+TEST_F(PreferencesSettings, MasterFxNoteWrapsInsideTheAudioPage) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "audio page");
+  auto* page = new wxPanel(frame);
+  BuildAudioPageLayout(page, true, true);
+  auto* note = wxDynamicCast(page->FindWindow(kPrefMasterFxNoteId), wxStaticText);
+  ASSERT_NE(note, nullptr);
+  for (const char* text :
+       {"Current audio settings: master FX can NOT be used", "Current audio settings: master FX can be used"}) {
+    SetMasterFxNoteText(note, text);
+    page->GetSizer()->SetSizeHints(page);
+    page->Layout();
+    int othersRight = 0;
+    for (wxWindow* child : page->GetChildren())
+      if (child != note) othersRight = std::max(othersRight, child->GetRect().GetRight());
+    EXPECT_LE(note->GetRect().GetRight(), othersRight) << text;
+    EXPECT_LT(note->GetRect().GetRight(), page->GetClientSize().x) << text;
+    wxString shown = note->GetLabel();
+    shown.Replace("\n", " ");
+    EXPECT_EQ(shown, text);
+  }
+  frame->Destroy();
 }
 
 int TwoInputs() { return 2; }

@@ -33,6 +33,7 @@ class NamedGroupView final : public SkinLoaderGroup {
 };
 
 NamedGroupView g_groupViews[kMaxSkinGroups];
+NamedGroupView g_mainGroupView;
 
 QVCustomGroup* CreateGroup(const char* action, QVAttributeBag* bag, wxWindow* parent) {
   const int existing = FindSkinGroupByName(action);
@@ -56,7 +57,9 @@ QVCustomGroup* CreateGroup(const char* action, QVAttributeBag* bag, wxWindow* pa
 QVCustomGroup* CreateSkinElement(const char* elementName, const char* action,
                                  QVAttributeBag* bag, wxWindow* parent, wxWindow* window,
                                  std::string* script) {
-  if (bag == nullptr || action == nullptr) return nullptr;
+  // Without a window (a skin read before the main window exists) there is
+  // nothing to create the element in.
+  if (bag == nullptr || action == nullptr || parent == nullptr) return nullptr;
   const int type = GetControlTypeByName(elementName);
   if (type == 0) return nullptr;
   if (type == kGroupType) return CreateGroup(action, bag, parent);
@@ -93,9 +96,19 @@ int FindSkinControlByName(const char* name) {
   return -1;
 }
 
-int FindSkinGroupId(const char* name) { return FindSkinGroupByName(name); }
+int FindSkinGroupId(const char* name) {
+  const int named = FindSkinGroupByName(name);
+  if (named >= 0) return named;
+  return g_mainGroup && name && std::strcmp(name, kMainGroupName) == 0 ? kMainGroupScriptId : -1;
+}
 
 int FindSkinControlId(const char* name) { return FindSkinControlByName(name); }
+
+SkinLoaderGroup* GetMainGroupLoaderView() {
+  if (g_mainGroup == nullptr) return nullptr;
+  g_mainGroupView.FGroup = g_mainGroup;
+  return &g_mainGroupView;
+}
 
 SkinLoaderGroup* GetSkinLoaderGroup(QVCustomGroup* group) {
   if (group == nullptr) return nullptr;

@@ -14,16 +14,20 @@ class wxWindow;
 // Creates or updates the element of that element name (a control type
 // keyword) and action: a group is returned (the loader reads its children
 // into it), a control is loaded and its handlers go into script; null for a
-// control, an unknown keyword, a full table or a type without a class.
+// control, an unknown keyword, a full table, a type without a class or no
+// parent window.
 QVCustomGroup* CreateSkinElement(const char* elementName, const char* action,
                                  QVAttributeBag* bag, wxWindow* parent, wxWindow* window,
                                  std::string* script);
 // Index of the named group / control with exactly this name, or -1.
 int FindSkinGroupByName(const char* name);
 int FindSkinControlByName(const char* name);
-// The same, as the skin script's getGroupId and getControlId ask.
+// The same, as the skin script's getGroupId and getControlId ask; a script
+// also finds the main group by its element name, as kMainGroupScriptId.
 int FindSkinGroupId(const char* name);
 int FindSkinControlId(const char* name);
 // The loader's view of a named group (null for null); valid while the group
 // is in g_skinGroups.
 SkinLoaderGroup* GetSkinLoaderGroup(QVCustomGroup* group);
+// The loader's view of the main group; null while there is none.
+SkinLoaderGroup* GetMainGroupLoaderView();

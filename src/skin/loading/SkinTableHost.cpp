@@ -85,10 +85,11 @@ SkinLoaderGroup* SkinTableHost::CreateSkinElement(const char* elementName, const
   return GetSkinLoaderGroup(::CreateSkinElement(elementName, action, &copy, parent, window, script));
 }
 
-void SkinTableHost::LoadMainGroup(const QVAttributeBag& bag) {
-  if (g_mainGroup == nullptr) return;
+SkinLoaderGroup* SkinTableHost::LoadMainGroup(const QVAttributeBag& bag) {
+  if (g_mainGroup == nullptr) return nullptr;
   QVAttributeBag copy(bag);
   g_mainGroup->LoadFromXml(&copy);
+  return GetMainGroupLoaderView();
 }
 
 void SkinTableHost::SetTemplate(SkinTemplateKind kind, const QVAttributeBag* bag) {

@@ -49,7 +49,12 @@
 #include "skin/controls/CQVEditText.h"
 #include "skin/controls/CQVSlider.h"
 #include "skin/controls/CQVStaticText.h"
+#include "controllers/Shortcuts.h"
 #include "skin/loading/QVMainWindow.h"
+#include "skin/loading/SkinLoader.h"
+#include "skin/loading/SkinNamedElements.h"
+#include "skin/vocabulary/SkinActions.h"
+#include "skin/windows/QVCustomControl.h"
 #include "skin/vocabulary/LanguageVocabulary.h"
 #include "skin/windows/QVCustomGroup.h"
 #include "skin/windows/QVCustomPanel.h"
@@ -91,6 +96,8 @@ double CapturedFrequency(const std::vector<uint8_t>& bytes) {
   return crossings > 1 ? (crossings - 1) * static_cast<double>(kRate) / static_cast<double>(last - first) : 0.0;
 }
 
+void CharToShortcuts(wxKeyEvent& event) { OnKeyboardShortcutEvent(event, 0); }
+
 class DefaultSkinMouseTest : public hmtest::StartedProgramFixture {
  protected:
   void SetUp() override {
@@ -119,8 +126,13 @@ class DefaultSkinMouseTest : public hmtest::StartedProgramFixture {
     } while (std::chrono::steady_clock::now() < end);
   }
 
+  // A control of the action table, or (deck -1) one the skin names itself.
   static QVCustomControl* Placed(const char* name, int deck) {
     QVCustomControl* control = FindSkinControl(name, deck);
+    if (!control && name[0] == '_' && deck == -1) {
+      const int slot = FindSkinControlId(name);
+      control = slot >= 0 ? g_namedControls[slot] : nullptr;
+    }
     EXPECT_NE(control, nullptr) << name << " " << deck;
     if (control) {
       EXPECT_TRUE(control->IsShownOnScreen()) << name << " " << deck << " is not shown";
@@ -258,6 +270,14 @@ TEST_F(DefaultSkinMouseTest, MixerControlsReachTheMixer) {
     EXPECT_EQ(channel->GetEQKill(band), 0) << kill;
     EXPECT_NEAR(ToneGainDb(channel, hz), before, 1.0) << kill;
   }
+
+  // Each strip's knobs are captioned.
+  for (int deck = 0; deck < 4; ++deck)
+    for (auto [caption, text] : {std::pair{"label_gain", "Gain"}, {"label_eqhigh", "High"},
+                                 {"label_eqmid", "Mid"}, {"label_eqlow", "Low"}}) {
+      Placed(caption, deck);
+      EXPECT_EQ(Text(caption, deck), text) << caption << " " << deck;
+    }
 
   // Gain and equaliser knobs: turning right raises, left lowers.
   Turn("deck_gain", 0, 10);
@@ -636,10 +656,11 @@ TEST_F(DefaultSkinMouseTest, SongEndAndLoadNextOntoAPlayingDeck) {
 TEST_F(DefaultSkinMouseTest, EveryPlacedControlIsInsideTheSkinAndApart) {
   EXPECT_EQ(g_mainWindow->GetClientSize(), wxSize(1280, 720));
   std::vector<QVCustomControl*> placed;
-  for (QVCustomControl* control : g_controls)
-    if (control && control->IsLoaded() && control->IsShown() && control->GetParent() == g_mainWindow)
-      placed.push_back(control);
-  EXPECT_GT(placed.size(), 240u);
+  for (const auto& table : {&g_controls, &g_namedControls})
+    for (QVCustomControl* control : *table)
+      if (control && control->IsLoaded() && control->IsShown() && control->GetParent() == g_mainWindow)
+        placed.push_back(control);
+  EXPECT_GT(placed.size(), 265u);
   const wxRect skin(0, 0, 1280, 720);
   for (std::size_t i = 0; i < placed.size(); ++i) {
     const wxRect r = placed[i]->GetRect();
@@ -675,6 +696,21 @@ TEST_F(DefaultSkinMouseTest, TabsAndTitleBar) {
   Click("fx_samples_sel", -1);
   EXPECT_EQ(g_mainGroup->GetCurrentIndex(), 7);
   EXPECT_GE(pageFits(7), 8) << "the eight sampler slots and their controls";
+  // The video tab shows the big tab's video page, which holds the video
+  // preview's place, and puts the sampler tab's light out.
+  Click("_video_sel", -1);
+  EXPECT_EQ(g_mainGroup->GetCurrentIndex(), 8);
+  wxWindow* videoPage = g_mainGroup->GetPanel(8);
+  ASSERT_NE(videoPage, nullptr);
+  EXPECT_TRUE(videoPage->IsShownOnScreen());
+  EXPECT_EQ(videoPage->GetRect(), wxRect(6, 456, 1268, 258));
+  EXPECT_FALSE(g_mainGroup->GetPanel(0)->IsShown());
+  EXPECT_FALSE(FindSkinControl("browser", -1)->IsShownOnScreen());
+  EXPECT_EQ(ButtonState("fx_samples_sel", -1), 0);
+  EXPECT_EQ(GetVideoPreviewPlacement().parent, videoPage);
+  pageFits(8);
+  Click("fx_samples_sel", -1);
+  EXPECT_EQ(g_mainGroup->GetCurrentIndex(), 7);
   // A deck's effect page holds the panels of the effects added to its
   // chain; Add FX offers the plug-ins for the deck.
   Click("fx_sel", 0);
@@ -766,6 +802,43 @@ TEST_F(DefaultSkinMouseTest, SearchAddReloadAndClose) {
 
   Click("close", -1);
   EXPECT_TRUE(RunUntil([] { return g_mainWindow == nullptr; }, 30s)) << "the program ended";
+}
+
+// The title bar's Learn: while it is on, a click picks a control instead
+// of working it and the key pressed next becomes the control's shortcut;
+// off again, that key works the control.
+TEST_F(DefaultSkinMouseTest, LearnButtonTeachesAKeyToAControl) {
+  const std::string a = FMusic / "a.wav";
+  ASSERT_TRUE(WriteBeatTrack(a, 120.0, 440.0));
+  LoadTrack(0, a);
+  CSoundSource* deck = g_decks[0];
+  // Keys reach the shortcuts from the application object, as in the program.
+  wxTheApp->Bind(wxEVT_CHAR, &CharToShortcuts);
+  struct Unbind {
+    ~Unbind() { EXPECT_TRUE(wxTheApp->Unbind(wxEVT_CHAR, &CharToShortcuts)); }
+  } unbind;
+  Click("learn", -1);
+  EXPECT_EQ(IsLearnMode(), 1);
+  EXPECT_EQ(ButtonState("learn", -1), 1);
+  Click("deck_play_pause", 0);
+  Settle(300ms);
+  EXPECT_EQ(deck->IsPlaying(), 0) << "in learn mode a click only picks the control";
+  int id = -1, target = -2;
+  GetLearnTarget(&id, &target);
+  EXPECT_EQ(id, GetActionIdByName("deck_play_pause"));
+  EXPECT_EQ(target, 0);
+  FMouse.Char('j');
+  FMouse.MouseMove(FAt);
+  Settle(300ms);
+  EXPECT_EQ(g_keyShortcuts['J'][0].controlId, GetActionIdByName("deck_play_pause"));
+  EXPECT_EQ(deck->IsPlaying(), 0);
+
+  Click("learn", -1);
+  EXPECT_EQ(IsLearnMode(), 0);
+  EXPECT_EQ(ButtonState("learn", -1), 0);
+  FMouse.Char('j');
+  FMouse.MouseMove(FAt);
+  EXPECT_TRUE(RunUntil([&] { return deck->IsPlaying() != 0; }, 5s)) << "the learned key plays the deck";
 }
 
 // Two decks playing as a DJ sees them: names, BPM, key and times filled in,

@@ -241,6 +241,7 @@ TEST_F(SkinLoaderTest, PositionsInsideAGroupHoldToTheIntRange) {
 TEST_F(SkinLoaderTest, NamedElementsGroupsBigTabVideoAndScript) {
   FHost->AddControl("deck_cue", 0);
   FHost->AddControl("deck_load", 1);
+  FHost->AddControl("label_deck", 2);
   FHost->FVideoOn = 1;
   const std::string body = Window(
       "<button action=\"_hello\" onmousedown=\"say(1)\"/>"
@@ -248,7 +249,9 @@ TEST_F(SkinLoaderTest, NamedElementsGroupsBigTabVideoAndScript) {
       "  <button action=\"deck_cue\" deck=\"0\" panel=\"1\" posx=\"130\" posy=\"70\"/>"
       "  <button action=\"deck_load\" deck=\"1\" panel=\"-4\" posx=\"110\" posy=\"60\" upx=\"5\"/>"
       "</group>"
-      "<group action=\"big_tab\" posx=\"8\" posy=\"400\" width=\"1008\" height=\"360\"/>"
+      "<group action=\"big_tab\" posx=\"8\" posy=\"400\" width=\"1008\" height=\"360\">"
+      "  <textarea action=\"label_deck\" deck=\"2\" panel=\"8\" posx=\"4\" posy=\"6\"/>"
+      "</group>"
       "<video action=\"video_preview\" posx=\"-1\" posy=\"10\" width=\"320\" height=\"240\"/>"
       "<button action=\"deck_cue\" deck=\"0\" os=\"2\" onmousedown=\"never()\"/>");
   LoadSkin(Write("named", kDesign, body).c_str(), FMain);
@@ -273,6 +276,11 @@ TEST_F(SkinLoaderTest, NamedElementsGroupsBigTabVideoAndScript) {
 
   ASSERT_EQ(FHost->FMainGroupBags.size(), 1u);
   EXPECT_EQ(FHost->FMainGroupBags[0].GetInt("height", 0), 360);
+  // The main group's children go onto its pages, placed inside the page.
+  ASSERT_NE(FHost->FMainGroup, nullptr);
+  wxWindow* label = FHost->Control("label_deck", 2);
+  EXPECT_EQ(label->GetParent(), FHost->FMainGroup->FPages[8]);
+  EXPECT_EQ(label->GetPosition(), wxPoint(4, 6));
 
   // First the reset (hidden, into the main window), then the element's call.
   ASSERT_EQ(FHost->FVideoCalls.size(), 2u);
@@ -392,6 +400,10 @@ TEST_F(SkinLoaderTest, ShippedDefaultSkinPlacesEveryControl) {
       const int deck = GetXmlAttrInt(node, "deck", nullptr);
       named.insert(name + "/" + std::to_string(deck));
       if (name == "big_tab") continue;
+      if (name[0] == '_') {  // the skin's own elements
+        named.insert(name);
+        continue;
+      }
       ASSERT_GT(GetActionIdByName(name.c_str()), 0) << name;
       wxWindow* control = FHost->Control(name.c_str(), deck);
       ASSERT_NE(control, nullptr) << name;
@@ -418,13 +430,20 @@ TEST_F(SkinLoaderTest, ShippedDefaultSkinPlacesEveryControl) {
     EXPECT_EQ(named.count(std::string(action) + "/-1"), 1u) << action;
   EXPECT_EQ(Text(FHost->FTemplates[SkinTemplateKind::Button], "backcolor"),
             "#2A2E35");
+  // The video tab is the skin's own button; the video preview sits on the
+  // big tab's ninth page.
+  EXPECT_EQ(named.count("_video_sel"), 1u);
+  ASSERT_FALSE(FHost->FVideoCalls.empty());
+  ASSERT_NE(FHost->FMainGroup, nullptr);
+  EXPECT_EQ(FHost->FVideoCalls.back().parent, FHost->FMainGroup->FPages[8]);
+  EXPECT_GT(FHost->FVideoCalls.back().width, 0);
 
   if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
   wxImage picture(wxString::FromUTF8(std::string(HM_SOURCE_DIR) + "/skins/vorlentix_vj7.png"),
                   wxBITMAP_TYPE_PNG);
   ASSERT_TRUE(picture.IsOk());
   EXPECT_EQ(picture.GetWidth(), 1280);
-  EXPECT_EQ(picture.GetHeight(), 720);
+  EXPECT_GE(picture.GetHeight(), 720);  // rows below the window hold the video page
 }
 
 }  // namespace

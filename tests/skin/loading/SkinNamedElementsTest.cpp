@@ -188,7 +188,46 @@ TEST_F(SkinNamedElementsTest, GroupsAreReusedByNameAndAnEleventhIsLeftOut) {
   std::string script;
   EXPECT_EQ(CreateSkinElement("gizmo", "_odd", &bag, FFrame, FFrame, &script), nullptr);
   EXPECT_EQ(CreateSkinElement("backsolid", "_odd", &bag, FFrame, FFrame, &script), nullptr);
+  // Nor does a skin read while there is no window to put them in.
+  for (const char* kind : {"button", "group"})
+    EXPECT_EQ(CreateSkinElement(kind, "_orphan", &bag, nullptr, nullptr, &script), nullptr) << kind;
+  EXPECT_EQ(FindSkinControlId("_orphan"), -1);
+  EXPECT_EQ(FindSkinGroupId("_orphan"), -1);
   EXPECT_EQ(FindSkinControlId("_odd"), -1);
+}
+
+// The main group's element takes children onto its pages, and a script
+// reaches the main group by that element's name.
+TEST_F(SkinNamedElementsTest, MainGroupTakesChildrenAndScriptsFindIt) {
+  EXPECT_EQ(FindSkinGroupId("big_tab"), -1) << "no main group yet";
+  QVCustomGroup main(FFrame, 10, 10, 800, 200, 0);
+  for (int i = 0; i < 9; ++i) main.AddPanel();
+  g_mainGroup = &main;
+  struct Reset {  // the named control lives on a page of `main`: gone first
+    ~Reset() {
+      SkinTableHost().DestroyNamedElements();
+      g_mainGroup = nullptr;
+    }
+  } reset;
+  Load("<group action=\"_tabs\" panels=\"1\"/>"
+       "<group action=\"big_tab\" posx=\"6\" posy=\"400\" width=\"600\" height=\"200\">"
+       "  <textarea action=\"_note\" panel=\"8\" posx=\"5\" posy=\"7\" width=\"50\" height=\"12\"/>"
+       "</group>");
+  QVCustomControl* note = g_namedControls[FindSkinControlId("_note")];
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->GetParent(), static_cast<wxWindow*>(main.GetPanel(8)));
+  EXPECT_EQ(note->GetPosition(), wxPoint(5, 7));
+  EXPECT_EQ(main.GetPanel(8)->GetPosition(), wxPoint(6, 400));
+
+  EXPECT_EQ(FindSkinGroupId("_tabs"), 0);
+  EXPECT_EQ(FindSkinGroupId("big_tab"), kMainGroupScriptId);
+  EXPECT_EQ(FindScriptGroup(kMainGroupScriptId), &main);
+  EXPECT_EQ(FindScriptGroup(0), g_skinGroups[0]);
+  for (int id : {-1, kMainGroupScriptId + 1}) EXPECT_EQ(FindScriptGroup(id), nullptr) << id;
+  FindScriptGroup(kMainGroupScriptId)->ShowPanel(8);
+  EXPECT_EQ(main.GetCurrentIndex(), 8);
+  EXPECT_TRUE(main.GetPanel(8)->IsShown());
+  EXPECT_FALSE(main.GetPanel(0)->IsShown());
 }
 
 }  // namespace
