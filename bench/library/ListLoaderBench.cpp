@@ -127,16 +127,16 @@ CQVAbstractList& BigList() {
     std::mt19937 random(11);
     for (int i = 0; i < kRows; ++i) {
       auto* e = new TQVListElement;
-      e->FColumns[kColumnTitle] = wxString::Format("Title %d & \"more\" of it", static_cast<int>(random() % 100000));
-      e->FColumns[kColumnArtist] = wxString::Format("Artist %d", static_cast<int>(random() % 5000));
-      e->FColumns[kColumnAlbum] = wxString::FromUTF8("Album \xC3\xA9t\xC3\xA9");
-      e->FColumns[kColumnGenre] = "Dance";
+      e->SetText(kColumnTitle, wxString::Format("Title %d & \"more\" of it", static_cast<int>(random() % 100000)));
+      e->SetText(kColumnArtist, wxString::Format("Artist %d", static_cast<int>(random() % 5000)));
+      e->SetText(kColumnAlbum, wxString::FromUTF8("Album \xC3\xA9t\xC3\xA9"));
+      e->SetText(kColumnGenre, "Dance");
       e->SetBPMText(80.0f + static_cast<float>(random() % 900) / 10.0f);
       e->SetKeyText(1 + static_cast<int>(random() % 24));
       e->FLengthMs = 180000 + static_cast<int>(random() % 120000);
       e->SetTimeText(e->FLengthMs);
-      e->FColumns[kColumnYear] = wxString::Format("%d", 1960 + static_cast<int>(random() % 60));
-      e->FColumns[kColumnFileName] = wxString::Format("/music/library/%06d.mp3", i);
+      e->SetText(kColumnYear, wxString::Format("%d", 1960 + static_cast<int>(random() % 60)));
+      e->SetText(kColumnFileName, wxString::Format("/music/library/%06d.mp3", i));
       l->AppendBuiltElement(e, "");
     }
     return l;

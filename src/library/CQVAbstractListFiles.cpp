@@ -7,11 +7,14 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/DebugLog.h"
 #include "common/QVAtomicFile.h"
 #include "common/QVFileSystem.h"
+#include "common/Utf.h"
 #include "common/XmlAttributes.h"
 #include "common/XmlFile.h"
 #include "library/CQVAbstractList.h"
@@ -42,23 +45,35 @@ void AppendTextAttr(std::string& out, const char* key, const wxString& value) {
   out += "\" ";
 }
 
+// A row's text as the attribute value: escaped UTF-8 of at most limit
+// characters (only the written copy is cut; the row keeps its whole text).
+void AppendRowTextAttr(std::string& out, const char* key, std::string_view stored, std::size_t limit) {
+  out += key;
+  out += "=\"";
+  // Counts characters: every byte but a continuation byte starts one.
+  std::size_t characters = 0, end = 0;
+  for (; end < stored.size(); ++end)
+    if ((static_cast<unsigned char>(stored[end]) & 0xC0) != 0x80 && ++characters > limit) break;
+  // The stored form is UTF-8 except for a lone surrogate, which only the
+  // toolkit's conversion writes as before.
+  if (!AppendXmlEscapedUtf8(out, stored.substr(0, end)))
+    AppendXmlEscaped(out, RowTextFromBytes(stored.substr(0, end)));
+  out += "\" ";
+}
+
 void AppendSong(std::string& out, const TQVListElement& e, long long number, int includeAuxText) {
   out += "<song ";
   AppendAttr(out, ListColumnKeys[kColumnNumber], number);
-  for (int column = 1; column < kListColumnCount; ++column) {
-    const wxString& text = e.FColumns[column];
-    // Only the written copy is cut; the row keeps its whole text.
-    AppendTextAttr(out, ListColumnKeys[column],
-                   text.length() > static_cast<std::size_t>(kListFileTextLimit) ? text.Left(kListFileTextLimit)
-                                                                                : text);
-  }
-  AppendAttr(out, "gnr1", e.FGenreIds[0] < 0 ? GetGenreIndex(e.FColumns[kColumnGenre]) : e.FGenreIds[0]);
+  for (int column = 1; column < kListColumnCount; ++column)
+    AppendRowTextAttr(out, ListColumnKeys[column], e.GetTextUtf8(column), kListFileTextLimit);
+  AppendAttr(out, "gnr1", e.FGenreIds[0] < 0 ? GetGenreIndex(e.GetText(kColumnGenre)) : e.FGenreIds[0]);
   AppendAttr(out, "gnr2", e.FGenreIds[1]);
   AppendAttr(out, "gnr3", e.FGenreIds[2]);
   AppendAttr(out, "duration_ms", e.FLengthMs);
   if (e.FHighlight >= 0) AppendAttr(out, "highlight", e.FHighlight);
   if (e.FMediaType >= 0) AppendAttr(out, "mediatype", e.FMediaType);
-  if (includeAuxText) AppendTextAttr(out, "auxstr", e.FAuxText);
+  if (includeAuxText)
+    AppendRowTextAttr(out, "auxstr", e.FTexts.Bytes(TQVListElement::kAuxTextIndex), std::string_view::npos);
   out += e.FIsNew ? "isnew=\"true\" " : "isnew=\"false\" ";
   out += e.FExplicit ? "explicit=\"true\" " : "explicit=\"false\" ";
   out += "/>\n";
@@ -133,11 +148,18 @@ std::unique_ptr<TQVListElement> ReadSong(const char* const* attributes, int coun
   e->FMediaType = mediaType < 0 ? 0 : mediaType;
   e->FExplicit = XmlValueBool(value[kSongExplicit]);
   e->FIsNew = XmlValueBool(value[kSongIsNew]);
-  XmlValueString(e->FAuxText, value[kSongAuxText]);
-  XmlValueString(e->FSinger, value[kSongSinger]);
+  // Straight from the parser's UTF-8 into the row's one block of texts.
+  std::string_view texts[TQVRowTexts::kCount];
   for (int column = 0; column < kListColumnCount; ++column)
-    if (value[column]) e->FColumns[column] = wxString::FromUTF8(value[column]);
-  if (e->FGenreIds[0] < 0) e->FGenreIds[0] = GetGenreIndex(e->FColumns[kColumnGenre]);
+    if (value[column]) texts[column] = value[column];
+  for (const auto& [index, key] : {std::pair{TQVListElement::kAuxTextIndex, kSongAuxText},
+                                   std::pair{TQVListElement::kSingerIndex, kSongSinger}}) {
+    if (!value[key]) continue;
+    const std::string_view text(value[key]);
+    texts[index] = text.substr(0, Utf8PrefixLength(text, static_cast<std::size_t>(kXmlAttrStringMaxBytes)));
+  }
+  e->FTexts.SetAllUtf8(texts);
+  if (e->FGenreIds[0] < 0) e->FGenreIds[0] = GetGenreIndex(e->GetText(kColumnGenre));
   return e;
 }
 
@@ -208,6 +230,8 @@ int CQVAbstractList::SaveListContents(const wxString& path, int includeAuxText) 
     return 0;
   }
   out.write(body.data(), static_cast<std::streamsize>(body.size()));
+  // Most lists are saved as they were loaded: those files stay untouched.
+  out.KeepWhenUnchanged();
   if (!out.Commit()) {
     DebugLog("error: CQVAbstractList::SaveListContents -- cannot write %s", path.utf8_str().data());
     return 0;
@@ -254,7 +278,7 @@ int CQVAbstractList::LoadListFile(const wxString& path, int clearFirst) {
       !read.overrideDurationFound || read.overrideDuration < 0 ? 3600 : read.overrideDuration;
   FShuffleOnLoad = read.shuffleOnLoad;
   for (std::unique_ptr<TQVListElement>& e : read.rows) {
-    const wxString singer = e->FSinger;
+    const wxString singer = e->GetSinger();
     AppendBuiltElement(e.release(), singer);
   }
   RecomputeTotal();

@@ -62,6 +62,7 @@ void CQVBrowser::SaveFavorites(const wxString& dataFolder) {
     if (favorite) WriteFavorite(out, *favorite);
   }
   out << "</favs>\n";
+  out.KeepWhenUnchanged();
   if (!out.Commit()) DebugLog("browser: cannot write %s", path.utf8_str().data());
 }
 
@@ -174,6 +175,7 @@ void CQVBrowser::SaveLists(const wxString& dataFolder) {
     list->SaveListContents(file, 0);
   }
   out << "</lists>\n";
+  out.KeepWhenUnchanged();
   if (!out.Commit())
     NoteFileProblem(GetLanguageText(GetTextIdByName("txt_cant_save_database")) + " - " + path);
   ShowList(shown, 0);

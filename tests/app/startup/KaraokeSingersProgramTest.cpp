@@ -57,9 +57,9 @@ TEST_F(KaraokeSingersProgramTest, ADroppedTrackShowsOnTheOutputAndLoadsIntoDeckA
   ASSERT_NE(target, nullptr);
   ASSERT_NE(target->FElementCallback, nullptr);
   TQVListElement track;
-  track.FColumns[kColumnFileName] = wxString::FromUTF8(zip);
-  track.FColumns[kColumnArtist] = "Artist";
-  track.FColumns[kColumnTitle] = "Song";
+  track.SetText(kColumnFileName, wxString::FromUTF8(zip));
+  track.SetText(kColumnArtist, "Artist");
+  track.SetText(kColumnTitle, "Song");
   hmtest::AnsweringDialogGateway answers;
   answers.FTextAnswer = "Ann";
   target->FElementCallback(&track, target->FWindow, target->FId, 0, 0, 0, nullptr);
