@@ -6,7 +6,9 @@
 //   and reading their title;
 // - saving and loading a 50,000-row list file against a plain libxml2 parse
 //   of the same file without a tree (the reader streams), every element
-//   handed to a handler that does nothing.
+//   handed to a handler that does nothing. Counters "save_s" (a save that
+//   writes the file) and "unchanged_save_s" (a second save, which finds the
+//   file already holding the same bytes and leaves it).
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <taglib/id3v2tag.h>
@@ -148,12 +150,17 @@ void BM_SaveAndLoadList(benchmark::State& state) {
   CQVAbstractList& list = BigList();
   const std::string path = (WorkFolder() / "big.zrl").string();
   const wxString wxPath = wxString::FromUTF8(path);
-  double saveSeconds = 0, loadSeconds = 0, floorSeconds = 0;
+  double saveSeconds = 0, unchangedSeconds = 0, loadSeconds = 0, floorSeconds = 0;
   int rounds = 0;
   for (auto _ : state) {
+    // A save that writes the file, then one that finds it unchanged.
+    std::filesystem::remove(path);
     double t = ThreadSeconds();
     if (!list.SaveListContents(wxPath, 1)) state.SkipWithError("save failed");
     saveSeconds += ThreadSeconds() - t;
+    t = ThreadSeconds();
+    if (!list.SaveListContents(wxPath, 1)) state.SkipWithError("save failed");
+    unchangedSeconds += ThreadSeconds() - t;
 
     // The heap is handed back between the parts, so that neither side runs
     // on what the other left behind (glibc's allocation time depends a lot
@@ -181,6 +188,7 @@ void BM_SaveAndLoadList(benchmark::State& state) {
   }
   Report(state, loadSeconds, floorSeconds, rounds);
   state.counters["save_s"] = saveSeconds / rounds;
+  state.counters["unchanged_save_s"] = unchangedSeconds / rounds;
   state.counters["save_x_floor"] = floorSeconds > 0 ? saveSeconds / floorSeconds : 0.0;
 }
 BENCHMARK(BM_SaveAndLoadList)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -341,9 +341,17 @@ int AppendXmlEscapedUtf8(std::string& out, std::string_view text) {
   for (std::size_t i = 0; i < n;) {
     const unsigned char c = s[i];
     if (c < 0x80) {
+      // A run of printable ASCII that needs no escaping goes in at once.
+      std::size_t end = i;
+      while (end < n && s[end] >= 0x20 && s[end] < 0x80 && !XmlEscapeOf(s[end])) ++end;
+      if (end > i) {
+        out.append(text.data() + i, end - i);
+        i = end;
+        continue;
+      }
       if (c == 0) break;  // a NUL-terminated text would end here
       if (const char* entity = XmlEscapeOf(c)) out += entity;
-      else out += c < 0x20 ? ' ' : static_cast<char>(c);
+      else out += ' ';
       ++i;
       continue;
     }
