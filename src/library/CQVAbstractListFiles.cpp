@@ -18,6 +18,7 @@
 #include "common/XmlAttributes.h"
 #include "common/XmlFile.h"
 #include "library/CQVAbstractList.h"
+#include "library/ListFilePreload.h"
 #include "library/SongTagInfo.h"
 
 namespace {
@@ -163,18 +164,6 @@ std::unique_ptr<TQVListElement> ReadSong(const char* const* attributes, int coun
   return e;
 }
 
-// A list file as it streams past: the root's attributes and the song rows.
-// Nothing reaches the list before the whole file has parsed.
-struct ListFileRead {
-  bool sawRoot = false;
-  bool rootIsList = false;
-  wxString imageFile;
-  int overrideDurationFound = 0;
-  int overrideDuration = -1;
-  int shuffleOnLoad = -1;
-  std::vector<std::unique_ptr<TQVListElement>> rows;
-};
-
 const char* FindAttr(const char* const* attributes, int count, const char* name) {
   for (int i = 0; i < count; ++i)
     if (std::strcmp(attributes[2 * i], name) == 0) return attributes[2 * i + 1];
@@ -182,7 +171,7 @@ const char* FindAttr(const char* const* attributes, int count, const char* name)
 }
 
 void OnListFileElement(void* user, int depth, const char* name, const char* const* attributes, int count) {
-  auto& read = *static_cast<ListFileRead*>(user);
+  auto& read = *static_cast<TQVListFileContents*>(user);
   if (depth == 0) {
     read.sawRoot = true;
     read.rootIsList = std::strcmp(name, "list") == 0;
@@ -255,15 +244,23 @@ int CQVAbstractList::LoadListContents(const wxString& path, int clearFirst) {
   return LoadListFile(path, clearFirst);
 }
 
+std::unique_ptr<TQVListFileContents> ReadListFile(const std::string& utf8Path) {
+  // Streamed: a whole document of a large list would cost many times the
+  // rows' own memory, and the heap it leaves behind stays resident.
+  auto read = std::make_unique<TQVListFileContents>();
+  read->parsed = StreamXmlFileElements(utf8Path.c_str(), OnListFileElement, read.get()) != 0;
+  return read;
+}
+
 int CQVAbstractList::LoadListFile(const wxString& path, int clearFirst) {
   if (clearFirst) Clear();
   const std::string utf8Path(path.utf8_str());
-  // Streamed: a whole document of a large list would cost many times the
-  // rows' own memory, and the heap it leaves behind stays resident.
-  ListFileRead read;
-  const int parsed = StreamXmlFileElements(utf8Path.c_str(), OnListFileElement, &read);
+  // Read ahead while the program started, or now.
+  std::unique_ptr<TQVListFileContents> contents = TakePreloadedListFile(utf8Path);
+  if (!contents) contents = ReadListFile(utf8Path);
+  TQVListFileContents& read = *contents;
   const char* fault = nullptr;
-  if (!parsed) fault = "CQVAbstractList::LoadListContents -- XML not parsed successfully";
+  if (!read.parsed) fault = "CQVAbstractList::LoadListContents -- XML not parsed successfully";
   else if (!read.sawRoot) fault = "CQVAbstractList::LoadListContents -- XML is empty";
   else if (!read.rootIsList) fault = "CQVAbstractList::LoadListContents -- XML root node is NOT 'list'";
   if (fault) {

@@ -20,6 +20,7 @@
 #include "library/BrowserFileRecords.h"
 #include "library/CQVAbstractList.h"
 #include "library/CQVBrowser.h"
+#include "library/ListFilePreload.h"
 #include "skin/vocabulary/SkinActions.h"
 
 namespace {
@@ -100,6 +101,20 @@ void CQVBrowser::LoadLists(const wxString& dataFolder) {
   ShowList(GetSlotList(FSlotDatabase), 0);
   FSelectedRow = 1;
   Repaint();
+}
+
+void CQVBrowser::PreloadListFiles(const wxString& dataFolder) {
+  const wxString data = WithSeparator(dataFolder);
+  std::vector<TQVListsEntry> entries;
+  if (!ReadListsFile(data + "Database/lists.zrx", &entries)) return;
+  std::vector<std::string> paths;
+  for (const TQVListsEntry& entry : entries) {
+    // A built-in list's own name is a language text; its file is found
+    // under the fixed name first, which is all a read ahead needs.
+    const wxString file = ListsEntryFile(data, entry, entry.FName);
+    if (!file.empty()) paths.push_back(file.utf8_string());
+  }
+  StartListFilePreload(paths);
 }
 
 void CQVBrowser::RecoverLists(const wxString& data) {
