@@ -257,6 +257,7 @@ int CQVAbstractList::LoadListFile(const wxString& path, int clearFirst) {
   const std::string utf8Path(path.utf8_str());
   // Read ahead while the program started, or now.
   std::unique_ptr<TQVListFileContents> contents = TakePreloadedListFile(utf8Path);
+  const bool readAhead = contents != nullptr;
   if (!contents) contents = ReadListFile(utf8Path);
   TQVListFileContents& read = *contents;
   const char* fault = nullptr;
@@ -275,6 +276,10 @@ int CQVAbstractList::LoadListFile(const wxString& path, int clearFirst) {
       !read.overrideDurationFound || read.overrideDuration < 0 ? 3600 : read.overrideDuration;
   FShuffleOnLoad = read.shuffleOnLoad;
   for (std::unique_ptr<TQVListElement>& e : read.rows) {
+    // Rows read ahead are copied, so that they live in this thread's heap
+    // and the reading thread's heap empties whole: left where they were
+    // made, 150,000 rows kept some 35 MB more resident.
+    if (readAhead) e = std::make_unique<TQVListElement>(*e);
     const wxString singer = e->GetSinger();
     AppendBuiltElement(e.release(), singer);
   }
