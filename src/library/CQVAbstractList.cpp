@@ -554,7 +554,7 @@ void CQVAbstractList::MoveElementToBottom() {
 }
 
 const std::wstring& ListSearchText(const TQVListElement& element) {
-  TQVTextCache& cache = element.FTextCache;
+  TQVTextCache::Texts& cache = element.FTextCache.Use();
   if (!cache.FSearchValid) {
     std::wstring& text = cache.FSearchText;
     text.clear();
@@ -729,7 +729,7 @@ void CQVAbstractList::SortByColumn(int column, int ascending) {
       keys[i] = &ownKeys[i];
       continue;
     }
-    TQVTextCache& cache = e.FTextCache;
+    TQVTextCache::Texts& cache = e.FTextCache.Use();
     if (cache.FSortColumn != column || cache.FSortCollation != collation) {
       cache.FSortKey = SortKey(e.GetText(column), plain);
       cache.FSortColumn = column;

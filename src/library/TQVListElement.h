@@ -11,6 +11,7 @@
 #include <wx/string.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -53,24 +54,30 @@ struct TQVClipValues {
 };
 
 // What a list derives from a row's texts, built on first use: the lower-cased
-// text its search looks in and the sort key of the column last sorted. A
-// copy starts empty: whoever copies a row may change its texts.
+// text its search looks in and the sort key of the column last sorted. Held
+// apart and made only when a search or a sort asks, so a row nobody searched
+// or sorted pays one pointer. A copy starts empty: whoever copies a row may
+// change its texts.
 struct TQVTextCache {
-  std::wstring FSearchText;
-  bool FSearchValid = false;
-  std::wstring FSortKey;
-  int FSortColumn = -1;     // -1: no key
-  int FSortCollation = -1;  // the collation the key was made for
+  struct Texts {
+    std::wstring FSearchText;
+    bool FSearchValid = false;
+    std::wstring FSortKey;
+    int FSortColumn = -1;     // -1: no key
+    int FSortCollation = -1;  // the collation the key was made for
+  };
+  std::unique_ptr<Texts> FTexts;  // null: nothing derived yet
   TQVTextCache() = default;
   TQVTextCache(const TQVTextCache&) {}
   TQVTextCache& operator=(const TQVTextCache&) {
     Invalidate();
     return *this;
   }
-  void Invalidate() {
-    FSearchValid = false;
-    FSortColumn = -1;
+  Texts& Use() {
+    if (!FTexts) FTexts = std::make_unique<Texts>();
+    return *FTexts;
   }
+  void Invalidate() { FTexts.reset(); }
 };
 
 struct TQVListElement {

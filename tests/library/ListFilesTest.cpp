@@ -451,12 +451,12 @@ TEST(ListFiles, LargeListLoadsInLittleMemory) {
   const long held = StatusKb("VmRSS") - before;
   const long peak = StatusKb("VmHWM") - before;
   ASSERT_GT(before, 0);
-  // The aim is 500 bytes a row (its texts in one compact block and its
+  // The aim is 350 bytes a row (its texts in one compact block and its
   // fields), held and at the peak alike: reading must not cost more than the
   // rows. The ceilings are twice that, so only a real regression trips them
   // (texts as toolkit strings took 1.75 KB a row, a whole parsed document
   // left about 7 KB a row resident).
-  constexpr long kAimKb = 50 * 1000;
+  constexpr long kAimKb = 35 * 1000;
   EXPECT_LT(held, 2 * kAimKb) << "KB held by " << kRows << " rows";
   EXPECT_LT(peak, 2 * kAimKb) << "KB at the peak of reading " << kRows << " rows";
   std::printf("list of %d rows: %ld KB held, %ld KB at the peak\n", kRows, held, peak);
