@@ -59,13 +59,13 @@ void ShowDemoList(CQVAbstractList& list) {
   static const char* const kGenres[] = {"House", "Techno", "Disco", "Pop"};
   for (int i = 0; i < 24; ++i) {
     TQVListElement e;
-    e.FColumns[kColumnTitle] = wxString::Format("Demo track %02d", i + 1);
-    e.FColumns[kColumnArtist] = kArtists[i % 4];
-    e.FColumns[kColumnGenre] = kGenres[i % 4];
+    e.SetText(kColumnTitle, wxString::Format("Demo track %02d", i + 1));
+    e.SetText(kColumnArtist, kArtists[i % 4]);
+    e.SetText(kColumnGenre, kGenres[i % 4]);
     e.SetBPMText(118.0f + static_cast<float>(i % 9));
     e.SetTimeText(200000 + i * 7000);
     e.SetKeyText(1 + i % 24);
-    e.FColumns[kColumnFileName] = wxString::Format("/music/demo/track%02d.mp3", i + 1);
+    e.SetText(kColumnFileName, wxString::Format("/music/demo/track%02d.mp3", i + 1));
     e.FLoaded = i == 1;
     e.FHighlight = i == 6 ? 1 : -1;
     list.InsertElement(e, -1, wxString());

@@ -6,7 +6,9 @@
 //   and reading their title;
 // - saving and loading a 50,000-row list file against a plain libxml2 parse
 //   of the same file without a tree (the reader streams), every element
-//   handed to a handler that does nothing.
+//   handed to a handler that does nothing. Counters "save_s" (a save that
+//   writes the file) and "unchanged_save_s" (a second save, which finds the
+//   file already holding the same bytes and leaves it).
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <taglib/id3v2tag.h>
@@ -127,16 +129,16 @@ CQVAbstractList& BigList() {
     std::mt19937 random(11);
     for (int i = 0; i < kRows; ++i) {
       auto* e = new TQVListElement;
-      e->FColumns[kColumnTitle] = wxString::Format("Title %d & \"more\" of it", static_cast<int>(random() % 100000));
-      e->FColumns[kColumnArtist] = wxString::Format("Artist %d", static_cast<int>(random() % 5000));
-      e->FColumns[kColumnAlbum] = wxString::FromUTF8("Album \xC3\xA9t\xC3\xA9");
-      e->FColumns[kColumnGenre] = "Dance";
+      e->SetText(kColumnTitle, wxString::Format("Title %d & \"more\" of it", static_cast<int>(random() % 100000)));
+      e->SetText(kColumnArtist, wxString::Format("Artist %d", static_cast<int>(random() % 5000)));
+      e->SetText(kColumnAlbum, wxString::FromUTF8("Album \xC3\xA9t\xC3\xA9"));
+      e->SetText(kColumnGenre, "Dance");
       e->SetBPMText(80.0f + static_cast<float>(random() % 900) / 10.0f);
       e->SetKeyText(1 + static_cast<int>(random() % 24));
       e->FLengthMs = 180000 + static_cast<int>(random() % 120000);
       e->SetTimeText(e->FLengthMs);
-      e->FColumns[kColumnYear] = wxString::Format("%d", 1960 + static_cast<int>(random() % 60));
-      e->FColumns[kColumnFileName] = wxString::Format("/music/library/%06d.mp3", i);
+      e->SetText(kColumnYear, wxString::Format("%d", 1960 + static_cast<int>(random() % 60)));
+      e->SetText(kColumnFileName, wxString::Format("/music/library/%06d.mp3", i));
       l->AppendBuiltElement(e, "");
     }
     return l;
@@ -148,12 +150,17 @@ void BM_SaveAndLoadList(benchmark::State& state) {
   CQVAbstractList& list = BigList();
   const std::string path = (WorkFolder() / "big.zrl").string();
   const wxString wxPath = wxString::FromUTF8(path);
-  double saveSeconds = 0, loadSeconds = 0, floorSeconds = 0;
+  double saveSeconds = 0, unchangedSeconds = 0, loadSeconds = 0, floorSeconds = 0;
   int rounds = 0;
   for (auto _ : state) {
+    // A save that writes the file, then one that finds it unchanged.
+    std::filesystem::remove(path);
     double t = ThreadSeconds();
     if (!list.SaveListContents(wxPath, 1)) state.SkipWithError("save failed");
     saveSeconds += ThreadSeconds() - t;
+    t = ThreadSeconds();
+    if (!list.SaveListContents(wxPath, 1)) state.SkipWithError("save failed");
+    unchangedSeconds += ThreadSeconds() - t;
 
     // The heap is handed back between the parts, so that neither side runs
     // on what the other left behind (glibc's allocation time depends a lot
@@ -181,6 +188,7 @@ void BM_SaveAndLoadList(benchmark::State& state) {
   }
   Report(state, loadSeconds, floorSeconds, rounds);
   state.counters["save_s"] = saveSeconds / rounds;
+  state.counters["unchanged_save_s"] = unchangedSeconds / rounds;
   state.counters["save_x_floor"] = floorSeconds > 0 ? saveSeconds / floorSeconds : 0.0;
 }
 BENCHMARK(BM_SaveAndLoadList)->Unit(benchmark::kMillisecond)->Iterations(5);

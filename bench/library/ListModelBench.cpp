@@ -45,14 +45,14 @@ CQVAbstractList& Rows(int rows) {
     std::mt19937 random(7);
     for (int i = 0; i < rows; ++i) {
       auto* e = new TQVListElement;
-      e->FColumns[kColumnTitle] = wxString::FromUTF8(Words(random, 3));
-      e->FColumns[kColumnArtist] = wxString::FromUTF8(Words(random, 2));
-      e->FColumns[kColumnAlbum] = wxString::FromUTF8(Words(random, 2));
-      e->FColumns[kColumnGenre] = "Dance";
+      e->SetText(kColumnTitle, wxString::FromUTF8(Words(random, 3)));
+      e->SetText(kColumnArtist, wxString::FromUTF8(Words(random, 2)));
+      e->SetText(kColumnAlbum, wxString::FromUTF8(Words(random, 2)));
+      e->SetText(kColumnGenre, "Dance");
       e->SetBPMText(80.0f + static_cast<float>(random() % 900) / 10.0f);
       e->SetKeyText(1 + static_cast<int>(random() % 24));
-      e->FColumns[kColumnYear] = wxString::Format("%d", 1960 + static_cast<int>(random() % 60));
-      e->FColumns[kColumnFileName] = wxString::Format("/music/library/%06d.mp3", i);
+      e->SetText(kColumnYear, wxString::Format("%d", 1960 + static_cast<int>(random() % 60)));
+      e->SetText(kColumnFileName, wxString::Format("/music/library/%06d.mp3", i));
       e->FLengthMs = 180000 + static_cast<int>(random() % 120000);
       l->AppendBuiltElement(e, "");
     }
@@ -170,7 +170,7 @@ void BM_SortByTitle(benchmark::State& state) {
   state.SetLabel(std::string(collation) + (cold ? " first sort" : " keys kept"));
   CQVAbstractList& list = Rows(static_cast<int>(state.range(2)));
   std::vector<std::wstring> keys;
-  for (int i = 0; i < list.GetCount(); ++i) keys.push_back(ListSortKey(list.GetElement(i)->FColumns[kColumnTitle]));
+  for (int i = 0; i < list.GetCount(); ++i) keys.push_back(ListSortKey(list.GetElement(i)->GetText(kColumnTitle)));
   double listMs = 0.0, floorMs = 0.0;
   int64_t runs = 0;
   for (auto _ : state) {

@@ -48,13 +48,13 @@ Scene& GetScene() {
     wxRemoveFile(path);
     for (int i = 0; i < kRows; ++i) {
       auto* e = new TQVListElement;
-      e->FColumns[kColumnTitle] = wxString::Format("Title of the song number %d", i);
-      e->FColumns[kColumnArtist] = wxString::Format("Artist %d", i % 977);
-      e->FColumns[kColumnAlbum] = "An album";
-      e->FColumns[kColumnGenre] = "Dance";
+      e->SetText(kColumnTitle, wxString::Format("Title of the song number %d", i));
+      e->SetText(kColumnArtist, wxString::Format("Artist %d", i % 977));
+      e->SetText(kColumnAlbum, "An album");
+      e->SetText(kColumnGenre, "Dance");
       e->SetBPMText(80.0f + static_cast<float>(i % 900) / 10.0f);
       e->SetTimeText(180000 + (i % 120) * 1000);
-      e->FColumns[kColumnFileName] = wxString::Format("/music/library/%06d.mp3", i);
+      e->SetText(kColumnFileName, wxString::Format("/music/library/%06d.mp3", i));
       s->list.AppendBuiltElement(e, "");
     }
     s->view = new CQVPlaylist(main, 420, -1);

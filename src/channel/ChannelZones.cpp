@@ -391,9 +391,9 @@ void AddToZoneHistory(const TQVListElement& element, int zone) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  copy.FAuxText = wxString::Format("%d-%02d-%02d  %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
-                                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-  if (history) history->InsertElement(copy, -1, copy.FSinger);
+  copy.SetAuxText(wxString::Format("%d-%02d-%02d  %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec));
+  if (history) history->InsertElement(copy, -1, copy.GetSinger());
   RedrawChannelView(kZoneView);
 }
 

@@ -1,5 +1,6 @@
 #include "common/QVAtomicFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "common/DebugLog.h"
 #include "common/FileNoticeTexts.h"
@@ -21,6 +23,32 @@
 namespace {
 
 std::atomic<unsigned> g_tempCounter{0};
+
+// True when the regular file at path holds exactly bytes, nothing more.
+bool FileHolds(const std::string& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+              static_cast<std::size_t>(info.st_size) == bytes.size();
+  std::vector<char> chunk(same ? std::min<std::size_t>(bytes.size() + 1, 1 << 20) : 0);
+  std::size_t at = 0;
+  while (same && at < bytes.size()) {
+    const ssize_t got = ::read(fd, chunk.data(), std::min(chunk.size(), bytes.size() - at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      same = false;
+      break;
+    }
+    same = std::memcmp(chunk.data(), bytes.data() + at, static_cast<std::size_t>(got)) == 0;
+    at += static_cast<std::size_t>(got);
+  }
+  // A file that grew since its size was read is not the same either.
+  char more;
+  if (same) same = ::read(fd, &more, 1) == 0;
+  ::close(fd);
+  return same;
+}
 
 // Makes the rename itself durable; a failure here loses nothing already
 // written, so it is not reported.
@@ -160,6 +188,11 @@ int QVAtomicFile::Commit() {
     step = "formatting";
   } else {
     const std::string_view bytes = FBuffer.view();
+    if (FKeepWhenUnchanged && FileHolds(path, bytes)) {
+      if (!FBackupPath.empty()) KeepBackup(path, FBackupPath);
+      Discard();
+      return 1;
+    }
     if (!platform::WriteAll(FFd, bytes.data(), bytes.size())) step = "writing";
     else if (::fsync(FFd) != 0) step = "flushing";
   }
@@ -186,6 +219,7 @@ int QVAtomicFile::Commit() {
   FTempPath.clear();
   FPath.clear();
   FBackupPath.clear();
+  FKeepWhenUnchanged = false;
   FBuffer.str(std::string());
   return step ? 0 : 1;
 }
@@ -199,11 +233,20 @@ void QVAtomicFile::Discard() {
   FTempPath.clear();
   FPath.clear();
   FBackupPath.clear();
+  FKeepWhenUnchanged = false;
   FBuffer.str(std::string());
 }
 
 void QVAtomicFile::KeepPreviousAs(const char* backupPath) {
   if (FFd >= 0 && backupPath) FBackupPath = backupPath;
+}
+
+void KeepBackupOf(const char* path, const char* backupPath) {
+  if (path && backupPath) KeepBackup(path, backupPath);
+}
+
+void QVAtomicFile::KeepWhenUnchanged() {
+  if (FFd >= 0) FKeepWhenUnchanged = true;
 }
 
 int WriteFileAtomically(const char* path, const void* data, std::size_t size) {

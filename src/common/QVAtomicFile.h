@@ -28,6 +28,11 @@ class QVAtomicFile : public std::ostream {
   // that cannot be made is logged as a warning and does not stop the commit.
   // Applies to the current Open only.
   void KeepPreviousAs(const char* backupPath);
+  // When the file at path already holds exactly the new content, Commit
+  // leaves it as it is (a backup asked for is still made of it) and reports
+  // success: a large file saved unchanged costs no write and no flush to the
+  // disk. Applies to the current Open only.
+  void KeepWhenUnchanged();
   // 1 when every byte reached the disk and the new file took its place; else 0,
   // logged, with the temporary file removed and the old file untouched. The
   // writer is closed afterwards either way.
@@ -42,8 +47,13 @@ class QVAtomicFile : public std::ostream {
   std::string FPath;
   std::string FTempPath;
   std::string FBackupPath;
+  bool FKeepWhenUnchanged = false;
   int FFd = -1;
 };
+
+// Keeps the file at path at backupPath as a commit asked to keep the previous
+// file does, for a file that stays as it is.
+void KeepBackupOf(const char* path, const char* backupPath);
 
 // The whole new content of path in one call, written as QVAtomicFile does.
 // 1 on success, 0 (logged) on failure.

@@ -1,5 +1,6 @@
 #include "common/SongDatabase.h"
 
+#include <sys/stat.h>
 #include <wx/hashmap.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -32,6 +34,35 @@ constexpr char kRootName[] = "songdatabase";
 
 // The one database; only touched under SongDatabaseLock.
 std::unique_ptr<SongMap> g_songDatabase;
+
+// Which file on the disk, as the system saw it then: device, inode, size and
+// modification time.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = -1;
+  long long modifiedNs = -1;
+  bool operator==(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode && size == other.size && modifiedNs == other.modifiedNs;
+  }
+};
+
+// The identity of path's file; nullopt when there is no regular file.
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return FileIdentity{info.st_dev, info.st_ino, info.st_size,
+                      static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec};
+}
+
+// The file the database holds exactly the records of: read whole and nothing
+// stored, changed or removed since. Under SongDatabaseLock; every change
+// forgets it, so the save at shutdown rewrites only a changed database.
+struct UnchangedSource {
+  std::string path;
+  FileIdentity identity;
+};
+std::optional<UnchangedSource> g_unchangedSource;
 
 class DatabaseLock {
  public:
@@ -226,6 +257,7 @@ int GetSongRecord(const wxString& name, TQVSongRecord& out) {
 int StoreSongRecord(const TQVSongRecord& record) {
   DatabaseLock lock;
   if (!g_songDatabase) return 0;
+  g_unchangedSource.reset();
   g_songDatabase->insert_or_assign(record.FName, record);
   return 1;
 }
@@ -233,6 +265,7 @@ int StoreSongRecord(const TQVSongRecord& record) {
 int UpdateSongRecord(const wxString& name, SongRecordUpdate update, void* user) {
   DatabaseLock lock;
   if (!g_songDatabase || !update) return 0;
+  g_unchangedSource.reset();
   auto [entry, created] = g_songDatabase->try_emplace(name);
   TQVSongRecord& record = entry->second;
   if (created) record.FName = name;
@@ -243,12 +276,16 @@ int UpdateSongRecord(const wxString& name, SongRecordUpdate update, void* user) 
 
 TQVSongRecord* SongDatabaseInsert(const TQVSongRecord& record) {
   if (!g_songDatabase) return nullptr;
+  // The caller may change what it gets.
+  g_unchangedSource.reset();
   return &g_songDatabase->try_emplace(record.FName, record).first->second;
 }
 
 int RemoveSongRecord(const wxString& name) {
   DatabaseLock lock;
-  return g_songDatabase && g_songDatabase->erase(name) > 0 ? 1 : 0;
+  if (!g_songDatabase || g_songDatabase->erase(name) == 0) return 0;
+  g_unchangedSource.reset();
+  return 1;
 }
 
 int ClearSongDatabase() {
@@ -256,6 +293,7 @@ int ClearSongDatabase() {
   DatabaseLock lock;
   if (!g_songDatabase) return 0;
   g_songDatabase->swap(old);
+  g_unchangedSource.reset();
   return 1;
 }
 
@@ -280,10 +318,15 @@ int LoadSongDatabase(const wxString& path) {
   const std::string file = Utf8(path);
   const std::string backup = file + ".bak";
   std::unique_ptr<SongMap> fresh;
+  std::optional<UnchangedSource> source;
   if (QVFileSystem::FileExists(file.c_str())) {
+    const std::optional<FileIdentity> before = IdentityOf(file);
     fresh = ReadSongFile(file);
     // Kept for the user; no later save may overwrite it.
     if (!fresh) QVFileSystem::SetAsideBadFile(file.c_str());
+    // Only a file that stayed put while it was read is known to hold
+    // exactly these records.
+    if (fresh && before && IdentityOf(file) == before) source = UnchangedSource{file, *before};
   }
   if (!fresh && QVFileSystem::FileExists(backup.c_str())) {
     // The backup stands in, so the library keeps what it knew; the next
@@ -304,6 +347,7 @@ int LoadSongDatabase(const wxString& path) {
   {
     DatabaseLock lock;
     g_songDatabase.swap(fresh);
+    g_unchangedSource = source;
   }
   return result;  // the old database goes with fresh, outside the lock
 }
@@ -332,15 +376,24 @@ int WriteSongDatabase(const SongMap& database, const std::string& file) {
 int SaveSongDatabase(const wxString& path) {
   // Taken out first, so the writing holds no lock.
   std::unique_ptr<SongMap> database;
+  std::optional<UnchangedSource> source;
   {
     DatabaseLock lock;
     database.swap(g_songDatabase);
+    source.swap(g_unchangedSource);
   }
   if (!database) {
     DebugLog("error: no song database to save");
     return 0;
   }
-  if (WriteSongDatabase(*database, Utf8(path))) return 1;  // freed on return
+  const std::string file = Utf8(path);
+  // The file still holds exactly these records: it stays, and the backup
+  // becomes what a save would make it, the file it would have replaced.
+  if (source && source->path == file && IdentityOf(file) == source->identity) {
+    KeepBackupOf(file.c_str(), (file + ".bak").c_str());
+    return 1;  // freed on return
+  }
+  if (WriteSongDatabase(*database, file)) return 1;  // freed on return
   // Not written: the records go back, so a session's analysis and cues are
   // not lost and the caller can try again. A database loaded meanwhile keeps
   // its own records; ours fill in the names it lacks.
@@ -348,8 +401,10 @@ int SaveSongDatabase(const wxString& path) {
     DatabaseLock lock;
     if (!g_songDatabase) {
       g_songDatabase.swap(database);
+      g_unchangedSource.swap(source);
     } else {
-      for (auto& [name, record] : *database) g_songDatabase->try_emplace(name, record);
+      for (auto& [name, record] : *database)
+        if (g_songDatabase->try_emplace(name, record).second) g_unchangedSource.reset();
     }
   }
   return 0;

@@ -55,6 +55,22 @@ void AppendUtf16(std::u16string& out, char32_t cp) {
   }
 }
 
+// Decodes one code point of UTF-16 at text[i], advancing i.
+char32_t DecodeUtf16(std::u16string_view text, std::size_t& i) {
+  const char16_t u = text[i++];
+  if (u >= 0xD800 && u <= 0xDBFF) {
+    if (i < text.size() && text[i] >= 0xDC00 && text[i] <= 0xDFFF) {
+      const char16_t lo = text[i++];
+      return 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (lo - 0xDC00);
+    }
+    return kReplacement;
+  }
+  if (u >= 0xDC00 && u <= 0xDFFF) return kReplacement;
+  return u;
+}
+
+}  // namespace
+
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
@@ -72,22 +88,6 @@ void AppendUtf8(std::string& out, char32_t cp) {
     out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
 }
-
-// Decodes one code point of UTF-16 at text[i], advancing i.
-char32_t DecodeUtf16(std::u16string_view text, std::size_t& i) {
-  const char16_t u = text[i++];
-  if (u >= 0xD800 && u <= 0xDBFF) {
-    if (i < text.size() && text[i] >= 0xDC00 && text[i] <= 0xDFFF) {
-      const char16_t lo = text[i++];
-      return 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (lo - 0xDC00);
-    }
-    return kReplacement;
-  }
-  if (u >= 0xDC00 && u <= 0xDFFF) return kReplacement;
-  return u;
-}
-
-}  // namespace
 
 std::u16string Utf8ToUtf16(std::string_view text) {
   std::u16string out;

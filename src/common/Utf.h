@@ -18,5 +18,9 @@ std::size_t Utf8PrefixLength(std::string_view text, std::size_t maxBytes);
 // when the bytes there do not form one (or i is past the end).
 std::size_t Utf8CharLength(std::string_view text, std::size_t i);
 
+// Appends the 1-4 byte form of cp (below 0x110000; a surrogate gets the
+// three-byte form of its value).
+void AppendUtf8(std::string& out, char32_t cp);
+
 // Length of a NUL-terminated UTF-16 text; 0 for null.
 std::size_t Utf16Length(const char16_t* text);

@@ -121,7 +121,8 @@ constexpr char kFileStartCrLf[] =
 // Length of the valid UTF-8 character at text (1..4), or -(bytes to skip)
 // when the bytes there are malformed: the lead byte and any continuation bytes
 // that still fitted, so one bad sequence gives one replacement character.
-int Utf8Sequence(const unsigned char* text) {
+// available: bytes there (a NUL ends a NUL-terminated text as a bad byte).
+int Utf8Sequence(const unsigned char* text, std::size_t available = 4) {
   const unsigned char c = text[0];
   int length;
   unsigned char low = 0x80, high = 0xBF;  // range of the second byte
@@ -139,6 +140,7 @@ int Utf8Sequence(const unsigned char* text) {
     return -1;
   }
   for (int i = 1; i < length; ++i) {
+    if (static_cast<std::size_t>(i) >= available) return -i;
     const unsigned char t = text[i];
     const bool ok = i == 1 ? (t >= low && t <= high) : (t >= 0x80 && t <= 0xBF);
     if (!ok) return -i;
@@ -330,6 +332,47 @@ void AppendXmlEscaped(std::string& out, const char* source) {
   std::vector<char> buffer(std::strlen(source) * 6 + 1);
   EscapeXmlText(source, buffer.data(), static_cast<int>(buffer.size()));
   out += buffer.data();
+}
+
+int AppendXmlEscapedUtf8(std::string& out, std::string_view text) {
+  const std::size_t mark = out.size();
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n;) {
+    const unsigned char c = s[i];
+    if (c < 0x80) {
+      // A run of printable ASCII that needs no escaping goes in at once.
+      std::size_t end = i;
+      while (end < n && s[end] >= 0x20 && s[end] < 0x80 && !XmlEscapeOf(s[end])) ++end;
+      if (end > i) {
+        out.append(text.data() + i, end - i);
+        i = end;
+        continue;
+      }
+      if (c == 0) break;  // a NUL-terminated text would end here
+      if (const char* entity = XmlEscapeOf(c)) out += entity;
+      else out += ' ';
+      ++i;
+      continue;
+    }
+    // The three-byte form of a surrogate: what a toolkit string holding a
+    // lone one becomes.
+    if (c == 0xED && n - i > 1 && s[i + 1] >= 0xA0) {
+      out.resize(mark);
+      return 0;
+    }
+    const int length = Utf8Sequence(s + i, n - i);
+    if (length < 0) {
+      out += "\xEF\xBF\xBD";
+      i += static_cast<std::size_t>(-length);
+      continue;
+    }
+    // U+FFFE and U+FFFF are not XML characters: leave them out.
+    const bool nonCharacter = length == 3 && c == 0xEF && s[i + 1] == 0xBF && (s[i + 2] == 0xBE || s[i + 2] == 0xBF);
+    if (!nonCharacter) out.append(text.data() + i, static_cast<std::size_t>(length));
+    i += static_cast<std::size_t>(length);
+  }
+  return 1;
 }
 
 void AppendXmlEscaped(std::string& out, const wxString& text) {

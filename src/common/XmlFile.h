@@ -2,6 +2,7 @@
 // Opening the system's XML files with a check of their root element, escaping
 // text for the writers, and the common start of every XML file we write.
 #include <string>
+#include <string_view>
 
 #include "common/XmlForward.h"
 
@@ -58,6 +59,10 @@ int EscapeXmlText(const char* source, char* destination, int destinationSize);
 void AppendXmlEscaped(std::string& out, const char* source);
 // The same for a toolkit string: its UTF-8 form escaped, in one pass.
 void AppendXmlEscaped(std::string& out, const wxString& text);
+// The same for UTF-8 text of a known length (up to a NUL in it). 0, with
+// nothing appended, when it holds the three-byte form of a surrogate, which
+// only the toolkit string it came from can write as before.
+int AppendXmlEscapedUtf8(std::string& out, std::string_view text);
 
 // Opens out on path and writes the common file start: the UTF-8 byte-order
 // mark, the XML declaration and one comment line, each ending in a line feed,

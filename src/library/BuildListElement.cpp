@@ -49,24 +49,23 @@ int BuildListElement(const wxString& path, TQVListElement* element, int readTags
   }
   TQVListElement& e = *element;
   reader->Open(path, readTags, 0);
-  e.FColumns[kColumnNumber].clear();
-  for (int column = 1; column < kListColumnCount; ++column) reader->GetField(column, e.FColumns[column]);
+  // Column 0 and the three other texts start empty; one block for them all.
+  wxString texts[kListColumnCount];
+  for (int column = 1; column < kListColumnCount; ++column) reader->GetField(column, texts[column]);
   reader->Close();
+  e.FTexts.SetAll(texts, kListColumnCount);
 
   e.FSortMarks = e.FIsNew = e.FExplicit = e.FLoaded = e.FLengthMs = e.FSelected = 0;
   e.FGenreIds[0] = e.FGenreIds[1] = e.FGenreIds[2] = -1;
   e.FMediaType = GetMediaType(path);
   e.FFade = -1;
   e.FHighlight = -1;
-  e.FAuxText.clear();
-  e.FEditionText.clear();
-  e.FSinger.clear();
   e.FClipValues = TQVClipValues();
   e.FRowColour = wxColour();
 
   wxString name;
   GetFullFileName(path, name);
-  wxString& keyText = e.FColumns[kColumnKey];
+  const wxString& keyText = texts[kColumnKey];
   TQVSongRecord record;
   if (GetSongRecord(name, record)) {
     if (record.FBpm > 0) e.SetBPMText(record.FBpm);
@@ -83,7 +82,7 @@ int BuildListElement(const wxString& path, TQVListElement* element, int readTags
     if (tagKey >= 1) e.SetKeyText(WriteBackKey(name, tagKey));
   }
 
-  if (e.FGenreIds[0] < 0) e.FGenreIds[0] = GetGenreIndex(e.FColumns[kColumnGenre]);
+  if (e.FGenreIds[0] < 0) e.FGenreIds[0] = GetGenreIndex(e.GetText(kColumnGenre));
   e.InvalidateTextCache();
   return 1;
 }

@@ -10,6 +10,8 @@
 #include <cwchar>
 #include <cwctype>
 #include <numeric>
+#include <string>
+#include <string_view>
 
 #include "common/LanguageTexts.h"
 #include "common/QVFileSystem.h"
@@ -257,7 +259,7 @@ TQVListElement* CQVAbstractList::GetElement(int index) const {
 
 void CQVAbstractList::GetElementText(int index, int column, wxString& out) const {
   const TQVListElement* e = GetElement(index);
-  if (e && column >= 0 && column < kListColumnCount) out = e->FColumns[column];
+  if (e && column >= 0 && column < kListColumnCount) out = e->GetText(column);
 }
 
 void CQVAbstractList::GetElementCopy(int index, TQVListElement& out) const {
@@ -279,8 +281,11 @@ void CQVAbstractList::SwapElements(int a, int b) {
 }
 
 int CQVAbstractList::FindElementByPath(const wxString& path) const {
+  // Compared in the rows' stored form, without a toolkit string per row.
+  std::string wanted;
+  AppendRowTextBytes(wanted, path);
   for (int i = 0; i < GetCount(); ++i)
-    if (FVisible[i]->GetPath() == path) return i;
+    if (FVisible[i]->GetTextUtf8(kColumnFileName) == wanted) return i;
   return -1;
 }
 
@@ -363,7 +368,7 @@ void CQVAbstractList::InsertAt(TQVListElement* element, int position) {
 
 void CQVAbstractList::InsertElement(const TQVListElement& element, int position, const wxString& singer) {
   auto* copy = new TQVListElement(element);
-  copy->FSinger = singer;
+  copy->SetSinger(singer);
   if (copy->FSelected) ++FSelectedCount;
   InsertAt(copy, position);
 }
@@ -373,7 +378,7 @@ void CQVAbstractList::InsertElementFromFields(const wxString columns[kListColumn
                                               const wxString& editionText, int fade, const TQVClipDisplay* clip,
                                               const wxString& singer) {
   auto* e = new TQVListElement;
-  for (int i = 1; i < kListColumnCount; ++i) e->FColumns[i] = columns[i];
+  for (int i = 1; i < kListColumnCount; ++i) e->SetText(i, columns[i]);
   e->FGenreIds[0] = genre1;
   e->FGenreIds[1] = genre2;
   e->FGenreIds[2] = genre3;
@@ -381,8 +386,8 @@ void CQVAbstractList::InsertElementFromFields(const wxString columns[kListColumn
   e->FIsNew = isNew;
   e->FExplicit = isExplicit;
   e->FFade = fade;
-  e->FEditionText = editionText;
-  e->FSinger = singer;
+  e->SetEditionText(editionText);
+  e->SetSinger(singer);
   e->FHighlight = -1;
   if (clip) {
     e->FClipValues = clip->FValues;
@@ -392,7 +397,7 @@ void CQVAbstractList::InsertElementFromFields(const wxString columns[kListColumn
   GetFullFileName(e->GetPath(), name);
   TQVSongRecord record;
   if (GetSongRecord(name, record)) {
-    e->FColumns[kColumnBPM] = FormatBPMText(record.FBpm);
+    e->SetText(kColumnBPM, FormatBPMText(record.FBpm));
     e->FLengthMs = record.FDurationMs;
     e->SetTimeText(record.FDurationMs);
   }
@@ -401,7 +406,7 @@ void CQVAbstractList::InsertElementFromFields(const wxString columns[kListColumn
 
 void CQVAbstractList::AppendBuiltElement(TQVListElement* element, const wxString& singer) {
   if (!element) return;
-  element->FSinger = singer;
+  element->SetSinger(singer);
   bool shown = true;
   if (FCriteriaActive) {
     FCriteriaCopy.push_back(element);
@@ -549,18 +554,18 @@ void CQVAbstractList::MoveElementToBottom() {
 }
 
 const std::wstring& ListSearchText(const TQVListElement& element) {
-  TQVTextCache& cache = element.FTextCache;
+  TQVTextCache::Texts& cache = element.FTextCache.Use();
   if (!cache.FSearchValid) {
-    const wxString* c = element.FColumns;
     std::wstring& text = cache.FSearchText;
     text.clear();
-    for (int column : {kColumnArtist, kColumnTitle, kColumnAlbum, kColumnComment, kColumnGenre}) AppendLower(text, c[column]);
+    for (int column : {kColumnArtist, kColumnTitle, kColumnAlbum, kColumnComment, kColumnGenre})
+      AppendLower(text, element.GetText(column));
     text += L" b";
-    AppendLower(text, c[kColumnBPM]);
+    AppendLower(text, element.GetText(kColumnBPM));
     text += L" k";
-    AppendLower(text, c[kColumnKey]);
+    AppendLower(text, element.GetText(kColumnKey));
     text += L" y";
-    AppendLower(text, c[kColumnYear]);
+    AppendLower(text, element.GetText(kColumnYear));
     cache.FSearchValid = true;
   }
   return cache.FSearchText;
@@ -580,17 +585,17 @@ int CQVAbstractList::MatchesCriteria(const TQVListElement& element) const {
   if (FCriteriaMediaType >= 0 && FCriteriaMediaType != element.FMediaType) return 0;
   if (FCriteriaNewOnly && !element.FIsNew) return 0;
   if (FCriteriaYearFrom > 0 || FCriteriaYearTo > 0) {
-    const int year = ReadInteger(element.FColumns[kColumnYear]);
+    const int year = ReadInteger(element.GetText(kColumnYear));
     if (FCriteriaYearFrom > 0 && year < FCriteriaYearFrom) return 0;
     if (FCriteriaYearTo > 0 && year > FCriteriaYearTo) return 0;
   }
   if (FCriteriaBpmFrom > 0 || FCriteriaBpmTo > 0) {
-    const double bpm = ReadDecimal(element.FColumns[kColumnBPM]);
+    const double bpm = ReadDecimal(element.GetText(kColumnBPM));
     if (FCriteriaBpmFrom > 0 && bpm < FCriteriaBpmFrom) return 0;
     if (FCriteriaBpmTo > 0 && bpm > FCriteriaBpmTo) return 0;
   }
-  if (!FCriteriaArtist.empty() && FCriteriaArtist != element.FColumns[kColumnArtist]) return 0;
-  if (!FCriteriaAlbum.empty() && FCriteriaAlbum != element.FColumns[kColumnAlbum]) return 0;
+  if (!FCriteriaArtist.empty() && FCriteriaArtist != element.GetText(kColumnArtist)) return 0;
+  if (!FCriteriaAlbum.empty() && FCriteriaAlbum != element.GetText(kColumnAlbum)) return 0;
   if (FCriteriaGenres.empty()) return 1;
   for (int id : element.FGenreIds)
     if (std::find(FCriteriaGenres.begin(), FCriteriaGenres.end(), id) != FCriteriaGenres.end()) return 1;
@@ -720,13 +725,13 @@ void CQVAbstractList::SortByColumn(int column, int ascending) {
   for (size_t i = 0; i < n; ++i) {
     const TQVListElement& e = *FVisible[i];
     if (column == kColumnNumber) {
-      ownKeys[i] = SortKey(e.FColumns[column], plain);
+      ownKeys[i] = SortKey(e.GetText(column), plain);
       keys[i] = &ownKeys[i];
       continue;
     }
-    TQVTextCache& cache = e.FTextCache;
+    TQVTextCache::Texts& cache = e.FTextCache.Use();
     if (cache.FSortColumn != column || cache.FSortCollation != collation) {
-      cache.FSortKey = SortKey(e.FColumns[column], plain);
+      cache.FSortKey = SortKey(e.GetText(column), plain);
       cache.FSortColumn = column;
       cache.FSortCollation = collation;
     }
@@ -816,17 +821,20 @@ void CQVAbstractList::UpdateSongInfo(const wxString& fileName, float bpm, int du
   // even contain the name (without a trailing dot) cannot match.
   wxString stem = fileName;
   if (stem.EndsWith(".")) stem.RemoveLast();
+  // Looked for in the rows' stored bytes: each character has one byte form.
+  std::string stemBytes;
+  AppendRowTextBytes(stemBytes, stem);
 
   auto update = [&](TQVListElement* e) -> bool {
-    if (!e->GetPath().Contains(stem)) return false;
+    if (e->GetTextUtf8(kColumnFileName).find(stemBytes) == std::string_view::npos) return false;
     wxString name;
     GetFullFileName(e->GetPath(), name);
     if (name != fileName) return false;
-    if (bpm > 1.0f) e->FColumns[kColumnBPM] = texts.FColumns[kColumnBPM];
+    if (bpm > 1.0f) e->SetText(kColumnBPM, texts.GetText(kColumnBPM));
     if (durationMs > 0) {
       e->FLengthMs = durationMs;
-      e->FColumns[kColumnTime] = texts.FColumns[kColumnTime];
-      if (setKey) e->FColumns[kColumnKey] = key;
+      e->SetText(kColumnTime, texts.GetText(kColumnTime));
+      if (setKey) e->SetText(kColumnKey, key);
     }
     if (loaded != -1) e->FLoaded = loaded;
     e->InvalidateTextCache();
@@ -849,7 +857,7 @@ void CQVAbstractList::SetScheduleTexts(int overlapMs, int startOffsetMs) {
     const time_t at = now + static_cast<time_t>(std::llround(offset / 1000.0));
     struct tm local;
     localtime_r(&at, &local);
-    e->FAuxText = wxString::Format(" [sched. %.2d:%.2d]", local.tm_hour, local.tm_min);
+    e->SetAuxText(wxString::Format(" [sched. %.2d:%.2d]", local.tm_hour, local.tm_min));
     offset += GetElementDuration(*e) - overlapMs;
   }
 }

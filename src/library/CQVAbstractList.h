@@ -267,6 +267,22 @@ class CQVAbstractList {
   size_t FIterPosition = 0;
 };
 
+// A ".zrl" list file as read, before any list takes it: the root's
+// attributes and the song rows. Made by ReadListFile on any thread; handed
+// whole to the thread that loads the list.
+struct TQVListFileContents {
+  bool parsed = false;  // the file opened and parsed to its end
+  bool sawRoot = false;
+  bool rootIsList = false;
+  wxString imageFile;
+  int overrideDurationFound = 0;
+  int overrideDuration = -1;
+  int shuffleOnLoad = -1;
+  std::vector<std::unique_ptr<TQVListElement>> rows;
+};
+// Reads the list file at utf8Path; touches nothing but the file.
+std::unique_ptr<TQVListFileContents> ReadListFile(const std::string& utf8Path);
+
 // A small ordered list of (name, number) pairs.
 struct TQVNamedNumber {
   wxString FName;

@@ -7,14 +7,18 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/DebugLog.h"
 #include "common/QVAtomicFile.h"
 #include "common/QVFileSystem.h"
+#include "common/Utf.h"
 #include "common/XmlAttributes.h"
 #include "common/XmlFile.h"
 #include "library/CQVAbstractList.h"
+#include "library/ListFilePreload.h"
 #include "library/SongTagInfo.h"
 
 namespace {
@@ -42,23 +46,35 @@ void AppendTextAttr(std::string& out, const char* key, const wxString& value) {
   out += "\" ";
 }
 
+// A row's text as the attribute value: escaped UTF-8 of at most limit
+// characters (only the written copy is cut; the row keeps its whole text).
+void AppendRowTextAttr(std::string& out, const char* key, std::string_view stored, std::size_t limit) {
+  out += key;
+  out += "=\"";
+  // Counts characters: every byte but a continuation byte starts one.
+  std::size_t characters = 0, end = 0;
+  for (; end < stored.size(); ++end)
+    if ((static_cast<unsigned char>(stored[end]) & 0xC0) != 0x80 && ++characters > limit) break;
+  // The stored form is UTF-8 except for a lone surrogate, which only the
+  // toolkit's conversion writes as before.
+  if (!AppendXmlEscapedUtf8(out, stored.substr(0, end)))
+    AppendXmlEscaped(out, RowTextFromBytes(stored.substr(0, end)));
+  out += "\" ";
+}
+
 void AppendSong(std::string& out, const TQVListElement& e, long long number, int includeAuxText) {
   out += "<song ";
   AppendAttr(out, ListColumnKeys[kColumnNumber], number);
-  for (int column = 1; column < kListColumnCount; ++column) {
-    const wxString& text = e.FColumns[column];
-    // Only the written copy is cut; the row keeps its whole text.
-    AppendTextAttr(out, ListColumnKeys[column],
-                   text.length() > static_cast<std::size_t>(kListFileTextLimit) ? text.Left(kListFileTextLimit)
-                                                                                : text);
-  }
-  AppendAttr(out, "gnr1", e.FGenreIds[0] < 0 ? GetGenreIndex(e.FColumns[kColumnGenre]) : e.FGenreIds[0]);
+  for (int column = 1; column < kListColumnCount; ++column)
+    AppendRowTextAttr(out, ListColumnKeys[column], e.GetTextUtf8(column), kListFileTextLimit);
+  AppendAttr(out, "gnr1", e.FGenreIds[0] < 0 ? GetGenreIndex(e.GetText(kColumnGenre)) : e.FGenreIds[0]);
   AppendAttr(out, "gnr2", e.FGenreIds[1]);
   AppendAttr(out, "gnr3", e.FGenreIds[2]);
   AppendAttr(out, "duration_ms", e.FLengthMs);
   if (e.FHighlight >= 0) AppendAttr(out, "highlight", e.FHighlight);
   if (e.FMediaType >= 0) AppendAttr(out, "mediatype", e.FMediaType);
-  if (includeAuxText) AppendTextAttr(out, "auxstr", e.FAuxText);
+  if (includeAuxText)
+    AppendRowTextAttr(out, "auxstr", e.FTexts.Bytes(TQVListElement::kAuxTextIndex), std::string_view::npos);
   out += e.FIsNew ? "isnew=\"true\" " : "isnew=\"false\" ";
   out += e.FExplicit ? "explicit=\"true\" " : "explicit=\"false\" ";
   out += "/>\n";
@@ -133,25 +149,20 @@ std::unique_ptr<TQVListElement> ReadSong(const char* const* attributes, int coun
   e->FMediaType = mediaType < 0 ? 0 : mediaType;
   e->FExplicit = XmlValueBool(value[kSongExplicit]);
   e->FIsNew = XmlValueBool(value[kSongIsNew]);
-  XmlValueString(e->FAuxText, value[kSongAuxText]);
-  XmlValueString(e->FSinger, value[kSongSinger]);
+  // Straight from the parser's UTF-8 into the row's one block of texts.
+  std::string_view texts[TQVRowTexts::kCount];
   for (int column = 0; column < kListColumnCount; ++column)
-    if (value[column]) e->FColumns[column] = wxString::FromUTF8(value[column]);
-  if (e->FGenreIds[0] < 0) e->FGenreIds[0] = GetGenreIndex(e->FColumns[kColumnGenre]);
+    if (value[column]) texts[column] = value[column];
+  for (const auto& [index, key] : {std::pair{TQVListElement::kAuxTextIndex, kSongAuxText},
+                                   std::pair{TQVListElement::kSingerIndex, kSongSinger}}) {
+    if (!value[key]) continue;
+    const std::string_view text(value[key]);
+    texts[index] = text.substr(0, Utf8PrefixLength(text, static_cast<std::size_t>(kXmlAttrStringMaxBytes)));
+  }
+  e->FTexts.SetAllUtf8(texts);
+  if (e->FGenreIds[0] < 0) e->FGenreIds[0] = GetGenreIndex(e->GetText(kColumnGenre));
   return e;
 }
-
-// A list file as it streams past: the root's attributes and the song rows.
-// Nothing reaches the list before the whole file has parsed.
-struct ListFileRead {
-  bool sawRoot = false;
-  bool rootIsList = false;
-  wxString imageFile;
-  int overrideDurationFound = 0;
-  int overrideDuration = -1;
-  int shuffleOnLoad = -1;
-  std::vector<std::unique_ptr<TQVListElement>> rows;
-};
 
 const char* FindAttr(const char* const* attributes, int count, const char* name) {
   for (int i = 0; i < count; ++i)
@@ -160,7 +171,7 @@ const char* FindAttr(const char* const* attributes, int count, const char* name)
 }
 
 void OnListFileElement(void* user, int depth, const char* name, const char* const* attributes, int count) {
-  auto& read = *static_cast<ListFileRead*>(user);
+  auto& read = *static_cast<TQVListFileContents*>(user);
   if (depth == 0) {
     read.sawRoot = true;
     read.rootIsList = std::strcmp(name, "list") == 0;
@@ -208,6 +219,8 @@ int CQVAbstractList::SaveListContents(const wxString& path, int includeAuxText) 
     return 0;
   }
   out.write(body.data(), static_cast<std::streamsize>(body.size()));
+  // Most lists are saved as they were loaded: those files stay untouched.
+  out.KeepWhenUnchanged();
   if (!out.Commit()) {
     DebugLog("error: CQVAbstractList::SaveListContents -- cannot write %s", path.utf8_str().data());
     return 0;
@@ -231,15 +244,24 @@ int CQVAbstractList::LoadListContents(const wxString& path, int clearFirst) {
   return LoadListFile(path, clearFirst);
 }
 
+std::unique_ptr<TQVListFileContents> ReadListFile(const std::string& utf8Path) {
+  // Streamed: a whole document of a large list would cost many times the
+  // rows' own memory, and the heap it leaves behind stays resident.
+  auto read = std::make_unique<TQVListFileContents>();
+  read->parsed = StreamXmlFileElements(utf8Path.c_str(), OnListFileElement, read.get()) != 0;
+  return read;
+}
+
 int CQVAbstractList::LoadListFile(const wxString& path, int clearFirst) {
   if (clearFirst) Clear();
   const std::string utf8Path(path.utf8_str());
-  // Streamed: a whole document of a large list would cost many times the
-  // rows' own memory, and the heap it leaves behind stays resident.
-  ListFileRead read;
-  const int parsed = StreamXmlFileElements(utf8Path.c_str(), OnListFileElement, &read);
+  // Read ahead while the program started, or now.
+  std::unique_ptr<TQVListFileContents> contents = TakePreloadedListFile(utf8Path);
+  const bool readAhead = contents != nullptr;
+  if (!contents) contents = ReadListFile(utf8Path);
+  TQVListFileContents& read = *contents;
   const char* fault = nullptr;
-  if (!parsed) fault = "CQVAbstractList::LoadListContents -- XML not parsed successfully";
+  if (!read.parsed) fault = "CQVAbstractList::LoadListContents -- XML not parsed successfully";
   else if (!read.sawRoot) fault = "CQVAbstractList::LoadListContents -- XML is empty";
   else if (!read.rootIsList) fault = "CQVAbstractList::LoadListContents -- XML root node is NOT 'list'";
   if (fault) {
@@ -254,7 +276,11 @@ int CQVAbstractList::LoadListFile(const wxString& path, int clearFirst) {
       !read.overrideDurationFound || read.overrideDuration < 0 ? 3600 : read.overrideDuration;
   FShuffleOnLoad = read.shuffleOnLoad;
   for (std::unique_ptr<TQVListElement>& e : read.rows) {
-    const wxString singer = e->FSinger;
+    // Rows read ahead are copied, so that they live in this thread's heap
+    // and the reading thread's heap empties whole: left where they were
+    // made, 150,000 rows kept some 35 MB more resident.
+    if (readAhead) e = std::make_unique<TQVListElement>(*e);
+    const wxString singer = e->GetSinger();
     AppendBuiltElement(e.release(), singer);
   }
   RecomputeTotal();

@@ -117,6 +117,9 @@ class CQVBrowser : public QVCustomControl {
   // missing but list files are there); a damaged favourites file is
   // set aside. Both are noted for the user (QVFileNotices).
   void LoadLists(const wxString& dataFolder);
+  // Starts reading ahead the list files lists.zrx names (ListFilePreload),
+  // before any browser exists; LoadLists then takes them as read.
+  static void PreloadListFiles(const wxString& dataFolder);
   void SaveLists(const wxString& dataFolder);
   void LoadFavorites(const wxString& dataFolder);
   void SaveFavorites(const wxString& dataFolder);

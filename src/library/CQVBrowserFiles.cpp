@@ -20,6 +20,7 @@
 #include "library/BrowserFileRecords.h"
 #include "library/CQVAbstractList.h"
 #include "library/CQVBrowser.h"
+#include "library/ListFilePreload.h"
 #include "skin/vocabulary/SkinActions.h"
 
 namespace {
@@ -62,6 +63,7 @@ void CQVBrowser::SaveFavorites(const wxString& dataFolder) {
     if (favorite) WriteFavorite(out, *favorite);
   }
   out << "</favs>\n";
+  out.KeepWhenUnchanged();
   if (!out.Commit()) DebugLog("browser: cannot write %s", path.utf8_str().data());
 }
 
@@ -99,6 +101,20 @@ void CQVBrowser::LoadLists(const wxString& dataFolder) {
   ShowList(GetSlotList(FSlotDatabase), 0);
   FSelectedRow = 1;
   Repaint();
+}
+
+void CQVBrowser::PreloadListFiles(const wxString& dataFolder) {
+  const wxString data = WithSeparator(dataFolder);
+  std::vector<TQVListsEntry> entries;
+  if (!ReadListsFile(data + "Database/lists.zrx", &entries)) return;
+  std::vector<std::string> paths;
+  for (const TQVListsEntry& entry : entries) {
+    // A built-in list's own name is a language text; its file is found
+    // under the fixed name first, which is all a read ahead needs.
+    const wxString file = ListsEntryFile(data, entry, entry.FName);
+    if (!file.empty()) paths.push_back(file.utf8_string());
+  }
+  StartListFilePreload(paths);
 }
 
 void CQVBrowser::RecoverLists(const wxString& data) {
@@ -174,6 +190,7 @@ void CQVBrowser::SaveLists(const wxString& dataFolder) {
     list->SaveListContents(file, 0);
   }
   out << "</lists>\n";
+  out.KeepWhenUnchanged();
   if (!out.Commit())
     NoteFileProblem(GetLanguageText(GetTextIdByName("txt_cant_save_database")) + " - " + path);
   ShowList(shown, 0);

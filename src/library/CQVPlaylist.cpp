@@ -447,8 +447,8 @@ void CQVPlaylist::DrawRows(wxDC& dc, int xo, int yo) {
       dc.DrawRectangle(1 - xo, rowTop + 1, totalWidth - g, l - 2);
     }
     const wxString number = wxString::Format("%d", index + 1);
-    if (e->FColumns[kColumnNumber] != number) {
-      e->FColumns[kColumnNumber] = number;
+    if (e->GetText(kColumnNumber) != number) {
+      e->SetText(kColumnNumber, number);
       e->InvalidateTextCache();
     }
     if (icons && !shown.empty() && shown.front() == 0) {
@@ -464,7 +464,7 @@ void CQVPlaylist::DrawRows(wxDC& dc, int xo, int yo) {
       const TQVListColumn& column = FList->GetColumn(shown[s]);
       if (column.FLeft >= w) break;
       if (s + 1 < shown.size() && FList->GetColumn(shown[s + 1]).FLeft <= 0) continue;
-      const wxString& full = e->FColumns[shown[s] < kListColumnCount ? shown[s] : 0];
+      const wxString& full = e->GetText(shown[s] < kListColumnCount ? shown[s] : 0);
       const wxString text = full.length() > kPlaylistCellTextLimit ? full.Left(kPlaylistCellTextLimit) : full;
       if (text.empty()) continue;
       int x = column.FLeft + 3;

@@ -10,7 +10,6 @@
 
 #include "analysis/KeyIndex.h"
 #include "common/QVFileSystem.h"
-#include "common/WxText.h"
 #include "library/Utf8Text.h"
 
 const char* const ListColumnKeys[kListColumnCount] = {"numb", "titl", "arti", "bpmt", "time", "genr",
@@ -56,23 +55,21 @@ wxString FormatBPMText(float bpm) {
 
 void TQVListElement::SetBPMText(float bpm) {
   if (!(bpm > 0.0f)) return;
-  FColumns[kColumnBPM] = FormatBPMText(bpm);
-  InvalidateTextCache();
+  SetText(kColumnBPM, FormatBPMText(bpm));
 }
 
 void TQVListElement::SetTimeText(int durationMs) {
   if (durationMs <= 0) return;
   char text[32];
   std::snprintf(text, sizeof(text), "%.2d:%.2d", durationMs / 60000, (durationMs / 1000) % 60);
-  FColumns[kColumnTime] = wxString::FromAscii(text);
-  InvalidateTextCache();
+  SetText(kColumnTime, wxString::FromAscii(text));
 }
 
 void TQVListElement::SetKeyText(int keyIndex) {
   if (keyIndex < 1 || keyIndex > 24) return;
   char name[8];
   KeyIndexToName(keyIndex, name);
-  WxFromUTF8(FColumns[kColumnKey], name);
+  FTexts.SetUtf8(kColumnKey, name);
   InvalidateTextCache();
 }
 

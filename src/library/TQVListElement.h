@@ -4,13 +4,18 @@
 // about it; and the small rules every builder of a row applies (the texts of
 // BPM, time and key, the media kind of a file, which files are playable).
 //
-// A plain value: copying copies every field. The row holds toolkit strings
-// and a toolkit colour by value, so this header needs their headers.
+// A plain value: copying copies every field. The fifteen texts live in one
+// compact block (TQVRowTexts) and are handed out as toolkit strings; the row
+// holds a toolkit colour by value, so this header needs its header.
 #include <wx/colour.h>
 #include <wx/string.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
+
+#include "library/TQVRowTexts.h"
 
 constexpr int kListColumnCount = 12;
 
@@ -49,28 +54,38 @@ struct TQVClipValues {
 };
 
 // What a list derives from a row's texts, built on first use: the lower-cased
-// text its search looks in and the sort key of the column last sorted. A
-// copy starts empty: whoever copies a row may change its texts.
+// text its search looks in and the sort key of the column last sorted. Held
+// apart and made only when a search or a sort asks, so a row nobody searched
+// or sorted pays one pointer. A copy starts empty: whoever copies a row may
+// change its texts.
 struct TQVTextCache {
-  std::wstring FSearchText;
-  bool FSearchValid = false;
-  std::wstring FSortKey;
-  int FSortColumn = -1;     // -1: no key
-  int FSortCollation = -1;  // the collation the key was made for
+  struct Texts {
+    std::wstring FSearchText;
+    bool FSearchValid = false;
+    std::wstring FSortKey;
+    int FSortColumn = -1;     // -1: no key
+    int FSortCollation = -1;  // the collation the key was made for
+  };
+  std::unique_ptr<Texts> FTexts;  // null: nothing derived yet
   TQVTextCache() = default;
   TQVTextCache(const TQVTextCache&) {}
   TQVTextCache& operator=(const TQVTextCache&) {
     Invalidate();
     return *this;
   }
-  void Invalidate() {
-    FSearchValid = false;
-    FSortColumn = -1;
+  Texts& Use() {
+    if (!FTexts) FTexts = std::make_unique<Texts>();
+    return *FTexts;
   }
+  void Invalidate() { FTexts.reset(); }
 };
 
 struct TQVListElement {
-  wxString FColumns[kListColumnCount];
+  // The twelve column texts, then the auxiliary text (for instance the
+  // planned start time; "auxstr" in list files), the text the channel edition
+  // gives when it inserts the row, and the karaoke singer the row was entered
+  // for ("singer"). Read and written through the accessors below.
+  TQVRowTexts FTexts;
   int32_t FSortMarks = 0;  // 1 main cursor, 2 next cursor; only while sorting
   int32_t FGenreIds[3] = {-1, -1, -1};  // ID3v1 genre numbers; -1 none
   int32_t FMediaType = kMediaAudio;
@@ -80,20 +95,33 @@ struct TQVListElement {
   int32_t FLoaded = 0;      // loaded into a deck since start-up; never saved
   int32_t FLengthMs = 0;    // 0 or less: unknown
   int32_t FHighlight = -1;  // 0..9; -1 none
-  wxString FAuxText;
-  wxString FEditionText;
-  wxString FSinger;
   int32_t FSelected = 0;
   TQVClipValues FClipValues;
   wxColour FRowColour;  // unset (not IsOk) unless the venue edition gives one
 
-  // Not a field of the row. Code that changes the texts of a row a list
-  // holds calls InvalidateTextCache afterwards (the list's own operations
-  // and the setters below do).
+  // Not a field of the row. The text setters below drop it; code that
+  // changes FTexts itself calls InvalidateTextCache afterwards.
   mutable TQVTextCache FTextCache;
 
-  const wxString& GetPath() const { return FColumns[kColumnFileName]; }
+  // Column texts 0..kListColumnCount-1; another column reads empty and is
+  // never written. Setting a text drops what the list derived from the texts.
+  wxString GetText(int column) const { return FTexts.Get(ColumnText(column)); }
+  void SetText(int column, const wxString& text) { SetStored(ColumnText(column), text); }
+  // The column's UTF-8 bytes, valid until the row's texts change.
+  std::string_view GetTextUtf8(int column) const { return FTexts.Bytes(ColumnText(column)); }
+  wxString GetPath() const { return GetText(kColumnFileName); }
+  wxString GetAuxText() const { return FTexts.Get(kAuxTextIndex); }
+  void SetAuxText(const wxString& text) { SetStored(kAuxTextIndex, text); }
+  wxString GetEditionText() const { return FTexts.Get(kEditionTextIndex); }
+  void SetEditionText(const wxString& text) { SetStored(kEditionTextIndex, text); }
+  wxString GetSinger() const { return FTexts.Get(kSingerIndex); }
+  void SetSinger(const wxString& text) { SetStored(kSingerIndex, text); }
   void InvalidateTextCache() const { FTextCache.Invalidate(); }
+
+  // Where the three other texts sit in FTexts, after the columns.
+  static constexpr int kAuxTextIndex = kListColumnCount;
+  static constexpr int kEditionTextIndex = kListColumnCount + 1;
+  static constexpr int kSingerIndex = kListColumnCount + 2;
 
   // Column 3: one decimal, with a leading "0" below 100 so that every column
   // can sort as text; 0 or less leaves the text as it was.
@@ -104,7 +132,17 @@ struct TQVListElement {
   // Column 6: the display name of key index 1..24; other indexes leave the
   // text as it was.
   void SetKeyText(int keyIndex);
+
+ private:
+  static int ColumnText(int column) { return column >= 0 && column < kListColumnCount ? column : -1; }
+  void SetStored(int index, const wxString& text) {
+    FTexts.Set(index, text);
+    // Nothing is derived from the number column, which the view rewrites as
+    // it paints.
+    if (index != kColumnNumber) InvalidateTextCache();
+  }
 };
+static_assert(TQVRowTexts::kCount == kListColumnCount + 3, "the row's texts: the columns and three more");
 
 // The BPM text of any value: "0%.1f" below 100, else "%.1f".
 wxString FormatBPMText(float bpm);

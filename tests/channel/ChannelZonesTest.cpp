@@ -42,7 +42,7 @@ class ChannelZones : public ::testing::Test {
     CQVAbstractList* list = GetZoneList(slot, 0);
     for (size_t i = 0; i < seconds.size(); ++i) {
       TQVListElement e;
-      e.FColumns[kColumnFileName] = wxString::Format("/m/%zu.mp3", i);
+      e.SetText(kColumnFileName, wxString::Format("/m/%zu.mp3", i));
       e.FLengthMs = seconds[i] * 1000;
       list->InsertElement(e, -1, wxString());
     }
@@ -182,7 +182,7 @@ TEST_F(ChannelZones, CustomListsAndHistorySaveAndLoadInTheZoneFolder) {
   ListWith(999, {30});
   ListWith(kZoneHistorySlot, {});
   TQVListElement played;
-  played.FColumns[kColumnFileName] = "/m/played.mp3";
+  played.SetText(kColumnFileName, "/m/played.mp3");
   AddToZoneHistory(played, 0);
   LHSaveAllCustomLists(0);
   const std::string folder = FFolder / "channelZone1";
@@ -203,8 +203,8 @@ TEST_F(ChannelZones, CustomListsAndHistorySaveAndLoadInTheZoneFolder) {
   const CQVAbstractList* history = GetZoneList(kZoneHistorySlot, 0);
   ASSERT_EQ(history->GetCount(), 1);
   // The play time stamp: "YYYY-MM-DD  hh:mm:ss".
-  EXPECT_TRUE(history->GetElement(0)->FAuxText.Matches("20?\?-?\?-?\?  ?\?:?\?:?\?"))
-      << history->GetElement(0)->FAuxText;
+  EXPECT_TRUE(history->GetElement(0)->GetAuxText().Matches("20?\?-?\?-?\?  ?\?:?\?:?\?"))
+      << history->GetElement(0)->GetAuxText();
 
   EXPECT_EQ(DeleteZoneList(4, 0), 1);
   EXPECT_TRUE(hmtest::TempFolder::ReadFile(folder + "/list_4.lhl").empty());

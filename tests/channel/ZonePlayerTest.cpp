@@ -50,7 +50,7 @@ class ZonePlayer : public ::testing::Test {
 
   static void Queue(const std::string& path, int startMs = 0, int finishMs = 0, float gain = 0.0f) {
     TQVListElement e;
-    e.FColumns[kColumnFileName] = wxString::FromUTF8(path);
+    e.SetText(kColumnFileName, wxString::FromUTF8(path));
     e.FClipValues.FStart = startMs;
     e.FClipValues.FFinish = finishMs;
     e.FClipValues.FGain = gain;

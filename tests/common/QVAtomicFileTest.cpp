@@ -114,3 +114,48 @@ TEST(QVAtomicFile, SaveRemovesTemporaryFilesOfWritersThatDied) {
     EXPECT_EQ(std::filesystem::exists(dir / c.name), !c.removed) << c.name;
   }
 }
+
+// A file that already holds the new content is left as it is (same file, no
+// temporary left; the backup asked for is still made); any difference, even
+// of one byte or only in length, is written.
+TEST(QVAtomicFile, UnchangedContentLeavesTheFileAlone) {
+  TempFolder dir;
+  const std::string path = dir / "list.zrl";
+  const std::string backup = dir / "list.bak";
+  const struct {
+    const char* old;
+    const char* fresh;
+    bool kept;
+  } cases[] = {
+      {"same bytes", "same bytes", true}, {"same bytes", "same bytez", false}, {"same bytes", "same byte", false},
+      {"same", "same bytes", false},      {"", "", true},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(backup);
+    TempFolder::WriteFile(path, c.old);
+    struct stat before;
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    QVAtomicFile out;
+    ASSERT_EQ(out.Open(path.c_str()), 1);
+    out << c.fresh;
+    out.KeepPreviousAs(backup.c_str());
+    out.KeepWhenUnchanged();
+    EXPECT_EQ(out.Commit(), 1) << c.old << " -> " << c.fresh;
+    struct stat after;
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(TempFolder::ReadFile(path), c.fresh);
+    EXPECT_EQ(after.st_ino == before.st_ino, c.kept) << c.old << " -> " << c.fresh;
+    EXPECT_EQ(TempFolder::ReadFile(backup), c.old) << c.old << " -> " << c.fresh;
+    EXPECT_EQ(CountEntries(dir.Path()), 2);
+  }
+  // Without being asked, an unchanged file is written anew as before.
+  struct stat before;
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  QVAtomicFile out;
+  ASSERT_EQ(out.Open(path.c_str()), 1);
+  out << "";
+  EXPECT_EQ(out.Commit(), 1);
+  struct stat after;
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+}

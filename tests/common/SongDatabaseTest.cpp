@@ -1,6 +1,7 @@
 #include "common/SongDatabase.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -132,6 +133,11 @@ TEST_F(SongDatabaseTest, FixtureReadsAsSpecifiedAndSurvivesARoundTrip) {
 
   std::vector<std::string> before;
   for (const auto& c : cases) before.push_back(Stored(c.name));
+  // Any store counts as a change (an unchanged database leaves its file as
+  // it is), so the save below writes the file in the system's own form.
+  TQVSongRecord same;
+  ASSERT_EQ(GetSongRecord(Wx("Cue0.mp3"), same), 1);
+  StoreSongRecord(same);
   {
     hmtest::ScopedLocale german("de_DE.UTF-8");  // numbers must not follow it
     ASSERT_EQ(SaveSongDatabase(Wx(FPath)), 1);
@@ -451,4 +457,47 @@ TEST_F(SongDatabaseTest, DamagedFileIsReplacedByItsBackupAndTheBackupSurvivesThe
   EXPECT_EQ(LoadSongDatabase(Wx(again / "db.zrx")), 1);
   EXPECT_EQ(GetSongRecordCount(), 13);
   EXPECT_EQ(TakeFileProblems().size(), 1u);
+}
+
+// A database saved as it was read leaves its file alone (the backup still
+// becomes that file); any change, a file changed by someone else meanwhile
+// or another path writes the records.
+TEST_F(SongDatabaseTest, UnchangedDatabaseLeavesItsFileAlone) {
+  TempFolder::WriteFile(FPath, kFixture);
+  auto inode = [](const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+  };
+  ASSERT_EQ(LoadSongDatabase(Wx(FPath)), 1);
+  const ino_t original = inode(FPath);
+  ASSERT_EQ(SaveSongDatabase(Wx(FPath)), 1);
+  EXPECT_EQ(inode(FPath), original);
+  EXPECT_EQ(TempFolder::ReadFile(FPath), kFixture);
+  EXPECT_EQ(TempFolder::ReadFile(FPath + ".bak"), kFixture);
+
+  const struct {
+    const char* what;
+    std::function<void()> apply;
+    int count;
+  } changes[] = {
+      {"stored", [] { StoreSongRecord(ReadDefaults("New.mp3")); }, 14},
+      {"updated", [] { UpdateSongRecord(Wx("Cues.mp3"), [](TQVSongRecord& r) { r.FBpm = 90.0f; }); }, 13},
+      {"removed", [] { RemoveSongRecord(Wx("Gain0.mp3")); }, 12},
+      {"file replaced", [this] { TempFolder::WriteFile(FPath, "<songdatabase version=\"100\">\n</songdatabase>\n"); },
+       13},
+  };
+  for (const auto& c : changes) {
+    TempFolder::WriteFile(FPath, kFixture);
+    ASSERT_EQ(LoadSongDatabase(Wx(FPath)), 1);
+    c.apply();
+    ASSERT_EQ(SaveSongDatabase(Wx(FPath)), 1);
+    EXPECT_NE(TempFolder::ReadFile(FPath), kFixture) << c.what;
+    ASSERT_EQ(LoadSongDatabase(Wx(FPath)), 1);
+    EXPECT_EQ(GetSongRecordCount(), c.count) << c.what;
+  }
+  // Saved elsewhere: written there.
+  TempFolder::WriteFile(FPath, kFixture);
+  ASSERT_EQ(LoadSongDatabase(Wx(FPath)), 1);
+  ASSERT_EQ(SaveSongDatabase(Wx(FDir / "other.zrx")), 1);
+  EXPECT_TRUE(fs::exists(FDir / "other.zrx"));
 }

@@ -11,6 +11,7 @@
 
 #include "common/QVAtomicFile.h"
 #include "common/XmlAttributes.h"
+#include "support/AwkwardTexts.h"
 #include "support/LogCapture.h"
 #include "support/ScopedLocale.h"
 #include "support/TempFolder.h"
@@ -209,25 +210,44 @@ TEST(XmlFile, EscapeTable) {
 
 // A toolkit string is escaped as its UTF-8 form is, whatever it holds.
 TEST(XmlFile, ToolkitStringsEscapeAsTheirUtf8Form) {
-  const wchar_t surrogate[] = {L'a', static_cast<wchar_t>(0xD800), L'b', 0};
-  const wchar_t nonCharacters[] = {L'x', static_cast<wchar_t>(0xFFFE), static_cast<wchar_t>(0xFFFF), L'y', 0};
-  const wxString texts[] = {
-      wxString(),
-      wxString("plain text 123"),
-      wxString::FromUTF8("Bj\xC3\xB6rk \xE2\x82\xAC \xF0\x9F\x8E\xB5 \xC3\xA9t\xC3\xA9"),
-      wxString("<a href=\"x\">'&'</a>\t\n\r\x01\x1F\x7F"),
-      wxString(nonCharacters),
-      wxString(surrogate),
-      wxString(L"before", 6) + wxString(L"\0after", 6),
-      wxString(5000, wxUniChar(0x20AC)),
-  };
-  for (const wxString& text : texts) {
+  for (const wxString& text : hmtest::AwkwardTexts()) {
     std::string direct = "k=\"";
     AppendXmlEscaped(direct, text);
     std::string viaUtf8 = "k=\"";
     AppendXmlEscaped(viaUtf8, text.utf8_str().data());
     EXPECT_EQ(direct, viaUtf8) << text.utf8_str().data();
   }
+}
+
+// UTF-8 of a known length escapes as the same bytes as a C string would,
+// never reading past its end; the three-byte form of a surrogate is refused
+// whole.
+TEST(XmlFile, Utf8OfAKnownLengthEscapesAsACString) {
+  std::vector<std::string> sources = {"", "plain", "\xC3\xA9t\xC3\xA9", "a\0b"};
+  for (int b = 1; b < 256; ++b) {
+    sources.push_back(std::string(1, static_cast<char>(b)));
+    sources.push_back("\xE2" + std::string(1, static_cast<char>(b)));
+    sources.push_back("\xF0\x9F" + std::string(1, static_cast<char>(b)) + "z");
+  }
+  for (const std::string& source : sources) {
+    if (source.find("\xED") != std::string::npos) continue;
+    std::string direct = "k=\"";
+    EXPECT_EQ(AppendXmlEscapedUtf8(direct, source), 1);
+    std::string viaCString = "k=\"";
+    AppendXmlEscaped(viaCString, source.c_str());
+    EXPECT_EQ(direct, viaCString) << source;
+  }
+  // A view ending inside a character: the bytes after it are not looked at.
+  const std::string euro = "x\xE2\x82\xAC";
+  std::string cut;
+  AppendXmlEscapedUtf8(cut, std::string_view(euro).substr(0, 3));
+  EXPECT_EQ(cut, "x\xEF\xBF\xBD");
+  std::string refused = "kept";
+  EXPECT_EQ(AppendXmlEscapedUtf8(refused, "a\xED\xA0\x80" "b"), 0);
+  EXPECT_EQ(refused, "kept");
+  std::string hangul;
+  EXPECT_EQ(AppendXmlEscapedUtf8(hangul, "\xED\x9F\xBF"), 1);
+  EXPECT_EQ(hangul, "\xED\x9F\xBF");
 }
 
 TEST(XmlFile, EveryEscapedTextReadsBack) {

@@ -18,8 +18,8 @@ namespace {
 
 TQVListElement Row(const std::string& title, int lengthMs = 1000) {
   TQVListElement e;
-  e.FColumns[kColumnTitle] = Wx(title);
-  e.FColumns[kColumnFileName] = Wx("/music/" + title + ".mp3");
+  e.SetText(kColumnTitle, Wx(title));
+  e.SetText(kColumnFileName, Wx("/music/" + title + ".mp3"));
   e.FLengthMs = lengthMs;
   return e;
 }
@@ -31,13 +31,13 @@ void Fill(CQVAbstractList& list, const std::vector<std::string>& titles) {
 // The titles of the visible rows, separated by blanks.
 std::string Titles(const CQVAbstractList& list) {
   std::string out;
-  for (int i = 0; i < list.GetCount(); ++i) out += (i ? " " : "") + Utf8(list.GetElement(i)->FColumns[kColumnTitle]);
+  for (int i = 0; i < list.GetCount(); ++i) out += (i ? " " : "") + Utf8(list.GetElement(i)->GetText(kColumnTitle));
   return out;
 }
 
 std::string TitleAt(const CQVAbstractList& list, int index) {
   const TQVListElement* e = list.GetElement(index);
-  return e ? Utf8(e->FColumns[kColumnTitle]) : "-";
+  return e ? Utf8(e->GetText(kColumnTitle)) : "-";
 }
 
 }  // namespace
@@ -166,7 +166,7 @@ TEST(CQVAbstractList, SearchWordsAndMatching) {
   CQVAbstractList list;
   auto add = [&](const char* title, int column, const char* text, int isNew = 0) {
     TQVListElement e = Row(title);
-    if (column >= 0) e.FColumns[column] = Wx(text);
+    if (column >= 0) e.SetText(column, Wx(text));
     e.FIsNew = isNew;
     list.InsertElement(e, -1, "");
   };
@@ -209,7 +209,7 @@ TEST(CQVAbstractList, SearchWordsAndMatching) {
   // A changed row is found under its new texts.
   TQVListElement changed;
   list.GetElementCopy(0, changed);
-  changed.FColumns[kColumnArtist] = "Zed";
+  changed.SetText(kColumnArtist, "Zed");
   list.SetElement(0, changed);
   list.SetSearchFilter("zed", 0, nullptr, 0, -1);
   EXPECT_EQ(Titles(list), "CD");
@@ -221,11 +221,11 @@ TEST(CQVAbstractList, CriteriaBounds) {
   CQVAbstractList list;
   for (int i = 0; i < 5; ++i) {
     TQVListElement e = Row(std::to_string(i));
-    e.FColumns[kColumnYear] = years[i];
-    e.FColumns[kColumnBPM] = bpms[i];
+    e.SetText(kColumnYear, years[i]);
+    e.SetText(kColumnBPM, bpms[i]);
     e.FMediaType = i == 3 ? kMediaVideo : kMediaAudio;
     e.FIsNew = i == 4;
-    e.FColumns[kColumnArtist] = i == 1 ? "Ann" : "Bob";
+    e.SetText(kColumnArtist, i == 1 ? "Ann" : "Bob");
     e.FGenreIds[0] = i == 0 ? 17 : -1;
     e.FGenreIds[2] = i == 2 ? 17 : 3;
     list.InsertElement(e, -1, "");
@@ -274,13 +274,13 @@ TEST(CQVAbstractList, StableSortBothWaysWithTheCursorsFollowing) {
   const char* titles[] = {"b", "A", "c", "a", "B"};
   for (int i = 0; i < 5; ++i) {
     TQVListElement e = Row(titles[i]);
-    e.FColumns[kColumnComment] = Wx(std::to_string(i));
-    e.FColumns[kColumnYear] = i == 0 ? "999" : "2001";
+    e.SetText(kColumnComment, Wx(std::to_string(i)));
+    e.SetText(kColumnYear, i == 0 ? "999" : "2001");
     list.InsertElement(e, -1, "");
   }
   auto order = [&] {
     std::string out;
-    for (int i = 0; i < list.GetCount(); ++i) out += Utf8(list.GetElement(i)->FColumns[kColumnComment]);
+    for (int i = 0; i < list.GetCount(); ++i) out += Utf8(list.GetElement(i)->GetText(kColumnComment));
     return out;
   };
   const struct {
@@ -296,7 +296,7 @@ TEST(CQVAbstractList, StableSortBothWaysWithTheCursorsFollowing) {
   for (const auto& c : cases) {
     // Main cursor on row 2, next on row 4, wherever they are now.
     for (int i = 0; i < list.GetCount(); ++i) {
-      const std::string tag = Utf8(list.GetElement(i)->FColumns[kColumnComment]);
+      const std::string tag = Utf8(list.GetElement(i)->GetText(kColumnComment));
       if (tag == "2") list.SetMainCursor(i);
       if (tag == "4") list.SetNextCursor(i);
     }
@@ -313,7 +313,7 @@ TEST(CQVAbstractList, StableSortBothWaysWithTheCursorsFollowing) {
   list.SortByColumn(kColumnTitle, 1);
   TQVListElement first;
   list.GetElementCopy(0, first);
-  first.FColumns[kColumnTitle] = "zz";
+  first.SetText(kColumnTitle, "zz");
   list.SetElement(0, first);
   list.UpdateSongInfo("c.mp3", 128.0f, -1, -1, nullptr);  // BPM of row "c"
   list.SortByColumn(kColumnTitle, 1);
@@ -348,7 +348,7 @@ TEST(CQVAbstractList, RemoveMissingFilesKeepsCdTracksAndDropsFolders) {
                                folder / "cd/1234_Track01.cda$", folder / "gone2.mp3"};
   for (const std::string& p : paths) {
     TQVListElement e = Row(p.substr(p.rfind('/') + 1));
-    e.FColumns[kColumnFileName] = Wx(p);
+    e.SetText(kColumnFileName, Wx(p));
     list.InsertElement(e, -1, "");
   }
   list.SelectElement(4, 1);
@@ -368,8 +368,8 @@ TEST(CQVAbstractList, UpdateSongInfoReachesEveryRowOfTheFile) {
   const char* paths[] = {"/x/song.mp3", "/y/song.mp3", "/x/other.mp3", "/x/Song.mp3", "/x/song.mp3.bak"};
   for (const char* p : paths) {
     TQVListElement e = Row(p, 500);
-    e.FColumns[kColumnFileName] = p;
-    e.FColumns[kColumnKey] = "old";
+    e.SetText(kColumnFileName, p);
+    e.SetText(kColumnKey, "old");
     list.InsertElement(e, -1, "");
   }
   list.SetSearchFilter("/y/", 0, nullptr, 0, -1);  // hides all rows but one
@@ -380,9 +380,9 @@ TEST(CQVAbstractList, UpdateSongInfoReachesEveryRowOfTheFile) {
   for (int i = 0; i < list.GetCount(); ++i) {
     const TQVListElement& e = *list.GetElement(i);
     const bool match = i < 2;
-    EXPECT_EQ(Utf8(e.FColumns[kColumnBPM]), match ? "128.0" : "") << i;
-    EXPECT_EQ(Utf8(e.FColumns[kColumnTime]), match ? "01:01" : "") << i;
-    EXPECT_EQ(Utf8(e.FColumns[kColumnKey]), match ? "8A" : "old") << i;
+    EXPECT_EQ(Utf8(e.GetText(kColumnBPM)), match ? "128.0" : "") << i;
+    EXPECT_EQ(Utf8(e.GetText(kColumnTime)), match ? "01:01" : "") << i;
+    EXPECT_EQ(Utf8(e.GetText(kColumnKey)), match ? "8A" : "old") << i;
     EXPECT_EQ(e.FLengthMs, match ? 61000 : 500) << i;
     EXPECT_EQ(e.FLoaded, match ? 1 : 0) << i;
   }
@@ -390,9 +390,9 @@ TEST(CQVAbstractList, UpdateSongInfoReachesEveryRowOfTheFile) {
   list.UpdateSongInfo("song.mp3", -1.0f, -1, 0, "-");
   list.UpdateSongInfo("other.mp3", 1.0f, 2000, 1, "-x");
   EXPECT_EQ(list.GetElement(0)->FLoaded, 0);
-  EXPECT_EQ(Utf8(list.GetElement(0)->FColumns[kColumnBPM]), "128.0");
-  EXPECT_EQ(Utf8(list.GetElement(2)->FColumns[kColumnKey]), "old");
-  EXPECT_EQ(Utf8(list.GetElement(2)->FColumns[kColumnBPM]), "");
+  EXPECT_EQ(Utf8(list.GetElement(0)->GetText(kColumnBPM)), "128.0");
+  EXPECT_EQ(Utf8(list.GetElement(2)->GetText(kColumnKey)), "old");
+  EXPECT_EQ(Utf8(list.GetElement(2)->GetText(kColumnBPM)), "");
   EXPECT_EQ(list.GetElement(2)->FLengthMs, 2000);
   list.SetSearchFilter("b128", 0, nullptr, 0, -1);  // the search sees the new texts
   EXPECT_EQ(list.GetCount(), 2);
@@ -413,7 +413,7 @@ TEST(CQVAbstractList, SelectionHighlightAndSetElementKeepTheCountInStep) {
   EXPECT_EQ(list.GetLastSelected(), 4);
   list.ResetIterator(1);
   std::string seen;
-  for (TQVListElement* e = nullptr; list.GetNextElement(e);) seen += Utf8(e->FColumns[kColumnTitle]);
+  for (TQVListElement* e = nullptr; list.GetNextElement(e);) seen += Utf8(e->GetText(kColumnTitle));
   EXPECT_EQ(seen, "r2r4");
 
   TQVListElement row;
@@ -456,11 +456,11 @@ TEST(CQVAbstractList, SongDatabaseFillsRowsAndTotals) {
   columns[kColumnFileName] = "/music/clip.mkv";
   list.InsertElementFromFields(columns, -1, -1, -1, 0, 0, 0, "", -1, nullptr, "");
   const TQVListElement& known = *list.GetElement(1);
-  EXPECT_EQ(Utf8(known.FColumns[kColumnBPM]), "00.0");
-  EXPECT_EQ(Utf8(known.FColumns[kColumnTime]), "02:05");
+  EXPECT_EQ(Utf8(known.GetText(kColumnBPM)), "00.0");
+  EXPECT_EQ(Utf8(known.GetText(kColumnTime)), "02:05");
   EXPECT_EQ(known.FLengthMs, 125000);
   EXPECT_EQ(known.FGenreIds[0], 17);
-  EXPECT_EQ(known.FSinger, "singer");
+  EXPECT_EQ(known.GetSinger(), "singer");
   EXPECT_EQ(known.FClipValues.FGain, 2.0f);
   EXPECT_TRUE(known.FRowColour.IsOk());
   EXPECT_EQ(list.GetElement(0)->FMediaType, kMediaVideo);
@@ -472,7 +472,7 @@ TEST(CQVAbstractList, SongDatabaseFillsRowsAndTotals) {
   list.RecomputeTotal();
   EXPECT_EQ(list.GetTotal(), 2 * 125000.0);
   list.SetScheduleTexts(0, 0);
-  EXPECT_TRUE(list.GetElement(2)->FAuxText.StartsWith(" [sched. "));
+  EXPECT_TRUE(list.GetElement(2)->GetAuxText().StartsWith(" [sched. "));
   SaveSongDatabase(Wx(folder / "db.zrx"));  // frees it
 }
 

@@ -47,8 +47,8 @@ void MakeFolder(const std::string& path) { ::mkdir(path.c_str(), 0755); }
 
 TQVListElement Element(const std::string& path, const std::string& title, int selected) {
   TQVListElement element;
-  element.FColumns[kColumnFileName] = Wx(path);
-  element.FColumns[1] = Wx(title);
+  element.SetText(kColumnFileName, Wx(path));
+  element.SetText(1, Wx(title));
   element.FSelected = selected;
   return element;
 }
@@ -325,8 +325,8 @@ TEST_F(BrowserTest, DropsGoOnlyToListNodes) {
   browser->OnDragOver(5, RowY(*browser, row), 3);
   browser->OnDropElements(*explorer->GetElement(0), 1);
   ASSERT_EQ(target->GetCount(), 2);
-  EXPECT_EQ(target->GetElement(0)->FColumns[1], "one");
-  EXPECT_EQ(target->GetElement(1)->FColumns[1], "three");
+  EXPECT_EQ(target->GetElement(0)->GetText(1), "one");
+  EXPECT_EQ(target->GetElement(1)->GetText(1), "three");
   EXPECT_EQ(target->GetElement(1)->FSelected, 0);
   EXPECT_EQ(browser->FHoverRow, -1);
 
@@ -707,8 +707,8 @@ TEST_F(BrowserFilesTest, CollidingNamesGetNumberedFiles) {
   const int second = browser->FindEntry(IdOf(*browser, "a:b"))->FRow.FSlot;
   ASSERT_EQ(browser->GetSlotList(first)->GetCount(), 1);
   ASSERT_EQ(browser->GetSlotList(second)->GetCount(), 1);
-  EXPECT_EQ(browser->GetSlotList(first)->GetElement(0)->FColumns[1], "one");
-  EXPECT_EQ(browser->GetSlotList(second)->GetElement(0)->FColumns[1], "two");
+  EXPECT_EQ(browser->GetSlotList(first)->GetElement(0)->GetText(1), "one");
+  EXPECT_EQ(browser->GetSlotList(second)->GetElement(0)->GetText(1), "two");
 }
 
 TEST_F(BrowserFilesTest, NamesThatLeaveTheirFolderAreRefused) {
@@ -770,7 +770,7 @@ TEST_F(BrowserFilesTest, DamagedListsFileIsSetAsideAndTheListsComeBackFromTheirF
       ASSERT_GE(id, 0) << r.name;
       CQVAbstractList* list = browser->GetSlotList(browser->FindEntry(id)->FRow.FSlot);
       ASSERT_EQ(list->GetCount(), 1) << r.name;
-      EXPECT_EQ(list->GetElement(0)->FColumns[1], r.title) << r.name;
+      EXPECT_EQ(list->GetElement(0)->GetText(1), r.title) << r.name;
     }
     EXPECT_EQ(browser->GetShownList(), browser->GetSlotList(browser->FSlotDatabase));
     const std::vector<wxString> told = TakeFileProblems();

@@ -51,9 +51,9 @@ constexpr int kCtrl = kQVModCtrl | kQVModCommand;
 void FillList(CQVAbstractList& list, int rows, const wxString& prefix = "Title ") {
   for (int i = 0; i < rows; ++i) {
     TQVListElement e;
-    e.FColumns[kColumnTitle] = wxString::Format("%s%02d", prefix, i);
-    e.FColumns[kColumnArtist] = "Artist";
-    e.FColumns[kColumnFileName] = wxString::Format("/music/%s%02d.mp3", prefix, i);
+    e.SetText(kColumnTitle, wxString::Format("%s%02d", prefix, i));
+    e.SetText(kColumnArtist, "Artist");
+    e.SetText(kColumnFileName, wxString::Format("/music/%s%02d.mp3", prefix, i));
     list.InsertElement(e, -1, wxString());
   }
 }
@@ -220,7 +220,7 @@ TEST_F(CQVPlaylistTest, WheelHeaderAndBorderDrag) {
   EXPECT_EQ(FList.GetSortDirection(), 1);
   Click(100, b / 2);
   EXPECT_EQ(FList.GetSortDirection(), -1);
-  EXPECT_EQ(FList.GetElement(0)->FColumns[kColumnTitle], "Title 19");
+  EXPECT_EQ(FList.GetElement(0)->GetText(kColumnTitle), "Title 19");
   Click(30, b / 2);  // column 0 never sorts
   EXPECT_EQ(FList.GetSortColumn(), kColumnTitle);
 
@@ -315,7 +315,7 @@ TEST_F(CQVPlaylistTest, KeyTable) {
   // Ctrl+Down moves the element; unhandled keys go to the key callback.
   FView->SetMainCursor(0);
   FView->HandleInput(Key(WXK_DOWN, kCtrl));
-  EXPECT_EQ(FList.GetElement(1)->FColumns[kColumnTitle], "Title 00");
+  EXPECT_EQ(FList.GetElement(1)->GetText(kColumnTitle), "Title 00");
   FView->FKeyCallback = [](int key, int, int) { g_keys.push_back(key); };
   FView->HandleInput(Key('Q', 0, 'q'));
   EXPECT_EQ(g_keys, std::vector<int>{'Q'});
@@ -392,7 +392,7 @@ TEST_F(CQVPlaylistTest, DeletingFilesTakesOnlyRegularFiles) {
   ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
   for (const std::string& p : {a, link, b, std::string("/cd/track01.cda$")}) {
     TQVListElement e;
-    e.FColumns[kColumnFileName] = wxString::FromUTF8(p.c_str());
+    e.SetText(kColumnFileName, wxString::FromUTF8(p.c_str()));
     list.InsertElement(e, -1, wxString());
   }
   FView->SetList(&list, 0);
@@ -430,13 +430,13 @@ TEST_F(CQVPlaylistTest, DeletingFilesTakesOnlyRegularFiles) {
 
 TEST_F(CQVPlaylistTest, DropsInsertAtTheRowOrAppendTheSelection) {
   TQVListElement dropped;
-  dropped.FColumns[kColumnTitle] = "Dropped";
+  dropped.SetText(kColumnTitle, "Dropped");
   FView->OnListElementDropped(&dropped, 10, RowY(3), 0, nullptr);
-  EXPECT_EQ(FList.GetElement(3)->FColumns[kColumnTitle], "Dropped");
+  EXPECT_EQ(FList.GetElement(3)->GetText(kColumnTitle), "Dropped");
   EXPECT_EQ(FList.GetMainCursor(), 3);
   FView->OnListElementDropped(&dropped, 10, RowY(3) + 40 * FView->FLineHeight, 0, nullptr);
   EXPECT_EQ(FList.GetCount(), 22);
-  EXPECT_EQ(FList.GetElement(21)->FColumns[kColumnTitle], "Dropped");
+  EXPECT_EQ(FList.GetElement(21)->GetText(kColumnTitle), "Dropped");
   EXPECT_EQ(FList.GetMainCursor(), 21);
 
   CQVPlaylist* second = NewView();
@@ -447,8 +447,8 @@ TEST_F(CQVPlaylistTest, DropsInsertAtTheRowOrAppendTheSelection) {
   second->SelectElement(1, 1);
   FView->OnListElementDropped(&dropped, 10, RowY(0), 1, second);
   ASSERT_EQ(FList.GetCount(), 24);
-  EXPECT_EQ(FList.GetElement(22)->FColumns[kColumnTitle], "Other 01");
-  EXPECT_EQ(FList.GetElement(23)->FColumns[kColumnTitle], "Other 03");
+  EXPECT_EQ(FList.GetElement(22)->GetText(kColumnTitle), "Other 01");
+  EXPECT_EQ(FList.GetElement(23)->GetText(kColumnTitle), "Other 03");
   EXPECT_EQ(FList.GetElement(23)->FSelected, 0);
 
   FView->SetLocked(1);
@@ -495,7 +495,7 @@ TEST_F(CQVPlaylistTest, DragCarriesATokenOnlyWhileItRuns) {
   EXPECT_EQ(FView->FIsDragSource, 0);
   EXPECT_EQ(FView->FLeftDown, 0);
   ASSERT_EQ(other.GetCount(), 1);
-  EXPECT_EQ(other.GetElement(0)->FColumns[kColumnTitle], "Title 02");
+  EXPECT_EQ(other.GetElement(0)->GetText(kColumnTitle), "Title 02");
   // No address in the payload: 8 bytes of token, multi 0, deck -1.
   ASSERT_EQ(g_payload.size(), 16u);
   EXPECT_EQ(ReadDragPayload(g_payload.data()).multi, 0);

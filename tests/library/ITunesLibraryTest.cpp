@@ -49,7 +49,7 @@ class ITunesLibraryTest : public ::testing::Test {
   static std::string Titles(const CQVAbstractList& list) {
     std::string out;
     for (int i = 0; i < list.GetCount(); ++i)
-      out += (i ? " " : "") + Utf8(list.GetElement(i)->FColumns[kColumnTitle]);
+      out += (i ? " " : "") + Utf8(list.GetElement(i)->GetText(kColumnTitle));
     return out;
   }
   static std::string Names(const std::vector<TITunesPlaylist>& records) {
@@ -149,7 +149,7 @@ TEST_F(ITunesLibraryTest, TrackKeysFillTheColumnsAndUnplayableTracksAreDropped) 
   const TQVListElement& row = *list.GetElement(0);
   const char* expected[kListColumnCount] = {"", "Song", "Band", "128", "", "Rock", "", "nice ", "Disc", "3", "1999",
                                             nullptr};
-  for (int c = 0; c < kColumnFileName; ++c) EXPECT_EQ(Utf8(row.FColumns[c]), expected[c]) << "column " << c;
+  for (int c = 0; c < kColumnFileName; ++c) EXPECT_EQ(Utf8(row.GetText(c)), expected[c]) << "column " << c;
   EXPECT_EQ(Utf8(row.GetPath()), FFolder / "Song.mp3");
   EXPECT_EQ(row.FGenreIds[0], -1);
 }
@@ -276,7 +276,7 @@ TEST_F(ITunesLibraryTest, EntitiesAreNeitherLoadedNorExpanded) {
   CQVAbstractList list;
   parseITunesXML(&list, nullptr, 0);
   ASSERT_EQ(list.GetCount(), 1);
-  const std::string title = Utf8(list.GetElement(0)->FColumns[kColumnTitle]);
+  const std::string title = Utf8(list.GetElement(0)->GetText(kColumnTitle));
   EXPECT_EQ(title.find("SECRET"), std::string::npos);
   EXPECT_EQ(title.find("INNER"), std::string::npos);
 }

@@ -52,25 +52,25 @@ void FillThreeRows(CQVAbstractList& list) {
   list.FOverrideDuration = 1800;
   list.FShuffleOnLoad = 1;
   TQVListElement a;
-  a.FColumns[kColumnNumber] = "99";  // the position is written, not this
-  a.FColumns[kColumnTitle] = "Say \"Hi\" & Bye";
-  a.FColumns[kColumnArtist] = "Rock'n'Roll <Band>";
-  a.FColumns[kColumnGenre] = "Rock";
-  a.FColumns[kColumnFileName] = "/m/a.mp3";
+  a.SetText(kColumnNumber, "99");  // the position is written, not this
+  a.SetText(kColumnTitle, "Say \"Hi\" & Bye");
+  a.SetText(kColumnArtist, "Rock'n'Roll <Band>");
+  a.SetText(kColumnGenre, "Rock");
+  a.SetText(kColumnFileName, "/m/a.mp3");
   a.SetBPMText(128.0f);
   a.SetTimeText(215000);
   a.FLengthMs = 215000;
-  a.FAuxText = "aux";
+  a.SetAuxText("aux");
   a.FIsNew = 1;
-  a.FSinger = "not stored";
+  a.SetSinger("not stored");
   a.FLoaded = 1;
   list.InsertElement(a, -1, "");
   TQVListElement b;
-  b.FColumns[kColumnTitle] = "Tab\there";
-  b.FColumns[kColumnComment] = "line1\nline2\r";
-  b.FColumns[kColumnAlbum] = wxString::FromUTF8("ctl\x01\x1f" "end");
-  b.FColumns[kColumnYear] = "1999";
-  b.FColumns[kColumnFileName] = "/m/b.mp3";
+  b.SetText(kColumnTitle, "Tab\there");
+  b.SetText(kColumnComment, "line1\nline2\r");
+  b.SetText(kColumnAlbum, wxString::FromUTF8("ctl\x01\x1f" "end"));
+  b.SetText(kColumnYear, "1999");
+  b.SetText(kColumnFileName, "/m/b.mp3");
   b.FGenreIds[0] = 5;
   b.FGenreIds[2] = 7;
   b.FExplicit = 1;
@@ -78,15 +78,15 @@ void FillThreeRows(CQVAbstractList& list) {
   b.FMediaType = -1;
   list.InsertElement(b, -1, "");
   TQVListElement c;
-  c.FColumns[kColumnTitle] = wxString::FromUTF8("\xC3\x9Cn\xC3\xAF \xE2\x82\xAC\xEF\xBF\xBF");  // U+FFFF left out
-  c.FColumns[kColumnFileName] = "/m/c.zip";
+  c.SetText(kColumnTitle, wxString::FromUTF8("\xC3\x9Cn\xC3\xAF \xE2\x82\xAC\xEF\xBF\xBF"));  // U+FFFF left out
+  c.SetText(kColumnFileName, "/m/c.zip");
   c.FMediaType = kMediaKaraoke;
   c.FLengthMs = -1;
   list.InsertElement(c, -1, "");
 }
 
 std::string Column(const CQVAbstractList& list, int row, int column) {
-  return Utf8(list.GetElement(row)->FColumns[column]);
+  return Utf8(list.GetElement(row)->GetText(column));
 }
 
 void CollectUntil(CQVAbstractList& list, int count) {
@@ -110,12 +110,12 @@ std::string Describe(const wxString& imageFile, int overrideDuration, int shuffl
 }
 std::string Describe(const TQVListElement& e) {
   std::string line;
-  for (const wxString& text : e.FColumns) line += Utf8(text) + "|";
+  for (int column = 0; column < kListColumnCount; ++column) line += Utf8(e.GetText(column)) + "|";
   for (int id : e.FGenreIds) line += std::to_string(id) + "|";
   for (int n : {e.FLengthMs, e.FHighlight, e.FMediaType, e.FExplicit, e.FIsNew, e.FSortMarks, e.FLoaded,
                 e.FSelected, e.FFade})
     line += std::to_string(n) + "|";
-  return line + Utf8(e.FAuxText) + "|" + Utf8(e.FSinger);
+  return line + Utf8(e.GetAuxText()) + "|" + Utf8(e.GetSinger());
 }
 
 // The list file read the way it was read before streaming: the whole document
@@ -142,13 +142,16 @@ std::vector<std::string> ReadAsTree(const std::string& path) {
       e.FMediaType = std::max(0, GetXmlAttrInt(node, "mediatype", nullptr));
       e.FExplicit = GetXmlAttrBool(node, "explicit", nullptr);
       e.FIsNew = GetXmlAttrBool(node, "isnew", nullptr);
-      GetXmlAttrString(e.FAuxText, node, "auxstr", nullptr);
-      GetXmlAttrString(e.FSinger, node, "singer", nullptr);
+      wxString aux, singer;
+      GetXmlAttrString(aux, node, "auxstr", nullptr);
+      GetXmlAttrString(singer, node, "singer", nullptr);
+      e.SetAuxText(aux);
+      e.SetSinger(singer);
       for (int column = 0; column < kListColumnCount; ++column) {
         const XmlText value(GetXmlAttr(node, ListColumnKeys[column]));
-        if (value) e.FColumns[column] = wxString::FromUTF8(XmlChars(value));
+        if (value) e.SetText(column, wxString::FromUTF8(XmlChars(value)));
       }
-      if (e.FGenreIds[0] < 0) e.FGenreIds[0] = GetGenreIndex(e.FColumns[kColumnGenre]);
+      if (e.FGenreIds[0] < 0) e.FGenreIds[0] = GetGenreIndex(e.GetText(kColumnGenre));
       lines.push_back(Describe(e));
     }
   }
@@ -239,7 +242,7 @@ TEST(ListFiles, RoundTripKeepsRowsAndCutsOnlyTheWrittenCopy) {
   CQVAbstractList list;
   FillThreeRows(list);
   const std::string longTitle(5000, 'x');
-  list.GetElement(1)->FColumns[kColumnTitle] = Wx(longTitle);
+  list.GetElement(1)->SetText(kColumnTitle, Wx(longTitle));
   ASSERT_EQ(list.SaveListContents(Wx(folder / "l.zrl"), 1), 1);
   EXPECT_EQ(Column(list, 1, kColumnTitle), longTitle);  // the live row is whole
 
@@ -265,8 +268,8 @@ TEST(ListFiles, RoundTripKeepsRowsAndCutsOnlyTheWrittenCopy) {
     EXPECT_EQ(read.FHighlight, saved.FHighlight);
     EXPECT_EQ(read.FIsNew, saved.FIsNew);
     EXPECT_EQ(read.FExplicit, saved.FExplicit);
-    EXPECT_EQ(read.FAuxText, saved.FAuxText);
-    EXPECT_EQ(read.FSinger, "");
+    EXPECT_EQ(read.GetAuxText(), saved.GetAuxText());
+    EXPECT_EQ(read.GetSinger(), "");
     EXPECT_EQ(read.FLoaded, 0);
   }
   EXPECT_EQ(back.GetElement(0)->FGenreIds[0], 17);
@@ -324,7 +327,7 @@ TEST(ListFiles, OddAttributesReadAsTheirDefaults) {
     EXPECT_EQ(e.FIsNew, s.isNew) << s.song;
     EXPECT_EQ(e.FGenreIds[0], s.genre1) << s.song;
     EXPECT_EQ(e.FLengthMs, s.lengthMs) << s.song;
-    EXPECT_EQ(Utf8(e.FSinger), s.singer) << s.song;
+    EXPECT_EQ(Utf8(e.GetSinger()), s.singer) << s.song;
     EXPECT_EQ(e.FFade, -1);
   }
 }
@@ -448,11 +451,12 @@ TEST(ListFiles, LargeListLoadsInLittleMemory) {
   const long held = StatusKb("VmRSS") - before;
   const long peak = StatusKb("VmHWM") - before;
   ASSERT_GT(before, 0);
-  // The aim is 1.8 KB a row (its texts as toolkit strings and its fields),
-  // held and at the peak alike: reading must not cost more than the rows. The
-  // ceilings are twice that, so only a real regression trips them (a whole
-  // parsed document left about 7 KB a row resident).
-  constexpr long kAimKb = 180 * 1000;
+  // The aim is 350 bytes a row (its texts in one compact block and its
+  // fields), held and at the peak alike: reading must not cost more than the
+  // rows. The ceilings are twice that, so only a real regression trips them
+  // (texts as toolkit strings took 1.75 KB a row, a whole parsed document
+  // left about 7 KB a row resident).
+  constexpr long kAimKb = 35 * 1000;
   EXPECT_LT(held, 2 * kAimKb) << "KB held by " << kRows << " rows";
   EXPECT_LT(peak, 2 * kAimKb) << "KB at the peak of reading " << kRows << " rows";
   std::printf("list of %d rows: %ld KB held, %ld KB at the peak\n", kRows, held, peak);

@@ -102,22 +102,22 @@ TEST_F(ListLoader, FolderTreeIsBuiltSubFoldersFirst) {
   ASSERT_EQ(list.GetCount(), 5);
 
   const TQVListElement& a = *list.GetElement(2);
-  EXPECT_EQ(Utf8(a.FColumns[kColumnTitle]), "a");
-  EXPECT_EQ(Utf8(a.FColumns[kColumnBPM]), "128.0");
-  EXPECT_EQ(Utf8(a.FColumns[kColumnTime]), "03:35");
+  EXPECT_EQ(Utf8(a.GetText(kColumnTitle)), "a");
+  EXPECT_EQ(Utf8(a.GetText(kColumnBPM)), "128.0");
+  EXPECT_EQ(Utf8(a.GetText(kColumnTime)), "03:35");
   EXPECT_EQ(a.FLengthMs, 215000);
   const TQVListElement& b = *list.GetElement(3);
-  EXPECT_EQ(Utf8(b.FColumns[kColumnTitle]), "Tagged Title");
-  EXPECT_EQ(Utf8(b.FColumns[kColumnArtist]), "Tagged Artist");
-  EXPECT_EQ(Utf8(b.FColumns[kColumnKey]), KeyName("8A"));
+  EXPECT_EQ(Utf8(b.GetText(kColumnTitle)), "Tagged Title");
+  EXPECT_EQ(Utf8(b.GetText(kColumnArtist)), "Tagged Artist");
+  EXPECT_EQ(Utf8(b.GetText(kColumnKey)), KeyName("8A"));
   EXPECT_EQ(b.FGenreIds[0], 17);  // "Rock"
-  EXPECT_EQ(Utf8(b.FColumns[kColumnNumber]), "");
+  EXPECT_EQ(Utf8(b.GetText(kColumnNumber)), "");
   TQVSongRecord stored;
   ASSERT_EQ(GetSongRecord("b.mp3", stored), 1);  // the tag's key went into the database
   EXPECT_EQ(stored.FPitchKey, KeyIndexFromName("8A"));
   const TQVListElement& zero = *list.GetElement(4);
-  EXPECT_EQ(Utf8(zero.FColumns[kColumnArtist]), "Zero");
-  EXPECT_EQ(Utf8(zero.FColumns[kColumnTitle]), "Bytes");
+  EXPECT_EQ(Utf8(zero.GetText(kColumnArtist)), "Zero");
+  EXPECT_EQ(Utf8(zero.GetText(kColumnTitle)), "Bytes");
   EXPECT_EQ(list.GetTotal(), 215000.0);
   EXPECT_EQ(list.CollectLoaderResults(), 0);
 
@@ -128,7 +128,7 @@ TEST_F(ListLoader, FolderTreeIsBuiltSubFoldersFirst) {
   EXPECT_EQ(Paths(direct),
             (std::vector<std::string>{root + "/a.wav", root + "/b.mp3", root + "/Zero - Bytes.mp3"}));
   ASSERT_EQ(direct.GetCount(), 3);
-  EXPECT_EQ(Utf8(direct.GetElement(1)->FColumns[kColumnTitle]), "b");
+  EXPECT_EQ(Utf8(direct.GetElement(1)->GetText(kColumnTitle)), "b");
   direct.AddFolder(Wx(folder / "missing"), 0, 0);
   direct.AddFile(Wx(root + "/notes.txt"), 0, "");
   EXPECT_EQ(direct.GetCount(), 3);
@@ -200,7 +200,7 @@ TEST_F(ListLoader, KeyWriteBackKeepsFieldsWrittenMeanwhile) {
     EXPECT_EQ(record.FPitchKey, tagKey) << round;
     EXPECT_EQ(record.FBpm, static_cast<float>(100 + round)) << round;
     EXPECT_EQ(record.FCues[0], 4410 + round) << round;
-    EXPECT_EQ(Utf8(e.FColumns[kColumnKey]), KeyName("8A"));
+    EXPECT_EQ(Utf8(e.GetText(kColumnKey)), KeyName("8A"));
   }
 
   // A key the database already holds wins over the tag's.
@@ -213,7 +213,7 @@ TEST_F(ListLoader, KeyWriteBackKeepsFieldsWrittenMeanwhile) {
   ASSERT_EQ(BuildListElement(Wx(path), &e, 1, nullptr), 1);
   char name[8];
   KeyIndexToName(3, name);
-  EXPECT_EQ(Utf8(e.FColumns[kColumnKey]), name);
+  EXPECT_EQ(Utf8(e.GetText(kColumnKey)), name);
   ASSERT_EQ(GetSongRecord("keyed.mp3", record), 1);
   EXPECT_EQ(record.FPitchKey, 3);
 }

@@ -23,7 +23,7 @@ std::vector<std::string> ShuffledOrder(unsigned seed) {
   list.Shuffle();
   SetListRandomEngine(nullptr);
   std::vector<std::string> order;
-  for (int i = 0; i < list.GetCount(); ++i) order.push_back(list.GetElement(i)->FColumns[kColumnTitle].utf8_string());
+  for (int i = 0; i < list.GetCount(); ++i) order.push_back(list.GetElement(i)->GetText(kColumnTitle).utf8_string());
   return order;
 }
 

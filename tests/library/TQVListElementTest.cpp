@@ -27,11 +27,11 @@ TEST(TQVListElement, ColumnTexts) {
   for (const auto& c : cases) {
     TQVListElement element;
     const int column = c.kind == 'b' ? kColumnBPM : c.kind == 't' ? kColumnTime : kColumnKey;
-    element.FColumns[column] = "old";
+    element.SetText(column, "old");
     if (c.kind == 'b') element.SetBPMText(static_cast<float>(c.value));
     if (c.kind == 't') element.SetTimeText(static_cast<int>(c.value));
     if (c.kind == 'k') element.SetKeyText(static_cast<int>(c.value));
-    EXPECT_EQ(hmtest::Utf8(element.FColumns[column]), c.text) << c.kind << " " << c.value;
+    EXPECT_EQ(hmtest::Utf8(element.GetText(column)), c.text) << c.kind << " " << c.value;
   }
 }
 
@@ -39,18 +39,18 @@ TEST(TQVListElement, BpmTextKeepsItsPointUnderAGermanLocale) {
   HM_USE_LOCALE(locale, "de_DE.UTF-8");
   TQVListElement element;
   element.SetBPMText(95.5f);
-  EXPECT_EQ(element.FColumns[kColumnBPM], "095.5");
+  EXPECT_EQ(element.GetText(kColumnBPM), "095.5");
 }
 
 TEST(TQVListElement, CopiesAreWholeAndIndependent) {
   TQVListElement source;
-  for (int i = 0; i < kListColumnCount; ++i) source.FColumns[i] = wxString::Format("c%d", i);
+  for (int i = 0; i < kListColumnCount; ++i) source.SetText(i, wxString::Format("c%d", i));
   source.FSelected = 1;
   source.FHighlight = 7;
   source.FLoaded = 1;
   source.FRowColour = wxColour(10, 20, 30, 40);
   source.FClipValues.FGain = 1.5f;
-  source.FSinger = "Ann";
+  source.SetSinger("Ann");
 
   TQVListElement copy(source);
   TQVListElement assigned;
@@ -63,11 +63,11 @@ TEST(TQVListElement, CopiesAreWholeAndIndependent) {
     EXPECT_TRUE(e->FRowColour.IsOk());
     EXPECT_EQ(e->FRowColour, wxColour(10, 20, 30, 40));
     EXPECT_EQ(e->FClipValues.FGain, 1.5f);
-    EXPECT_EQ(e->FSinger, "Ann");
+    EXPECT_EQ(e->GetSinger(), "Ann");
     EXPECT_EQ(e->GetPath(), "c11");
   }
-  copy.FColumns[kColumnTitle] = "changed";
-  EXPECT_EQ(source.FColumns[kColumnTitle], "c1");
+  copy.SetText(kColumnTitle, "changed");
+  EXPECT_EQ(source.GetText(kColumnTitle), "c1");
   EXPECT_FALSE(TQVListElement().FRowColour.IsOk());
   EXPECT_STREQ(ListColumnKeys[kColumnFileName], "fnam");
 }

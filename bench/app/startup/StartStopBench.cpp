@@ -5,7 +5,10 @@
 // playlists of 1,000 rows. The peer, measured in the same run, is the same
 // start and stop with an empty database and no lists. Counters: start_s,
 // stop_s (seconds, mean of the iterations) and, on the large library,
-// start_x_peer and stop_x_peer.
+// start_x_peer and stop_x_peer; rss_mb, the process's resident size once
+// started (what the previous run freed is handed back to the system first,
+// so only the started program's own memory counts), and on the large library
+// rss_x_peer.
 //
 // The data folders are made once by the program itself: one run adds the
 // records and lists through the song database and the browser and its
@@ -18,9 +21,12 @@
 #include <wx/init.h>
 #include <wx/toplevel.h>
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -104,6 +110,15 @@ bool StopProgram() {
   return wxTopLevelWindows.IsEmpty();
 }
 
+// The resident size of this process in MB, from /proc/self/status.
+double ResidentMb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.compare(0, 6, "VmRSS:") == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  return 0.0;
+}
+
 wxString SongName(int index) { return wxString::Format("song_%06d.mp3", index); }
 
 void AddRecords() {
@@ -127,12 +142,12 @@ void AddRecords() {
 
 void AddRow(CQVAbstractList* list, int song) {
   TQVListElement row;
-  row.FColumns[kColumnTitle] = wxString::Format("Title %d", song);
-  row.FColumns[kColumnArtist] = wxString::Format("Artist %d", song % 997);
-  row.FColumns[kColumnGenre] = "House";
-  row.FColumns[kColumnAlbum] = wxString::Format("Album %d", song % 4999);
-  row.FColumns[kColumnYear] = wxString::Format("%d", 1980 + song % 45);
-  row.FColumns[kColumnFileName] = "/music/library/" + SongName(song);
+  row.SetText(kColumnTitle, wxString::Format("Title %d", song));
+  row.SetText(kColumnArtist, wxString::Format("Artist %d", song % 997));
+  row.SetText(kColumnGenre, "House");
+  row.SetText(kColumnAlbum, wxString::Format("Album %d", song % 4999));
+  row.SetText(kColumnYear, wxString::Format("%d", 1980 + song % 45));
+  row.SetText(kColumnFileName, "/music/library/" + SongName(song));
   row.FLengthMs = 150000 + (song % 240) * 1000;
   row.SetBPMText(80.0f + static_cast<float>(song % 900) / 10.0f);
   row.SetTimeText(row.FLengthMs);
@@ -236,6 +251,7 @@ bool CopyHome(const std::string& from, const std::string& to) {
 struct Figures {
   double start = 0.0;
   double stop = 0.0;
+  double residentMb = 0.0;
 };
 
 Figures g_peer;
@@ -264,10 +280,12 @@ Figures TimeStartStop(benchmark::State& state, bool filled) {
       state.SkipWithError("cannot copy the data folder");
       break;
     }
+    malloc_trim(0);
     const Clock::time_point t0 = Clock::now();
     const bool started = StartUntilFirstTick();
     const Clock::time_point t1 = Clock::now();
     if (started) {
+      sum.residentMb += ResidentMb();
       records = GetSongRecordCount();
       CountLists(lists, rows, databaseRows);
     }
@@ -286,7 +304,9 @@ Figures TimeStartStop(benchmark::State& state, bool filled) {
   if (runs == 0) return sum;
   sum.start /= static_cast<double>(runs);
   sum.stop /= static_cast<double>(runs);
+  sum.residentMb /= static_cast<double>(runs);
   state.counters["start_s"] = sum.start;
+  state.counters["rss_mb"] = sum.residentMb;
   state.counters["stop_s"] = sum.stop;
   state.counters["records"] = records;
   state.counters["lists"] = lists;
@@ -302,6 +322,7 @@ void BM_StartStopLargeLibrary(benchmark::State& state) {
   if (figures.start <= 0) return;
   if (g_peer.start > 0) state.counters["start_x_peer"] = figures.start / g_peer.start;
   if (g_peer.stop > 0) state.counters["stop_x_peer"] = figures.stop / g_peer.stop;
+  if (g_peer.residentMb > 0) state.counters["rss_x_peer"] = figures.residentMb / g_peer.residentMb;
 }
 
 }  // namespace

@@ -62,12 +62,12 @@ const TQVListElement* DeckElement(CSoundSource* deck) {
 
 wxString DeckTitle(CSoundSource* deck) {
   const TQVListElement* element = DeckElement(deck);
-  return element ? element->FColumns[kColumnTitle] : wxString();
+  return element ? element->GetText(kColumnTitle) : wxString();
 }
 
 wxString DeckArtist(CSoundSource* deck) {
   const TQVListElement* element = DeckElement(deck);
-  return element ? element->FColumns[kColumnArtist] : wxString();
+  return element ? element->GetText(kColumnArtist) : wxString();
 }
 
 template <class T>
@@ -356,7 +356,7 @@ void LoadSelectedItemIntoDeck(int play, int listKind, int deck) {
   g_loadAndPlay[deck] = play > 0 ? 1 : 0;
   const TQVListElement* element = playlist->GetElement(cursor);
   if (!element) return;
-  LoadFileIntoDeck(element->FColumns[kColumnFileName], element, deck);
+  LoadFileIntoDeck(element->GetText(kColumnFileName), element, deck);
 }
 
 void ProcessDeckSongLoaded(int deck) {

@@ -136,7 +136,7 @@ int ReadPlaylistCursorRow(int* index, TTagEditorRow* row) {
   if (cursor < 0 || cursor >= playlist->GetElementCount()) return 0;
   TQVListElement element;
   playlist->GetElementCopy(cursor, element);
-  for (const auto& c : kRowColumns) row->*c.text = element.FColumns[c.column];
+  for (const auto& c : kRowColumns) row->*c.text = element.GetText(c.column);
   *index = cursor;
   return 1;
 }
@@ -146,7 +146,7 @@ void WritePlaylistRow(int index, const TTagEditorRow& row) {
   if (!playlist || index < 0 || index >= playlist->GetElementCount()) return;
   TQVListElement element;
   playlist->GetElementCopy(index, element);
-  for (const auto& c : kRowColumns) element.FColumns[c.column] = row.*c.text;
+  for (const auto& c : kRowColumns) element.SetText(c.column, row.*c.text);
   playlist->SetElement(index, element);
   playlist->RedrawNow();
 }
@@ -268,9 +268,9 @@ int IsKaraokeDeckBusy(int deck) {
 
 int LoadKaraokeSinger(const TKaraokeSinger& singer, int deck) {
   TQVListElement element;
-  element.FColumns[kColumnFileName] = singer.file;
-  element.FColumns[kColumnArtist] = singer.artist;
-  element.FColumns[kColumnTitle] = singer.title;
+  element.SetText(kColumnFileName, singer.file);
+  element.SetText(kColumnArtist, singer.artist);
+  element.SetText(kColumnTitle, singer.title);
   return LoadFileIntoDeck(singer.file, &element, deck);
 }
 
@@ -279,9 +279,9 @@ void (*g_onKaraokeTrack)(wxWindow* frame, const TKaraokeSinger& track) = nullptr
 void OnKaraokeElementDropped(TQVListElement* element, void* window, int, int, int, int, CQVPlaylist*) {
   if (!element || !window || !g_onKaraokeTrack) return;
   TKaraokeSinger track;
-  track.file = element->FColumns[kColumnFileName];
-  track.artist = element->FColumns[kColumnArtist];
-  track.title = element->FColumns[kColumnTitle];
+  track.file = element->GetText(kColumnFileName);
+  track.artist = element->GetText(kColumnArtist);
+  track.title = element->GetText(kColumnTitle);
   g_onKaraokeTrack(static_cast<wxWindow*>(window), track);
 }
 

@@ -46,6 +46,7 @@
 #include "library/CQVBrowser.h"
 #include "library/CQVAbstractList.h"
 #include "library/CQVPlaylist.h"
+#include "library/ListFilePreload.h"
 #include "library/PlaylistCoreHooks.h"
 #include "library/SongTagInfo.h"
 #include "platform/ProcessMemory.h"
@@ -314,6 +315,8 @@ void InitializeApplication(QVMainWindow* mainWindow) {
   // folder; the user's own files stay where they are.
   QVFileSystem::SetOwnDataFolder(GetDataFolder().utf8_str().data());
   LoadSongDatabase(GetDatabaseFolder() + "db.zrx");
+  // Read while the engine and the skin come up; taken at step 18.
+  CQVBrowser::PreloadListFiles(GetDataFolder());
   FFmpegInit();
   DisableScreenSaver();
   g_screenSaverDisabled = 1;
@@ -382,6 +385,7 @@ void InitializeApplication(QVMainWindow* mainWindow) {
   DebugLog("dbg5");
   // 18
   LoadListsAndDeckControls();
+  EndListFilePreload();
   DebugLog("dbg6");
   CloseProgressFrame();
   // 19

@@ -45,14 +45,14 @@ class DeckLoadingTest : public hmtest::DeckHandlerTestFixture {
   // A row naming the song file, with its artist and title.
   TQVListElement Row(const char* artist, const char* title) const {
     TQVListElement row;
-    row.FColumns[kColumnArtist] = artist;
-    row.FColumns[kColumnTitle] = title;
-    row.FColumns[kColumnFileName] = wxString::FromUTF8(FSongPath);
+    row.SetText(kColumnArtist, artist);
+    row.SetText(kColumnTitle, title);
+    row.SetText(kColumnFileName, wxString::FromUTF8(FSongPath));
     return row;
   }
   // Loads the row through the core and runs the loader until the song opened.
   int LoadRow(int deck, const TQVListElement& row) {
-    const int accepted = LoadFileIntoDeck(row.FColumns[kColumnFileName], &row, deck);
+    const int accepted = LoadFileIntoDeck(row.GetText(kColumnFileName), &row, deck);
     if (accepted) FinishLoad(deck);
     return accepted;
   }

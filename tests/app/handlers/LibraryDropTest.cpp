@@ -84,7 +84,7 @@ TEST_F(LibraryDropTest, ADroppedListElementLoadsItsFile) {
   const wxString song = wxString::FromUTF8(FData / "row.wav");
   wxFFile(song, "w").Write("x");
   TQVListElement row;
-  row.FColumns[kColumnFileName] = song;
+  row.SetText(kColumnFileName, song);
   OnDeckElementDropped(nullptr, 0);
   EXPECT_FALSE(g_decks[0]->IsLoadPending());
   OnDeckElementDropped(&row, 3);

@@ -34,8 +34,8 @@ namespace {
 
 TQVListElement Row(const wxString& path, int mediaType) {
   TQVListElement element;
-  element.FColumns[kColumnFileName] = path;
-  element.FColumns[kColumnTitle] = path.AfterLast('/');
+  element.SetText(kColumnFileName, path);
+  element.SetText(kColumnTitle, path.AfterLast('/'));
   element.FMediaType = mediaType;
   return element;
 }

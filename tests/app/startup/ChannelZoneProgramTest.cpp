@@ -81,7 +81,7 @@ TEST_F(ChannelZoneProgramTest, CoresFileSwitchesTheZoneOnAndAListsFirstRowWaitsF
   CQVAbstractList* list = browser->GetShownList();
   ASSERT_NE(list, nullptr);
   TQVListElement row;
-  row.FColumns[kColumnFileName] = wxString::FromUTF8(song);
+  row.SetText(kColumnFileName, wxString::FromUTF8(song));
   list->InsertElement(row, 0, wxString());
 
   // The crossfader stands left of the middle: the pair's idle deck is B.

@@ -116,9 +116,9 @@ TEST_F(KaraokeSingersProgramTest, DroppedTracksShowOnTheOutputAndTheNextPlaysOnD
   ASSERT_NE(target, nullptr);
   ASSERT_NE(target->FElementCallback, nullptr);
   TQVListElement track;
-  track.FColumns[kColumnFileName] = wxString::FromUTF8(zip);
-  track.FColumns[kColumnArtist] = "Artist";
-  track.FColumns[kColumnTitle] = "Song";
+  track.SetText(kColumnFileName, wxString::FromUTF8(zip));
+  track.SetText(kColumnArtist, "Artist");
+  track.SetText(kColumnTitle, "Song");
   hmtest::AnsweringDialogGateway answers;
   for (const char* singer : {"Ann", "Bob"}) {
     answers.FTextAnswer = singer;
