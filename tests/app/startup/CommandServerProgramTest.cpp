@@ -147,9 +147,9 @@ TEST_F(CommandServerProgramTest, SchedulerTrackListFillsTheZonesAutomixList) {
   ASSERT_EQ(automix->GetCount(), 1);
   const TQVListElement* row = automix->GetElement(0);
   EXPECT_EQ(row->GetPath().utf8_string(), song);
-  EXPECT_EQ(row->FColumns[kColumnArtist], "Band");
-  EXPECT_EQ(row->FColumns[kColumnTitle], "Tune");
-  EXPECT_EQ(row->FColumns[kColumnGenre], "Rock");
+  EXPECT_EQ(row->GetText(kColumnArtist), "Band");
+  EXPECT_EQ(row->GetText(kColumnTitle), "Tune");
+  EXPECT_EQ(row->GetText(kColumnGenre), "Rock");
   EXPECT_EQ(row->FRowColour, wxColour(255, 0, 0));
   EXPECT_EQ(GetZoneList(kZoneTemporarySlot, 0)->GetCount(), 0);
 }
