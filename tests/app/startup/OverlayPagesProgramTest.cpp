@@ -11,17 +11,11 @@
 #include "platform/NativeWindow.h"
 #include "support/FfmpegTool.h"
 #include "support/TempFolder.h"
+#include "support/X11WindowImage.h"
 #include "video/OverlayPagesOutput.h"
 #include "video/QVGLCanvas.h"
 #include "video/QVVideoPreviewFrame.h"
 #include "video/VideoWindow.h"
-
-// Last: Xlib's macros would clash with the names above.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#undef None
-#undef Bool
-#undef Status
 
 namespace {
 
@@ -31,22 +25,10 @@ class OverlayPagesProgramTest : public hmtest::StartedProgramFixture {};
 
 // Whether the window's centre pixel, as the X server has it, is red.
 bool CentreIsRed(unsigned long window) {
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return false;
-  XWindowAttributes attributes{};
-  bool red = false;
-  if (XGetWindowAttributes(display, window, &attributes) && attributes.width > 0 && attributes.height > 0) {
-    if (XImage* image = XGetImage(display, window, attributes.width / 2, attributes.height / 2, 1, 1,
-                                  AllPlanes, ZPixmap)) {
-      const unsigned long pixel = XGetPixel(image, 0, 0);
-      const unsigned r = (pixel & image->red_mask) >> 16, g = (pixel & image->green_mask) >> 8,
-                     b = pixel & image->blue_mask;
-      red = r > 200 && g < 60 && b < 60;
-      XDestroyImage(image);
-    }
-  }
-  XCloseDisplay(display);
-  return red;
+  const wxImage image = hmtest::ReadX11Window(window);
+  if (!image.IsOk()) return false;
+  const int rgb = hmtest::PixelAt(image, image.GetWidth() / 2, image.GetHeight() / 2);
+  return rgb >= 0 && (rgb >> 16) > 200 && ((rgb >> 8) & 0xFF) < 60 && (rgb & 0xFF) < 60;
 }
 
 TEST_F(OverlayPagesProgramTest, APageClipShowsOnTheOutputWindow) {
