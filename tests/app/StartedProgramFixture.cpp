@@ -43,14 +43,26 @@ void StartedProgramFixture::TearDown() {
   if (!FOldHome.empty()) setenv("HOME", FOldHome.c_str(), 1);
 }
 
-bool StartedProgramFixture::RunUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
+namespace {
+
+bool RunStepsUntil(void (*step)(), const std::function<bool()>& done, std::chrono::seconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
-    ProcessEvents();
+    step();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return true;
+}
+
+}  // namespace
+
+bool StartedProgramFixture::RunUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
+  return RunStepsUntil(&ProcessEvents, done, limit);
+}
+
+bool StartedProgramFixture::RunToolkitUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
+  return RunStepsUntil(&ProcessToolkitEvents, done, limit);
 }
 
 void StartedProgramFixture::PressAndRelease(QVCustomControl* control) {

@@ -21,6 +21,9 @@ class StartedProgramFixture : public WxAppTest {
 
   // Runs the program's events until done() holds; false when time ran out.
   static bool RunUntil(const std::function<bool()>& done, std::chrono::seconds limit);
+  // The same with the toolkit's own work as well (layout and native window
+  // sizes of windows placed after start-up).
+  static bool RunToolkitUntil(const std::function<bool()>& done, std::chrono::seconds limit);
   // Presses and releases a skin control as a controller's note or a shortcut
   // does (note on, then note off), so the control's own callbacks run.
   static void PressAndRelease(QVCustomControl* control);

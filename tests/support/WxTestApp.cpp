@@ -1,6 +1,7 @@
 #include "support/WxTestApp.h"
 
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/init.h>
 
 #include <X11/Xlib.h>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 #include "common/QVDialogGateway.h"
@@ -67,6 +69,22 @@ void WxAppTest::ProcessEvents() {
     wxTheApp->ProcessPendingEvents();
     while (wxTheApp->Pending()) wxTheApp->Dispatch();
   }
+}
+
+void WxAppTest::ProcessToolkitEvents() {
+  if (!wxTheApp) return;
+  wxTheApp->ProcessPendingEvents();
+  wxGUIEventLoop own;
+  wxEventLoopBase* active = wxEventLoopBase::GetActive();
+  std::unique_ptr<wxEventLoopActivator> activation;
+  if (!active) {
+    activation = std::make_unique<wxEventLoopActivator>(&own);
+    active = &own;
+  }
+  // Bounded: a window that asks to be drawn on every frame would keep the
+  // toolkit busy forever.
+  for (int round = 0; round < 1000 && active->Pending(); ++round) active->Dispatch();
+  wxTheApp->ProcessPendingEvents();
 }
 
 }  // namespace hmtest

@@ -10,8 +10,13 @@ class WxAppTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite();
   void SetUp() override;
-  // Runs pending toolkit events.
+  // Runs the application's pending events and those of the X connection that
+  // an active event loop would dispatch.
   static void ProcessEvents();
+  // Also runs the toolkit's own main-loop work while no event loop is
+  // active (the tests run none): without it windows shown, moved or sized
+  // after start-up keep the native size they were realised with.
+  static void ProcessToolkitEvents();
 };
 
 }  // namespace hmtest

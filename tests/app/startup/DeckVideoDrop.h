@@ -1,10 +1,13 @@
 #pragma once
 // Started-program helpers for video tests: a generated video (colour bars
-// with a tone, 20 s) and a file dropped on a deck's song name as the toolkit
-// hands it over.
+// with a tone, 20 s), a file dropped on a deck's song name as the toolkit
+// hands it over, and the program's composition reading back the centre of
+// each output frame.
+#include <GL/glew.h>
 #include <gtest/gtest.h>
 #include <wx/dataobj.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "library/CQVDropTarget.h"
 #include "skin/windows/QVCustomControl.h"
 #include "support/FfmpegTool.h"
+#include "video/QVVideoFrameComposer.h"
 
 namespace hmtest {
 
@@ -32,6 +36,33 @@ inline void DropFileOnDeck(int deck, const std::string& file) {
   ASSERT_TRUE(files.GetDataHere(bytes.data()));
   ASSERT_TRUE(target->Data()->SetData(wxDataFormat(wxDF_FILENAME), bytes.size(), bytes.data()));
   target->Deliver(5, 5, wxDragCopy);
+}
+
+// Runs on the render thread: the centre pixel (0xRRGGBB) and the number of
+// the output frames drawn; the preview's frames are composed but not read.
+class CentreComposer : public QVVideoFrameComposer {
+ public:
+  void CompositionPass(int preview, int width, int height, double frameTime) override {
+    QVVideoFrameComposer::CompositionPass(preview, width, height, frameTime);
+    if (preview) return;
+    GLint view[4] = {};
+    glGetIntegerv(GL_VIEWPORT, view);
+    unsigned char pixel[4] = {};
+    glReadPixels(view[0] + view[2] / 2, view[1] + view[3] / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    FOutput.store(pixel[0] << 16 | pixel[1] << 8 | pixel[2]);
+    FFrames.fetch_add(1);
+  }
+  std::atomic<int> FOutput{0};
+  std::atomic<int> FFrames{0};
+};
+
+inline int Channel(int rgb, int shift) { return (rgb >> shift) & 0xFF; }
+// The middle of the colour bars (75 % green) and its inverse.
+inline bool IsBarsGreen(int rgb) {
+  return rgb >= 0 && Channel(rgb, 8) > 150 && Channel(rgb, 16) < 60 && Channel(rgb, 0) < 60;
+}
+inline bool IsMagenta(int rgb) {
+  return rgb >= 0 && Channel(rgb, 16) > 200 && Channel(rgb, 8) < 100 && Channel(rgb, 0) > 200;
 }
 
 }  // namespace hmtest

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "XWindowImage.h"
+#include "support/X11WindowImage.h"
 #include "app/StartedProgramFixture.h"
 #include "app/core/AppGlobals.h"
 #include "app/core/SkinControlAccess.h"
@@ -153,7 +153,7 @@ TEST_F(KaraokeSingersProgramTest, DroppedTracksShowOnTheOutputAndTheNextPlaysOnD
   const unsigned long window = platform::X11WindowIdOf(output->GetCanvas()->GetHandle());
   wxImage shown;
   auto drawn = [&] {
-    shown = hmtest::ReadXWindowImage(window);
+    shown = hmtest::ReadX11Window(window);
     return shown.IsOk() && IsColour(PatchAt(shown, kRedCentreX, kBlockCentreY), 255, 0, 0) &&
            IsColour(PatchAt(shown, kGreenCentreX, kBlockCentreY), 0, 255, 0) &&
            IsColour(PatchAt(shown, 0.5, kBlockCentreY), 0, 0, 0) && HeadingPixels(shown, 0.1, 0.3) > 20;

@@ -14,11 +14,11 @@
 #include "platform/NativeWindow.h"
 #include "support/FfmpegTool.h"
 #include "support/TempFolder.h"
+#include "support/X11WindowImage.h"
 #include "video/OverlayPagesOutput.h"
 #include "video/QVGLCanvas.h"
 #include "video/QVVideoPreviewFrame.h"
 #include "video/VideoWindow.h"
-#include "XWindowImage.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ TEST_F(OverlayPagesProgramTest, APageClipAndItsTextShowOnTheOutputWindow) {
   const unsigned long window = platform::X11WindowIdOf(frame->GetCanvas()->GetHandle());
   wxImage shot;
   auto clipAndText = [&] {
-    shot = hmtest::ReadXWindowImage(window);
+    shot = hmtest::ReadX11Window(window);
     return shot.IsOk() && IsRed(shot, shot.GetWidth() / 2, shot.GetHeight() / 2) &&
            CountWhite(shot, 0.2, 0.15, 0.8, 0.35).inside > 50;
   };

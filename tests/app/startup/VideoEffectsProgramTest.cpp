@@ -1,10 +1,9 @@
 // The started program with a generated video (FFmpeg's colour bars with a
-// tone) dropped on deck A: its pictures reach the output window through the
-// frame composition, and choosing an effect for deck A changes the output's
-// pixels.
+// tone) dropped on deck A: its pictures reach the output window and the
+// skin's preview through the frame composition, and choosing an effect for
+// deck A changes the pixels of both.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
-#include <wx/dataobj.h>
 #include <wx/image.h>
 
 #include <atomic>
@@ -16,14 +15,15 @@
 
 #include "DeckVideoDrop.h"
 #include "app/StartedProgramFixture.h"
-#include "app/core/AppGlobals.h"
-#include "app/core/SkinControlAccess.h"
 #include "app/handlers/MixerHandlers.h"
 #include "app/startup/HalvorsmereApp.h"
-#include "library/CQVDropTarget.h"
-#include "skin/windows/QVCustomControl.h"
-#include "support/FfmpegTool.h"
+#include "platform/NativeWindow.h"
+#include "skin/loading/QVSkinCatalogue.h"
+#include "skin/loading/SkinLoader.h"
+#include "support/TempFolder.h"
+#include "support/X11WindowImage.h"
 #include "video/QVVideoFrameComposer.h"
+#include "video/QVVideoPreviewControl_GL.h"
 #include "video/QVVideoPreviewFrame.h"
 #include "video/VideoProgramSelection.h"
 #include "video/VideoPrograms.h"
@@ -33,37 +33,58 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The program's composition, reading the centre of each frame it drew on
-// the output window; on request the whole frame as well.
-class ReadBackComposer : public QVVideoFrameComposer {
+// The program's composition as CentreComposer reads it; on request the
+// whole output frame as well.
+class ReadBackComposer : public hmtest::CentreComposer {
  public:
   void CompositionPass(int preview, int width, int height, double frameTime) override {
-    QVVideoFrameComposer::CompositionPass(preview, width, height, frameTime);
-    if (preview) return;
+    CentreComposer::CompositionPass(preview, width, height, frameTime);
+    if (preview || !FWantOutput.load()) return;
     GLint view[4] = {};
     glGetIntegerv(GL_VIEWPORT, view);
-    unsigned char pixel[4] = {};
-    glReadPixels(view[0] + view[2] / 2, view[1] + view[3] / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-    FOutput.store(pixel[0] << 16 | pixel[1] << 8 | pixel[2]);
-    if (FWantOutput.load() && view[2] > 0 && view[3] > 0) {
-      wxImage& image = FOutputImage;
-      image.Create(view[2], view[3]);
-      std::vector<unsigned char> rows(static_cast<size_t>(view[2]) * view[3] * 3);
-      glPixelStorei(GL_PACK_ALIGNMENT, 1);
-      glReadPixels(view[0], view[1], view[2], view[3], GL_RGB, GL_UNSIGNED_BYTE, rows.data());
-      const size_t stride = static_cast<size_t>(view[2]) * 3;
-      for (int y = 0; y < view[3]; ++y)
-        std::memcpy(image.GetData() + y * stride, rows.data() + (view[3] - 1 - y) * stride, stride);
-      FWantOutput.store(0);
-    }
+    if (view[2] <= 0 || view[3] <= 0) return;
+    wxImage& image = FOutputImage;
+    image.Create(view[2], view[3]);
+    std::vector<unsigned char> rows(static_cast<size_t>(view[2]) * view[3] * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(view[0], view[1], view[2], view[3], GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+    const size_t stride = static_cast<size_t>(view[2]) * 3;
+    for (int y = 0; y < view[3]; ++y)
+      std::memcpy(image.GetData() + y * stride, rows.data() + (view[3] - 1 - y) * stride, stride);
+    FWantOutput.store(0);
   }
-  std::atomic<int> FOutput{0};
   // Set by the test, cleared by the render thread once the image is taken.
   std::atomic<int> FWantOutput{0};
   wxImage FOutputImage;
 };
 
-int Channel(int rgb, int shift) { return (rgb >> shift) & 0xFF; }
+// The shipped skin with the video preview placed in the main window's
+// lower left corner (over the folder tree), chosen in the preferences.
+constexpr int kPreviewX = 8, kPreviewY = 458, kPreviewWidth = 266, kPreviewHeight = 150;
+
+void InstallPreviewSkin(const hmtest::TempFolder& home) {
+  const std::string shipped = std::string(HM_BINARY_DIR) + "/skins/vorlentix_vj7";
+  std::string skin = hmtest::TempFolder::ReadFile(shipped + ".xml");
+  const std::string name = "skinname=\"vorlentix_vj7\"";
+  ASSERT_NE(skin.find(name), std::string::npos);
+  skin.replace(skin.find(name), name.size(), "skinname=\"previewtest\"");
+  const size_t end = skin.find("</window>");
+  ASSERT_NE(end, std::string::npos);
+  skin.insert(end, "<video action=\"video_preview\" posx=\"" + std::to_string(kPreviewX) + "\" posy=\"" +
+                       std::to_string(kPreviewY) + "\" width=\"" + std::to_string(kPreviewWidth) +
+                       "\" height=\"" + std::to_string(kPreviewHeight) + "\"/>\n");
+  const std::string skins = home / "Documents/Vorlentix7/Skins/";
+  hmtest::TempFolder::WriteFile(skins + "previewtest.xml", skin);
+  hmtest::TempFolder::WriteFile(skins + "previewtest.png", hmtest::TempFolder::ReadFile(shipped + ".png"));
+  // The program scans the skin folders once per process: after a program
+  // started earlier in this test run, the new folder is added by hand.
+  if (QVSkinCatalogue* catalogue = GetSkinCatalogue(); catalogue && catalogue->Count() > 0)
+    catalogue->ScanFolder(skins.c_str(), "[u]");
+  hmtest::TempFolder::WriteFile(home / "Documents/Vorlentix7/Settings/preferences.xml",
+                                "<preferences version=\"100\">\n"
+                                "\t<pref name=\"UserInterface\" value=\"previewtest (1280x720) [u]\" type=\"3\" />\n"
+                                "</preferences>\n");
+}
 
 class VideoEffectsProgramTest : public hmtest::StartedProgramFixture {
  protected:
@@ -79,25 +100,44 @@ class VideoEffectsProgramTest : public hmtest::StartedProgramFixture {
 
   // The output's frame as a PNG file, when HM_SCREENSHOT_DIR names a folder.
   void Screenshot(const std::string& name) {
-    const char* folder = std::getenv("HM_SCREENSHOT_DIR");
-    if (!folder) return;
+    if (!ScreenshotFolder()) return;
     FComposer.FWantOutput.store(1);
     ASSERT_TRUE(RunUntil([&] { return !FComposer.FWantOutput.load(); }, 30s));
+    SavePng(FComposer.FOutputImage, name);
+  }
+  static const char* ScreenshotFolder() { return std::getenv("HM_SCREENSHOT_DIR"); }
+  static void SavePng(const wxImage& image, const std::string& name) {
+    if (!ScreenshotFolder()) return;
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-    FComposer.FOutputImage.SaveFile(wxString::FromUTF8(std::string(folder) + "/" + name + ".png"),
-                                    wxBITMAP_TYPE_PNG);
+    image.SaveFile(wxString::FromUTF8(std::string(ScreenshotFolder()) + "/" + name + ".png"), wxBITMAP_TYPE_PNG);
   }
 
   ReadBackComposer FComposer;
 };
 
-TEST_F(VideoEffectsProgramTest, AVideoOnDeckAShowsAndItsEffectChangesTheOutput) {
+// The skin's preview as the X server shows it: the mix in its middle, deck
+// A's own picture (before its effect) as a thumbnail in the lower left.
+struct PreviewPixels {
+  wxImage image;
+  int Centre() const { return At(0.5, 0.5); }
+  int ThumbnailA() const { return At(0.25, 0.75); }
+  int At(double x, double y) const {
+    if (!image.IsOk()) return -1;
+    return hmtest::PixelAt(image, static_cast<int>(image.GetWidth() * x), static_cast<int>(image.GetHeight() * y));
+  }
+};
+
+TEST_F(VideoEffectsProgramTest, AVideoOnDeckAShowsOnTheOutputAndThePreviewAndItsEffectChangesBoth) {
   const std::string video = FMusic / "bars.mp4";
   ASSERT_TRUE(hmtest::MakeBarsVideo(video));
+  InstallPreviewSkin(FHome);
   ASSERT_NE(StartApplication(), nullptr);
   QVVideoPreviewFrame* frame = GetVideoFrame();
   ASSERT_NE(frame, nullptr);
   ASSERT_NE(frame->GetCanvas(), nullptr);
+  QVVideoPreviewControl_GL* preview = frame->GetPreviewGL();
+  ASSERT_NE(preview, nullptr);
+  ASSERT_EQ(GetVideoPreviewPlacement().placed, 1) << "the test skin places the preview";
   // The output window's slider all the way to deck A.
   SetVideoCrossfader(0.0f);
 
@@ -105,17 +145,41 @@ TEST_F(VideoEffectsProgramTest, AVideoOnDeckAShowsAndItsEffectChangesTheOutput) 
   hmtest::DropFileOnDeck(0, video);
 
   // The middle of the bars is green (75 % in the SMPTE pattern).
-  auto green = [](int rgb) { return Channel(rgb, 8) > 150 && Channel(rgb, 16) < 60 && Channel(rgb, 0) < 60; };
-  EXPECT_TRUE(RunUntil([&] { return green(FComposer.FOutput.load()); }, 60s))
+  EXPECT_TRUE(RunUntil([&] { return hmtest::IsBarsGreen(FComposer.FOutput.load()); }, 60s))
       << "output centre " << std::hex << FComposer.FOutput.load();
   Screenshot("video-output-bars");
 
-  // Deck A's effect selector chooses Invert: green turns magenta.
+  // The preview's own window has the skin's place and size, and shows the bars.
+  const unsigned long previewWindow = platform::X11WindowIdOf(preview->GetHandle());
+  PreviewPixels shown;
+  // The thumbnail lies over the mix at 80 %: what shows through tints it.
+  auto thumbnailGreen = [](int rgb) {
+    return rgb >= 0 && hmtest::Channel(rgb, 8) > 150 && hmtest::Channel(rgb, 16) < 100 && hmtest::Channel(rgb, 0) < 100;
+  };
+  auto previewShows = [&](bool (*centre)(int)) {
+    return RunToolkitUntil(
+        [&] {
+          shown.image = hmtest::ReadX11Window(previewWindow);
+          return centre(shown.Centre()) && thumbnailGreen(shown.ThumbnailA());
+        },
+        30s);
+  };
+  EXPECT_TRUE(previewShows(&hmtest::IsBarsGreen))
+      << "preview " << (shown.image.IsOk() ? shown.image.GetWidth() : 0) << " wide, centre " << std::hex
+      << shown.Centre() << " thumbnail " << shown.ThumbnailA();
+  ASSERT_TRUE(shown.image.IsOk());
+  EXPECT_EQ(shown.image.GetSize(), wxSize(kPreviewWidth, kPreviewHeight));
+  EXPECT_EQ(preview->GetPosition(), wxPoint(kPreviewX, kPreviewY));
+
+  // Deck A's effect selector chooses Invert: green turns magenta in the mix,
+  // while the thumbnail keeps the deck's own picture.
   FVideoFXOnChange(kVideoEffectInvert, 0, 0);
-  auto magenta = [](int rgb) { return Channel(rgb, 16) > 200 && Channel(rgb, 8) < 100 && Channel(rgb, 0) > 200; };
-  EXPECT_TRUE(RunUntil([&] { return magenta(FComposer.FOutput.load()); }, 30s))
+  EXPECT_TRUE(RunUntil([&] { return hmtest::IsMagenta(FComposer.FOutput.load()); }, 30s))
       << "output centre " << std::hex << FComposer.FOutput.load();
   Screenshot("video-output-invert");
+  EXPECT_TRUE(previewShows(&hmtest::IsMagenta))
+      << "preview centre " << std::hex << shown.Centre() << " thumbnail " << shown.ThumbnailA();
+  SavePng(shown.image, "video-preview-invert");
 
   // The transition selector with the crossfader at deck B: deck B has no
   // picture, so the output is black once deck A's weight is gone.
