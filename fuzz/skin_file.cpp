@@ -70,13 +70,7 @@ class WindowlessHost final : public SkinLoaderHost {
     group->FAbsolute = bag.GetBool("childposabsolute", 0);
     return group;
   }
-  // The main group's children are read as a named group's are.
-  SkinLoaderGroup* LoadMainGroup(const QVAttributeBag& bag) override {
-    FMainGroup.FX = bag.GetInt("posx", -1);
-    FMainGroup.FY = bag.GetInt("posy", -1);
-    FMainGroup.FAbsolute = bag.GetBool("childposabsolute", 0);
-    return &FMainGroup;
-  }
+  void LoadMainGroup(const QVAttributeBag&) override {}
   void SetTemplate(SkinTemplateKind, const QVAttributeBag*) override {}
   void PlaceVideoPreviews(int, int, int, int, int, wxWindow*) override {}
   int IsVideoOutputOn() override { return 1; }
@@ -88,7 +82,6 @@ class WindowlessHost final : public SkinLoaderHost {
 
  private:
   std::vector<std::unique_ptr<Group>> FGroups;
-  Group FMainGroup;
 };
 
 WindowlessHost* g_host = nullptr;

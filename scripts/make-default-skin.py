@@ -8,13 +8,10 @@ effect and filter controls; the mixer between them (gain, equaliser with
 kills, headphone cue, faders and meters per channel, master, headphone mix,
 crossfader, microphone and recorder); the tab buttons, the search field and
 the tabbed area (browser and playlist on its first page, the sampler slots
-and effect panels on the others, and a video page with the video preview,
-reached by a tab button of the skin's own) below. Buttons, sliders and labels are
+and effect panels on the others) below. Buttons, sliders and labels are
 drawn in colour mode; the picture carries only the background: panels,
 frames, the dark wells behind the waveforms, lists and meters, the knob
-discs, the deck letters and the program's name; below the 720 rows of the
-window it carries the video page's background and the looks of the video
-tab button. The output depends on nothing but this file, so running it again
+discs, the deck letters and the program's name. The output depends on nothing but this file, so running it again
 gives the same bytes. Usage: make-default-skin.py [output folder]
 """
 import os
@@ -44,11 +41,6 @@ DECK_ORIGINS = [(6, 32), (800, 32), (6, 230), (800, 230)]
 TAB_ROW_Y = 430
 BIG_TAB = (6, 456, 1268, 258)
 BROWSER_W = 260
-# The big tab's spare page (the ninth) shows the video preview.
-VIDEO_PAGE = 8
-VIDEO_PAGE_Y = HEIGHT  # its background, below the window's rows of the picture
-LOOKS_Y = HEIGHT + BIG_TAB[3] + 2  # the video tab button's hover and pressed looks
-PICTURE_H = LOOKS_Y + 22
 # The position bars' cursor picture, under the Close button, which covers it.
 POS_CURSOR = (1222, 5)
 
@@ -61,7 +53,6 @@ FONT = {
     "M": ["10001", "11011", "10101", "10101", "10001", "10001", "10001"],
     "E": ["11111", "10000", "10000", "11110", "10000", "10000", "11111"],
     "H": ["10001", "10001", "10001", "11111", "10001", "10001", "10001"],
-    "I": ["01110", "00100", "00100", "00100", "00100", "00100", "01110"],
     "L": ["10000", "10000", "10000", "10000", "10000", "10000", "11111"],
     "O": ["01110", "10001", "10001", "10001", "10001", "10001", "01110"],
     "R": ["11110", "10001", "10001", "11110", "10100", "10010", "10001"],
@@ -113,10 +104,6 @@ class Picture:
         for i, char in enumerate(text):
             self.letter(x + i * 6 * scale, y, char, colour, scale)
 
-    def centred_word(self, x, y, w, h, text, colour, scale=1):
-        tw, th = (6 * len(text) - 1) * scale, 7 * scale
-        self.word(x + (w - tw) // 2, y + (h - th) // 2, text, colour, scale)
-
     def disc(self, cx, cy, r, colour, ring):
         for yy in range(cy - r, cy + r + 1):
             for xx in range(cx - r, cx + r + 1):
@@ -148,20 +135,10 @@ class Skin:
             parts.append(f'deck="{deck}"')
         for key, value in attrs.items():
             parts.append(f'{key}="{value}"')
-        indent = "    " + "  " * getattr(self, "depth", 0)
-        self.lines.append(f"{indent}<{kind} " + " ".join(parts) + "/>")
+        self.lines.append(f"    <{kind} " + " ".join(parts) + "/>")
 
     def comment(self, text):
         self.lines.append(f"    <!-- {text} -->")
-
-    def open_last(self):
-        """Turns the last element into one that holds the elements that follow."""
-        self.lines[-1] = self.lines[-1][:-2] + ">"
-        self.depth = getattr(self, "depth", 0) + 1
-
-    def close(self, kind):
-        self.depth -= 1
-        self.lines.append(f"    </{kind}>")
 
 
 def button(skin, action, x, y, w, h, deck=None, switch=False, accent=DECK_COLOURS[1]):
@@ -199,35 +176,6 @@ def knob(skin, pic, action, x, y, size, deck=None, accent="#FF583F"):
     skin.element("slider", action, deck, posx=x, posy=y, width=size, height=size, isknob="yes",
                  rotation=270, radius=size // 2 - 2, useline="yes", linewidth=2,
                  cursorsize=size // 2 - 4, cursorcolor="#D8DCE2", focusedcursorcolor=accent)
-
-
-def video_tab(skin, pic, x, y, w, h):
-    """The video page's tab: a button of the skin's own, drawn in the picture.
-
-    Its script first shows the library (which also puts out the lights of the
-    other tabs), then the big tab's video page."""
-    looks = ((x, y, "#2A2E35", "#3A3F48", "#C8CCD2"),
-             (x, LOOKS_Y, "#3A3F48", "#5A616C", "#FFFFFF"),
-             (x + w + 4, LOOKS_Y, "#4A505A", "#6A717C", "#FFFFFF"))
-    for lx, ly, fill, border, text in looks:
-        pic.fill(lx, ly, w, h, fill)
-        pic.frame(lx, ly, w, h, border)
-        pic.centred_word(lx, ly, w, h, "VIDEO", text)
-    skin.element("button", "_video_sel", None, posx=x, posy=y, width=w, height=h,
-                 graphics_mode=0, isswitch="no", overx=x, overy=LOOKS_Y, downx=x + w + 4,
-                 downy=LOOKS_Y,
-                 onmousedown=f"call('listSelect', -1); call('showPanel', getGroupId('big_tab'), "
-                             f"{VIDEO_PAGE});")
-
-
-def video_page(skin, pic, bw, bh):
-    """The big tab's video page: the preview's well, captioned while no video shows."""
-    pic.panel(0, VIDEO_PAGE_Y, bw, bh)
-    px, py, pw, ph = 10, 9, 427, 240  # 16:9
-    pic.well(px, VIDEO_PAGE_Y + py, pw, ph)
-    pic.centred_word(px, VIDEO_PAGE_Y + py, pw, ph, "VIDEO", DIM, scale=3)
-    skin.element("video", "video_preview", None, panel=VIDEO_PAGE, posx=px, posy=py, width=pw,
-                 height=ph)
 
 
 def deck_area(skin, pic, deck, x0, y0):
@@ -375,7 +323,7 @@ def mixer_area(skin, pic):
 
 
 def build():
-    pic = Picture(WIDTH, PICTURE_H, BACK)
+    pic = Picture(WIDTH, HEIGHT, BACK)
     skin = Skin()
 
     # Title bar: the program's name and clock on the left, window and program buttons on the right.
@@ -403,8 +351,7 @@ def build():
                       ("fx_master_sel", 84)):
         button(skin, action, tx, ty, w, 20, switch=action != "playlist_sel")
         tx += w + 4
-    video_tab(skin, pic, tx, ty, 64, 20)
-    tx += 64 + 4 + 16
+    tx += 16
     sx, sy, sw, sh = tx, ty, 260, 20
     pic.well(sx, sy, sw, sh)
     skin.element("editarea", "et_search", None, posx=sx, posy=sy, width=sw, height=sh,
@@ -419,11 +366,7 @@ def build():
     pic.well(bx + 1, by + 1, BROWSER_W - 2, bh - 2)
     pic.well(bx + BROWSER_W + 5, by + 1, bw - BROWSER_W - 6, bh - 2)
     skin.element("group", "big_tab", None, posx=bx, posy=by, width=bw, height=bh,
-                 transparent="yes", up0x=bx, up0y=by, backcolor=PANEL, bordercolor=FRAME,
-                 **{f"up{VIDEO_PAGE}x": 0, f"up{VIDEO_PAGE}y": VIDEO_PAGE_Y})
-    skin.open_last()
-    video_page(skin, pic, bw, bh)
-    skin.close("group")
+                 transparent="yes", up0x=bx, up0y=by, backcolor=PANEL, bordercolor=FRAME)
     common = dict(fontcolor="#C8CCD2", fontsize=2, gridcolor="#1C1F24", cursorcolor="#2F4A66",
                   slidercolor="#3A3F48", headerfontcolor=DIM, borderactivecolor="#FF583F")
     # Page 0 of the tabbed area: positions are inside the page.

@@ -121,7 +121,9 @@ void SamplerVolume(int slot, int volume, int) {
   if (CQVSamplerSlotPanel* panel = g_samplerPanels[slot - 1].load()) panel->SetVolume(volume);
 }
 
-QVCustomGroup* Group(int group) { return GetMainWindow() ? FindScriptGroup(group) : nullptr; }
+QVCustomGroup* Group(int group) {
+  return GetMainWindow() && group >= 0 && group < kMaxSkinGroups ? g_skinGroups[group] : nullptr;
+}
 
 void HidePanel(int group, int, int) {
   if (QVCustomGroup* g = Group(group)) g->HideCurrent();

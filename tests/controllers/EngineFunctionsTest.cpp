@@ -16,6 +16,8 @@
 #include "skin/controls/CQVButton.h"
 #include "skin/controls/CQVSlider.h"
 #include "skin/vocabulary/SkinActions.h"
+#include "skin/windows/QVCustomGroup.h"
+#include "skin/windows/QVCustomPanel.h"
 #include "skin/windows/MainWindowLookup.h"
 #include "skin/windows/SkinControlTable.h"
 #include "support/LogCapture.h"
@@ -241,6 +243,30 @@ TEST_F(EngineFunctionsTest, JogSliderRelaysRelativeMovesToTheDisplay) {
   OnDeckJogWheelSlider(10, -1, 2);
   ASSERT_EQ(1u, late->FEvents.size());
   EXPECT_EQ(64 + 10, late->FEvents[0].data2);
+}
+
+// Panel functions reach the skin's named groups (0 to 9); any other group
+// number, the main group's included, does nothing.
+TEST_F(EngineFunctionsTest, PanelFunctionsReachOnlyNamedGroups) {
+  QVCustomGroup named(s_frame, 10, 10, 100, 100, 0);
+  QVCustomGroup main(s_frame, 10, 10, 100, 100, 0);
+  for (int i = 0; i < 3; ++i) {
+    named.AddPanel();
+    main.AddPanel();
+  }
+  g_skinGroups[9] = &named;
+  g_mainGroup = &main;
+  ASSERT_TRUE(Run("call('showPanel', 9, 2); call('showPanel', 10, 2); call('hidePanel', 10);"
+                  "call('showNextPanel', 10); call('showPanel', -1, 1);"));
+  EXPECT_EQ(named.GetCurrentIndex(), 2);
+  EXPECT_EQ(main.GetCurrentIndex(), 0);
+  ASSERT_TRUE(Run("call('showNextPanel', 9);"));
+  EXPECT_EQ(named.GetCurrentIndex(), 0);
+  ASSERT_TRUE(Run("call('hidePanel', 9);"));
+  EXPECT_EQ(named.GetCurrentIndex(), -1);
+  EXPECT_FALSE(named.GetPanel(0)->IsShown());
+  g_skinGroups[9] = nullptr;
+  g_mainGroup = nullptr;
 }
 
 TEST_F(EngineFunctionsTest, SendMidiKeepsStatusBytesOutOfDataPositions) {

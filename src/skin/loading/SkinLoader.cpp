@@ -256,10 +256,8 @@ void ParseSkinElements(xmlNode* first, SkinLoaderGroup* group, wxWindow* window,
     const int id = GetActionIdByName(action);
     if (id < 1 || id > kLastAction) {
       if (action[0] == 0) continue;
-      if (std::strcmp(action, kMainGroupName) == 0) {
-        // Its children go onto the main group's pages, as a named group's do.
-        SkinLoaderGroup* mainGroup = host.LoadMainGroup(bag);
-        if (mainGroup) ParseSkinElements(node->children, mainGroup, window, targetVersion, script);
+      if (std::strcmp(action, "big_tab") == 0) {
+        host.LoadMainGroup(bag);
       } else if (action[0] == '_') {
         SkinLoaderGroup* created =
             host.CreateSkinElement(elementName.c_str(), action, bag, target, window, script);

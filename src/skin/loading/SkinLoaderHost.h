@@ -55,9 +55,8 @@ class SkinLoaderHost {
   virtual SkinLoaderGroup* CreateSkinElement(const char* elementName, const char* action,
                                              const QVAttributeBag& bag, wxWindow* parent,
                                              wxWindow* window, std::string* script) = 0;
-  // The main tabbed group reads the `big_tab` element; returns the group's
-  // view, so the element's children go onto its pages (null: no group).
-  virtual SkinLoaderGroup* LoadMainGroup(const QVAttributeBag& bag) = 0;
+  // The main tabbed group reads the `big_tab` element.
+  virtual void LoadMainGroup(const QVAttributeBag& bag) = 0;
 
   // The template's consumers: the effect parameter panels and the sampler
   // slot panels. The bag lives as long as the skin.

@@ -33,7 +33,6 @@ class NamedGroupView final : public SkinLoaderGroup {
 };
 
 NamedGroupView g_groupViews[kMaxSkinGroups];
-NamedGroupView g_mainGroupView;
 
 QVCustomGroup* CreateGroup(const char* action, QVAttributeBag* bag, wxWindow* parent) {
   const int existing = FindSkinGroupByName(action);
@@ -96,19 +95,9 @@ int FindSkinControlByName(const char* name) {
   return -1;
 }
 
-int FindSkinGroupId(const char* name) {
-  const int named = FindSkinGroupByName(name);
-  if (named >= 0) return named;
-  return g_mainGroup && name && std::strcmp(name, kMainGroupName) == 0 ? kMainGroupScriptId : -1;
-}
+int FindSkinGroupId(const char* name) { return FindSkinGroupByName(name); }
 
 int FindSkinControlId(const char* name) { return FindSkinControlByName(name); }
-
-SkinLoaderGroup* GetMainGroupLoaderView() {
-  if (g_mainGroup == nullptr) return nullptr;
-  g_mainGroupView.FGroup = g_mainGroup;
-  return &g_mainGroupView;
-}
 
 SkinLoaderGroup* GetSkinLoaderGroup(QVCustomGroup* group) {
   if (group == nullptr) return nullptr;

@@ -22,12 +22,9 @@ QVCustomGroup* CreateSkinElement(const char* elementName, const char* action,
 // Index of the named group / control with exactly this name, or -1.
 int FindSkinGroupByName(const char* name);
 int FindSkinControlByName(const char* name);
-// The same, as the skin script's getGroupId and getControlId ask; a script
-// also finds the main group by its element name, as kMainGroupScriptId.
+// The same, as the skin script's getGroupId and getControlId ask.
 int FindSkinGroupId(const char* name);
 int FindSkinControlId(const char* name);
 // The loader's view of a named group (null for null); valid while the group
 // is in g_skinGroups.
 SkinLoaderGroup* GetSkinLoaderGroup(QVCustomGroup* group);
-// The loader's view of the main group; null while there is none.
-SkinLoaderGroup* GetMainGroupLoaderView();

@@ -85,11 +85,10 @@ SkinLoaderGroup* SkinTableHost::CreateSkinElement(const char* elementName, const
   return GetSkinLoaderGroup(::CreateSkinElement(elementName, action, &copy, parent, window, script));
 }
 
-SkinLoaderGroup* SkinTableHost::LoadMainGroup(const QVAttributeBag& bag) {
-  if (g_mainGroup == nullptr) return nullptr;
+void SkinTableHost::LoadMainGroup(const QVAttributeBag& bag) {
+  if (g_mainGroup == nullptr) return;
   QVAttributeBag copy(bag);
   g_mainGroup->LoadFromXml(&copy);
-  return GetMainGroupLoaderView();
 }
 
 void SkinTableHost::SetTemplate(SkinTemplateKind kind, const QVAttributeBag* bag) {

@@ -42,7 +42,7 @@ class SkinTableHost final : public SkinLoaderHost {
   SkinLoaderGroup* CreateSkinElement(const char* elementName, const char* action,
                                      const QVAttributeBag& bag, wxWindow* parent,
                                      wxWindow* window, std::string* script) override;
-  SkinLoaderGroup* LoadMainGroup(const QVAttributeBag& bag) override;
+  void LoadMainGroup(const QVAttributeBag& bag) override;
   void SetTemplate(SkinTemplateKind kind, const QVAttributeBag* bag) override;
   void PlaceVideoPreviews(int show, int x, int y, int width, int height,
                           wxWindow* parent) override;

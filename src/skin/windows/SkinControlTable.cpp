@@ -20,11 +20,6 @@ void ClearSkinControlTables() {
   g_mainGroup = nullptr;
 }
 
-QVCustomGroup* FindScriptGroup(int id) {
-  if (id == kMainGroupScriptId) return g_mainGroup;
-  return id >= 0 && id < kMaxSkinGroups ? g_skinGroups[id] : nullptr;
-}
-
 QVCustomControl* FindActionControl(const char* actionName, int deck) {
   const int id = GetActionIdByName(actionName);
   if (id <= 0 || deck < -1 || deck > 3) return nullptr;

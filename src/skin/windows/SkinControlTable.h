@@ -12,10 +12,6 @@ constexpr int kControlTableSize = 3000;
 constexpr int kDeckSlotStride = 423;
 constexpr int kFirstCodeControlSlot = 424;
 constexpr int kMaxSkinGroups = 10;
-// The skin element of the main group, and the group id by which skin
-// scripts reach it: one past the named groups.
-constexpr const char* kMainGroupName = "big_tab";
-constexpr int kMainGroupScriptId = kMaxSkinGroups;
 
 extern QVCustomControl* g_controls[kControlTableSize];
 // Controls a skin names itself (by slot index as control id).
@@ -23,10 +19,6 @@ extern QVCustomControl* g_namedControls[kControlTableSize];
 // Groups a skin declares by name, and the main group of the main window.
 extern QVCustomGroup* g_skinGroups[kMaxSkinGroups];
 extern QVCustomGroup* g_mainGroup;
-
-// A named group by script id (0 to 9), or the main group for
-// kMainGroupScriptId; null for any other id or an empty slot.
-QVCustomGroup* FindScriptGroup(int id);
 
 // The slot rule: deck -1 for a global control.
 constexpr int ControlSlot(int controlId, int deck) { return (deck + 1) * kDeckSlotStride + controlId; }

@@ -51,8 +51,6 @@
 #include "skin/controls/CQVStaticText.h"
 #include "controllers/Shortcuts.h"
 #include "skin/loading/QVMainWindow.h"
-#include "skin/loading/SkinLoader.h"
-#include "skin/loading/SkinNamedElements.h"
 #include "skin/vocabulary/SkinActions.h"
 #include "skin/windows/QVCustomControl.h"
 #include "skin/vocabulary/LanguageVocabulary.h"
@@ -126,13 +124,8 @@ class DefaultSkinMouseTest : public hmtest::StartedProgramFixture {
     } while (std::chrono::steady_clock::now() < end);
   }
 
-  // A control of the action table, or (deck -1) one the skin names itself.
   static QVCustomControl* Placed(const char* name, int deck) {
     QVCustomControl* control = FindSkinControl(name, deck);
-    if (!control && name[0] == '_' && deck == -1) {
-      const int slot = FindSkinControlId(name);
-      control = slot >= 0 ? g_namedControls[slot] : nullptr;
-    }
     EXPECT_NE(control, nullptr) << name << " " << deck;
     if (control) {
       EXPECT_TRUE(control->IsShownOnScreen()) << name << " " << deck << " is not shown";
@@ -656,10 +649,9 @@ TEST_F(DefaultSkinMouseTest, SongEndAndLoadNextOntoAPlayingDeck) {
 TEST_F(DefaultSkinMouseTest, EveryPlacedControlIsInsideTheSkinAndApart) {
   EXPECT_EQ(g_mainWindow->GetClientSize(), wxSize(1280, 720));
   std::vector<QVCustomControl*> placed;
-  for (const auto& table : {&g_controls, &g_namedControls})
-    for (QVCustomControl* control : *table)
-      if (control && control->IsLoaded() && control->IsShown() && control->GetParent() == g_mainWindow)
-        placed.push_back(control);
+  for (QVCustomControl* control : g_controls)
+    if (control && control->IsLoaded() && control->IsShown() && control->GetParent() == g_mainWindow)
+      placed.push_back(control);
   EXPECT_GT(placed.size(), 265u);
   const wxRect skin(0, 0, 1280, 720);
   for (std::size_t i = 0; i < placed.size(); ++i) {
@@ -696,21 +688,6 @@ TEST_F(DefaultSkinMouseTest, TabsAndTitleBar) {
   Click("fx_samples_sel", -1);
   EXPECT_EQ(g_mainGroup->GetCurrentIndex(), 7);
   EXPECT_GE(pageFits(7), 8) << "the eight sampler slots and their controls";
-  // The video tab shows the big tab's video page, which holds the video
-  // preview's place, and puts the sampler tab's light out.
-  Click("_video_sel", -1);
-  EXPECT_EQ(g_mainGroup->GetCurrentIndex(), 8);
-  wxWindow* videoPage = g_mainGroup->GetPanel(8);
-  ASSERT_NE(videoPage, nullptr);
-  EXPECT_TRUE(videoPage->IsShownOnScreen());
-  EXPECT_EQ(videoPage->GetRect(), wxRect(6, 456, 1268, 258));
-  EXPECT_FALSE(g_mainGroup->GetPanel(0)->IsShown());
-  EXPECT_FALSE(FindSkinControl("browser", -1)->IsShownOnScreen());
-  EXPECT_EQ(ButtonState("fx_samples_sel", -1), 0);
-  EXPECT_EQ(GetVideoPreviewPlacement().parent, videoPage);
-  pageFits(8);
-  Click("fx_samples_sel", -1);
-  EXPECT_EQ(g_mainGroup->GetCurrentIndex(), 7);
   // A deck's effect page holds the panels of the effects added to its
   // chain; Add FX offers the plug-ins for the deck.
   Click("fx_sel", 0);

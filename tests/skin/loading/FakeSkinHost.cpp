@@ -65,13 +65,6 @@ void FakeSkinHost::LoadControl(wxWindow* control, const QVAttributeBag& bag) {
   control->Show();
 }
 
-SkinLoaderGroup* FakeSkinHost::LoadMainGroup(const QVAttributeBag& bag) {
-  FMainGroupBags.push_back(bag);
-  if (!FMainGroup)
-    FMainGroup = std::make_unique<FakeSkinGroup>(FMain, bag.GetInt("posx", -1), bag.GetInt("posy", -1), 9, 0);
-  return FMainGroup.get();
-}
-
 int FakeSkinHost::ApplySkinWindow(int, const TQVSkinWindowRecord& attrs) {
   FWindows.push_back(attrs);
   FMainPosX = attrs.posx;

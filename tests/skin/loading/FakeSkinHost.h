@@ -52,7 +52,7 @@ class FakeSkinHost final : public SkinLoaderHost {
   SkinLoaderGroup* CreateSkinElement(const char* elementName, const char* action,
                                      const QVAttributeBag& bag, wxWindow* parent,
                                      wxWindow* window, std::string* script) override;
-  SkinLoaderGroup* LoadMainGroup(const QVAttributeBag& bag) override;
+  void LoadMainGroup(const QVAttributeBag& bag) override { FMainGroupBags.push_back(bag); }
   void SetTemplate(SkinTemplateKind kind, const QVAttributeBag* bag) override;
   void PlaceVideoPreviews(int show, int x, int y, int width, int height,
                           wxWindow* parent) override;
@@ -78,7 +78,6 @@ class FakeSkinHost final : public SkinLoaderHost {
   std::vector<std::unique_ptr<FakeSkinGroup>> FGroups;
   int FDestroyed = 0;
   std::vector<QVAttributeBag> FMainGroupBags;
-  std::unique_ptr<FakeSkinGroup> FMainGroup;  // nine pages, made by the first big_tab
   std::map<SkinTemplateKind, QVAttributeBag> FTemplates;
   std::vector<VideoCall> FVideoCalls;
   int FVideoOn = 0;

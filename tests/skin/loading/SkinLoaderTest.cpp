@@ -276,11 +276,8 @@ TEST_F(SkinLoaderTest, NamedElementsGroupsBigTabVideoAndScript) {
 
   ASSERT_EQ(FHost->FMainGroupBags.size(), 1u);
   EXPECT_EQ(FHost->FMainGroupBags[0].GetInt("height", 0), 360);
-  // The main group's children go onto its pages, placed inside the page.
-  ASSERT_NE(FHost->FMainGroup, nullptr);
-  wxWindow* label = FHost->Control("label_deck", 2);
-  EXPECT_EQ(label->GetParent(), FHost->FMainGroup->FPages[8]);
-  EXPECT_EQ(label->GetPosition(), wxPoint(4, 6));
+  // The main group's element is no named group: its children are not read.
+  EXPECT_FALSE(FHost->IsLoaded(FHost->Control("label_deck", 2)));
 
   // First the reset (hidden, into the main window), then the element's call.
   ASSERT_EQ(FHost->FVideoCalls.size(), 2u);
@@ -400,10 +397,6 @@ TEST_F(SkinLoaderTest, ShippedDefaultSkinPlacesEveryControl) {
       const int deck = GetXmlAttrInt(node, "deck", nullptr);
       named.insert(name + "/" + std::to_string(deck));
       if (name == "big_tab") continue;
-      if (name[0] == '_') {  // the skin's own elements
-        named.insert(name);
-        continue;
-      }
       ASSERT_GT(GetActionIdByName(name.c_str()), 0) << name;
       wxWindow* control = FHost->Control(name.c_str(), deck);
       ASSERT_NE(control, nullptr) << name;
@@ -430,20 +423,13 @@ TEST_F(SkinLoaderTest, ShippedDefaultSkinPlacesEveryControl) {
     EXPECT_EQ(named.count(std::string(action) + "/-1"), 1u) << action;
   EXPECT_EQ(Text(FHost->FTemplates[SkinTemplateKind::Button], "backcolor"),
             "#2A2E35");
-  // The video tab is the skin's own button; the video preview sits on the
-  // big tab's ninth page.
-  EXPECT_EQ(named.count("_video_sel"), 1u);
-  ASSERT_FALSE(FHost->FVideoCalls.empty());
-  ASSERT_NE(FHost->FMainGroup, nullptr);
-  EXPECT_EQ(FHost->FVideoCalls.back().parent, FHost->FMainGroup->FPages[8]);
-  EXPECT_GT(FHost->FVideoCalls.back().width, 0);
 
   if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
   wxImage picture(wxString::FromUTF8(std::string(HM_SOURCE_DIR) + "/skins/vorlentix_vj7.png"),
                   wxBITMAP_TYPE_PNG);
   ASSERT_TRUE(picture.IsOk());
   EXPECT_EQ(picture.GetWidth(), 1280);
-  EXPECT_GE(picture.GetHeight(), 720);  // rows below the window hold the video page
+  EXPECT_EQ(picture.GetHeight(), 720);
 }
 
 }  // namespace

@@ -122,6 +122,12 @@ TEST_F(SkinNamedElementsTest, PlayButtonScriptTextPressAndRelease) {
   EXPECT_EQ(FindSkinControlId("_quiet"), 3);
   EXPECT_EQ(FindSkinControlId("_nothing"), -1);
   EXPECT_EQ(FindSkinGroupId("_nothing"), -1);
+  {  // the main group's element is no named group: scripts do not find it
+    QVCustomGroup main(FFrame, 10, 10, 100, 100, 0);
+    g_mainGroup = &main;
+    EXPECT_EQ(FindSkinGroupId("big_tab"), -1);
+    g_mainGroup = nullptr;
+  }
   auto* play = dynamic_cast<CQVButton*>(g_namedControls[0]);
   ASSERT_NE(play, nullptr);
   EXPECT_EQ(play->GetControlId(), 0);
@@ -194,40 +200,6 @@ TEST_F(SkinNamedElementsTest, GroupsAreReusedByNameAndAnEleventhIsLeftOut) {
   EXPECT_EQ(FindSkinControlId("_orphan"), -1);
   EXPECT_EQ(FindSkinGroupId("_orphan"), -1);
   EXPECT_EQ(FindSkinControlId("_odd"), -1);
-}
-
-// The main group's element takes children onto its pages, and a script
-// reaches the main group by that element's name.
-TEST_F(SkinNamedElementsTest, MainGroupTakesChildrenAndScriptsFindIt) {
-  EXPECT_EQ(FindSkinGroupId("big_tab"), -1) << "no main group yet";
-  QVCustomGroup main(FFrame, 10, 10, 800, 200, 0);
-  for (int i = 0; i < 9; ++i) main.AddPanel();
-  g_mainGroup = &main;
-  struct Reset {  // the named control lives on a page of `main`: gone first
-    ~Reset() {
-      SkinTableHost().DestroyNamedElements();
-      g_mainGroup = nullptr;
-    }
-  } reset;
-  Load("<group action=\"_tabs\" panels=\"1\"/>"
-       "<group action=\"big_tab\" posx=\"6\" posy=\"400\" width=\"600\" height=\"200\">"
-       "  <textarea action=\"_note\" panel=\"8\" posx=\"5\" posy=\"7\" width=\"50\" height=\"12\"/>"
-       "</group>");
-  QVCustomControl* note = g_namedControls[FindSkinControlId("_note")];
-  ASSERT_NE(note, nullptr);
-  EXPECT_EQ(note->GetParent(), static_cast<wxWindow*>(main.GetPanel(8)));
-  EXPECT_EQ(note->GetPosition(), wxPoint(5, 7));
-  EXPECT_EQ(main.GetPanel(8)->GetPosition(), wxPoint(6, 400));
-
-  EXPECT_EQ(FindSkinGroupId("_tabs"), 0);
-  EXPECT_EQ(FindSkinGroupId("big_tab"), kMainGroupScriptId);
-  EXPECT_EQ(FindScriptGroup(kMainGroupScriptId), &main);
-  EXPECT_EQ(FindScriptGroup(0), g_skinGroups[0]);
-  for (int id : {-1, kMainGroupScriptId + 1}) EXPECT_EQ(FindScriptGroup(id), nullptr) << id;
-  FindScriptGroup(kMainGroupScriptId)->ShowPanel(8);
-  EXPECT_EQ(main.GetCurrentIndex(), 8);
-  EXPECT_TRUE(main.GetPanel(8)->IsShown());
-  EXPECT_FALSE(main.GetPanel(0)->IsShown());
 }
 
 }  // namespace
