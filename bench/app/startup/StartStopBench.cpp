@@ -51,7 +51,13 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRecordCount = 100000;
+// HM_BENCH_TRACKS sizes the large library (100,000 by default) to check
+// that the cost per track stays flat.
+const int kRecordCount = [] {
+  const char* value = std::getenv("HM_BENCH_TRACKS");
+  const int tracks = value ? std::atoi(value) : 0;
+  return tracks > 0 ? tracks : 100000;
+}();
 constexpr int kListCount = 50;
 constexpr int kRowsPerList = 1000;
 constexpr auto kWaitLimit = std::chrono::seconds(30);
