@@ -37,6 +37,11 @@ void AdvanceOverlayPages(int preview, int width, int height, double frameTime, i
   if (g_overlay) g_overlay->AdvancePage(frameTime, openGL, device, width, height, preview, 0);
 }
 
+int AreOverlayPagesRunning() {
+  std::lock_guard<std::mutex> hold(g_overlayLock);
+  return g_overlay ? 1 : 0;
+}
+
 void ReleaseOverlayVideos() {
   std::lock_guard<std::mutex> hold(g_overlayLock);
   if (g_overlay) g_overlay->ReleasePageVideos();

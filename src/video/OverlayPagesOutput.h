@@ -14,6 +14,8 @@ class QVOverlayGraphics;
 int StartOverlayPages(const char* documentPath, const char* clipsFolder);
 // Stops and deletes the scheduler (its pages go with it).
 void StopOverlayPages();
+// Any thread: 1 while a page scheduler is in place.
+int AreOverlayPagesRunning();
 // Render thread: one clock step and draw of the pages (preview only draws);
 // openGL 0 draws through the Direct3D engine on device.
 void AdvanceOverlayPages(int preview, int width, int height, double frameTime, int openGL = 1,

@@ -10,6 +10,7 @@
 #include "video/VideoD3D9Device.h"
 #include "video/VideoFrameDrawer.h"
 #include "video/VideoGLSupport.h"
+#include "video/VideoStillFrame.h"
 #include "video/VideoTextItems.h"
 
 QVD3D9Canvas::QVD3D9Canvas(QVVideoPreviewFrame* frame, const wxPoint& pos, const wxSize& size)
@@ -45,7 +46,11 @@ void QVD3D9Canvas::Render(double frameTime) {
   platform::d3d9::Device* device = D3D9GetDevice();
   if (!device || !FContext.IsCreated() || !FContext.MakeCurrent(FWindowId.load())) return;
   DeleteHandedOverTextures();
-  if (FResized.exchange(0)) D3D9SetProjectionAndCamera(device);
+  if (FResized.exchange(0)) {
+    D3D9SetProjectionAndCamera(device);
+    FStill.Forget();
+  }
+  if (FRedraw.exchange(0)) FStill.Forget();
   if (!D3D9CheckDevice()) return;
   QVVideoFrameDrawer* drawer = GetVideoFrameDrawer();
   drawer->EffectPass(FBackBufferWidth, FBackBufferHeight, frameTime);
@@ -53,6 +58,7 @@ void QVD3D9Canvas::Render(double frameTime) {
   // stands for the back buffer presented stretched onto it.
   FOutputWidth = FClientWidth.load();
   FOutputHeight = FClientHeight.load();
+  if (FStill.MayLeaveOut(IsVideoFrameBlank())) return;
   glViewport(0, 0, FOutputWidth, FOutputHeight);
   drawer->CompositionPass(0, FOutputWidth, FOutputHeight, frameTime);
   DrawVideoTextItems(0, FOutputWidth, FOutputHeight, frameTime, 0, device);
@@ -63,6 +69,7 @@ void QVD3D9Canvas::Render(double frameTime) {
 void QVD3D9Canvas::ReleaseRendering() {
   if (!FInitialised) return;
   FInitialised = 0;
+  FStill.Forget();
   if (FContext.IsCreated() && FContext.MakeCurrent(FWindowId.load())) {
     GetVideoFrameDrawer()->DeinitRenderers(0);
     ReleaseTextItemTextures();

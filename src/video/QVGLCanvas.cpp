@@ -56,8 +56,10 @@ void QVGLCanvas::OnSize(wxSizeEvent& event) {
 }
 
 void QVGLCanvas::OnPaint(wxPaintEvent&) {
-  // The render thread draws; the paint only validates the area.
+  // The render thread draws; the paint only validates the area and asks for
+  // a frame, since an unchanged frame is otherwise not drawn again.
   wxPaintDC dc(this);
+  FRedraw.store(1);
 }
 
 void QVGLCanvas::OnKeyDown(wxKeyEvent& event) {
@@ -117,7 +119,8 @@ void QVGLCanvas::Render(double frameTime) {
   drawer->EffectPass(FOutputWidth, FOutputHeight, frameTime);
   FOutputWidth = FClientWidth.load();
   FOutputHeight = FClientHeight.load();
-  FResized.store(0);
+  if ((FResized.exchange(0) | FRedraw.exchange(0)) != 0) FStill.Forget();
+  if (FStill.MayLeaveOut(IsVideoFrameBlank())) return;
   glViewport(0, 0, FOutputWidth, FOutputHeight);
   FContext.SetSwapInterval(1);
   drawer->CompositionPass(0, FOutputWidth, FOutputHeight, frameTime);
@@ -131,6 +134,7 @@ void QVGLCanvas::Render(double frameTime) {
 void QVGLCanvas::ReleaseRendering() {
   if (!FInitialised) return;
   FInitialised = 0;
+  FStill.Forget();
   if (FContext.IsCreated() && FContext.MakeCurrent(FWindowId.load())) {
     GetVideoFrameDrawer()->DeinitRenderers(1);
     ReleaseTextItemTextures();

@@ -6,7 +6,9 @@
 // Threads: construction, events and PublishWindowId on the GUI thread;
 // Render and ReleaseRendering on the render thread. The GUI thread writes
 // the window id, the client size and the resized flag (atomics); the render
-// thread owns the context and the last output size.
+// thread owns the context and the last output size. The GUI thread raises
+// the redraw flag when the window is painted (its content may be gone); the
+// render thread clears it.
 #include <wx/glcanvas.h>
 
 #include <atomic>
@@ -14,6 +16,7 @@
 
 #include "video/QVGLXContext.h"
 #include "video/QVVideoSurface.h"
+#include "video/VideoStillFrame.h"
 
 class QVVideoPreviewFrame;
 
@@ -61,8 +64,10 @@ class QVGLCanvas : public wxGLCanvas, public QVVideoSurface {
   std::atomic<int> FClientWidth;
   std::atomic<int> FClientHeight;
   std::atomic<int> FResized{0};
+  std::atomic<int> FRedraw{0};
   // Render thread's own.
   int FInitialised = 0;
+  QVVideoStillFrame FStill;
   QVGLXContext FContext;
   int FOutputWidth = 400;
   int FOutputHeight = 225;

@@ -39,6 +39,13 @@ void QVVideoFrameComposer::CompositionPass(int preview, int width, int height, d
   ComposeVideoOutput(frameTime, preview ? 0 : 1, width, height);
 }
 
+int QVVideoFrameComposer::IsFrameBlank() const {
+  QVVideoDeckSource* decks[2] = {GetVideoDeckSources()->GetDeck(0), GetVideoDeckSources()->GetDeck(1)};
+  // Without the sources the composition only clears.
+  if (!decks[0] || !decks[1]) return 1;
+  return !HasPicture(decks[0]) && !HasPicture(decks[1]);
+}
+
 QVVideoFrameDrawer* GetVideoFrameComposer() { return &g_composer; }
 
 void RenderVideoEffects(double frameTime, int upload, int, int) {

@@ -15,6 +15,8 @@ class QVVideoFrameComposer : public QVVideoFrameDrawer {
   void DeinitRenderers(int useOpenGL) override;
   void EffectPass(int width, int height, double frameTime) override;
   void CompositionPass(int preview, int width, int height, double frameTime) override;
+  // No deck has a picture: both passes leave them out.
+  int IsFrameBlank() const override;
 };
 
 // The composition the program installs as its frame drawer.

@@ -6,6 +6,7 @@
 #include "video/QVGLCanvas.h"
 #include "video/VideoD3D9Device.h"
 #include "video/VideoFrameDrawer.h"
+#include "video/VideoStillFrame.h"
 #include "video/VideoTextItems.h"
 
 QVVideoPreviewControl_D3D9::QVVideoPreviewControl_D3D9(wxWindow* parent, QVGLCanvas* output, const wxPoint& pos,
@@ -24,9 +25,18 @@ void QVVideoPreviewControl_D3D9::Render(double frameTime) {
     D3D9SetPreviewSize(FClientWidth.load(), FClientHeight.load());
     D3D9SetPreviewWindow(window);
     D3D9RequestReset();
+    FStill.Forget();
   }
+  if (FRedraw.exchange(0)) FStill.Forget();
   int width = 0, height = 0;
-  if (!D3D9GetDevice() || !FOutput || !D3D9BeginPreview(window, &width, &height)) return;
+  if (!D3D9GetDevice() || !FOutput) return;
+  // Decided before the swap chain becomes the target, which only the
+  // present gives back.
+  if (FStill.MayLeaveOut(IsVideoFrameBlank())) return;
+  if (!D3D9BeginPreview(window, &width, &height)) {
+    FStill.Forget();
+    return;
+  }
   GetVideoFrameDrawer()->CompositionPass(1, width, height, frameTime);
   DrawVideoTextItems(1, width, height, frameTime, 0, D3D9GetDevice());
   AdvanceOverlayPages(1, width, height, frameTime, 0, D3D9GetDevice());
@@ -38,5 +48,6 @@ void QVVideoPreviewControl_D3D9::ReleaseRendering() {
   std::lock_guard<std::mutex> lock(FDrawLock);
   FInitialised = 0;
   FChainWindow = 0;
+  FStill.Forget();
   D3D9SetPreviewWindow(0);
 }

@@ -51,7 +51,10 @@ void QVVideoPreviewControl_GL::OnSize(wxSizeEvent& event) {
   event.Skip();
 }
 
-void QVVideoPreviewControl_GL::OnPaint(wxPaintEvent&) { wxPaintDC dc(this); }
+void QVVideoPreviewControl_GL::OnPaint(wxPaintEvent&) {
+  wxPaintDC dc(this);
+  FRedraw.store(1);
+}
 
 void QVVideoPreviewControl_GL::Render(double frameTime) {
   std::lock_guard<std::mutex> lock(FDrawLock);
@@ -80,7 +83,11 @@ void QVVideoPreviewControl_GL::Render(double frameTime) {
   }
   if (!FContext.IsCreated() || !FContext.MakeCurrent(window)) return;
   InitGlew();
-  if (FResized.exchange(0)) glViewport(0, 0, FClientWidth.load(), FClientHeight.load());
+  const int resized = FResized.exchange(0);
+  if (resized) glViewport(0, 0, FClientWidth.load(), FClientHeight.load());
+  if ((resized | FRedraw.exchange(0)) != 0 || window != FDrawnWindow) FStill.Forget();
+  FDrawnWindow = window;
+  if (FStill.MayLeaveOut(IsVideoFrameBlank())) return;
   FContext.SetSwapInterval(0);
   GetVideoFrameDrawer()->CompositionPass(1, FOutput->GetOutputWidth(), FOutput->GetOutputHeight(), frameTime);
   DrawVideoTextItems(1, FOutput->GetOutputWidth(), FOutput->GetOutputHeight(), frameTime);
@@ -92,5 +99,6 @@ void QVVideoPreviewControl_GL::Render(double frameTime) {
 void QVVideoPreviewControl_GL::ReleaseRendering() {
   std::lock_guard<std::mutex> lock(FDrawLock);
   FInitialised = 0;
+  FStill.Forget();
   FContext.Destroy();
 }

@@ -14,6 +14,7 @@
 
 #include "video/QVGLXContext.h"
 #include "video/QVVideoSurface.h"
+#include "video/VideoStillFrame.h"
 
 class QVGLCanvas;
 
@@ -29,7 +30,8 @@ class QVVideoPreviewControl_GL : public wxGLCanvas, public QVVideoSurface {
   void Render(double frameTime) override;
   void ReleaseRendering() override;
 
-  // How many frames were drawn (tests).
+  // How many frames were drawn (tests); a plain black frame the control
+  // shows already is not drawn again.
   int GetRenderedFrames() const { return FFrames.load(); }
 
  private:
@@ -46,7 +48,11 @@ class QVVideoPreviewControl_GL : public wxGLCanvas, public QVVideoSurface {
   std::atomic<int> FClientHeight;
   std::atomic<int> FResized{1};
   std::atomic<int> FFrames{0};
+  // Raised by a paint of the window, cleared by the render thread.
+  std::atomic<int> FRedraw{0};
   // Render thread's own.
   int FInitialised = 0;
+  unsigned long FDrawnWindow = 0;
+  QVVideoStillFrame FStill;
   QVGLXContext FContext;
 };

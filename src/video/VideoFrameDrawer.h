@@ -18,6 +18,9 @@ class QVVideoFrameDrawer {
   virtual void EffectPass(int width, int height, double frameTime);
   // Composition pass for the main output (preview 0) or the preview (1).
   virtual void CompositionPass(int preview, int width, int height, double frameTime);
+  // 1 when the composition pass would draw plain black now (after this
+  // frame's effect pass). Drawers that cannot tell say 0: always drawn.
+  virtual int IsFrameBlank() const { return 0; }
 };
 
 // The installed drawer, never null (the default one when none is set).

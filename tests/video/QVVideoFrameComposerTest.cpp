@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "video/OverlayPagesOutput.h"
 #include "video/QVOverlayGraphics.h"
 #include "video/QVTextureOpenGL.h"
 #include "video/QVVideoDeckSource.h"
@@ -20,6 +21,8 @@
 #include "video/VideoProgramSelection.h"
 #include "video/VideoPrograms.h"
 #include "video/VideoState.h"
+#include "video/VideoStillFrame.h"
+#include "video/VideoTextItems.h"
 
 namespace {
 
@@ -177,22 +180,78 @@ TEST_F(FrameComposerTest, PageTextsDrawOverTheComposedFrame) {
 }
 
 TEST_F(FrameComposerTest, DecksWithoutAPictureOrTexturesAreLeftOut) {
+  // The composer also says when its frame is plain black (the surfaces then
+  // need not draw it again).
+  const QVVideoFrameDrawer* composer = GetVideoFrameComposer();
   ExpectNear(Frame(), {150, 0, 40}, "both decks");
+  EXPECT_EQ(composer->IsFrameBlank(), 0);
   // Deck B's render target is gone: deck A alone, no draw of a missing one.
   FBlue.FNoTarget = true;
   ExpectNear(Frame(), {150, 0, 0}, "deck A through its alpha");
+  EXPECT_EQ(composer->IsFrameBlank(), 0);
   FBlue.FNoTarget = false;
   // Deck A has no picture: deck B through its alpha over black.
   FRed.FWidth = 10;
   ExpectNear(Frame(), {0, 0, 40}, "deck B alone");
+  EXPECT_EQ(composer->IsFrameBlank(), 0);
   FBlue.FWidth = -1;
   ExpectNear(Frame(), {0, 0, 0}, "no pictures: black");
+  EXPECT_EQ(composer->IsFrameBlank(), 1);
   // No source for a deck: the frame stays black, nothing is uploaded.
   FRed.FWidth = FBlue.FWidth = 32;
   const int uploads = FRed.FUploads;
   FDecks.FB = nullptr;
   ExpectNear(Frame(), {0, 0, 0}, "a missing deck source");
   EXPECT_EQ(FRed.FUploads, uploads);
+  EXPECT_EQ(composer->IsFrameBlank(), 1);
+}
+
+// Anything drawn over the black frame makes it worth drawing: text items
+// while shown, and running overlay pages.
+TEST_F(FrameComposerTest, TextItemsAndOverlayPagesKeepTheFrameFromBeingBlank) {
+  SetVideoFrameDrawer(GetVideoFrameComposer());
+  FRed.FWidth = FBlue.FWidth = 0;
+  EXPECT_EQ(IsVideoFrameBlank(), 1);
+  auto items = std::make_unique<OverlayItemArray>(1);
+  (*items)[0].type = kOverlayText;
+  SetVideoTextItems(std::move(items), 1);
+  EXPECT_EQ(IsVideoFrameBlank(), 0) << "a text item is adopted and shown";
+  SetVideoTextVisible(0);
+  EXPECT_EQ(IsVideoFrameBlank(), 1) << "text hidden";
+  SetVideoTextVisible(1);
+  SetVideoTextItems(nullptr, 1);
+  EXPECT_EQ(IsVideoFrameBlank(), 1);
+  StartOverlayPages("/nonexistent/pages.xml", "/nonexistent");
+  EXPECT_EQ(IsVideoFrameBlank(), 0) << "pages run";
+  StopOverlayPages();
+  EXPECT_EQ(IsVideoFrameBlank(), 1);
+  FRed.FWidth = 32;
+  EXPECT_EQ(IsVideoFrameBlank(), 0) << "a picture";
+  FreeVideoTextItems();
+  SetVideoFrameDrawer(nullptr);
+}
+
+// A surface draws a plain black frame once and leaves the same frame out
+// until it shows something else or is asked to draw again.
+TEST(VideoStillFrame, APlainBlackFrameIsDrawnOnceUntilSomethingChanges) {
+  struct Step {
+    int blank;
+    int forget;
+    int leftOut;
+  };
+  const Step steps[] = {
+      {1, 0, 0}, {1, 0, 1}, {1, 0, 1},  // the first black frame only
+      {0, 0, 0}, {0, 0, 0},             // a picture: every frame
+      {1, 0, 0}, {1, 0, 1},             // black over the picture once
+      {1, 1, 0}, {1, 0, 1},             // a resize or paint draws again
+  };
+  QVVideoStillFrame still;
+  int n = 0;
+  for (const Step& step : steps) {
+    if (step.forget) still.Forget();
+    EXPECT_EQ(still.MayLeaveOut(step.blank), step.leftOut) << "step " << n;
+    ++n;
+  }
 }
 
 TEST_F(FrameComposerTest, ThePreviewAddsTheThumbnailsWithoutEffect) {

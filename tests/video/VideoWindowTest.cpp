@@ -52,6 +52,10 @@ class ReadBackDrawer : public QVVideoFrameDrawer {
     (preview ? previewDrawable : outputDrawable).store(glXGetCurrentDrawable());
     if (std::this_thread::get_id() == gui) offGuiThread.store(0);
   }
+  // What the drawer says of its frame: 1 plain black.
+  int IsFrameBlank() const override { return blank.load(); }
+
+  std::atomic<int> blank{0};
   std::thread::id gui = std::this_thread::get_id();
   std::atomic<int> outputPasses{0}, previewPasses{0}, red{0}, blue{0}, offGuiThread{1};
   std::atomic<int> outputWidth{0}, outputHeight{0}, previewWidth{0}, previewHeight{0};
@@ -168,6 +172,52 @@ TEST_F(VideoWindowTest, BuiltWithItsControlsAndDrawnByTheRenderThread) {
 
   DestroyVideoWindow(frame);
   EXPECT_EQ(GetVideoFrame(), nullptr);
+}
+
+// While the frame stays plain black the surfaces draw it once; a paint of
+// the window or a resize draws it again, and a frame with something on it
+// is drawn every pass.
+TEST_F(VideoWindowTest, APlainBlackFrameIsNotDrawnAgainUntilTheWindowAsks) {
+  QVVideoPreviewFrame* frame = Build();
+  ASSERT_NE(frame, nullptr);
+  QVGLCanvas* canvas = frame->GetCanvas();
+  ASSERT_NE(canvas, nullptr);
+  const QVVideoRenderLoop* loop = frame->GetRenderLoop();
+  FDrawer.blank.store(1);
+  EnableVideoOutput(1);
+  // The first frames and the paints of the newly shown windows.
+  ASSERT_TRUE(WaitFor([&] { return loop->GetRenderedFrames() > 30; }));
+  const auto passesFor = [&](int frames) {
+    const int until = loop->GetRenderedFrames() + frames;
+    EXPECT_TRUE(WaitFor([&] { return loop->GetRenderedFrames() > until; }));
+  };
+  passesFor(6);
+  const int output = FDrawer.outputPasses.load(), preview = FDrawer.previewPasses.load();
+  EXPECT_GE(output, 1);
+  EXPECT_GE(preview, 1);
+  passesFor(30);
+  EXPECT_EQ(FDrawer.outputPasses.load(), output) << "nothing new to show";
+  EXPECT_EQ(FDrawer.previewPasses.load(), preview);
+
+  // Paints and sizes come through the toolkit's own main loop.
+  const auto toolkitUntil = [](const std::function<bool()>& done) {
+    return WaitFor([&] {
+      ProcessToolkitEvents();
+      return done();
+    });
+  };
+  canvas->Refresh();
+  EXPECT_TRUE(toolkitUntil([&] { return FDrawer.outputPasses.load() > output; })) << "a paint draws again";
+  frame->GetPreviewGL()->Refresh();
+  EXPECT_TRUE(toolkitUntil([&] { return FDrawer.previewPasses.load() > preview; }));
+  canvas->SetSize(320, 180);
+  EXPECT_TRUE(toolkitUntil([&] { return FDrawer.outputWidth.load() == 320; })) << "a resize draws again";
+
+  FDrawer.blank.store(0);
+  const int shown = FDrawer.outputPasses.load();
+  passesFor(12);
+  EXPECT_GE(FDrawer.outputPasses.load(), shown + 10) << "a frame with something on it is drawn every pass";
+  DestroyVideoWindow(frame);
 }
 
 // The Direct3D engine's preview: the same control, drawn by the device's

@@ -14,6 +14,7 @@
 #include "video/QVD3D9Canvas.h"
 #include "video/QVTexture.h"
 #include "video/QVVideoPreviewFrame.h"
+#include "video/QVVideoRenderLoop.h"
 #include "video/VideoProgramSelection.h"
 #include "video/VideoPrograms.h"
 #include "video/VideoWindow.h"
@@ -47,7 +48,10 @@ TEST_F(VideoDirect3DProgramTest, TheOutputRunsOnTheDirect3DEngineWithUseOpenGLOf
   QVVideoPreviewFrame* frame = GetVideoFrame();
   ASSERT_NE(frame, nullptr);
   ASSERT_NE(dynamic_cast<QVD3D9Canvas*>(frame->GetCanvas()), nullptr);
-  ASSERT_TRUE(RunUntil([&] { return FComposer.FFrames.load() > 2; }, 30s)) << "no frame drawn";
+  // Until a picture comes the output is plain black, composed once.
+  ASSERT_TRUE(RunUntil([&] { return FComposer.FFrames.load() > 0 && frame->GetRenderLoop()->GetRenderedFrames() > 2; },
+                       30s))
+      << "no frame drawn";
   SetVideoCrossfader(0.0f);
 
   hmtest::DropFileOnDeck(0, video);
