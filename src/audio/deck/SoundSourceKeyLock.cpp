@@ -330,13 +330,10 @@ void CSoundSource::StretchChunk(int t, int frames, int reset, int feedFrom) {
     const int required = static_cast<int>(std::min<std::size_t>(rb.getSamplesRequired(), kWorkFrames));
     if (required > 0) {
       const int inSong = std::clamp(length - r.FRingFeed, 0, required);
-      ReadFramesFloat(r.FRingFeed, inSong, s.FFrames);
-      std::fill(s.FFrames + 2 * inSong, s.FFrames + 2 * required, 0.0f);
+      ReadFramesPlanar(r.FRingFeed, inSong, s.FLeft, s.FRight);
+      std::fill(s.FLeft + inSong, s.FLeft + required, 0.0f);
+      std::fill(s.FRight + inSong, s.FRight + required, 0.0f);
       r.FRingFeed += required;
-      for (int k = 0; k < required; ++k) {
-        s.FLeft[k] = s.FFrames[2 * k];
-        s.FRight[k] = s.FFrames[2 * k + 1];
-      }
       rb.process(channels, static_cast<std::size_t>(required), false);
     }
     const int available = rb.available();
