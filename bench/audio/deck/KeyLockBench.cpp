@@ -3,9 +3,14 @@
 // render's ring copies, both on this thread), against Rubber Band alone
 // stretching the same song to the same tempo with the deck's own real-time
 // options, fed and drained in the deck's work sizes, in the same run: the
-// floor the library sets. Counters: cpu_s (processor seconds), core_pct
-// (share of one core while the output plays), x_realtime, and for the deck
-// x_peer (its processor time over the library's).
+// floor the library sets. The four-deck case: four decks at four rates, each
+// buffer rendered as the mixer renders its decks and every deck's key-lock
+// tick every 110 ms, against four stretchers fed the same songs in the same
+// sizes, taking turns a tick's output at a time. Decoding is outside both
+// sides (the decks load whole before the timing; the stretchers get float
+// PCM made beforehand). Counters: cpu_s (processor seconds), core_pct (share
+// of one core while the output plays; for four decks, all four), x_realtime,
+// and for the decks x_peer (their processor time over the library's).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
