@@ -60,7 +60,7 @@ void SeamFade(float* out, const float* old, int frames, int done, int total) {
 
 struct CSoundSource::TKeyLockState {
   struct TRing {
-    QVRingBuffer FStretchFifo;
+    QVRingBuffer FStretchFifo;  // the stretcher's output; under FMutex
     std::unique_ptr<float[]> FStretchBuf;  // kRingCap stereo frames
     std::atomic<unsigned> FSeq{0};         // odd while the range changes
     std::atomic<double> FRingStart{0.0};
@@ -153,7 +153,9 @@ void CSoundSource::InitKeyLock() {
       1.0, 1.0);
   state->FStretcher->setMaxProcessSize(kWorkFrames);
   for (auto& ring : state->FRings) {
-    ring.FStretchFifo.Create(kFifoBytes, 1);
+    // Only the tick and a reset use the stretcher's output, both under
+    // FMutex: the ring needs no lock of its own.
+    ring.FStretchFifo.Create(kFifoBytes, 0);
     // Slots are written before they enter a ring's range, so the pages are
     // only touched once the key lock is used.
     ring.FStretchBuf.reset(new float[2 * static_cast<std::size_t>(kRingCap)]);
