@@ -349,10 +349,17 @@ void CSoundSource::StretchChunk(int t, int frames, int reset, int feedFrom) {
     s.FDiscard -= skip;
     // Interleaved into the slots after the range and the pending frames.
     int at = (v.read + v.fill + r.FPending) % kRingCap;
-    for (int k = skip; k < got; ++k) {
-      buf[2 * at] = s.FLeft[k];
-      buf[2 * at + 1] = s.FRight[k];
-      if (++at == kRingCap) at = 0;
+    for (int k = skip; k < got;) {
+      const int n = std::min(got - k, kRingCap - at);
+      float* o = buf + 2 * static_cast<std::size_t>(at);
+      const float* left = s.FLeft + k;
+      const float* right = s.FRight + k;
+      for (int i = 0; i < n; ++i) {
+        o[2 * i] = left[i];
+        o[2 * i + 1] = right[i];
+      }
+      k += n;
+      at = (at + n) % kRingCap;
     }
     r.FPending += got - skip;
   }
