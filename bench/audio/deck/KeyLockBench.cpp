@@ -3,13 +3,19 @@
 // render's ring copies, both on this thread), against Rubber Band alone
 // stretching the same song to the same tempo with the deck's own real-time
 // options, fed and drained in the deck's work sizes, in the same run: the
-// floor the library sets. Counters: cpu_s (processor seconds), core_pct
-// (share of one core while the output plays), x_realtime, and for the deck
-// x_peer (its processor time over the library's).
+// floor the library sets. The four-deck case: four decks at four rates, each
+// buffer rendered as the mixer renders its decks and every deck's key-lock
+// tick every 110 ms, against four stretchers fed the same songs in the same
+// sizes, taking turns a tick's output at a time. Decoding is outside both
+// sides (the decks load whole before the timing; the stretchers get float
+// PCM made beforehand). Counters: cpu_s (processor seconds), core_pct (share
+// of one core while the output plays; for four decks, all four), x_realtime,
+// and for the decks x_peer (their processor time over the library's).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -50,28 +56,70 @@ std::vector<short> Song() {
   return stereo;
 }
 
-class SongFile {
+// Songs written as WAV files into a temporary folder, removed at the end.
+class SongFiles {
  public:
-  SongFile() : FFolder(benchsupport::MakeTempFolder("hm_keylock_bench")) {
+  explicit SongFiles(const std::vector<std::vector<short>>& songs)
+      : FFolder(benchsupport::MakeTempFolder("hm_keylock_bench")) {
     if (FFolder.empty()) return;
-    const std::string path = FFolder + "/song.wav";
-    if (benchsupport::WriteWav16(path, Song())) FPath = path;
+    for (std::size_t n = 0; n < songs.size(); ++n) {
+      const std::string path = FFolder + "/song" + std::to_string(n) + ".wav";
+      if (!benchsupport::WriteWav16(path, songs[n])) return;
+      FPaths.push_back(path);
+    }
+    FReady = true;
   }
-  ~SongFile() {
+  ~SongFiles() {
     std::error_code ignored;
     if (!FFolder.empty()) std::filesystem::remove_all(FFolder, ignored);
   }
-  const std::string& Path() const { return FPath; }
+  bool Ready() const { return FReady; }
+  const std::vector<std::string>& Paths() const { return FPaths; }
   const std::string& Folder() const { return FFolder; }
 
  private:
   std::string FFolder;
-  std::string FPath;
+  std::vector<std::string> FPaths;
+  bool FReady = false;
 };
 
-SongFile& File() {
-  static SongFile file;
+SongFiles& File() {
+  static SongFiles file({Song()});
   return file;
+}
+
+// The four-deck case: four different minute-long songs, each deck at its own
+// rate with the high-quality key lock.
+constexpr int kDecks = 4;
+constexpr int kDeckSeconds = 60;
+constexpr double kDeckTempo[kDecks] = {1.08, 0.94, 1.03, 1.12};
+
+const std::vector<std::vector<short>>& DeckSongs() {
+  static const std::vector<std::vector<short>> songs = [] {
+    std::vector<std::vector<short>> made;
+    for (int n = 0; n < kDecks; ++n) made.push_back(benchsupport::ChordTrack(n, kDeckSeconds));
+    return made;
+  }();
+  return songs;
+}
+
+SongFiles& DeckFiles() {
+  static SongFiles files(DeckSongs());
+  return files;
+}
+
+// A deck playing path with the high-quality key lock at tempo, loaded whole
+// (the load's decoding is not timed), or null.
+std::unique_ptr<CSoundSource> KeyLockDeck(int index, const std::string& folder, const std::string& path,
+                                          double tempo) {
+  auto deck = std::make_unique<CSoundSource>(index, wxString::FromUTF8(folder + "/"), nullptr, 0);
+  deck->LoadSong(wxString::FromUTF8(path), 0, nullptr, 0);
+  for (int i = 0; i < 50 && deck->GetLoadedPercent() < 100; ++i) deck->LoaderTick();
+  if (deck->GetLoadedPercent() < 100) return nullptr;
+  deck->SetHighQualityTimeStretch(1);
+  deck->SetKeyLock(1);
+  deck->SetPitch(static_cast<int>(std::lrint((tempo - 1) * 10000)));
+  return deck;
 }
 
 using benchsupport::ThreadCpu;
@@ -87,27 +135,22 @@ void SetCounters(benchmark::State& state, double cpu, int64_t outputFrames) {
 
 void BM_KeyLockDeck(benchmark::State& state) {
   SetThreadDenormalMode();
-  if (File().Path().empty()) return state.SkipWithError("could not write the song");
-  CSoundSource deck(0, wxString::FromUTF8(File().Folder() + "/"), nullptr, 0);
-  deck.LoadSong(wxString::FromUTF8(File().Path()), 0, nullptr, 0);
-  deck.LoaderTick();
-  if (deck.GetLoadedPercent() < 100) return state.SkipWithError("the song did not load");
-  deck.SetHighQualityTimeStretch(1);
-  deck.SetKeyLock(1);
-  deck.SetPitch(static_cast<int>(std::lrint((kTempo - 1) * 10000)));
+  if (!File().Ready()) return state.SkipWithError("could not write the song");
+  std::unique_ptr<CSoundSource> deck = KeyLockDeck(0, File().Folder(), File().Paths()[0], kTempo);
+  if (!deck) return state.SkipWithError("the song did not load");
   std::vector<float> out(2 * kChunk);
   double cpu = 0.0;
   int64_t frames = 0;
   for (auto _ : state) {
-    deck.JumpTo(0.0);
-    deck.PlayPause(1);
+    deck->JumpTo(0.0);
+    deck->PlayPause(1);
     const double start = ThreadCpu();
-    for (int since = kTickFrames; deck.IsPlaying(); since += kChunk, frames += kChunk) {
+    for (int since = kTickFrames; deck->IsPlaying(); since += kChunk, frames += kChunk) {
       if (since >= kTickFrames) {
-        deck.KeyLockTick();
+        deck->KeyLockTick();
         since = 0;
       }
-      deck.Render(out.data(), kChunk);
+      deck->Render(out.data(), kChunk);
     }
     cpu += ThreadCpu() - start;
   }
@@ -118,41 +161,152 @@ void BM_KeyLockDeck(benchmark::State& state) {
 // The deck's stretcher options and its largest feed and take.
 constexpr int kWorkFrames = 8820;
 
+// A song split into float channels, as the deck hands it to its stretcher.
+struct TPlanarSong {
+  std::vector<float> left, right;
+  explicit TPlanarSong(const std::vector<short>& song) : left(song.size() / 2), right(song.size() / 2) {
+    for (std::size_t i = 0; i < left.size(); ++i) {
+      left[i] = static_cast<float>(song[2 * i]) / 32768.0f;
+      right[i] = static_cast<float>(song[2 * i + 1]) / 32768.0f;
+    }
+  }
+};
+
+// Rubber Band alone with the deck's real-time options, stretching one song
+// to one tempo in the deck's work sizes.
+class TLibraryStretch {
+ public:
+  using RB = RubberBand::RubberBandStretcher;
+  TLibraryStretch(const TPlanarSong& song, double tempo)
+      : FSong(song),
+        FStretcher(kRate, 2,
+                   RB::OptionProcessRealTime | RB::OptionStretchPrecise | RB::OptionThreadingNever |
+                       RB::OptionChannelsTogether,
+                   1.0 / tempo, 1.0),
+        FOutLeft(kWorkFrames),
+        FOutRight(kWorkFrames) {
+    FStretcher.setMaxProcessSize(kWorkFrames);
+  }
+  bool Done() const { return FFed >= FSong.left.size() && FStretcher.available() <= 0; }
+  int64_t Made() const { return FMade; }
+  // Feeds and drains until `frames` more output frames are made or the song
+  // is through.
+  void Run(int64_t frames) {
+    const int64_t until = FMade + frames;
+    const std::size_t total = FSong.left.size();
+    float* out[2] = {FOutLeft.data(), FOutRight.data()};
+    while (FMade < until && !Done()) {
+      if (FFed < total) {
+        const std::size_t take = std::min<std::size_t>({FStretcher.getSamplesRequired(), kWorkFrames, total - FFed});
+        const float* in[2] = {FSong.left.data() + FFed, FSong.right.data() + FFed};
+        FFed += take;
+        FStretcher.process(in, take, FFed >= total);
+      }
+      for (int available; (available = FStretcher.available()) > 0;)
+        FMade += static_cast<int64_t>(FStretcher.retrieve(out, std::min(available, kWorkFrames)));
+    }
+  }
+
+ private:
+  const TPlanarSong& FSong;
+  RB FStretcher;
+  std::vector<float> FOutLeft, FOutRight;
+  std::size_t FFed = 0;
+  int64_t FMade = 0;
+};
+
 void BM_RubberbandLibrary(benchmark::State& state) {
   SetThreadDenormalMode();
-  const std::vector<short> song = Song();
-  const std::size_t frames = song.size() / 2;
-  std::vector<float> left(frames), right(frames);
-  for (std::size_t i = 0; i < frames; ++i) {
-    left[i] = static_cast<float>(song[2 * i]) / 32768.0f;
-    right[i] = static_cast<float>(song[2 * i + 1]) / 32768.0f;
-  }
-  std::vector<float> outLeft(kWorkFrames), outRight(kWorkFrames);
-  float* out[2] = {outLeft.data(), outRight.data()};
-  using RB = RubberBand::RubberBandStretcher;
+  const TPlanarSong song(Song());
   double cpu = 0.0;
   int64_t made = 0;
   for (auto _ : state) {
     const double start = ThreadCpu();
-    RB stretcher(kRate, 2,
-                 RB::OptionProcessRealTime | RB::OptionStretchPrecise | RB::OptionThreadingNever |
-                     RB::OptionChannelsTogether,
-                 1.0 / kTempo, 1.0);
-    stretcher.setMaxProcessSize(kWorkFrames);
-    for (std::size_t fed = 0; fed < frames;) {
-      const std::size_t take = std::min<std::size_t>({stretcher.getSamplesRequired(), kWorkFrames, frames - fed});
-      const float* in[2] = {left.data() + fed, right.data() + fed};
-      fed += take;
-      stretcher.process(in, take, fed >= frames);
-      for (int available; (available = stretcher.available()) > 0;)
-        made += static_cast<int64_t>(stretcher.retrieve(out, std::min(available, kWorkFrames)));
-    }
+    TLibraryStretch stretch(song, kTempo);
+    stretch.Run(INT64_MAX);
+    made += stretch.Made();
     cpu += ThreadCpu() - start;
   }
   g_libraryCpu = cpu;
   SetCounters(state, cpu, made);
 }
+
+// --- Four decks ---
+
+double g_fourLibraryCpu = 0.0;
+constexpr int kTickOutput = 22050;  // what a key-lock tick stretches
+
+// Four stretchers, one per deck's song and tempo, taking turns a tick's
+// output at a time as the decks' key-lock threads do.
+void BM_RubberbandFourDecks(benchmark::State& state) {
+  SetThreadDenormalMode();
+  std::vector<std::unique_ptr<TPlanarSong>> songs;
+  for (const auto& song : DeckSongs()) songs.push_back(std::make_unique<TPlanarSong>(song));
+  double cpu = 0.0;
+  int64_t made = 0;
+  for (auto _ : state) {
+    const double start = ThreadCpu();
+    std::vector<std::unique_ptr<TLibraryStretch>> stretches;
+    for (int n = 0; n < kDecks; ++n) stretches.push_back(std::make_unique<TLibraryStretch>(*songs[n], kDeckTempo[n]));
+    for (bool busy = true; busy;) {
+      busy = false;
+      for (auto& stretch : stretches) {
+        stretch->Run(kTickOutput);
+        busy = busy || !stretch->Done();
+      }
+    }
+    cpu += ThreadCpu() - start;
+    for (auto& stretch : stretches) made += stretch->Made();
+  }
+  g_fourLibraryCpu = cpu;
+  SetCounters(state, cpu, made / kDecks);
+}
+
+// Four decks rendered as the mixer renders them (each buffer: the render
+// preparation steps, then each deck's render), every deck's key-lock tick
+// every 110 ms on this thread, all playing to their songs' ends.
+void BM_KeyLockFourDecks(benchmark::State& state) {
+  SetThreadDenormalMode();
+  if (!DeckFiles().Ready()) return state.SkipWithError("could not write the songs");
+  std::vector<std::unique_ptr<CSoundSource>> decks;
+  for (int n = 0; n < kDecks; ++n) {
+    decks.push_back(KeyLockDeck(n, DeckFiles().Folder(), DeckFiles().Paths()[n], kDeckTempo[n]));
+    if (!decks.back()) return state.SkipWithError("a song did not load");
+  }
+  std::vector<float> out(kDecks * 2 * kChunk);
+  double cpu = 0.0;
+  int64_t frames = 0;
+  for (auto _ : state) {
+    for (auto& deck : decks) {
+      deck->JumpTo(0.0);
+      deck->PlayPause(1);
+    }
+    const double start = ThreadCpu();
+    for (int since = kTickFrames, playing = kDecks; playing > 0; since += kChunk) {
+      if (since >= kTickFrames) {
+        for (auto& deck : decks) deck->KeyLockTick();
+        since = 0;
+      }
+      for (int step = 0; step < 3; ++step)
+        for (auto& deck : decks) deck->PrepareRender(step);
+      playing = 0;
+      for (int n = 0; n < kDecks; ++n) {
+        if (!decks[n]->IsPlaying()) continue;
+        decks[n]->Render(out.data() + n * 2 * kChunk, kChunk);
+        frames += kChunk;
+        ++playing;
+      }
+      benchmark::DoNotOptimize(out.data());
+    }
+    cpu += ThreadCpu() - start;
+  }
+  SetCounters(state, cpu, frames / kDecks);
+  if (g_fourLibraryCpu > 0) state.counters["x_peer"] = cpu / g_fourLibraryCpu;
+}
+
 BENCHMARK(BM_RubberbandLibrary)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_KeyLockDeck)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_RubberbandFourDecks)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_KeyLockFourDecks)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

@@ -134,6 +134,8 @@ class CSoundSource : public CAudioSignalSource {
   int ReadFrame16(int frame, int16_t* left, int16_t* right);
   int ReadFrameFloat(int frame, float* left, float* right);
   void ReadFramesFloat(int start, int count, float* out);
+  // The same frames split into a left and a right channel.
+  void ReadFramesPlanar(int start, int count, float* left, float* right);
   static int LoaderThreadProc(void* deck);
   void LoaderTick();
 

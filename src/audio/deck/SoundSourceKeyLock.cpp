@@ -1,6 +1,8 @@
 // Key lock through Rubber Band: the deck's key-lock thread stretches the
 // cached song ahead of the play position into one of two rings of stereo
-// float frames; the audio thread only copies from them.
+// float frames; the audio thread only copies from them. The stretcher's
+// output goes straight into the ring's slots past the published range
+// (pending frames) and enters the range a chunk at a time.
 //
 // Rings: one producer (the key-lock thread, under FMutex) and one consumer
 // (the audio thread, no lock). A ring's range (start, end, read, fill, ratio,
@@ -20,15 +22,16 @@
 
 #include "audio/deck/SoundSource.h"
 #include "common/DebugLog.h"
-#include "common/QVRingBuffer.h"
 #include "common/QVThread.h"
 #include "effects/CpuFeatures.h"
 
 namespace {
-constexpr int kRingCap = 705600;  // stereo frames, 16 s
 constexpr int kChunkFrames = 22050;
+// Pending frames never exceed one second; with them the ring still holds
+// 16 s of published frames before it drops the oldest.
+constexpr int kPendingFrames = 44100;
+constexpr int kRingCap = 705600 + kPendingFrames - kChunkFrames;  // stereo frames
 constexpr int kWorkFrames = 8820;
-constexpr int kFifoBytes = 352800;  // 44,100 stereo float frames
 constexpr int kAheadFrames = 44100;
 constexpr int kRingFadeFrames = 88;
 constexpr double kSlowestRatio = 0.5;
@@ -60,7 +63,6 @@ void SeamFade(float* out, const float* old, int frames, int done, int total) {
 
 struct CSoundSource::TKeyLockState {
   struct TRing {
-    QVRingBuffer FStretchFifo;
     std::unique_ptr<float[]> FStretchBuf;  // kRingCap stereo frames
     std::atomic<unsigned> FSeq{0};         // odd while the range changes
     std::atomic<double> FRingStart{0.0};
@@ -70,6 +72,9 @@ struct CSoundSource::TKeyLockState {
     std::atomic<double> FRingRatio{1.0};
     std::atomic<double> FRingPitch{0.0};
     int FRingFeed = 0;  // key-lock thread only
+    // Frames stretched into the slots right after the range, not published
+    // yet; under FMutex.
+    int FPending = 0;
   };
   struct TRange {
     double start = 0.0, end = 0.0;
@@ -89,7 +94,6 @@ struct CSoundSource::TKeyLockState {
   int FDiscard = 0;
   float FLeft[kWorkFrames];
   float FRight[kWorkFrames];
-  float FFrames[2 * kWorkFrames];
   // Audio thread only.
   int FRingLast = 0;
   float FOld[2 * kSourceMaxFrames];
@@ -153,7 +157,6 @@ void CSoundSource::InitKeyLock() {
       1.0, 1.0);
   state->FStretcher->setMaxProcessSize(kWorkFrames);
   for (auto& ring : state->FRings) {
-    ring.FStretchFifo.Create(kFifoBytes, 1);
     // Slots are written before they enter a ring's range, so the pages are
     // only touched once the key lock is used.
     ring.FStretchBuf.reset(new float[2 * static_cast<std::size_t>(kRingCap)]);
@@ -224,7 +227,7 @@ void CSoundSource::ResetRingLocked(int ring) {
     TKeyLockState::TRing& r = s.FRings[t];
     TKeyLockState::Publish(r, TKeyLockState::TRange{});
     r.FRingFeed = 0;
-    r.FStretchFifo.Reset();
+    r.FPending = 0;
   }
   s.WaitForReader();
   if (ring != -1) return;
@@ -276,16 +279,9 @@ void CSoundSource::KeyLockTick() {
     s.FStretcher->setTimeRatio(1.0 / ratio);
     s.FStretcher->setPitchScale(pitch);
   }
-  StretchChunk(t, kChunkFrames, restart, static_cast<int>(v.end));
-  if (r.FStretchFifo.GetUsed() < kChunkFrames * 8) {
-    // The stretcher gave too little: a switch is built again next tick.
-    if (switching) FKLRateApplied.store(-1.0, std::memory_order_relaxed);
-    return;
-  }
-
-  // A full ring drops its oldest frames to make room; they leave the range
-  // before they are overwritten.
-  const int drop = std::max(0, v.fill + kChunkFrames - kRingCap);
+  // A full ring drops its oldest frames to make room for the pending ones;
+  // they leave the range before they are overwritten.
+  const int drop = std::max(0, v.fill + kPendingFrames - kRingCap);
   if (drop > 0) {
     v.read = (v.read + drop) % kRingCap;
     v.fill -= drop;
@@ -293,12 +289,14 @@ void CSoundSource::KeyLockTick() {
     TKeyLockState::Publish(r, v);
     s.WaitForReader();
   }
-  float* buf = r.FStretchBuf.get();
-  const int at = (v.read + v.fill) % kRingCap;
-  const int first = std::min(kChunkFrames, kRingCap - at);
-  r.FStretchFifo.Read(buf + 2 * static_cast<std::size_t>(at), first * 8);
-  if (first < kChunkFrames) r.FStretchFifo.Read(buf, (kChunkFrames - first) * 8);
+  StretchChunk(t, kChunkFrames, restart, static_cast<int>(v.end));
+  if (r.FPending < kChunkFrames) {
+    // The stretcher gave too little: a switch is built again next tick.
+    if (switching) FKLRateApplied.store(-1.0, std::memory_order_relaxed);
+    return;
+  }
   // The range advances with the ratio the ring was made with.
+  r.FPending -= kChunkFrames;
   v.fill += kChunkFrames;
   v.end += v.ratio * kChunkFrames;
   TKeyLockState::Publish(r, v);
@@ -313,7 +311,7 @@ void CSoundSource::StretchChunk(int t, int frames, int reset, int feedFrom) {
   if (reset) {
     r.FRingFeed = feedFrom;
     rb.reset();
-    r.FStretchFifo.Reset();
+    r.FPending = 0;
     // Real-time mode leaves the start alignment to the caller: silence
     // ahead of the input and the start delay dropped from the output keep
     // output frame 0 on input frame feedFrom.
@@ -326,17 +324,16 @@ void CSoundSource::StretchChunk(int t, int frames, int reset, int feedFrom) {
   const int length = FLength.load(std::memory_order_relaxed);
   // Each pass either feeds or takes output; the bound only guards against a
   // stretcher that does neither.
-  for (int pass = 0; r.FStretchFifo.GetUsed() < frames * 8 && pass < 100000; ++pass) {
+  float* buf = r.FStretchBuf.get();
+  const TKeyLockState::TRange v = TKeyLockState::Current(r);
+  for (int pass = 0; r.FPending < frames && pass < 100000; ++pass) {
     const int required = static_cast<int>(std::min<std::size_t>(rb.getSamplesRequired(), kWorkFrames));
     if (required > 0) {
       const int inSong = std::clamp(length - r.FRingFeed, 0, required);
-      ReadFramesFloat(r.FRingFeed, inSong, s.FFrames);
-      std::fill(s.FFrames + 2 * inSong, s.FFrames + 2 * required, 0.0f);
+      ReadFramesPlanar(r.FRingFeed, inSong, s.FLeft, s.FRight);
+      std::fill(s.FLeft + inSong, s.FLeft + required, 0.0f);
+      std::fill(s.FRight + inSong, s.FRight + required, 0.0f);
       r.FRingFeed += required;
-      for (int k = 0; k < required; ++k) {
-        s.FLeft[k] = s.FFrames[2 * k];
-        s.FRight[k] = s.FFrames[2 * k + 1];
-      }
       rb.process(channels, static_cast<std::size_t>(required), false);
     }
     const int available = rb.available();
@@ -344,17 +341,27 @@ void CSoundSource::StretchChunk(int t, int frames, int reset, int feedFrom) {
       if (required <= 0) break;
       continue;
     }
-    const int room = r.FStretchFifo.GetFree() / 8;
+    const int room = kPendingFrames - r.FPending;
     const int take = std::min({available, kWorkFrames, room});
     if (take <= 0) break;
     const int got = static_cast<int>(rb.retrieve(channels, static_cast<std::size_t>(take)));
     const int skip = std::min(got, s.FDiscard);
     s.FDiscard -= skip;
-    for (int k = skip; k < got; ++k) {
-      s.FFrames[2 * (k - skip)] = s.FLeft[k];
-      s.FFrames[2 * (k - skip) + 1] = s.FRight[k];
+    // Interleaved into the slots after the range and the pending frames.
+    int at = (v.read + v.fill + r.FPending) % kRingCap;
+    for (int k = skip; k < got;) {
+      const int n = std::min(got - k, kRingCap - at);
+      float* o = buf + 2 * static_cast<std::size_t>(at);
+      const float* left = s.FLeft + k;
+      const float* right = s.FRight + k;
+      for (int i = 0; i < n; ++i) {
+        o[2 * i] = left[i];
+        o[2 * i + 1] = right[i];
+      }
+      k += n;
+      at = (at + n) % kRingCap;
     }
-    if (got > skip) r.FStretchFifo.Write(s.FFrames, (got - skip) * 8);
+    r.FPending += got - skip;
   }
 }
 

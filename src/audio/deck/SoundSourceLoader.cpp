@@ -179,16 +179,58 @@ int CSoundSource::ReadFrameFloat(int frame, float* left, float* right) {
   return 1;
 }
 
+namespace {
+// Calls put(at, samples, frames) for each run of frames from song frame start
+// that lies in one block: at is the run's first index in the request,
+// samples its interleaved 16-bit frames, null where the block is absent.
+template <typename Put>
+void ForEachBlockRun(const CDeckBlockCache& cache, int start, int count, Put put) {
+  for (int k = 0; k < count;) {
+    const int frame = start + k;
+    if (frame < 0) {
+      const int n = std::min(count - k, -frame);
+      put(k, nullptr, n);
+      k += n;
+      continue;
+    }
+    const int offset = frame % kDeckBlockFrames;
+    const int n = std::min(count - k, kDeckBlockFrames - offset);
+    const TSoundBlock* block = cache.Block(frame / kDeckBlockFrames);
+    put(k, block ? block->FSamples + 2 * offset : nullptr, n);
+    k += n;
+  }
+}
+}  // namespace
+
 void CSoundSource::ReadFramesFloat(int start, int count, float* out) {
   if (!out || count <= 0) return;
   CDeckBlockCache::TReadScope scope(FCache);
-  for (int k = 0; k < count; ++k) {
-    const int frame = start + k;
-    const TSoundBlock* block = frame >= 0 ? FCache.Block(frame / kDeckBlockFrames) : nullptr;
-    const int16_t* s = block ? block->FSamples + 2 * (frame % kDeckBlockFrames) : nullptr;
-    out[2 * k] = s ? s[0] * kSampleScale : 0.0f;
-    out[2 * k + 1] = s ? s[1] * kSampleScale : 0.0f;
-  }
+  ForEachBlockRun(FCache, start, count, [out](int at, const int16_t* s, int n) {
+    float* o = out + 2 * at;
+    if (!s) {
+      std::fill(o, o + 2 * n, 0.0f);
+      return;
+    }
+    for (int i = 0; i < 2 * n; ++i) o[i] = s[i] * kSampleScale;
+  });
+}
+
+void CSoundSource::ReadFramesPlanar(int start, int count, float* left, float* right) {
+  if (!left || !right || count <= 0) return;
+  CDeckBlockCache::TReadScope scope(FCache);
+  ForEachBlockRun(FCache, start, count, [left, right](int at, const int16_t* s, int n) {
+    float* l = left + at;
+    float* r = right + at;
+    if (!s) {
+      std::fill(l, l + n, 0.0f);
+      std::fill(r, r + n, 0.0f);
+      return;
+    }
+    for (int i = 0; i < n; ++i) {
+      l[i] = s[2 * i] * kSampleScale;
+      r[i] = s[2 * i + 1] * kSampleScale;
+    }
+  });
 }
 
 int CSoundSource::LoaderThreadProc(void* deck) {

@@ -196,6 +196,26 @@ TEST(DeckRender, FramesBeforeTheSongStart) {
   for (int k = 0; k < 6; ++k) EXPECT_EQ(copy[2 * k], FakeLeft((2 * 44100 - 3 + k) % (2 * 44100))) << k;
 }
 
+// Reads of many frames, interleaved or split into channels, give what the
+// frame-by-frame read gives: across block edges, before the song and past
+// its last block (silence).
+TEST(DeckRender, FrameRunsReadAsSingleFrames) {
+  auto deck = CachedDeck(2 * 44100);
+  const int start = -7;
+  const int count = 2 * 44100 + 20;
+  std::vector<float> frames(2 * count, 1.0f), left(count, 1.0f), right(count, 1.0f);
+  deck->ReadFramesFloat(start, count, frames.data());
+  deck->ReadFramesPlanar(start, count, left.data(), right.data());
+  for (int k = 0; k < count; ++k) {
+    float l = 0.0f, r = 0.0f;
+    deck->ReadFrameFloat(start + k, &l, &r);
+    ASSERT_EQ(frames[2 * k], l) << k;
+    ASSERT_EQ(frames[2 * k + 1], r) << k;
+    ASSERT_EQ(left[k], l) << k;
+    ASSERT_EQ(right[k], r) << k;
+  }
+}
+
 // The grain key lock keeps a 440 Hz sine at its pitch while the position
 // follows the rate; without it the pitch follows the rate.
 TEST(DeckRender, GrainKeyLockKeepsThePitch) {
