@@ -23,3 +23,13 @@ set_tests_properties(
   DefaultSkinMouseTest.LearnButtonTeachesAKeyToAControl
   DefaultSkinMouseTest.TwoPlayingDecks
   PROPERTIES RUN_SERIAL TRUE)
+
+# Tests that read a window's pixels back from the shared display run alone:
+# another started program's output window, opened over the same place,
+# would be what they read.
+set_tests_properties(
+  KaraokeSingersProgramTest.DroppedTracksShowOnTheOutputAndTheNextPlaysOnDeckA
+  OverlayPagesProgramTest.APageClipAndItsTextShowOnTheOutputWindow
+  OverlayPagesDirect3DProgramTest.APagePictureShowsWhereThePagePlacesIt
+  VideoEffectsProgramTest.AVideoOnDeckAShowsOnTheOutputAndThePreviewAndItsEffectChangesBoth
+  PROPERTIES RUN_SERIAL TRUE)

@@ -13,17 +13,11 @@
 #include "app/startup/HalvorsmereApp.h"
 #include "platform/NativeWindow.h"
 #include "support/TempFolder.h"
+#include "support/X11WindowImage.h"
 #include "video/OverlayPagesOutput.h"
 #include "video/QVD3D9Canvas.h"
 #include "video/QVVideoPreviewFrame.h"
 #include "video/VideoWindow.h"
-
-// Last: Xlib's macros would clash with the names above.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#undef None
-#undef Bool
-#undef Status
 
 namespace {
 
@@ -35,20 +29,12 @@ class OverlayPagesDirect3DProgramTest : public hmtest::StartedProgramFixture {};
 // the window's picture on the X server.
 std::vector<bool> RedAtPoints(unsigned long window, const std::vector<std::pair<double, double>>& points) {
   std::vector<bool> red(points.size(), false);
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return red;
-  XWindowAttributes attributes{};
-  XImage* image = nullptr;
-  if (XGetWindowAttributes(display, window, &attributes) && attributes.width > 0 && attributes.height > 0)
-    image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
-  for (size_t i = 0; image && i < points.size(); ++i) {
-    const unsigned long pixel = XGetPixel(image, static_cast<int>(points[i].first * attributes.width),
-                                          static_cast<int>(points[i].second * attributes.height));
-    red[i] = ((pixel & image->red_mask) >> 16) > 200 && ((pixel & image->green_mask) >> 8) < 60 &&
-             (pixel & image->blue_mask) < 60;
+  const wxImage image = hmtest::ReadX11Window(window);
+  for (size_t i = 0; image.IsOk() && i < points.size(); ++i) {
+    const int x = static_cast<int>(points[i].first * image.GetWidth());
+    const int y = static_cast<int>(points[i].second * image.GetHeight());
+    red[i] = image.GetRed(x, y) > 200 && image.GetGreen(x, y) < 60 && image.GetBlue(x, y) < 60;
   }
-  if (image) XDestroyImage(image);
-  XCloseDisplay(display);
   return red;
 }
 
