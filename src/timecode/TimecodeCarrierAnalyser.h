@@ -13,12 +13,19 @@ struct TimecodeCarrierResult {
   double level = 0.0;      // total power / 256^2
   int spread = 0;          // peak-bin spread over the tracker's window; kept as it was during warm-up
   int peakBin = 0;
+  // The spectrum looks like a pilot's: the peak and its two neighbours hold
+  // at least kPeakShare of the power (noise spreads it), and their mirror
+  // bins at most kMirrorShare of theirs (a sound in step on both channels,
+  // as most of music, is alike on both sides).
+  bool pilotShaped = false;
 };
 
 class TimecodeCarrierAnalyser {
  public:
   static constexpr int kLength = TimecodeCarrierFramer::kLength;
   static constexpr int kWarmUpFrames = 5;
+  static constexpr double kPeakShare = 0.5;
+  static constexpr double kMirrorShare = 0.05;
 
   TimecodeCarrierAnalyser();
 

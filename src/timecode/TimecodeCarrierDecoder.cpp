@@ -6,6 +6,11 @@
 
 #include "timecode/TimecodeArctan.h"
 
+namespace {
+// Below this level the speed is 0.
+constexpr double kSpeedFloorLevel = 0.005;
+}  // namespace
+
 TimecodeCarrierDecoder::TimecodeCarrierDecoder(double designRate, int hop, int maximumStages, bool warmUp,
                                                double speedScale)
     : FDecimator(maximumStages), FHop(hop), FSpeedScale(speedScale), FDesignRate(designRate) {
@@ -17,6 +22,7 @@ void TimecodeCarrierDecoder::Decode(float* left, float* right, int n, double* sp
                                     int* count, double sampleRate) {
   const int room = *count;
   *count = 0;
+  FLockedResults = 0;
   if (!FEnabled || n <= 0) return;
   const double ratio = sampleRate / FDesignRate;
   int m = 0;
@@ -39,8 +45,9 @@ void TimecodeCarrierDecoder::Decode(float* left, float* right, int n, double* sp
     double u = 10.0 * std::log10(std::max(smoothed, 1e-16)) - FLevelReference;
     if (u > 0) u *= 10.0;
     const double lv = std::min(0.5 + TimecodeArctan::Evaluate(FLevelSlope * u) * std::numbers::inv_pi, 1.0);
-    const double sp = lv < 0.005 ? 0.0 : r.frequency * ratio * FSpeedScale;
+    const double sp = lv < kSpeedFloorLevel ? 0.0 : r.frequency * ratio * FSpeedScale;
     if (results < room) {
+      if (lv >= kSpeedFloorLevel && r.pilotShaped && r.spread <= kLockedSpread) ++FLockedResults;
       speed[results] = sp;
       level[results] = lv;
       spread[results] = r.spread;

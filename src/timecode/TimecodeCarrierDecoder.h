@@ -26,6 +26,12 @@ class TimecodeCarrierDecoder {
   void Decode(float* left, float* right, int n, double* speed, double* level, int* spread, int* count,
               double sampleRate);
 
+  // How many results of the last Decode had a locked carrier: a level above
+  // the speed floor, a spectrum shaped like a pilot's and a peak-bin spread
+  // of at most kLockedSpread.
+  int LockedResults() const { return FLockedResults; }
+  static constexpr int kLockedSpread = 2;
+
   void SetLevelSlope(double slope) { FLevelSlope = slope; }
   void SetLevelReference(double decibels) { FLevelReference = decibels; }
   void SetShelfGain(double gain);
@@ -56,5 +62,6 @@ class TimecodeCarrierDecoder {
   double FSpeedScale;
   double FLevelSlope = 10.0;
   bool FEnabled = true;
+  int FLockedResults = 0;
   double FDesignRate;
 };

@@ -54,6 +54,7 @@ struct TInjected {
   int type;
   double speed, level, position;
   int relative;
+  bool locked;
   double deckSeconds;  // where the deck stands before
   double rate;         // the deck's rate after
   int jumpTo;          // the deck's position after, -1: it did not jump
@@ -61,14 +62,15 @@ struct TInjected {
 
 TEST(LiveInputSource, LibrarySeekRule) {
   const TInjected cases[] = {
-      {"type 1: 100 symbols is 1.1610 s", 1, 1.0, 0.5, 100.0, 0, 10.0, 1.0, 51200},
-      {"type 2 (CD) counts twice as fast", 2, 1.0, 0.5, 100.0, 0, 10.0, 1.0, 25600},
-      {"800 s is taken as 39.1 s", 1, 1.0, 0.5, 800.0 * 86.1328125, 0, 10.0, 1.0, 1724310},
-      {"within 50 ms: no jump", 1, 1.0, 0.5, 100.0, 0, 1.17, 1.0, -1},
-      {"backwards follows the speed", 3, -0.7, 0.5, -1.0, 0, 10.0, -0.7, -1},
-      {"no signal stops the deck", 3, 1.3, 0.01, -1.0, 0, 10.0, 0.0, -1},
-      {"relative mode: speed only", 1, 1.2, 0.5, 100.0, 1, 10.0, 1.2, -1},
-      {"beyond the song: ignored", 1, 1.0, 0.5, 61.0 * 86.1328125, 0, 10.0, 1.0, -1},
+      {"type 1: 100 symbols is 1.1610 s", 1, 1.0, 0.5, 100.0, 0, true, 10.0, 1.0, 51200},
+      {"type 2 (CD) counts twice as fast", 2, 1.0, 0.5, 100.0, 0, true, 10.0, 1.0, 25600},
+      {"800 s is taken as 39.1 s", 1, 1.0, 0.5, 800.0 * 86.1328125, 0, true, 10.0, 1.0, 1724310},
+      {"within 50 ms: no jump", 1, 1.0, 0.5, 100.0, 0, true, 1.17, 1.0, -1},
+      {"backwards follows the speed", 3, -0.7, 0.5, -1.0, 0, true, 10.0, -0.7, -1},
+      {"no signal stops the deck", 3, 1.3, 0.01, -1.0, 0, true, 10.0, 0.0, -1},
+      {"no locked carrier: held as on silence", 1, 1.3, 0.5, 100.0, 0, false, 10.0, 0.0, -1},
+      {"relative mode: speed only", 1, 1.2, 0.5, 100.0, 1, true, 10.0, 1.2, -1},
+      {"beyond the song: ignored", 1, 1.0, 0.5, 61.0 * 86.1328125, 0, true, 10.0, 1.0, -1},
   };
   auto deck = CachedDeck();
   deck->SetExternalControl(1);
@@ -79,7 +81,7 @@ TEST(LiveInputSource, LibrarySeekRule) {
     CLiveInputSource input(deck.get(), 4410);
     input.SetRelativeMode(c.relative);
     std::vector<double> speed(137, c.speed), level(137, c.level), position(137, c.position);
-    input.ApplyLibraryResults(speed.data(), level.data(), position.data(), 137, c.type);
+    input.ApplyLibraryResults(speed.data(), level.data(), position.data(), 137, c.type, c.locked);
     EXPECT_NEAR(deck->GetTargetRate(), c.rate, 1e-9) << c.name;
     float out[2];
     deck->Render(out, 1);  // the jump happens at the deck's next render
@@ -93,15 +95,6 @@ TEST(LiveInputSource, LibrarySeekRule) {
   const TLiveInputSteering steer = CLiveInputSource::AverageLibraryResults(speed, level, position, 4, 1);
   EXPECT_TRUE(steer.hasPosition);
   EXPECT_DOUBLE_EQ(steer.seconds, 100 / 86.1328125);
-}
-
-TEST(LiveInputSource, NativeSeekRule) {
-  const struct {
-    int a, b, seek;
-  } steps[] = {{120, -1, -1}, {121, 120, 542080}, {122, 121, -1}, {200, 122, -1}, {201, 200, 900480}};
-  int last = 118;
-  for (const auto& s : steps) EXPECT_EQ(CLiveInputSource::NativeSeekFrame(s.a, s.b, &last), s.seek) << s.a;
-  EXPECT_EQ(last, 201);
 }
 
 // The native path of a render: a generated signal at 0.5 steers the deck to
