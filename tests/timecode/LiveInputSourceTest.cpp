@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "audio/FakeDeckReader.h"
@@ -149,6 +151,63 @@ TEST(LiveInputSource, TypeChangesWhileRendering) {
   audio.join();
   EXPECT_EQ(input.GetTimecodeType(), 1);
   EXPECT_NEAR(input.GetTimecodeSpeed(), 1.0, 0.01);
+}
+
+// The user is told once, two seconds into an input without timecode (noise,
+// music, or silence before any record was heard); a record lifted to
+// silence is no reason. Switching control on again tells again.
+TEST(LiveInputSource, NoTimecodeIsToldOnce) {
+  enum Kind { kSilence, kRecord, kNoise, kMusic };
+  const struct {
+    const char* name;
+    int type;
+    std::vector<std::pair<Kind, double>> input;  // what, for how many seconds
+    int told;
+  } cases[] = {
+      {"silence from the start", 0, {{kSilence, 3}}, 1},
+      {"noise, for long", 1, {{kNoise, 8}}, 1},
+      {"music", 0, {{kMusic, 3}}, 1},
+      {"music, on the library", 3, {{kMusic, 3}}, 1},
+      {"a record throughout", 0, {{kRecord, 4}}, 0},
+      {"a record throughout, on the library", 1, {{kRecord, 4}}, 0},
+      {"a record lifted", 0, {{kRecord, 1}, {kSilence, 4}}, 0},
+      {"a record, then music", 0, {{kRecord, 1}, {kMusic, 3}}, 1},
+      {"noise too short, then a record", 1, {{kNoise, 1.5}, {kRecord, 3}}, 0},
+  };
+  auto deck = CachedDeck();
+  deck->SetExternalControl(1);
+  constexpr int kPiece = 441;
+  std::vector<float> out(2 * kPiece);
+  for (const auto& c : cases) {
+    CLiveInputSource input(deck.get(), 4410);
+    input.SetTimecodeType(c.type);
+    input.SetTimecodeControl(1);
+    double p = 4480.0 * 100 + 0.25, phase = 0.0;
+    long t = 0;
+    std::mt19937 random(4);
+    int told = 0;
+    for (const auto& [kind, seconds] : c.input)
+      for (int b = 0; b < seconds * 44100 / kPiece; ++b) {
+        float* in = input.GetInputBuffer();
+        if (kind == kSilence) std::fill_n(in, 2 * kPiece, 0.0f);
+        if (kind == kRecord && c.type == 0) tctest::FillNative(in, kPiece, &p, 1.0);
+        if (kind == kRecord && c.type != 0) tctest::FillPilot(in, kPiece, &phase, 1.0);
+        if (kind == kNoise) tctest::FillNoise(in, kPiece, &random);
+        if (kind == kMusic) tctest::FillMusic(in, kPiece, &t);
+        input.Render(out.data(), kPiece);
+        told += input.TakeNoTimecodeNotice() ? 1 : 0;
+      }
+    EXPECT_EQ(told, c.told) << c.name;
+    if (c.told == 0) continue;
+    input.SetTimecodeControl(0);
+    input.SetTimecodeControl(1);
+    for (int b = 0; b < 3 * 44100 / kPiece; ++b) {
+      tctest::FillNoise(input.GetInputBuffer(), kPiece, &random);
+      input.Render(out.data(), kPiece);
+      told += input.TakeNoTimecodeNotice() ? 1 : 0;
+    }
+    EXPECT_EQ(told, c.told + 1) << c.name << ", switched on again";
+  }
 }
 
 TEST(LiveInputSource, TimecodeControlForcesKeyLockOff) {

@@ -67,6 +67,22 @@ inline void FillPilot(float* out, int n, double* phase, double speed, double amp
   }
 }
 
+// Stereo float frames as 16-bit ones (for the virtual device's line input).
+inline std::vector<int16_t> ToInt16(const std::vector<float>& frames) {
+  std::vector<int16_t> out(frames.size());
+  for (std::size_t i = 0; i < frames.size(); ++i) out[i] = static_cast<int16_t>(std::lrint(frames[i] * 32000.0f));
+  return out;
+}
+
+// `seconds` of the native signal from medium position `from` at speed, as
+// 16-bit stereo frames.
+inline std::vector<int16_t> NativeLoop16(double speed, double seconds, double from) {
+  const int frames = static_cast<int>(seconds * 44100);
+  std::vector<float> f(2 * static_cast<std::size_t>(frames));
+  FillNative(f.data(), frames, &from, speed);
+  return ToInt16(f);
+}
+
 // A loop of 16-bit stereo frames holding whole cycles of the pilot tone at
 // speed (for the virtual device's line input, which repeats it).
 inline std::vector<int16_t> PilotLoop16(double speed, int cycles) {
@@ -77,9 +93,7 @@ inline std::vector<int16_t> PilotLoop16(double speed, int cycles) {
   std::vector<float> f(2 * static_cast<std::size_t>(frames));
   double phase = 0.0;
   FillPilot(f.data(), frames, &phase, exact);
-  std::vector<int16_t> loop(f.size());
-  for (std::size_t i = 0; i < f.size(); ++i) loop[i] = static_cast<int16_t>(std::lrint(f[i] * 32000.0f));
-  return loop;
+  return ToInt16(f);
 }
 
 // White noise, independent on the two channels, uniform in +-amplitude.
