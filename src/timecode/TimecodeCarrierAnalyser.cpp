@@ -26,6 +26,21 @@ void TimecodeCarrierAnalyser::SetTrackerLength(int length) {
   FTracker->Reset();
 }
 
+void TimecodeCarrierAnalyser::SetHistory(int which, const float* re, const float* im) {
+  if (which != 0 && which != 1) return;
+  TimecodeComplex* spectrum = which == 0 ? FPrevious : FSecondPrevious;
+  for (int k = 0; k < kLength; ++k) spectrum[k] = {re[k], im[k]};
+}
+
+void TimecodeCarrierAnalyser::GetHistory(int which, float* re, float* im) const {
+  if (which != 0 && which != 1) return;
+  const TimecodeComplex* spectrum = which == 0 ? FPrevious : FSecondPrevious;
+  for (int k = 0; k < kLength; ++k) {
+    re[k] = spectrum[k].re;
+    im[k] = spectrum[k].im;
+  }
+}
+
 void TimecodeCarrierAnalyser::RotateHistory() {
   std::memcpy(FSecondPrevious, FPrevious, sizeof FPrevious);
   std::memcpy(FPrevious, FCurrent, sizeof FCurrent);

@@ -36,8 +36,25 @@ class TimecodeCarrierAnalyser {
   // 3 or 5 (anything else is ignored); the new tracker starts empty.
   void SetTrackerLength(int length);
   void SetWarmUp(int frames) { FWarmUp = frames; }
+  int WarmUp() const { return FWarmUp; }
   void SetPeakTracking(bool on) { FPeakTracking = on; }
   bool PeakTracking() const { return FPeakTracking; }
+
+  // State, for saving and restoring it. The framer's (TimecodeCarrierFramer);
+  // the tracker's window of peak bins, newest first (TrackerLength()
+  // values); a spectrum of the history, which 0 the previous frame's and 1
+  // the one before (kLength values each; another which is ignored).
+  void SetFramerState(const float* left, const float* right, int writeIndex, int counter) {
+    FFramer.SetState(left, right, writeIndex, counter);
+  }
+  void GetFramerState(float* left, float* right, int* writeIndex, int* counter) const {
+    FFramer.GetState(left, right, writeIndex, counter);
+  }
+  void SetTrackerState(const int32_t* bins) { FTracker->SetState(bins); }
+  void GetTrackerState(int32_t* bins) const { FTracker->GetState(bins); }
+  int TrackerLength() const { return FTracker->StateSize(); }
+  void SetHistory(int which, const float* re, const float* im);
+  void GetHistory(int which, float* re, float* im) const;
 
  private:
   void RotateHistory();

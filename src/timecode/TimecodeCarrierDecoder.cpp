@@ -91,3 +91,59 @@ void TimecodeCarrierDecoder::Configure(int stages, int hop, int medianLength, bo
   }
   FEnabled = true;
 }
+
+void TimecodeCarrierDecoder::SetFramerState(const float* left, const float* right, int writeIndex, int counter) {
+  FEnabled = false;
+  FAnalyser.SetFramerState(left, right, writeIndex, counter);
+  FEnabled = true;
+}
+
+void TimecodeCarrierDecoder::SetTrackerState(const int32_t* bins) {
+  FEnabled = false;
+  FAnalyser.SetTrackerState(bins);
+  FEnabled = true;
+}
+
+void TimecodeCarrierDecoder::SetHistory(int which, const float* re, const float* im) {
+  FEnabled = false;
+  FAnalyser.SetHistory(which, re, im);
+  FEnabled = true;
+}
+
+void TimecodeCarrierDecoder::SetWarmUp(int counter) {
+  FEnabled = false;
+  FAnalyser.SetWarmUp(counter);
+  FEnabled = true;
+}
+
+void TimecodeCarrierDecoder::SetPeakTracking(bool on) {
+  FEnabled = false;
+  FAnalyser.SetPeakTracking(on);
+  FEnabled = true;
+}
+
+void TimecodeCarrierDecoder::SetLevelSmootherState(const double* values) {
+  FEnabled = false;
+  FLevelSmoother->SetState(values);
+  FEnabled = true;
+}
+
+void TimecodeCarrierDecoder::SetLeftFilterStates(float first, float second) {
+  FEnabled = false;
+  FLeft1.SetState(first);
+  FLeft2.SetState(second);
+  FEnabled = true;
+}
+
+void TimecodeCarrierDecoder::SetRightFilterStates(float first, float second) {
+  FEnabled = false;
+  FRight1.SetState(first);
+  FRight2.SetState(second);
+  FEnabled = true;
+}
+
+void TimecodeCarrierDecoder::SetDecimatorState(const double* left, const double* right) {
+  FEnabled = false;
+  FDecimator.SetState(left, right);
+  FEnabled = true;
+}
