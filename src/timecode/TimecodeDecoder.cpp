@@ -178,8 +178,12 @@ double TimecodeDecoder::Analyse(float* frames, int n) {
     times = recent;
   }
   if (count < 3) {
-    // Too slow to measure yet: the stored speed stays, and so does the lock.
-    if (!FLocked) return Hold();
+    // Too slow to measure: the stored speed stays, and so does the lock,
+    // while the carrier still crosses within the window.
+    const bool crossing = FCrossingCount > 0 &&
+                          static_cast<double>(FClock) - FCrossingTimes[(FCrossingCount - 1) % kCrossingHistory] <=
+                              kSpeedWindowFrames;
+    if (!FLocked || !crossing) return Hold();
   } else {
     const double halfPeriod = (times[count - 1] - times[0]) / (count - 1);
     int irregular = 0;

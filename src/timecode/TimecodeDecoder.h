@@ -49,7 +49,7 @@ class TimecodeDecoder {
   // over the last ones seen (at least 3), back to kSpeedWindowFrames
   // before its end.
   static constexpr int kSpeedCrossings = 8;
-  static constexpr int kSpeedWindowFrames = 2 * kMaxBlockFrames;
+  static constexpr int kSpeedWindowFrames = 4 * kMaxBlockFrames;
   static constexpr int kMaxBoundaries = 4;
 
   TimecodeDecoder();
@@ -62,7 +62,7 @@ class TimecodeDecoder {
   // is changed in place. A block without a locked carrier (silence, music,
   // noise, too irregular crossings) halves the last speed; a block with few
   // crossings measures the speed over the last ones seen, and with fewer
-  // than three of them the stored speed stays.
+  // than three of them in the window the stored speed stays (while one is).
   double Analyse(float* frames, int n);
   // Whether the last block's carrier was locked.
   bool IsLocked() const { return FLocked; }
