@@ -6,6 +6,8 @@
 // timecode signal that steers the deck's own player in speed and position,
 // decoded by the native decoder (type 0) or the timecode library (types 1 to
 // 7, each a library mode), and the deck's sound is what the channel hears.
+// Only a locked carrier steers: anything else (music, noise, silence) holds
+// the deck as silence does.
 //
 // Threads: Render, PrepareRender and the getters run on the audio device's
 // thread; the setters and StoreDeckKeyLock on the GUI thread. The type,
