@@ -78,7 +78,7 @@ void CLiveInputSource::TakePendingDecoders() {
   if (!fresh) return;
   TDecoderSet* old = FActive;
   FActive = fresh;
-  FLastFrameValue = 0;
+  FSeekRule.Reset();
   // Only this thread adds to the list; the GUI thread takes it whole.
   old->next = FRetired.load(std::memory_order_relaxed);
   while (!FRetired.compare_exchange_weak(old->next, old, std::memory_order_release, std::memory_order_relaxed)) {
@@ -88,11 +88,13 @@ void CLiveInputSource::TakePendingDecoders() {
 void CLiveInputSource::SetTimecodeType(int type) {
   FTimecodeType.store(type, std::memory_order_relaxed);
   Publish(new TDecoderSet(type, FBufferFrames));
+  ArmNoTimecodeNotice();
 }
 
 void CLiveInputSource::SetTimecodeControl(int on) {
   FreeRetiredDecoders();
   FTimecodeOn.store(on ? 1 : 0, std::memory_order_relaxed);
+  if (on) ArmNoTimecodeNotice();
   if (!FDeck) return;
   FDeck->SetKeyLock(on ? 0 : FStoredKeyLock.load(std::memory_order_relaxed));
 }
@@ -127,15 +129,12 @@ TLiveInputSteering CLiveInputSource::AverageLibraryResults(const double* speed, 
   return steer;
 }
 
-int CLiveInputSource::NativeSeekFrame(int a, int b, int* lastFrameValue) {
-  if (a <= 0 || b <= 0 || std::abs(b - a) >= 3) return -1;
-  const int target = std::abs(*lastFrameValue - a) > 1 ? a * TimecodeDecoder::kFrameUnitSamples : -1;
-  *lastFrameValue = a;
-  return target;
-}
-
 void CLiveInputSource::SteerDeck(double speed, double targetFrame) {
   if (!FDeck) return;
+  if (targetFrame >= 0.0) {
+    FLastSeekFrame.store(targetFrame, std::memory_order_relaxed);
+    FSeekCount.store(FSeekCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  }
   if (targetFrame >= 0.0 && targetFrame < FDeck->GetLength()) {
     FDeck->PlayPause(1);
     if (!FRelativeMode.load(std::memory_order_relaxed)) FDeck->SetTimecodeTarget(targetFrame);
@@ -145,7 +144,11 @@ void CLiveInputSource::SteerDeck(double speed, double targetFrame) {
 }
 
 void CLiveInputSource::ApplyLibraryResults(const double* speed, const double* level, const double* position,
-                                           int count, int type) {
+                                           int count, int type, bool locked) {
+  if (!locked) {
+    SteerDeck(0.0, -1.0);
+    return;
+  }
   const TLiveInputSteering steer = AverageLibraryResults(speed, level, position, count, type);
   double target = -1.0;
   if (steer.hasPosition && FDeck &&
@@ -165,11 +168,13 @@ void CLiveInputSource::Render(float* out, int frames) {
   for (int done = 0; done < n; done += kMaxDecodeFrames) {
     const int m = std::min(n - done, kMaxDecodeFrames);
     float* input = FInputBuffer.get() + 2 * static_cast<std::size_t>(done);
+    float* heard = out + 2 * static_cast<std::size_t>(done);  // the input as it came, until the deck renders
     if (FActive->native) {
-      const double speed = FActive->native->Analyse(input, m);
-      const int target = NativeSeekFrame(FActive->native->GetCurrentValue(), FActive->native->GetPreviousValue(),
-                                         &FLastFrameValue);
-      SteerDeck(speed, target);
+      TimecodeDecoder& decoder = *FActive->native;
+      const double speed = decoder.Analyse(input, m);
+      if (!decoder.IsLocked()) FSeekRule.Forget();
+      SteerDeck(speed, FSeekRule.Next(decoder.GetBoundaries(), decoder.GetBoundaryCount(), speed, m));
+      CountCarrier(decoder.IsLocked(), heard, m);
     } else {
       for (int k = 0; k < m; ++k) {
         FLeft[k] = input[2 * k];
@@ -177,10 +182,42 @@ void CLiveInputSource::Render(float* out, int frames) {
       }
       int count = m / kSamplesPerResult;
       timecodeProcess(FActive->library, FLeft, FRight, m, FSpeeds, FLevels, FPositions, &count);
-      ApplyLibraryResults(FSpeeds, FLevels, FPositions, count, FActive->type);
+      const bool locked = count > 0 && timecodeGetCarrierLock(FActive->library) >= kLockedShare;
+      ApplyLibraryResults(FSpeeds, FLevels, FPositions, count, FActive->type, locked);
+      CountCarrier(locked, heard, m);
     }
-    FDeck->Render(out + 2 * static_cast<std::size_t>(done), m);
+    FDeck->Render(heard, m);
   }
+}
+
+void CLiveInputSource::ArmNoTimecodeNotice() {
+  FNoticeRaised.store(0, std::memory_order_relaxed);
+  FNoticeGeneration.fetch_add(1, std::memory_order_release);
+}
+
+bool CLiveInputSource::TakeNoTimecodeNotice() { return FNoticeRaised.exchange(0, std::memory_order_acquire) != 0; }
+
+void CLiveInputSource::CountCarrier(bool locked, const float* input, int frames) {
+  const int generation = FNoticeGeneration.load(std::memory_order_acquire);
+  if (generation != FCountedGeneration) {
+    FCountedGeneration = generation;
+    FUnlockedFrames = 0;
+    FEverLocked = false;
+    FNoticeDone = false;
+  }
+  if (FNoticeDone) return;
+  if (locked) {
+    FEverLocked = true;
+    FUnlockedFrames = 0;
+    return;
+  }
+  float peak = 0.0f;
+  for (int k = 0; k < 2 * frames; ++k) peak = std::max(peak, std::fabs(input[k]));
+  if (peak < kHeardLevel && FEverLocked) return;
+  FUnlockedFrames += frames;
+  if (FUnlockedFrames < kNoTimecodeFrames) return;
+  FNoticeDone = true;
+  FNoticeRaised.store(1, std::memory_order_release);
 }
 
 void CLiveInputSource::RenderInt16(short*, int) {}

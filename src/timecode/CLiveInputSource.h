@@ -6,6 +6,8 @@
 // timecode signal that steers the deck's own player in speed and position,
 // decoded by the native decoder (type 0) or the timecode library (types 1 to
 // 7, each a library mode), and the deck's sound is what the channel hears.
+// Only a locked carrier steers: anything else (music, noise, silence) holds
+// the deck as silence does.
 //
 // Threads: Render, PrepareRender and the getters run on the audio device's
 // thread; the setters and StoreDeckKeyLock on the GUI thread. The type,
@@ -20,6 +22,7 @@
 #include <memory>
 
 #include "audio/deck/AudioSignalSource.h"
+#include "timecode/TimecodeSeekRule.h"
 
 class CSoundSource;
 class TimecodeDecoder;
@@ -45,6 +48,12 @@ class CLiveInputSource : public CAudioSignalSource {
   static constexpr double kSymbolsPerSecond = 44100.0 / 512.0;
   static constexpr double kFoldSeconds = 760.9;
   static constexpr double kDriftSeconds = 0.05;
+  // The share of a block's library results whose carrier must be locked.
+  static constexpr double kLockedShare = 0.5;
+  // Input frames without a locked carrier before the user is told.
+  static constexpr int kNoTimecodeFrames = 2 * 44100;
+  // An input block whose peak is below this is silent.
+  static constexpr float kHeardLevel = 0.003f;
 
   // deck: the deck it steers (null for the microphone). Buffers below 4,410
   // frames are raised to that.
@@ -73,10 +82,20 @@ class CLiveInputSource : public CAudioSignalSource {
   int GetRelativeMode() const { return FRelativeMode.load(std::memory_order_relaxed); }
   // The speed the last timecode block set on the deck (audio thread writes).
   double GetTimecodeSpeed() const { return FLastSpeed.load(std::memory_order_relaxed); }
+  // The seeks the timecode asked for (audio thread writes): how many, and
+  // the last target frame, whether or not the deck could take it.
+  int GetSeekCount() const { return FSeekCount.load(std::memory_order_relaxed); }
+  double GetLastSeekFrame() const { return FLastSeekFrame.load(std::memory_order_relaxed); }
 
   float* GetInputBuffer() { return FInputBuffer.get(); }
   int GetBufferFrames() const { return FBufferFrames; }
   CSoundSource* GetDeck() const { return FDeck; }
+
+  // GUI thread: once after timecode control is switched on (or the type
+  // changes), the input went kNoTimecodeFrames without a locked carrier
+  // (silence counts only until a carrier was first locked: a stopped record
+  // is silent too). Answers true once for each such time.
+  bool TakeNoTimecodeNotice();
 
   // The library's library mode for a timecode type.
   static int LibraryModeForType(int type);
@@ -84,28 +103,40 @@ class CLiveInputSource : public CAudioSignalSource {
   // mean of the positions above 0, converted to seconds for the type.
   static TLiveInputSteering AverageLibraryResults(const double* speed, const double* level, const double* position,
                                                   int count, int type);
-  // The native rule: the frame to seek to for the decoder's current value a
-  // and previous value b, or -1; *lastFrameValue follows a trusted value.
-  static int NativeSeekFrame(int a, int b, int* lastFrameValue);
 
   // Audio thread: what a decoded block does to the deck (rate, and a seek to
   // targetFrame when it is 0 or more and below the deck's length).
   void SteerDeck(double speed, double targetFrame);
-  // Audio thread: the library path's rule for one block of results.
-  void ApplyLibraryResults(const double* speed, const double* level, const double* position, int count, int type);
+  // Audio thread: the library path's rule for one block of results; a block
+  // whose carrier is not locked holds the deck as silence does.
+  void ApplyLibraryResults(const double* speed, const double* level, const double* position, int count, int type,
+                           bool locked);
 
  private:
   struct TDecoderSet;
   void TakePendingDecoders();
   void FreeRetiredDecoders();
   void Publish(TDecoderSet* set);
+  void ArmNoTimecodeNotice();
+  // Audio thread: counts a block of frames towards the notice.
+  void CountCarrier(bool locked, const float* input, int frames);
 
   std::atomic<int> FTimecodeType{1};
   std::atomic<int> FTimecodeOn{0};
-  int FLastFrameValue = 0;  // audio thread
+  TimecodeSeekRule FSeekRule;  // audio thread: the native decoder's
   std::atomic<int> FStoredKeyLock{0};
   std::atomic<int> FRelativeMode{0};
   std::atomic<double> FLastSpeed{0.0};
+  std::atomic<int> FSeekCount{0};
+  std::atomic<double> FLastSeekFrame{-1.0};
+  // The notice: the GUI thread arms it by moving the generation on; the
+  // audio thread counts (its own members below) and raises it once.
+  std::atomic<int> FNoticeGeneration{0};
+  std::atomic<int> FNoticeRaised{0};
+  int FCountedGeneration = 0;  // audio thread
+  int FUnlockedFrames = 0;     // audio thread
+  bool FEverLocked = false;    // audio thread
+  bool FNoticeDone = true;     // audio thread
   CSoundSource* FDeck = nullptr;
   TDecoderSet* FActive = nullptr;  // audio thread (the constructor's until the first render)
   std::atomic<TDecoderSet*> FPending{nullptr};

@@ -5,6 +5,10 @@
 
 #include "timecode/TimecodePeakInterpolator.h"
 
+namespace {
+double Power(TimecodeComplex z) { return static_cast<double>(z.re) * z.re + static_cast<double>(z.im) * z.im; }
+}  // namespace
+
 TimecodeCarrierAnalyser::TimecodeCarrierAnalyser() { Reset(); }
 
 void TimecodeCarrierAnalyser::Reset() {
@@ -20,6 +24,21 @@ void TimecodeCarrierAnalyser::SetTrackerLength(int length) {
   if (length != 3 && length != 5) return;
   FTracker = length == 3 ? static_cast<TimecodeIntSmoother*>(&FTracker3) : &FTracker5;
   FTracker->Reset();
+}
+
+void TimecodeCarrierAnalyser::SetHistory(int which, const float* re, const float* im) {
+  if (which != 0 && which != 1) return;
+  TimecodeComplex* spectrum = which == 0 ? FPrevious : FSecondPrevious;
+  for (int k = 0; k < kLength; ++k) spectrum[k] = {re[k], im[k]};
+}
+
+void TimecodeCarrierAnalyser::GetHistory(int which, float* re, float* im) const {
+  if (which != 0 && which != 1) return;
+  const TimecodeComplex* spectrum = which == 0 ? FPrevious : FSecondPrevious;
+  for (int k = 0; k < kLength; ++k) {
+    re[k] = spectrum[k].re;
+    im[k] = spectrum[k].im;
+  }
 }
 
 void TimecodeCarrierAnalyser::RotateHistory() {
@@ -38,6 +57,7 @@ int TimecodeCarrierAnalyser::Process(const float* left, const float* right, int 
     result->frequency = 0.0;
     result->level = 0.0;
     result->peakBin = 0;
+    result->pilotShaped = false;
     if (FPeakTracking) RotateHistory();
     return taken;
   }
@@ -69,6 +89,16 @@ int TimecodeCarrierAnalyser::Process(const float* left, const float* right, int 
   result->frequency = k <= kLength / 2 ? k + offset : offset - (kLength - k);
   result->level = total / (static_cast<double>(kLength) * kLength);
   result->peakBin = bin;
+  // A pilot is one tone on one side of the spectrum: the bins around the
+  // peak hold most of the power and their mirror bins almost none.
+  double around = 0.0, mirrored = 0.0, all = 0.0;
+  for (int d = -1; d <= 1; ++d) {
+    const int at = (k + d) & (kLength - 1);
+    around += Power(x[at]);
+    mirrored += Power(x[(kLength - at) & (kLength - 1)]);
+  }
+  for (int j = 0; j < kLength; ++j) all += Power(x[j]);
+  result->pilotShaped = around >= kPeakShare * all && mirrored <= kMirrorShare * around;
 
   if (FPeakTracking) RotateHistory();
   return taken;

@@ -6,6 +6,11 @@
 
 #include "timecode/TimecodeArctan.h"
 
+namespace {
+// Below this level the speed is 0.
+constexpr double kSpeedFloorLevel = 0.005;
+}  // namespace
+
 TimecodeCarrierDecoder::TimecodeCarrierDecoder(double designRate, int hop, int maximumStages, bool warmUp,
                                                double speedScale)
     : FDecimator(maximumStages), FHop(hop), FSpeedScale(speedScale), FDesignRate(designRate) {
@@ -17,6 +22,7 @@ void TimecodeCarrierDecoder::Decode(float* left, float* right, int n, double* sp
                                     int* count, double sampleRate) {
   const int room = *count;
   *count = 0;
+  FLockedResults = 0;
   if (!FEnabled || n <= 0) return;
   const double ratio = sampleRate / FDesignRate;
   int m = 0;
@@ -39,8 +45,9 @@ void TimecodeCarrierDecoder::Decode(float* left, float* right, int n, double* sp
     double u = 10.0 * std::log10(std::max(smoothed, 1e-16)) - FLevelReference;
     if (u > 0) u *= 10.0;
     const double lv = std::min(0.5 + TimecodeArctan::Evaluate(FLevelSlope * u) * std::numbers::inv_pi, 1.0);
-    const double sp = lv < 0.005 ? 0.0 : r.frequency * ratio * FSpeedScale;
+    const double sp = lv < kSpeedFloorLevel ? 0.0 : r.frequency * ratio * FSpeedScale;
     if (results < room) {
+      if (lv >= kSpeedFloorLevel && r.pilotShaped && r.spread <= kLockedSpread) ++FLockedResults;
       speed[results] = sp;
       level[results] = lv;
       spread[results] = r.spread;
@@ -82,5 +89,61 @@ void TimecodeCarrierDecoder::Configure(int stages, int hop, int medianLength, bo
     FLevelSmoother = medianLength == 3 ? static_cast<TimecodeSmoother*>(&FLevelSmoother3) : &FLevelSmoother5;
     FLevelSmoother->Reset();
   }
+  FEnabled = true;
+}
+
+void TimecodeCarrierDecoder::SetFramerState(const float* left, const float* right, int writeIndex, int counter) {
+  FEnabled = false;
+  FAnalyser.SetFramerState(left, right, writeIndex, counter);
+  FEnabled = true;
+}
+
+void TimecodeCarrierDecoder::SetTrackerState(const int32_t* bins) {
+  FEnabled = false;
+  FAnalyser.SetTrackerState(bins);
+  FEnabled = true;
+}
+
+void TimecodeCarrierDecoder::SetHistory(int which, const float* re, const float* im) {
+  FEnabled = false;
+  FAnalyser.SetHistory(which, re, im);
+  FEnabled = true;
+}
+
+void TimecodeCarrierDecoder::SetWarmUp(int counter) {
+  FEnabled = false;
+  FAnalyser.SetWarmUp(counter);
+  FEnabled = true;
+}
+
+void TimecodeCarrierDecoder::SetPeakTracking(bool on) {
+  FEnabled = false;
+  FAnalyser.SetPeakTracking(on);
+  FEnabled = true;
+}
+
+void TimecodeCarrierDecoder::SetLevelSmootherState(const double* values) {
+  FEnabled = false;
+  FLevelSmoother->SetState(values);
+  FEnabled = true;
+}
+
+void TimecodeCarrierDecoder::SetLeftFilterStates(float first, float second) {
+  FEnabled = false;
+  FLeft1.SetState(first);
+  FLeft2.SetState(second);
+  FEnabled = true;
+}
+
+void TimecodeCarrierDecoder::SetRightFilterStates(float first, float second) {
+  FEnabled = false;
+  FRight1.SetState(first);
+  FRight2.SetState(second);
+  FEnabled = true;
+}
+
+void TimecodeCarrierDecoder::SetDecimatorState(const double* left, const double* right) {
+  FEnabled = false;
+  FDecimator.SetState(left, right);
   FEnabled = true;
 }

@@ -29,3 +29,17 @@ void TimecodeCarrierFramer::Reset() {
   FWriteIndex = 0;
   FCounter = 0;
 }
+
+void TimecodeCarrierFramer::SetState(const float* left, const float* right, int writeIndex, int counter) {
+  std::copy(left, left + kLength, FLeft);
+  std::copy(right, right + kLength, FRight);
+  FWriteIndex = writeIndex & (kLength - 1);
+  FCounter = std::max(counter, 0);
+}
+
+void TimecodeCarrierFramer::GetState(float* left, float* right, int* writeIndex, int* counter) const {
+  std::copy(FLeft, FLeft + kLength, left);
+  std::copy(FRight, FRight + kLength, right);
+  *writeIndex = FWriteIndex;
+  *counter = FCounter;
+}

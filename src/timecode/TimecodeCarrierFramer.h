@@ -14,6 +14,10 @@ class TimecodeCarrierFramer {
   int Push(const float* left, const float* right, int n, int hop, bool* done);
   const TimecodeComplex* Spectrum() const { return FFrame; }
   void Reset();
+  // The rings (kLength values each, in ring order), the write index and the
+  // samples since the last frame.
+  void SetState(const float* left, const float* right, int writeIndex, int counter);
+  void GetState(float* left, float* right, int* writeIndex, int* counter) const;
 
  private:
   float FLeft[kLength] = {};

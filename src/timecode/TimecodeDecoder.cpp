@@ -13,6 +13,23 @@ constexpr int kSyncLength = 4;
 constexpr int kFrameSymbols = 32;  // sync and 28 symbols
 constexpr int kParityPosition = 26;
 constexpr int kShelfCutDb = -16;
+// The DC blocker's pole: its corner lies near 5 Hz, far below the carrier of
+// the slowest play that is read.
+constexpr float kDcPole = 0.9993f;
+// Locked: at least kLockCrossings crossings considered; where the carrier
+// crosses zero the right channel stands on average at least kVoteFloor of
+// its peak away from zero (a sound in step on both channels crosses with
+// it); the votes, weighted by that, agree to within kAgainstShare; and at
+// most one interval in kIrregularShare is off the half period.
+constexpr int kLockCrossings = 8;
+constexpr float kVoteFloor = 0.05f;
+constexpr float kAgainstShare = 0.05f;
+constexpr int kIrregularShare = 8;
+// A zero crossing counts once the half-wave before it stood this part of
+// the peak clear of zero (the carrier's: its own peak; a symbol's: the
+// carrier's, a quiet half-wave standing a tenth of it).
+constexpr float kCarrierHysteresis = 0.1f;
+constexpr float kSymbolHysteresis = 0.03f;
 
 int SignOf(float x) { return (x > 0.0f) - (x < 0.0f); }
 
@@ -57,86 +74,173 @@ void TimecodeDecoder::ResetSymbolState() {
   FSymbolCount = 0;
 }
 
+double TimecodeDecoder::Hold() {
+  ResetSymbolState();
+  FLocked = false;
+  FSpeed *= 0.5;
+  return FSpeed;
+}
+
+void TimecodeDecoder::FindCrossings(const float* frames, int n, float leftPeak, float rightPeak) {
+  FBlockCrossings = 0;
+  const float threshold = kCarrierHysteresis * leftPeak;
+  float previousLeft = FLastLeft, previousRight = FLastRight;
+  for (int i = 0; i < n; ++i) {
+    const float left = frames[2 * i], right = frames[2 * i + 1];
+    const int sign = SignOf(left);
+    if (FCarrierSign == 0 || sign == 0 || sign == FCarrierSign) {
+      if (FCarrierSign == 0) FCarrierSign = sign;
+      FCarrierPeak = std::max(FCarrierPeak, std::fabs(left));
+    } else if (FCarrierPeak >= threshold) {
+      // Where between this frame and the one before the carrier crossed,
+      // and what the right channel was there.
+      const float fraction = previousLeft / (previousLeft - left);
+      const double time = static_cast<double>(FClock) + i - 1 + fraction;
+      const float rightThere = previousRight + fraction * (right - previousRight);
+      // Forwards the right channel lags a quarter cycle: it is at its trough
+      // when the carrier rises through zero and at its crest when it falls.
+      const float vote = rightPeak > 0.0f ? static_cast<float>(FCarrierSign) * rightThere / rightPeak : 0.0f;
+      FBlockTimes[FBlockCrossings] = time;
+      FBlockVotes[FBlockCrossings] = vote;
+      ++FBlockCrossings;
+      const int slot = FCrossingCount % kCrossingHistory;
+      FCrossingTimes[slot] = time;
+      FVotes[slot] = vote;
+      // Kept below a multiple of the ring so that it never overflows.
+      FCrossingCount = FCrossingCount >= 2 * kCrossingHistory ? FCrossingCount + 1 - kCrossingHistory
+                                                               : FCrossingCount + 1;
+      FCarrierSign = sign;
+      FCarrierPeak = std::fabs(left);
+    } else if (std::fabs(left) >= threshold) {
+      // The half-wave before never stood clear of zero: it was noise.
+      FCarrierSign = sign;
+      FCarrierPeak = std::fabs(left);
+    }
+    // Else a flicker across zero inside a half-wave: noise, not a crossing.
+    previousLeft = left;
+    previousRight = right;
+  }
+  FLastLeft = previousLeft;
+  FLastRight = previousRight;
+}
+
 double TimecodeDecoder::Analyse(float* frames, int n) {
   n = std::clamp(n, 0, kMaxBlockFrames);
+  FBoundaryCount = 0;
   if (!frames || n == 0) return FSpeed;
   const std::size_t values = 2 * static_cast<std::size_t>(n);
   std::memcpy(FCopy, frames, sizeof(float) * values);
   FEqualiser->Process(frames, n, 0.0f);
 
-  // The DC left in the filtered carrier is taken out of both channels.
-  double positive = 0.0, negative = 0.0;
-  for (int i = 0; i < n; ++i) {
-    const float x = frames[2 * i];
-    if (x > 0.0f) positive += x;
-    if (x < 0.0f) negative -= x;
-  }
-  const float offset = static_cast<float>((negative - positive) / n);
-  for (std::size_t i = 0; i < values; ++i) frames[i] = (frames[i] + offset) * 2.0f;
-
+  // The DC is taken out of the filtered pair by a slow blocker whose state
+  // runs on across blocks: a block's own mean, with less than a cycle in a
+  // small block at slow play, is as large as the carrier itself.
+  float rightPeak = 0.0f;
   FBlockPeak = 0.0f;
-  for (int i = 0; i < n; ++i) FBlockPeak = std::max(FBlockPeak, std::fabs(frames[2 * i]));
-  if (FBlockPeak <= 0.0f || FastDecibels(FBlockPeak) < kAbsentBelowDb) {
-    ResetSymbolState();
-    FSpeed *= 0.5;
-    return FSpeed;
-  }
-
-  // Zero crossings of the filtered carrier.
-  int crossings = 0, first = -1, last = -1;
-  for (int i = 1; i < n; ++i) {
-    const int previous = SignOf(frames[2 * (i - 1)]);
-    if (previous != 0 && SignOf(frames[2 * i]) != previous) {
-      if (first < 0) first = i;
-      last = i;
-      ++crossings;
+  for (int i = 0; i < n; ++i) {
+    for (int c = 0; c < 2; ++c) {
+      const float x = frames[2 * i + c];
+      const float y = x - FDcIn[c] + kDcPole * FDcOut[c];
+      FDcIn[c] = x;
+      FDcOut[c] = y;
+      frames[2 * i + c] = 2.0f * y;
     }
+    FBlockPeak = std::max(FBlockPeak, std::fabs(frames[2 * i]));
+    rightPeak = std::max(rightPeak, std::fabs(frames[2 * i + 1]));
   }
-  // Too few crossings or too irregular ones measure nothing: the last speed
-  // decays as on silence, so a stopped record brings the deck to rest.
-  if (crossings < 3) {
-    FSpeed *= 0.5;
-    return FSpeed;
+  FClock += n;
+  if (FBlockPeak <= 0.0f || FastDecibels(FBlockPeak) < kAbsentBelowDb) {
+    FLastLeft = frames[2 * (n - 1)];
+    FLastRight = frames[2 * (n - 1) + 1];
+    FCrossingCount = 0;
+    FCarrierSign = 0;
+    FCarrierPeak = 0.0f;
+    return Hold();
   }
-  const double halfPeriod = static_cast<double>(last - first) / (crossings - 1);
-  const double magnitude = kSamplesPerCycle / (2.0 * halfPeriod);
-  int irregular = 0;
-  for (int i = first + 1, previousCrossing = first; i <= last; ++i) {
-    const int previous = SignOf(frames[2 * (i - 1)]);
-    if (previous == 0 || SignOf(frames[2 * i]) == previous) continue;
-    const int interval = i - previousCrossing;
-    if (interval < 0.65 * halfPeriod || interval > 1.35 * halfPeriod) ++irregular;
-    previousCrossing = i;
+  // Small blocks see only part of a cycle: the peaks are taken over this
+  // block and the one before.
+  FindCrossings(frames, n, std::max(FBlockPeak, FLastLeftPeak), std::max(rightPeak, FLastRightPeak));
+  FLastLeftPeak = FBlockPeak;
+  FLastRightPeak = rightPeak;
+
+  // The crossings the speed is measured from: the block's own, or with
+  // fewer than kSpeedCrossings the last ones seen within the window.
+  const double* times = FBlockTimes;
+  int count = FBlockCrossings;
+  double recent[kSpeedCrossings];
+  if (count < kSpeedCrossings) {
+    const int kept = std::min(FCrossingCount, kSpeedCrossings);
+    count = 0;
+    for (int k = kept; k >= 1; --k) {
+      const double time = FCrossingTimes[(FCrossingCount - k) % kCrossingHistory];
+      if (static_cast<double>(FClock) - time <= kSpeedWindowFrames) recent[count++] = time;
+    }
+    times = recent;
   }
-  if (2 * irregular > crossings) {
-    FSpeed *= 0.5;
-    return FSpeed;
+  if (count < 3) {
+    // Too slow to measure: the stored speed stays, and so does the lock,
+    // while the carrier still crosses within the window.
+    const bool crossing = FCrossingCount > 0 &&
+                          static_cast<double>(FClock) - FCrossingTimes[(FCrossingCount - 1) % kCrossingHistory] <=
+                              kSpeedWindowFrames;
+    if (!FLocked || !crossing) return Hold();
+  } else {
+    const double halfPeriod = (times[count - 1] - times[0]) / (count - 1);
+    int irregular = 0;
+    for (int k = 1; k < count; ++k) {
+      const double interval = times[k] - times[k - 1];
+      if (interval < 0.65 * halfPeriod || interval > 1.35 * halfPeriod) ++irregular;
+    }
+    // The direction votes: the block's when it has enough, else the last
+    // ones seen.
+    const float* votes = FBlockVotes;
+    int considered = FBlockCrossings;
+    float recentVotes[kCrossingHistory];
+    if (considered < kCrossingHistory) {
+      considered = std::min(FCrossingCount, kCrossingHistory);
+      for (int k = 0; k < considered; ++k) recentVotes[k] = FVotes[(FCrossingCount - 1 - k) % kCrossingHistory];
+      votes = recentVotes;
+    }
+    float sum = 0.0f, weight = 0.0f;
+    for (int k = 0; k < considered; ++k) {
+      sum += votes[k];
+      weight += std::fabs(votes[k]);
+    }
+    FLocked = considered >= kLockCrossings && weight >= kVoteFloor * considered &&
+              std::fabs(sum) >= (1.0f - 2.0f * kAgainstShare) * weight && kIrregularShare * irregular <= count;
+    if (!FLocked) return Hold();
+    const int direction = sum > 0.0f ? 1 : 0;
+    const double magnitude = kSamplesPerCycle / (2.0 * halfPeriod);
+    FSpeed = direction ? magnitude : -magnitude;
+    if (direction != FDirection) ResetSymbolState();
+    FDirection = direction;
   }
 
-  // Direction: the right channel lags the left by a quarter cycle forwards.
-  const int d1 = static_cast<int>(0.5 * halfPeriod);
-  const int d2 = static_cast<int>(1.5 * halfPeriod);
-  double corrA = 0.0, corrB = 0.0;
-  for (int i = 0; i + d1 < n; ++i) corrA += static_cast<double>(frames[2 * i]) * frames[2 * (i + d1) + 1];
-  for (int i = 0; i + d2 < n; ++i) corrB += static_cast<double>(frames[2 * i]) * frames[2 * (i + d2) + 1];
-  const int direction = corrA > corrB ? 1 : 0;
-  FSpeed = direction ? magnitude : -magnitude;
-  if (direction != FDirection) ResetSymbolState();
-  FDirection = direction;
-
-  // Symbols are read from the unfiltered block, levelled the same way.
-  for (std::size_t i = 0; i < values; ++i) frames[i] = (FCopy[i] + offset) * 2.0f;
+  // Symbols are read from the unfiltered block, doubled like the carrier;
+  // no offset is added to it (a block's offset moves the quiet half-waves
+  // across zero).
+  for (std::size_t i = 0; i < values; ++i) frames[i] = FCopy[i] * 2.0f;
   ExtractSymbols(frames, n, FSpeed > 0.0 ? 1 : (FSpeed < 0.0 ? -1 : 0));
   return FSpeed;
 }
 
 void TimecodeDecoder::ExtractSymbols(const float* frames, int n, int sign) {
   for (int j = 0; j < n; ++j) FRunningPeak = std::max(FRunningPeak, std::fabs(frames[2 * j]));
+  // A half-wave ends where the right channel turns to the other side after
+  // it stood clear of zero; noise flickering across zero at a slow
+  // half-wave's ends does not split it.
+  const float threshold = kSymbolHysteresis * std::max(FRunningPeak, FBlockPeak);
   for (int j = 0; j < n; ++j) {
+    FFrameInBlock = j;
     const float x = frames[2 * j + 1];
-    FHalfWavePeak = std::max(FHalfWavePeak, std::fabs(x));
     const int s = SignOf(x);
-    if (s != FPreviousSign && FPreviousSample != 0.0f) {
+    FPreviousSample = x;
+    if (FPreviousSign == 0 || s == 0 || s == FPreviousSign) {
+      if (FPreviousSign == 0) FPreviousSign = s;
+      FHalfWavePeak = std::max(FHalfWavePeak, std::fabs(x));
+      continue;
+    }
+    if (FHalfWavePeak >= threshold) {
       if (FLastCrossing != -1) {
         FRunningPeak = std::max(FRunningPeak, FBlockPeak);
         const int magnitude = FHalfWavePeak > 0.5f * FRunningPeak ? kLoud : kQuiet;
@@ -145,11 +249,17 @@ void TimecodeDecoder::ExtractSymbols(const float* frames, int n, int sign) {
       }
       // A symbol measures one whole half-wave, never the piece before the
       // first crossing.
-      FHalfWavePeak = 0.0f;
       FLastCrossing = j;
+    } else if (std::fabs(x) >= threshold) {
+      // The half-wave before never stood clear of zero: a symbol is
+      // missing, so the frame being read is dropped.
+      FLastCrossing = -1;
+      FSymbolCount = 0;
+    } else {
+      continue;  // a flicker across zero
     }
     FPreviousSign = s;
-    FPreviousSample = x;
+    FHalfWavePeak = std::fabs(x);
   }
 }
 
@@ -182,10 +292,9 @@ void TimecodeDecoder::DecodeFrame(int direction) {
     if (a + kFrameSymbols - 1 >= FSymbolCount) return;  // not complete yet
     const int* data = FSymbols + a + kSyncLength;
     const int value = ReadValue([data](int j) { return data[j]; });
-    FPreviousValue = FCurrentValue;
-    FCurrentValue = value;
     FSymbolCount = 0;
     FRunningPeak = 0.0f;
+    TakeValue(value, 1);
   } else if (direction < 0) {
     // Backwards the frame arrives time-reversed: data first, the sync last.
     if (FSymbolCount < kFrameSymbols + 1) return;
@@ -198,7 +307,17 @@ void TimecodeDecoder::DecodeFrame(int direction) {
     std::memmove(FSymbols, FSymbols + i + kSyncLength, sizeof(int) * static_cast<std::size_t>(rest));
     FSymbolCount = rest;
     if (rest == 0) FRunningPeak = 0.0f;
-    FPreviousValue = FCurrentValue;
-    FCurrentValue = value;
+    TakeValue(value, -1);
   }
+}
+
+void TimecodeDecoder::TakeValue(int value, int direction) {
+  FPreviousValue = FCurrentValue;
+  FCurrentValue = value;
+  if (value < 0 || FPreviousValue < 0 || value != FPreviousValue + direction) return;
+  if (FBoundaryCount == kMaxBoundaries) {
+    std::copy(FBoundaries + 1, FBoundaries + kMaxBoundaries, FBoundaries);
+    --FBoundaryCount;
+  }
+  FBoundaries[FBoundaryCount++] = {value, direction, FFrameInBlock};
 }

@@ -9,22 +9,48 @@
 // positions carry 13 data bits and an even-parity symbol. One frame value
 // unit is 4,480 samples of the medium.
 //
+// Crossings are followed across blocks, so slow play in small device blocks
+// (a tenth of the speed gives a crossing every 140 samples) still measures
+// its speed. The carrier counts as locked only while it is as loud, as
+// regular and as steadily a quarter cycle ahead of the right channel as a
+// record makes it; music and noise are not, and the decoder then holds as
+// on silence: no symbols, and a speed that halves on every block.
+//
 // Threads: constructed and destroyed outside the audio thread (the band
 // filter allocates); Analyse runs on the audio thread, allocates nothing and
 // owns every member. One instance per live input.
+#include <cstdint>
 #include <memory>
 
 class CEffectEqualizerIIR;
+
+// A value unit boundary seen while decoding a block: two frames read in a
+// row whose values step by one in the direction of play. A run of equal
+// values, misread or not, never makes one.
+struct TTimecodeBoundary {
+  int value = -1;      // the value of the unit just entered
+  int direction = 0;   // 1 forwards, -1 backwards
+  int frame = 0;       // the block's frame at which its frame was complete
+};
 
 class TimecodeDecoder {
  public:
   static constexpr int kSamplesPerCycle = 28;
   static constexpr int kFrameUnitSamples = 4480;
+  static constexpr int kFrameSamples = kFrameUnitSamples / 10;  // 32 half-waves
   static constexpr int kMaxSymbols = 400;
   static constexpr int kMaxBlockFrames = 4410;
   static constexpr float kAbsentBelowDb = -36.0f;
   static constexpr int kLoud = 100;
   static constexpr int kQuiet = 10;
+  // Crossings (and their direction votes) remembered across blocks.
+  static constexpr int kCrossingHistory = 16;
+  // A block with fewer crossings than kSpeedCrossings measures its speed
+  // over the last ones seen (at least 3), back to kSpeedWindowFrames
+  // before its end.
+  static constexpr int kSpeedCrossings = 8;
+  static constexpr int kSpeedWindowFrames = 4 * kMaxBlockFrames;
+  static constexpr int kMaxBoundaries = 4;
 
   TimecodeDecoder();
   ~TimecodeDecoder();
@@ -33,9 +59,18 @@ class TimecodeDecoder {
 
   // Processes n stereo frames (at most kMaxBlockFrames; more are ignored) and
   // answers the speed: signed, 1.0 nominal, negative backwards. The buffer
-  // is changed in place. A block without a usable carrier (silence, too few
-  // or too irregular crossings) halves the last speed.
+  // is changed in place. A block without a locked carrier (silence, music,
+  // noise, too irregular crossings) halves the last speed; a block with few
+  // crossings measures the speed over the last ones seen, and with fewer
+  // than three of them in the window the stored speed stays (while one is).
   double Analyse(float* frames, int n);
+  // Whether the last block's carrier was locked.
+  bool IsLocked() const { return FLocked; }
+  // The value unit boundaries of the last block, in order (the last
+  // kMaxBoundaries of them; a block holds at most three below 2.5 times the
+  // nominal speed).
+  int GetBoundaryCount() const { return FBoundaryCount; }
+  const TTimecodeBoundary* GetBoundaries() const { return FBoundaries; }
 
   // Symbol reading and frame decoding (parts of Analyse; public for tests).
   void ExtractSymbols(const float* frames, int n, int sign);
@@ -53,6 +88,14 @@ class TimecodeDecoder {
 
  private:
   void ResetSymbolState();
+  // Silence, or a carrier that is not locked: forget the crossings and the
+  // symbols, halve the speed.
+  double Hold();
+  // The zero crossings of the filtered carrier in frames (left, right
+  // filtered), with their direction votes, into the history. The peaks are
+  // the channels' recent ones.
+  void FindCrossings(const float* frames, int n, float leftPeak, float rightPeak);
+  void TakeValue(int value, int direction);
   // The 13-bit value of the data symbols at(j) for j = 0..26, or -1.
   template <class At>
   static int ReadValue(At at);
@@ -72,4 +115,30 @@ class TimecodeDecoder {
   int FSymbolCount = 0;
   // The unfiltered copy of the block.
   float FCopy[2 * kMaxBlockFrames] = {};
+
+  // The carrier across blocks: the frame clock at the block's start, the
+  // last filtered pair of the previous block, the DC blocker's state, the
+  // crossing times (frames on the clock) and their direction votes, newest
+  // at index (count - 1) % kCrossingHistory. A vote is the right channel
+  // where the carrier crossed, relative to its peak and signed so that it is
+  // positive forwards.
+  int64_t FClock = 0;
+  float FLastLeft = 0.0f, FLastRight = 0.0f;
+  float FDcIn[2] = {}, FDcOut[2] = {};
+  double FCrossingTimes[kCrossingHistory] = {};
+  float FVotes[kCrossingHistory] = {};
+  int FCrossingCount = 0;
+  float FLastLeftPeak = 0.0f, FLastRightPeak = 0.0f;
+  // The carrier's half-wave under way: its sign (0 before the first) and
+  // the largest magnitude it reached.
+  int FCarrierSign = 0;
+  float FCarrierPeak = 0.0f;
+  // This block's crossings (times and votes).
+  double FBlockTimes[kMaxBlockFrames] = {};
+  float FBlockVotes[kMaxBlockFrames] = {};
+  int FBlockCrossings = 0;
+  bool FLocked = false;
+  TTimecodeBoundary FBoundaries[kMaxBoundaries];
+  int FBoundaryCount = 0;
+  int FFrameInBlock = 0;  // the frame ExtractSymbols is at
 };

@@ -104,6 +104,41 @@ void TimecodeHalfbandDecimator::SetHeld(int stage, double left, double right) {
   FState[static_cast<size_t>(stage)].held[1] = right;
 }
 
+void TimecodeHalfbandDecimator::GetHeld(int stage, double* left, double* right) const {
+  if (!Valid(stage)) return;
+  *left = FState[static_cast<size_t>(stage)].held[0];
+  *right = FState[static_cast<size_t>(stage)].held[1];
+}
+
+void TimecodeHalfbandDecimator::GetState(double* left, double* right) const {
+  double* out[2] = {left, right};
+  for (int c = 0; c < 2; ++c) {
+    double* at = out[c];
+    for (int k = 0; k < FStages; ++k) {
+      const StageState& st = FState[static_cast<size_t>(k)];
+      at = std::copy(st.a[c].state, st.a[c].state + kCoefficients, at);
+      at = std::copy(st.b[c].state, st.b[c].state + kCoefficients, at);
+      *at++ = st.held[c];
+    }
+    *at = FPhase;
+  }
+}
+
+void TimecodeHalfbandDecimator::SetState(const double* left, const double* right) {
+  const double* in[2] = {left, right};
+  for (int c = 0; c < 2; ++c) {
+    const double* at = in[c];
+    for (int k = 0; k < FStages; ++k) {
+      StageState& st = FState[static_cast<size_t>(k)];
+      std::copy(at, at + kCoefficients, st.a[c].state);
+      std::copy(at + kCoefficients, at + 2 * kCoefficients, st.b[c].state);
+      st.held[c] = at[2 * kCoefficients];
+      at += 2 * kCoefficients + 1;
+    }
+    SetPhase(static_cast<int>(*at));
+  }
+}
+
 void TimecodeHalfbandDecimator::Reset() {
   std::fill(FState.begin(), FState.end(), StageState{});
   FPhase = 0;

@@ -25,6 +25,12 @@ class TimecodeHalfbandDecimator {
   void GetStateA(int stage, double* left, double* right) const;
   void GetStateB(int stage, double* left, double* right) const;
   void SetHeld(int stage, double left, double right);
+  void GetHeld(int stage, double* left, double* right) const;
+  // The whole state of the stages in use as one array per channel: per
+  // stage chain A, chain B and the held sample, then the phase counter.
+  int StateSize() const { return (2 * kCoefficients + 1) * FStages + 1; }
+  void GetState(double* left, double* right) const;
+  void SetState(const double* left, const double* right);
   void Reset();
 
   int Stages() const { return FStages; }

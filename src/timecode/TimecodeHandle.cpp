@@ -113,6 +113,7 @@ struct TimecodeHandle {
   double positions[kMaxResults / 2] = {};
   bool positionEnabled = true;
   int mode = 0;
+  double carrierLock = 0.0;  // of the last process call
 };
 
 TimecodeHandle* timecodeCreate(int capacity, double sampleRate) {
@@ -190,7 +191,7 @@ void timecodeProcess(TimecodeHandle* h, const float* left, const float* right, i
   // split, carrying the decoders' state across, so it gives what the same
   // audio in pieces gives.
   const int pass = std::min(h->capacity, kMaxSamplesPerPass);
-  int written = 0, produced = 0;
+  int written = 0, produced = 0, locked = 0;
   double firstPosition = -1.0;
   for (int at = 0; at < n; at += pass) {
     const int len = std::min(pass, n - at);
@@ -200,6 +201,7 @@ void timecodeProcess(TimecodeHandle* h, const float* left, const float* right, i
     h->carrier->Decode(h->workLeft.get(), h->workRight.get(), len, h->speed, h->level, h->spread, &results,
                        h->sampleRate);
     produced += results;
+    locked += h->carrier->LockedResults();
     // The position decoder reads the raw input, delayed to the middle of the
     // carrier decoder's analysis window.
     h->delay->Process(left + at, right + at, h->workLeft.get(), h->workRight.get(), len);
@@ -224,6 +226,9 @@ void timecodeProcess(TimecodeHandle* h, const float* left, const float* right, i
       if (positionOut) positionOut[written] = entries > 0 ? h->positions[std::min(i, entries - 1)] : -1.0;
     }
   }
+  // A call too short for a result keeps the last share, as it repeats the
+  // last speed.
+  if (produced > 0) h->carrierLock = static_cast<double>(locked) / produced;
   if (produced == 0 && room > 0) {
     // Too few samples for a result: the arrays' previous first entry stands in.
     speedOut[0] = h->speed[0];
@@ -238,6 +243,7 @@ void timecodeSetSampleRate(TimecodeHandle* h, double sampleRate) { h->sampleRate
 void timecodeSetCarrierOption(TimecodeHandle* h, double slope) { h->carrier->SetLevelSlope(slope); }
 void timecodeSetLevelReference(TimecodeHandle* h, double decibels) { h->carrier->SetLevelReference(decibels); }
 int timecodeGetMode(const TimecodeHandle* h) { return h->mode; }
+double timecodeGetCarrierLock(const TimecodeHandle* h) { return h->carrierLock; }
 double timecodeGetSpeed(const TimecodeHandle* h) { return h->speed[0]; }
 double timecodeGetLevel(const TimecodeHandle* h) { return h->level[0]; }
 void timecodeEnablePosition(TimecodeHandle* h, bool on) { h->positionEnabled = on; }

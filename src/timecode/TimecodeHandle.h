@@ -39,6 +39,11 @@ int timecodeGetMode(const TimecodeHandle* handle);
 // The first result of the last process call.
 double timecodeGetSpeed(const TimecodeHandle* handle);
 double timecodeGetLevel(const TimecodeHandle* handle);
+// The share (0 to 1) of the last process call's results whose carrier was
+// locked: loud enough, steady in frequency and on one side of the spectrum
+// as a pilot is (music alike on both channels is not, noise is not steady).
+// A call too short for a result keeps the share before it; 0 after create.
+double timecodeGetCarrierLock(const TimecodeHandle* handle);
 // Position decoding is on after create.
 void timecodeEnablePosition(TimecodeHandle* handle, bool on);
 bool timecodeIsPositionEnabled(const TimecodeHandle* handle);

@@ -72,6 +72,18 @@ void TimecodePositionDecoder::Reset() {
   FBacklog = 0;
 }
 
+void TimecodePositionDecoder::SetDecimatorState(const double* left, const double* right) {
+  FFirstDecimator.SetState(left, right);
+  const int first = FFirstDecimator.StateSize();
+  FSecondDecimator.SetState(left + first, right + first);
+}
+
+void TimecodePositionDecoder::GetDecimatorState(double* left, double* right) const {
+  FFirstDecimator.GetState(left, right);
+  const int first = FFirstDecimator.StateSize();
+  FSecondDecimator.GetState(left + first, right + first);
+}
+
 void TimecodePositionDecoder::SetKernels(const float* cosKernel, const float* sinKernel) {
   FLeftCorrelator.SetKernels(cosKernel, sinKernel);
   FRightCorrelator.SetKernels(cosKernel, sinKernel);

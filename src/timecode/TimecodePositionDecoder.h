@@ -56,8 +56,37 @@ class TimecodePositionDecoder {
   // decimators, tracker); the direction state stays.
   void Reset();
 
+  // Timing state, for saving and restoring it. The resampler's phase, and
+  // its previous and current sample per channel (TimecodeResampler's rules:
+  // -1 when the capacity or count is below 2).
+  double ResamplerPhase() const { return FResampler.Phase(); }
+  void SetResamplerPhase(double phase) { FResampler.SetPhase(phase); }
+  int GetResamplerLeftState(float* out, int capacity) const { return FResampler.GetLeftState(out, capacity); }
+  int SetResamplerLeftState(const float* in, int count) { return FResampler.SetLeftState(in, count); }
+  int GetResamplerRightState(float* out, int capacity) const { return FResampler.GetRightState(out, capacity); }
+  int SetResamplerRightState(const float* in, int count) { return FResampler.SetRightState(in, count); }
+
   void SetFirstDecimation(int stages) { FFirstDecimator.SetStages(stages); }
+  // Both decimators' state as one array per channel of DecimatorStateSize()
+  // values: the first decimator's (per stage in use chain A, chain B and
+  // the held sample, then its phase), then the second's the same way.
+  void SetDecimatorState(const double* left, const double* right);
+  void GetDecimatorState(double* left, double* right) const;
+  int DecimatorStateSize() const { return FFirstDecimator.StateSize() + FSecondDecimator.StateSize(); }
+
+  // The delay line: its length, and the whole line per channel, oldest
+  // first (DelayLength() values each).
+  int DelayLength() const { return FDelayLine.Length(); }
+  void ReadDelay(float* left, float* right) const { FDelayLine.Read(left, right, FDelayLine.Length(), 0); }
+  void LoadDelay(const float* left, const float* right) { FDelayLine.Load(left, right, FDelayLine.Length()); }
+
   void SetKernels(const float* cosKernel, const float* sinKernel);
+  // The left correlator's kernels (TimecodeToneCorrelator::kLength each).
+  void GetKernels(float* cosKernel, float* sinKernel) const { FLeftCorrelator.GetKernels(cosKernel, sinKernel); }
+  // The left symbol clock: its ClockPeriod() values and fill position.
+  void GetLeftClockState(double* values, int* fill) const { FLeftClock.GetState(values, fill); }
+  void SetLeftClockState(const double* values, int fill) { FLeftClock.SetState(values, fill); }
+  int ClockPeriod() const { return FClockPeriod; }
   int DirectionState() const { return FDirectionState; }
   void SetDirectionState(int state) { FDirectionState = state; }
   double LastPosition() const { return FLastPosition; }

@@ -71,16 +71,6 @@ class LiveInputDeviceTest : public ::testing::Test {
   std::unique_ptr<CQVAudioRouter> FRouter;
 };
 
-std::vector<int16_t> NativeLoop16(double speed, double seconds) {
-  const int frames = static_cast<int>(seconds * 44100);
-  std::vector<float> f(2 * static_cast<std::size_t>(frames));
-  double p = 4480.0 * 20 + 0.25;
-  tctest::FillNative(f.data(), frames, &p, speed);
-  std::vector<int16_t> loop(f.size());
-  for (std::size_t i = 0; i < f.size(); ++i) loop[i] = static_cast<int16_t>(std::lrint(f[i] * 32000.0f));
-  return loop;
-}
-
 TEST_F(LiveInputDeviceTest, TimecodeOnTheVirtualLineInputSteersTheDeckRate) {
   ASSERT_EQ(GetAudioDeviceInputChannels(0), platform::kVirtualSoundInputChannels);
   FRouter->OpenDevices(0, -1, 2048, nullptr, 0);
@@ -91,7 +81,7 @@ TEST_F(LiveInputDeviceTest, TimecodeOnTheVirtualLineInputSteersTheDeckRate) {
   } cases[] = {{0, 0.8}, {1, 0.8}, {1, -1.1}};
   for (const auto& c : cases) {
     if (c.type == 0) {
-      platform::SetVirtualSoundInput(NativeLoop16(c.speed, 8.0), 2);
+      platform::SetVirtualSoundInput(tctest::NativeLoop16(c.speed, 8.0, 4480.0 * 20 + 0.25), 2);
     } else {
       platform::SetVirtualSoundInput(tctest::PilotLoop16(c.speed, 400), 2);
     }

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "audio/FakeDeckReader.h"
@@ -54,6 +56,7 @@ struct TInjected {
   int type;
   double speed, level, position;
   int relative;
+  bool locked;
   double deckSeconds;  // where the deck stands before
   double rate;         // the deck's rate after
   int jumpTo;          // the deck's position after, -1: it did not jump
@@ -61,14 +64,15 @@ struct TInjected {
 
 TEST(LiveInputSource, LibrarySeekRule) {
   const TInjected cases[] = {
-      {"type 1: 100 symbols is 1.1610 s", 1, 1.0, 0.5, 100.0, 0, 10.0, 1.0, 51200},
-      {"type 2 (CD) counts twice as fast", 2, 1.0, 0.5, 100.0, 0, 10.0, 1.0, 25600},
-      {"800 s is taken as 39.1 s", 1, 1.0, 0.5, 800.0 * 86.1328125, 0, 10.0, 1.0, 1724310},
-      {"within 50 ms: no jump", 1, 1.0, 0.5, 100.0, 0, 1.17, 1.0, -1},
-      {"backwards follows the speed", 3, -0.7, 0.5, -1.0, 0, 10.0, -0.7, -1},
-      {"no signal stops the deck", 3, 1.3, 0.01, -1.0, 0, 10.0, 0.0, -1},
-      {"relative mode: speed only", 1, 1.2, 0.5, 100.0, 1, 10.0, 1.2, -1},
-      {"beyond the song: ignored", 1, 1.0, 0.5, 61.0 * 86.1328125, 0, 10.0, 1.0, -1},
+      {"type 1: 100 symbols is 1.1610 s", 1, 1.0, 0.5, 100.0, 0, true, 10.0, 1.0, 51200},
+      {"type 2 (CD) counts twice as fast", 2, 1.0, 0.5, 100.0, 0, true, 10.0, 1.0, 25600},
+      {"800 s is taken as 39.1 s", 1, 1.0, 0.5, 800.0 * 86.1328125, 0, true, 10.0, 1.0, 1724310},
+      {"within 50 ms: no jump", 1, 1.0, 0.5, 100.0, 0, true, 1.17, 1.0, -1},
+      {"backwards follows the speed", 3, -0.7, 0.5, -1.0, 0, true, 10.0, -0.7, -1},
+      {"no signal stops the deck", 3, 1.3, 0.01, -1.0, 0, true, 10.0, 0.0, -1},
+      {"no locked carrier: held as on silence", 1, 1.3, 0.5, 100.0, 0, false, 10.0, 0.0, -1},
+      {"relative mode: speed only", 1, 1.2, 0.5, 100.0, 1, true, 10.0, 1.2, -1},
+      {"beyond the song: ignored", 1, 1.0, 0.5, 61.0 * 86.1328125, 0, true, 10.0, 1.0, -1},
   };
   auto deck = CachedDeck();
   deck->SetExternalControl(1);
@@ -79,7 +83,7 @@ TEST(LiveInputSource, LibrarySeekRule) {
     CLiveInputSource input(deck.get(), 4410);
     input.SetRelativeMode(c.relative);
     std::vector<double> speed(137, c.speed), level(137, c.level), position(137, c.position);
-    input.ApplyLibraryResults(speed.data(), level.data(), position.data(), 137, c.type);
+    input.ApplyLibraryResults(speed.data(), level.data(), position.data(), 137, c.type, c.locked);
     EXPECT_NEAR(deck->GetTargetRate(), c.rate, 1e-9) << c.name;
     float out[2];
     deck->Render(out, 1);  // the jump happens at the deck's next render
@@ -93,15 +97,6 @@ TEST(LiveInputSource, LibrarySeekRule) {
   const TLiveInputSteering steer = CLiveInputSource::AverageLibraryResults(speed, level, position, 4, 1);
   EXPECT_TRUE(steer.hasPosition);
   EXPECT_DOUBLE_EQ(steer.seconds, 100 / 86.1328125);
-}
-
-TEST(LiveInputSource, NativeSeekRule) {
-  const struct {
-    int a, b, seek;
-  } steps[] = {{120, -1, -1}, {121, 120, 542080}, {122, 121, -1}, {200, 122, -1}, {201, 200, 900480}};
-  int last = 118;
-  for (const auto& s : steps) EXPECT_EQ(CLiveInputSource::NativeSeekFrame(s.a, s.b, &last), s.seek) << s.a;
-  EXPECT_EQ(last, 201);
 }
 
 // The native path of a render: a generated signal at 0.5 steers the deck to
@@ -156,6 +151,63 @@ TEST(LiveInputSource, TypeChangesWhileRendering) {
   audio.join();
   EXPECT_EQ(input.GetTimecodeType(), 1);
   EXPECT_NEAR(input.GetTimecodeSpeed(), 1.0, 0.01);
+}
+
+// The user is told once, two seconds into an input without timecode (noise,
+// music, or silence before any record was heard); a record lifted to
+// silence is no reason. Switching control on again tells again.
+TEST(LiveInputSource, NoTimecodeIsToldOnce) {
+  enum Kind { kSilence, kRecord, kNoise, kMusic };
+  const struct {
+    const char* name;
+    int type;
+    std::vector<std::pair<Kind, double>> input;  // what, for how many seconds
+    int told;
+  } cases[] = {
+      {"silence from the start", 0, {{kSilence, 3}}, 1},
+      {"noise, for long", 1, {{kNoise, 8}}, 1},
+      {"music", 0, {{kMusic, 3}}, 1},
+      {"music, on the library", 3, {{kMusic, 3}}, 1},
+      {"a record throughout", 0, {{kRecord, 4}}, 0},
+      {"a record throughout, on the library", 1, {{kRecord, 4}}, 0},
+      {"a record lifted", 0, {{kRecord, 1}, {kSilence, 4}}, 0},
+      {"a record, then music", 0, {{kRecord, 1}, {kMusic, 3}}, 1},
+      {"noise too short, then a record", 1, {{kNoise, 1.5}, {kRecord, 3}}, 0},
+  };
+  auto deck = CachedDeck();
+  deck->SetExternalControl(1);
+  constexpr int kPiece = 441;
+  std::vector<float> out(2 * kPiece);
+  for (const auto& c : cases) {
+    CLiveInputSource input(deck.get(), 4410);
+    input.SetTimecodeType(c.type);
+    input.SetTimecodeControl(1);
+    double p = 4480.0 * 100 + 0.25, phase = 0.0;
+    long t = 0;
+    std::mt19937 random(4);
+    int told = 0;
+    for (const auto& [kind, seconds] : c.input)
+      for (int b = 0; b < seconds * 44100 / kPiece; ++b) {
+        float* in = input.GetInputBuffer();
+        if (kind == kSilence) std::fill_n(in, 2 * kPiece, 0.0f);
+        if (kind == kRecord && c.type == 0) tctest::FillNative(in, kPiece, &p, 1.0);
+        if (kind == kRecord && c.type != 0) tctest::FillPilot(in, kPiece, &phase, 1.0);
+        if (kind == kNoise) tctest::FillNoise(in, kPiece, &random);
+        if (kind == kMusic) tctest::FillMusic(in, kPiece, &t);
+        input.Render(out.data(), kPiece);
+        told += input.TakeNoTimecodeNotice() ? 1 : 0;
+      }
+    EXPECT_EQ(told, c.told) << c.name;
+    if (c.told == 0) continue;
+    input.SetTimecodeControl(0);
+    input.SetTimecodeControl(1);
+    for (int b = 0; b < 3 * 44100 / kPiece; ++b) {
+      tctest::FillNoise(input.GetInputBuffer(), kPiece, &random);
+      input.Render(out.data(), kPiece);
+      told += input.TakeNoTimecodeNotice() ? 1 : 0;
+    }
+    EXPECT_EQ(told, c.told + 1) << c.name << ", switched on again";
+  }
 }
 
 TEST(LiveInputSource, TimecodeControlForcesKeyLockOff) {

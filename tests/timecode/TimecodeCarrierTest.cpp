@@ -4,10 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <numbers>
 #include <vector>
 
+#include "timecode/TimecodeCarrierDecoder.h"
+#include "timecode/TimecodeFft.h"
 #include "timecode/TimecodeHandle.h"
+#include "timecode/TimecodePeakInterpolator.h"
 
 namespace {
 
@@ -171,6 +176,134 @@ TEST_F(TimecodeCarrierTest, CallsTooShortForAResultRepeatTheFirstOne) {
   timecodeProcess(FHandle, l.data(), r.data(), 4410, &speed, &level, &position, &count);
   EXPECT_EQ(count, 0);
   EXPECT_EQ(speed, -5);
+}
+
+}  // namespace
+
+namespace {
+
+// A complex tone between bins: each estimator finds its offset from the
+// nearest bin, on either side of the spectrum; a peak of 0 gives 0.
+TEST(TimecodePeakInterpolator, EstimatorsFindATonesOffsetFromTheBin) {
+  using Estimator = void (*)(double, double, double, double, double, double, double*);
+  const struct {
+    const char* name;
+    Estimator estimate;
+  } estimators[] = {{"one", &TimecodePeakInterpolator::EstimatorOne},
+                    {"two", &TimecodePeakInterpolator::EstimatorTwo},
+                    {"three", &TimecodePeakInterpolator::EstimatorThree}};
+  const TimecodeFft fft;
+  for (double bin : {20.0, -9.0})
+    for (double offset : {-0.45, -0.3, -0.1, 0.0, 0.05, 0.25, 0.45}) {
+      std::vector<TimecodeComplex> x(256);
+      for (int n = 0; n < 256; ++n) {
+        const double phase = 2 * std::numbers::pi * (bin + offset) * n / 256 + 0.7;
+        x[n] = {static_cast<float>(std::cos(phase)), static_cast<float>(std::sin(phase))};
+      }
+      fft.Forward(x.data());
+      const int k = (static_cast<int>(bin) + 256) % 256;
+      const TimecodeComplex peak = x[k], below = x[(k + 255) % 256], above = x[(k + 1) % 256];
+      for (const auto& e : estimators) {
+        double got = 99;
+        e.estimate(peak.re, peak.im, below.re, below.im, above.re, above.im, &got);
+        EXPECT_NEAR(got, offset, 1e-4) << e.name << ", bin " << bin << " + " << offset;
+      }
+    }
+  for (const auto& e : estimators) {
+    double got = 99;
+    e.estimate(0, 0, 1, 0, 1, 0, &got);
+    EXPECT_EQ(got, 0.0) << e.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Everything a carrier decoder carries from one call to the next, read out
+// of one decoder and written into a fresh one: both then decode the rest
+// of the input alike. A fresh decoder without it does not.
+TEST(TimecodeCarrierDecoder, SavedStateRestoredDecodesTheSameAsTheOriginal) {
+  const struct {
+    int stages, hop, median;
+    bool tracking;
+    double scale, cutoff;
+  } configurations[] = {{1, 16, 5, true, 1.0 / 8, 100}, {0, 32, 3, false, 1.0 / 7, 250}};
+  constexpr int kFirst = 6000, kRest = 4000;
+  std::vector<float> l(kFirst + kRest), r(kFirst + kRest);
+  for (int i = 0; i < kFirst + kRest; ++i) {
+    // A pilot whose speed wanders, over a little hum.
+    const double phase = 2 * std::numbers::pi * (1100.0 * i + 0.02 * i * i / 2) / kRate;
+    l[i] = static_cast<float>(0.4 * std::cos(phase) + 0.05 * std::sin(i * 0.01));
+    r[i] = static_cast<float>(0.4 * std::sin(phase));
+  }
+  for (const auto& c : configurations) {
+    const auto make = [&] {
+      auto d = std::make_unique<TimecodeCarrierDecoder>(kRate, 32, 1, true, 0.125);
+      d->Configure(c.stages, c.hop, c.median, c.tracking);
+      d->SetSpeedScale(c.scale);
+      d->SetShelfGain(0.0001);
+      d->SetHighPassCutoff(c.cutoff);
+      d->SetLevelReference(-30);
+      d->SetLevelSlope(2);
+      d->Reset();
+      return d;
+    };
+    const auto decode = [&](TimecodeCarrierDecoder& d, int from, int n, std::vector<double>& speed,
+                            std::vector<double>& level, std::vector<int>& spread) {
+      std::vector<float> left(l.begin() + from, l.begin() + from + n), right(r.begin() + from, r.begin() + from + n);
+      int count = 512;
+      speed.assign(512, 0);
+      level.assign(512, 0);
+      spread.assign(512, 0);
+      d.Decode(left.data(), right.data(), n, speed.data(), level.data(), spread.data(), &count, kRate);
+      speed.resize(count);
+      level.resize(count);
+      spread.resize(count);
+    };
+    auto original = make();
+    std::vector<double> speed, level;
+    std::vector<int> spread;
+    decode(*original, 0, kFirst, speed, level, spread);
+
+    auto restored = make();
+    float left[256], right[256], re[256], im[256];
+    int writeIndex = 0, counter = 0;
+    original->GetFramerState(left, right, &writeIndex, &counter);
+    restored->SetFramerState(left, right, writeIndex, counter);
+    int32_t bins[5];
+    ASSERT_EQ(original->TrackerStateSize(), c.median);
+    original->GetTrackerState(bins);
+    restored->SetTrackerState(bins);
+    for (int which : {0, 1}) {
+      original->GetHistory(which, re, im);
+      restored->SetHistory(which, re, im);
+    }
+    restored->SetWarmUp(original->WarmUp());
+    double levels[5];
+    ASSERT_EQ(original->LevelSmootherStateSize(), c.median);
+    original->GetLevelSmootherState(levels);
+    restored->SetLevelSmootherState(levels);
+    restored->SetLeftFilterStates(original->LeftFilterState1(), original->LeftFilterState2());
+    restored->SetRightFilterStates(original->RightFilterState1(), original->RightFilterState2());
+    ASSERT_EQ(original->DecimatorStateSize(), 5 * c.stages + 1);
+    std::vector<double> decimatorLeft(original->DecimatorStateSize()), decimatorRight(decimatorLeft.size());
+    original->GetDecimatorState(decimatorLeft.data(), decimatorRight.data());
+    restored->SetDecimatorState(decimatorLeft.data(), decimatorRight.data());
+    restored->SetCurrentPeakBin(original->CurrentPeakBin());
+
+    std::vector<double> speedA, levelA, speedB, levelB, speedC, levelC;
+    std::vector<int> spreadA, spreadB, spreadC;
+    decode(*original, kFirst, kRest, speedA, levelA, spreadA);
+    decode(*restored, kFirst, kRest, speedB, levelB, spreadB);
+    ASSERT_GT(speedA.size(), 100u);
+    EXPECT_EQ(speedB, speedA) << c.stages;
+    EXPECT_EQ(levelB, levelA) << c.stages;
+    EXPECT_EQ(spreadB, spreadA) << c.stages;
+    auto fresh = make();
+    decode(*fresh, kFirst, kRest, speedC, levelC, spreadC);
+    EXPECT_NE(speedC, speedA) << c.stages;
+  }
 }
 
 }  // namespace

@@ -13,17 +13,20 @@ namespace {
 
 constexpr int kBlock = 4410;
 
-// The sync and 28 symbols whose even positions carry bits 0 and 1 (value 3),
-// odd positions loud negatives; parity as given.
-std::vector<int> FrameSymbols(int parity) {
+// The sync and 28 symbols whose even positions carry the value's 13 bits,
+// odd positions loud negatives; parity as given (0: the right one).
+std::vector<int> FrameSymbols(int value, int parity = 0) {
   std::vector<int> s = {100, -10, 10, -100};
+  int ones = 0;
   for (int j = 0; j < 28; ++j) {
     if (j % 2) {
       s.push_back(-100);
     } else if (j == 26) {
-      s.push_back(parity);
+      s.push_back(parity ? parity : (ones % 2 ? 100 : 10));
     } else {
-      s.push_back(j <= 2 ? 100 : 10);
+      const bool one = (value >> (j / 2)) & 1;
+      ones += one;
+      s.push_back(one ? 100 : 10);
     }
   }
   return s;
@@ -33,7 +36,7 @@ TEST(TimecodeDecoder, DecodesSymbolFramesBothWaysWithParity) {
   for (int parity : {10, 100}) {
     const int expected = parity == 10 ? 3 : -1;
     TimecodeDecoder forward;
-    for (int s : FrameSymbols(parity)) {
+    for (int s : FrameSymbols(3, parity)) {
       forward.AppendSymbol(s);
       forward.DecodeFrame(1);
     }
@@ -41,7 +44,7 @@ TEST(TimecodeDecoder, DecodesSymbolFramesBothWaysWithParity) {
     EXPECT_EQ(forward.GetSymbolCount(), 0);
 
     // Backwards the frame arrives reversed; one symbol after it completes it.
-    std::vector<int> reversed = FrameSymbols(parity);
+    std::vector<int> reversed = FrameSymbols(3, parity);
     std::reverse(reversed.begin(), reversed.end());
     reversed.push_back(-100);
     TimecodeDecoder backward;
@@ -69,10 +72,11 @@ TEST(TimecodeDecoder, FastDecibels) {
   EXPECT_FLOAT_EQ(TimecodeDecoder::FastDecibels(0.0f), -318.7f);
 }
 
-// Blocks without a usable carrier keep the last speed, sign and all, halved
-// each time: silence (from the start too), and a tone too slow to cross zero
-// three times in a block. (The first block after the signal stops still
-// hears the band filter ring, so the halving is counted from the next.)
+// Blocks without a locked carrier keep the last speed, sign and all, halved
+// each time: silence (from the start too), and a slow tone the same on both
+// channels (no record: its right channel does not lag the carrier). (The
+// first block after the signal stops still hears the band filter ring, so
+// the halving is counted from the next.)
 TEST(TimecodeDecoder, NoCarrierHalvesTheLastSpeed) {
   std::vector<float> block(2 * kBlock);
   TimecodeDecoder fresh;
@@ -95,6 +99,58 @@ TEST(TimecodeDecoder, NoCarrierHalvesTheLastSpeed) {
       }
       last = got;
     }
+  }
+}
+
+// Slow play in blocks too small for three crossings of the carrier: the
+// speed is measured over the last crossings seen, on every block.
+TEST(TimecodeDecoder, SlowPlayInSmallBlocksIsMeasuredAcrossThem) {
+  constexpr int kSmall = 256;
+  for (double speed : {0.1, -0.1, 0.02}) {
+    TimecodeDecoder decoder;
+    std::vector<float> block(2 * kSmall);
+    double p = 4480.0 * 40 + 0.25;
+    int measured = 0;
+    for (int b = 0; b < 3 * 44100 / kSmall; ++b) {
+      tctest::FillNative(block.data(), kSmall, &p, speed);
+      const double got = decoder.Analyse(block.data(), kSmall);
+      if (b * kSmall < 44100 / 2) continue;
+      ASSERT_TRUE(decoder.IsLocked()) << speed << " block " << b;
+      ASSERT_NEAR(got, speed, 0.01 * std::fabs(speed)) << speed << " block " << b;
+      ++measured;
+    }
+    EXPECT_GT(measured, 400) << speed;
+  }
+}
+
+// A run of frames with equal values, right or misread, gives no unit
+// boundary; a step by one in the direction of play gives one. (Without a
+// block the boundaries gather.)
+TEST(TimecodeDecoder, OnlyAStepOfOneInTheDirectionOfPlayIsABoundary) {
+  const struct {
+    int direction;
+    std::vector<int> values;
+    int boundary;  // the unit entered, -1: none
+  } cases[] = {{1, {700, 700, 700, 700}, -1}, {1, {700, 701}, 701}, {1, {701, 700}, -1},
+               {-1, {701, 700, 700}, 700},     {1, {5, 9, 10, 12}, 10}};
+  for (const auto& c : cases) {
+    TimecodeDecoder decoder;
+    for (int value : c.values) {
+      std::vector<int> symbols = FrameSymbols(value);
+      if (c.direction < 0) {
+        std::reverse(symbols.begin(), symbols.end());
+        symbols.push_back(-100);
+      }
+      for (int s : symbols) {
+        decoder.AppendSymbol(s);
+        decoder.DecodeFrame(c.direction);
+      }
+    }
+    EXPECT_EQ(decoder.GetCurrentValue(), c.values.back());
+    ASSERT_EQ(decoder.GetBoundaryCount(), c.boundary < 0 ? 0 : 1) << c.values.size();
+    if (c.boundary < 0) continue;
+    EXPECT_EQ(decoder.GetBoundaries()[0].value, c.boundary);
+    EXPECT_EQ(decoder.GetBoundaries()[0].direction, c.direction);
   }
 }
 

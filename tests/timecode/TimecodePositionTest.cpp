@@ -393,25 +393,35 @@ namespace {
 class TimecodeSymbolTimingTest : public ::testing::Test {
  protected:
   TimecodeSymbolTimingTest() {
-    std::vector<float> window(256, 1.0f), kernel(128, 0.01f);
-    const int bins[10] = {17, 20, 23, 26, 29, 32, 35, 38, 41, 44};
-    FDecoder = std::make_unique<TimecodePositionDecoder>(512, window.data(), kernel.data(), kernel.data(), 768,
-                                                         0.25, 2.5, 8, 3, 3, 17, 8, 10, bins, kRate);
+    FDecoder = Make();
     std::mt19937 random(3);
     std::uniform_real_distribution<float> noise(-0.1f, 0.1f);
     for (float& x : FLeft) x = noise(random);
     for (float& x : FRight) x = noise(random);
   }
+  static std::unique_ptr<TimecodePositionDecoder> Make() {
+    std::vector<float> window(256, 1.0f), kernel(128, 0.01f);
+    const int bins[10] = {17, 20, 23, 26, 29, 32, 35, 38, 41, 44};
+    return std::make_unique<TimecodePositionDecoder>(512, window.data(), kernel.data(), kernel.data(), 768, 0.25,
+                                                     2.5, 8, 3, 3, 17, 8, 10, bins, kRate);
+  }
   // Decodes n samples (a multiple of 32) at one speed; returns the symbols demodulated.
-  int Feed(int n, double speed, int spread = 0) {
+  int Feed(int n, double speed, int spread = 0) { return Feed(*FDecoder, n, speed, spread); }
+  int Feed(TimecodePositionDecoder& decoder, int n, double speed, int spread = 0) {
     std::vector<double> speeds(n / 32 + 1, speed);
     std::vector<int> spreads(speeds.size(), spread);
     int symbols = -1, entries = 0;
-    EXPECT_EQ(FDecoder->Decode(FLeft, FRight, n, speeds.data(), spreads.data(), static_cast<int>(speeds.size()), 32,
-                               32, FRe, FIm, &symbols, FCodes, FErrors, FPositions, &entries, kRate),
+    EXPECT_EQ(decoder.Decode(FLeft, FRight, n, speeds.data(), spreads.data(), static_cast<int>(speeds.size()), 32, 32,
+                             FRe, FIm, &symbols, FCodes, FErrors, FPositions, &entries, kRate),
               0);
     EXPECT_EQ(entries, n / 32);
     return symbols;
+  }
+  static std::vector<float> Delay(const TimecodePositionDecoder& decoder) {
+    std::vector<float> left(decoder.DelayLength()), right(left.size());
+    decoder.ReadDelay(left.data(), right.data());
+    left.insert(left.end(), right.begin(), right.end());
+    return left;
   }
   std::unique_ptr<TimecodePositionDecoder> FDecoder;
   float FLeft[2048], FRight[2048];
@@ -456,6 +466,67 @@ TEST_F(TimecodeSymbolTimingTest, ReverseOutOfRangeAndUnsteadyCarrierRestartTheTi
             -1);
   EXPECT_EQ(FPositions[0], 42);
   EXPECT_EQ(entries, -1);
+}
+
+// The resampler's, the decimators' and the delay line's state read out of
+// one decoder and written into a fresh one: the same input then leaves the
+// same delay line in both (a fresh one without it, another).
+TEST_F(TimecodeSymbolTimingTest, SavedTimingStateRestoredFillsTheDelayLineAlike) {
+  Feed(1024 + 96, 0.93);  // a speed that leaves the resampler between samples
+  auto restored = Make();
+  float pair[2];
+  EXPECT_EQ(FDecoder->GetResamplerLeftState(pair, 1), -1);
+  ASSERT_EQ(FDecoder->GetResamplerLeftState(pair, 2), 2);
+  EXPECT_EQ(restored->SetResamplerLeftState(pair, 2), 2);
+  ASSERT_EQ(FDecoder->GetResamplerRightState(pair, 2), 2);
+  EXPECT_EQ(restored->SetResamplerRightState(pair, 2), 2);
+  EXPECT_GT(FDecoder->ResamplerPhase(), 0.0);
+  restored->SetResamplerPhase(FDecoder->ResamplerPhase());
+  ASSERT_EQ(FDecoder->DecimatorStateSize(), 2 * (5 + 1));
+  std::vector<double> left(FDecoder->DecimatorStateSize()), right(left.size());
+  FDecoder->GetDecimatorState(left.data(), right.data());
+  restored->SetDecimatorState(left.data(), right.data());
+  ASSERT_EQ(FDecoder->DelayLength(), (8 + 8) * 256);
+  std::vector<float> delayLeft(FDecoder->DelayLength()), delayRight(delayLeft.size());
+  FDecoder->ReadDelay(delayLeft.data(), delayRight.data());
+  restored->LoadDelay(delayLeft.data(), delayRight.data());
+  EXPECT_EQ(Delay(*restored), Delay(*FDecoder));
+
+  auto fresh = Make();
+  for (TimecodePositionDecoder* d : {FDecoder.get(), restored.get(), fresh.get()}) Feed(*d, 512, 0.93);
+  EXPECT_EQ(Delay(*restored), Delay(*FDecoder));
+  EXPECT_NE(Delay(*fresh), Delay(*FDecoder));
+}
+
+// The kernels are the ones given; a left symbol clock given seven of its
+// eight hops completes its period on the next hop.
+TEST_F(TimecodeSymbolTimingTest, KernelsAndTheLeftClockAreTheOnesGiven) {
+  float cosKernel[128], sinKernel[128];
+  FDecoder->GetKernels(cosKernel, sinKernel);
+  EXPECT_TRUE(std::all_of(cosKernel, cosKernel + 128, [](float k) { return k == 0.01f; }));
+  std::vector<float> ramp(128), down(128);
+  for (int t = 0; t < 128; ++t) {
+    ramp[t] = t * 0.001f;
+    down[t] = -t * 0.002f;
+  }
+  FDecoder->SetKernels(ramp.data(), down.data());
+  FDecoder->GetKernels(cosKernel, sinKernel);
+  EXPECT_TRUE(std::equal(ramp.begin(), ramp.end(), cosKernel));
+  EXPECT_TRUE(std::equal(down.begin(), down.end(), sinKernel));
+
+  ASSERT_EQ(FDecoder->ClockPeriod(), 8);
+  Feed(512 - 32, 1.0);  // seven hops of the eight
+  double values[8];
+  int fill = -1;
+  FDecoder->GetLeftClockState(values, &fill);
+  EXPECT_EQ(fill, 7);
+  EXPECT_TRUE(std::all_of(values, values + 7, [](double v) { return v > 0.0; }));
+  auto restored = Make(), fresh = Make();
+  restored->SetLeftClockState(values, fill);
+  Feed(*restored, 64, 1.0);  // one hop
+  Feed(*fresh, 64, 1.0);
+  EXPECT_EQ(restored->DirectionState(), 2);  // a period completed
+  EXPECT_EQ(fresh->DirectionState(), 1);
 }
 
 }  // namespace

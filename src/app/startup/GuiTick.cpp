@@ -52,6 +52,7 @@
 #include "skin/vocabulary/SkinActions.h"
 #include "skin/loading/SkinLoader.h"
 #include "skin/windows/StandardDialogs.h"
+#include "timecode/CLiveInputSource.h"
 
 std::atomic<int> g_closeRequested{0};
 
@@ -389,6 +390,13 @@ void TickSteps() {
   // A file found damaged, or not saved, while the program runs (a list opened,
   // a worker's save) is told after the tick; every line says which.
   if (HasFileProblems()) PostTickMessage(TakeFileProblemsText(wxString()), "");
+  // A deck under timecode control that hears none is told once.
+  for (int d = 0; d < kDeckCount; ++d)
+    if (g_lineInputs[d] && g_lineInputs[d]->TakeNoTimecodeNotice())
+      PostTickMessage(wxString::Format("No timecode is heard on the line input of deck %c: the deck holds still. "
+                                       "Check the input routing and the timecode type in the preferences.",
+                                       'A' + d),
+                      "");
 }
 
 }  // namespace
