@@ -13,6 +13,7 @@
 #include "timecode/CLiveInputSource.h"
 #include "timecode/TimecodeDecoder.h"
 #include "timecode/TimecodeHandle.h"
+#include "timecode/TimecodeSeekRule.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ constexpr int kMaxFrames = CLiveInputSource::kMaxDecodeFrames;
 void Native(const float* audio, int frames, int block) {
   TimecodeDecoder decoder;
   std::vector<float> work(2 * static_cast<std::size_t>(block));
-  int last = 0;
+  TimecodeSeekRule rule;
   for (int at = 0; at < frames; at += block) {
     const int n = std::min(block, frames - at);
     std::memcpy(work.data(), audio + 2 * static_cast<std::size_t>(at), sizeof(float) * 2 * n);
@@ -30,8 +31,13 @@ void Native(const float* audio, int frames, int block) {
     const int a = decoder.GetCurrentValue(), b = decoder.GetPreviousValue();
     if (a < -1 || a > 8191 || b < -1 || b > 8191) std::abort();
     if (decoder.GetSymbolCount() < 0 || decoder.GetSymbolCount() > TimecodeDecoder::kMaxSymbols) std::abort();
-    const int target = CLiveInputSource::NativeSeekFrame(a, b, &last);
-    if (target != -1 && target != a * TimecodeDecoder::kFrameUnitSamples) std::abort();
+    const int count = decoder.GetBoundaryCount();
+    if (count < 0 || count > TimecodeDecoder::kMaxBoundaries) std::abort();
+    const double target = rule.Next(decoder.GetBoundaries(), count, speed, n);
+    // A jump lands within the record.
+    if (target != -1.0 && (!std::isfinite(target) || target < -TimecodeDecoder::kFrameUnitSamples ||
+                           target > 8192.0 * TimecodeDecoder::kFrameUnitSamples))
+      std::abort();
   }
 }
 
