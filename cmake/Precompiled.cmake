@@ -2,7 +2,7 @@
 # the standard library and toolkit headers it includes, so each library and
 # program parses them once. HM_PCH=OFF builds without them (each source must
 # still include what it uses; a build with it off shows where one does not).
-option(HM_PCH "Precompile the standard, toolkit and test-framework headers" ON)
+option(HM_PCH "Precompile the standard, toolkit and test-framework headers" OFF)
 
 set(HM_PCH_STD
   <algorithm> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
