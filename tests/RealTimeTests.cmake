@@ -9,8 +9,9 @@ set_tests_properties(
   SoundSourceStress.LoaderRenderReadersAndJumpsRunTogether
   PROPERTIES RUN_SERIAL TRUE)
 
-# Tests that move the pointer of the shared display run alone too: another
-# test's window, opened over the same place, would take their clicks.
+# Tests that move the pointer run on an X server of their own (the test
+# program starts it): on the shared display another test's window, opened
+# over the same place, would take their clicks.
 set_tests_properties(
   DefaultSkinMouseTest.MixerControlsReachTheMixer
   DefaultSkinMouseTest.RecordButtonWritesTheMixToAFile
@@ -22,14 +23,14 @@ set_tests_properties(
   DefaultSkinMouseTest.SearchAddReloadAndClose
   DefaultSkinMouseTest.LearnButtonTeachesAKeyToAControl
   DefaultSkinMouseTest.TwoPlayingDecks
-  PROPERTIES RUN_SERIAL TRUE)
+  PROPERTIES ENVIRONMENT HM_TEST_OWN_DISPLAY=1)
 
-# Tests that read a window's pixels back from the shared display run alone:
-# another started program's output window, opened over the same place,
-# would be what they read.
+# Tests that read a window's pixels back have an X server of their own too:
+# on the shared display another started program's output window, opened
+# over the same place, would be what they read.
 set_tests_properties(
   KaraokeSingersProgramTest.DroppedTracksShowOnTheOutputAndTheNextPlaysOnDeckA
   OverlayPagesProgramTest.APageClipAndItsTextShowOnTheOutputWindow
   OverlayPagesDirect3DProgramTest.APagePictureShowsWhereThePagePlacesIt
   VideoEffectsProgramTest.AVideoOnDeckAShowsOnTheOutputAndThePreviewAndItsEffectChangesBoth
-  PROPERTIES RUN_SERIAL TRUE)
+  PROPERTIES ENVIRONMENT HM_TEST_OWN_DISPLAY=1)

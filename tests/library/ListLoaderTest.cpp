@@ -164,7 +164,7 @@ TEST_F(ListLoader, DeletingTheListStopsItsScan) {
 
   auto list = std::make_unique<CQVAbstractList>();
   list->AddFolder(Wx(root), 0, 1);
-  const auto end = Clock::now() + std::chrono::seconds(10);
+  const auto end = Clock::now() + std::chrono::seconds(120);
   while (!list->CollectLoaderResults() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_GT(list->GetCount(), 0);
   ASSERT_LT(list->GetCount(), 5000);

@@ -211,12 +211,16 @@ TEST_F(DeckSongRecord, WaveformFileRoundTripShortFileAndForeignRecord) {
 TEST_F(DeckSongRecord, WaveformGenerationMovesWithEveryWriteOnly) {
   const int length = 20 * kRate + 1234;
   // Runs the loader until done() while each pass keeps the promise.
+  // The limit only stops a hang: on a busy machine the analysis thread may
+  // need many passes before it runs.
   auto settle = [&](CSoundSource& deck, const std::function<bool()>& done) {
-    for (int i = 0; i < 500 && !done(); ++i) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (int i = 0; !done() && std::chrono::steady_clock::now() < end; ++i) {
       const uint32_t generation = deck.GetWaveformGeneration();
       const std::vector<float> copy = Stripes(deck);
       deck.LoaderTick();
       if (deck.GetWaveformGeneration() == generation) ASSERT_EQ(Stripes(deck), copy) << "pass " << i;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   };
   std::vector<float> analysed;
@@ -233,7 +237,8 @@ TEST_F(DeckSongRecord, WaveformGenerationMovesWithEveryWriteOnly) {
     // The marks land while the analysis runs on its own thread; the
     // generation moves once it has finished.
     FAnalyser->FRelease = 1;
-    for (int i = 0; i < 500 && deck->FLoadState.load() != kDeckLoadAnalysed; ++i) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (deck->FLoadState.load() != kDeckLoadAnalysed && std::chrono::steady_clock::now() < end) {
       deck->LoaderTick();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -23,7 +23,9 @@ TEST(SoundSourceStress, LoaderRenderReadersAndJumpsRunTogether) {
   CSoundSource deck(2, wxString("/nonexistent/"),
                     std::make_unique<decktest::FakeDeckReader>(length), 1);
   ASSERT_EQ(deck.LoadSong(wxString("long.fake"), 1, nullptr, 0), 1);
-  for (int i = 0; i < 500 && !deck.IsPlaying(); ++i)
+  // The loader thread starts playing once the first block is in; the limit
+  // only stops a hang.
+  for (int i = 0; i < 12000 && !deck.IsPlaying(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_EQ(deck.IsPlaying(), 1);
 
