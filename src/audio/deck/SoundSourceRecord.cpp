@@ -123,8 +123,14 @@ int CSoundSource::LoadStripes(const wxString& path) {
     DebugLog("QVSC LoadStripes -- song BPM not analyzed");
     return 0;
   }
-  if (!QVFileSystem::FileExists(FStripesPath.utf8_str())) {
+  const wxScopedCharBuffer stripesPath = FStripesPath.utf8_str();
+  if (!QVFileSystem::FileExists(stripesPath.data())) {
     DebugLog("QVSC LoadStripes -- stripe file not found");
+    return 0;
+  }
+  if (!QVFileSystem::IsRegularFile(stripesPath.data())) {
+    // A folder in its place would fail the save of the waveform made anew.
+    QVFileSystem::SetAsideBadFile(stripesPath.data());
     return 0;
   }
   FILE* file = QVFileSystem::OpenFile(FStripesPath, "rb");
