@@ -172,9 +172,10 @@ int QVAtomicFile::Open(const char* path) {
     setstate(std::ios::failbit);
     return 0;
   }
-  // A file the user made private stays private.
+  // A file the user made private stays private; one its owner could not read
+  // (damaged that way) does not pass that on to the new file.
   struct stat old;
-  if (::stat(path, &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(FFd, old.st_mode & 07777);
+  if (::stat(path, &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(FFd, (old.st_mode & 07777) | S_IRUSR | S_IWUSR);
   return 1;
 }
 

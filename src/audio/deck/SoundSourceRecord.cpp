@@ -72,6 +72,11 @@ void CSoundSource::SetUpAnalysis() {
 int CSoundSource::LoadStripes(const wxString& path) {
   GetFullFileName(path, FFileName);
   FStripesPath = FUserFolder + "Stripes" + wxString(kPathSeparator) + FFileName + ".zs2";
+  // A folder in the waveform file's place would fail every save of the
+  // waveform this deck makes: it goes aside like a damaged file.
+  const wxScopedCharBuffer stripesPath = FStripesPath.utf8_str();
+  if (QVFileSystem::FileExists(stripesPath.data()) && !QVFileSystem::IsRegularFile(stripesPath.data()))
+    QVFileSystem::SetAsideBadFile(stripesPath.data());
 
   TQVSongRecord stored;
   InitSongRecord(stored);
@@ -123,14 +128,8 @@ int CSoundSource::LoadStripes(const wxString& path) {
     DebugLog("QVSC LoadStripes -- song BPM not analyzed");
     return 0;
   }
-  const wxScopedCharBuffer stripesPath = FStripesPath.utf8_str();
-  if (!QVFileSystem::FileExists(stripesPath.data())) {
+  if (!QVFileSystem::FileExists(FStripesPath.utf8_str())) {
     DebugLog("QVSC LoadStripes -- stripe file not found");
-    return 0;
-  }
-  if (!QVFileSystem::IsRegularFile(stripesPath.data())) {
-    // A folder in its place would fail the save of the waveform made anew.
-    QVFileSystem::SetAsideBadFile(stripesPath.data());
     return 0;
   }
   FILE* file = QVFileSystem::OpenFile(FStripesPath, "rb");
