@@ -15,6 +15,7 @@
 #include "audio/codecs/StripesFolder.h"
 #include "common/DebugLog.h"
 #include "common/QVAtomicFile.h"
+#include "common/QVFileSystem.h"
 #include "common/SongDatabase.h"
 #include "common/WxText.h"
 #include "effects/CpuFeatures.h"
@@ -120,6 +121,11 @@ void CTrackAnalyzer::AnalyzeFile(const wxString& path) {
   // Without a Stripes folder the name alone would land in the working folder.
   const wxString folder = GetStripesFolder();
   const wxString stripe = folder + name + ".zs2";
+  // A folder in the waveform file's place goes aside, or no save could ever
+  // replace it.
+  const wxScopedCharBuffer stripePath = stripe.utf8_str();
+  if (!folder.empty() && QVFileSystem::FileExists(stripePath.data()) && !QVFileSystem::IsRegularFile(stripePath.data()))
+    QVFileSystem::SetAsideBadFile(stripePath.data());
   if (folder.empty() ||
       !WriteFileAtomically(stripe.utf8_str(), waveform.data(), static_cast<std::size_t>(count) * sizeof(float)))
     DebugLog("can not write stripe");

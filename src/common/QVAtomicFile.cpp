@@ -100,31 +100,34 @@ void RemoveStaleTemps(const std::string& path) {
   ::closedir(dir);
 }
 
-// Keeps the file at path as backup: a second name for the same bytes where the
-// file system allows it, else a copy.
 // Every failed save reaches the user, who is told that the old file stays.
 void NoteSaveFailed(const char* path, const char* reason) {
   NoteFileProblem(
       FormatFileNotice(TQVFileNoticeText::kNotSaved, {wxString::FromUTF8(path), wxString::FromUTF8(reason)}));
 }
 
+// Keeps the file at path as backup: a copy of its own, never a second name
+// of the same bytes, so that damage done to one of them later (a file cut
+// short, overwritten or made unreadable in place) cannot reach the other. A
+// backup that already is such a copy stays as it is.
 void KeepBackup(const std::string& path, const std::string& backup) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno != ENOENT) DebugLog("warning: could not keep '%s' as '%s' (%s)", path.c_str(), backup.c_str(),
+                                  std::strerror(errno));
+    return;
+  }
   struct stat old;
-  if (::stat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return;
-  RemoveStaleTemps(backup);
-  const std::string temp = TempNameFor(backup);
-  if (::link(path.c_str(), temp.c_str()) == 0) {
-    if (::rename(temp.c_str(), backup.c_str()) == 0) return;
-    ::unlink(temp.c_str());
-  } else {
-    std::string bytes;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    bool read = false;
-    if (fd >= 0) {
-      read = platform::ReadAll(fd, bytes);
-      ::close(fd);
-    }
-    if (read && WriteFileAtomically(backup.c_str(), bytes.data(), bytes.size())) return;
+  std::string bytes;
+  const bool regular = ::fstat(fd, &old) == 0 && S_ISREG(old.st_mode);
+  const bool read = regular && platform::ReadAll(fd, bytes);
+  ::close(fd);
+  if (!regular) return;
+  if (read) {
+    struct stat kept;
+    const bool sameFile = ::stat(backup.c_str(), &kept) == 0 && kept.st_dev == old.st_dev && kept.st_ino == old.st_ino;
+    if (!sameFile && FileHolds(backup, bytes)) return;
+    if (WriteFileAtomically(backup.c_str(), bytes.data(), bytes.size())) return;
   }
   DebugLog("warning: could not keep '%s' as '%s'", path.c_str(), backup.c_str());
 }
@@ -169,9 +172,10 @@ int QVAtomicFile::Open(const char* path) {
     setstate(std::ios::failbit);
     return 0;
   }
-  // A file the user made private stays private.
+  // A file the user made private stays private; one its owner could not read
+  // (damaged that way) does not pass that on to the new file.
   struct stat old;
-  if (::stat(path, &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(FFd, old.st_mode & 07777);
+  if (::stat(path, &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(FFd, (old.st_mode & 07777) | S_IRUSR | S_IWUSR);
   return 1;
 }
 

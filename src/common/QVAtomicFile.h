@@ -24,8 +24,10 @@ class QVAtomicFile : public std::ostream {
   int Open(const char* path);
   int IsOpen() const { return FFd >= 0 ? 1 : 0; }
   // Before the new file takes its place, the file it replaces (when there is
-  // one) is kept at backupPath, replacing any earlier copy there. A backup
-  // that cannot be made is logged as a warning and does not stop the commit.
+  // one) is kept at backupPath, replacing any earlier copy there: a copy of
+  // its own, written as this class writes, never a second name of the same
+  // bytes. A backup that cannot be made is logged as a warning and does not
+  // stop the commit.
   // Applies to the current Open only.
   void KeepPreviousAs(const char* backupPath);
   // When the file at path already holds exactly the new content, Commit
@@ -52,7 +54,8 @@ class QVAtomicFile : public std::ostream {
 };
 
 // Keeps the file at path at backupPath as a commit asked to keep the previous
-// file does, for a file that stays as it is.
+// file does, for a file that stays as it is. A backupPath that already holds
+// a copy of the same bytes (a file of its own) is left as it is.
 void KeepBackupOf(const char* path, const char* backupPath);
 
 // The whole new content of path in one call, written as QVAtomicFile does.

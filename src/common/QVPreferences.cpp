@@ -144,8 +144,9 @@ int QVPreferences::Load(const char* path) {
   xmlNode* root = nullptr;
   if (!OpenXmlFile(file, "preferences", &document, &root, 0)) {
     // Keep what the user had: the next Save would otherwise replace it with
-    // nothing but defaults.
-    if (QVFileSystem::IsRegularFile(file)) QVFileSystem::SetAsideBadFile(file);
+    // nothing but defaults. A folder in its place goes aside as well, or no
+    // Save could ever write the file.
+    QVFileSystem::SetAsideBadFile(file);
     return 0;
   }
 

@@ -63,6 +63,9 @@ struct UnchangedSource {
   FileIdentity identity;
 };
 std::optional<UnchangedSource> g_unchangedSource;
+// The file the database was read from, read whole, whatever changed since:
+// only that file may become the backup. Under SongDatabaseLock.
+std::optional<UnchangedSource> g_readWhole;
 
 class DatabaseLock {
  public:
@@ -319,9 +322,14 @@ int LoadSongDatabase(const wxString& path) {
   const std::string backup = file + ".bak";
   std::unique_ptr<SongMap> fresh;
   std::optional<UnchangedSource> source;
+  // A folder (or anything else) where the backup belongs would fail every
+  // backup the saves make: it goes out of the way like a damaged file.
+  if (QVFileSystem::FileExists(backup.c_str()) && !QVFileSystem::IsRegularFile(backup.c_str()))
+    QVFileSystem::SetAsideBadFile(backup.c_str());
   if (QVFileSystem::FileExists(file.c_str())) {
     const std::optional<FileIdentity> before = IdentityOf(file);
-    fresh = ReadSongFile(file);
+    // Not a regular file (a folder, say): nothing to read, set aside below.
+    if (before) fresh = ReadSongFile(file);
     // Kept for the user; no later save may overwrite it.
     if (!fresh) QVFileSystem::SetAsideBadFile(file.c_str());
     // Only a file that stayed put while it was read is known to hold
@@ -348,6 +356,7 @@ int LoadSongDatabase(const wxString& path) {
     DatabaseLock lock;
     g_songDatabase.swap(fresh);
     g_unchangedSource = source;
+    g_readWhole = source;
   }
   return result;  // the old database goes with fresh, outside the lock
 }
@@ -355,7 +364,8 @@ int LoadSongDatabase(const wxString& path) {
 namespace {
 
 // Writes database to path; 1 when the new file took the old one's place.
-int WriteSongDatabase(const SongMap& database, const std::string& file) {
+// With keepBackup the file it replaces is kept as the backup first.
+int WriteSongDatabase(const SongMap& database, const std::string& file, bool keepBackup) {
   QVAtomicFile out;
   if (!OpenXmlWriterA(out, file.c_str(), 1)) return 0;
   out << "<" << kRootName << " version=\"100\">" << kLineEnd;
@@ -367,7 +377,7 @@ int WriteSongDatabase(const SongMap& database, const std::string& file) {
     out.write(line.data(), static_cast<std::streamsize>(line.size()));
   }
   out << "</" << kRootName << ">" << kLineEnd;
-  out.KeepPreviousAs((file + ".bak").c_str());
+  if (keepBackup) out.KeepPreviousAs((file + ".bak").c_str());
   return out.Commit();
 }
 
@@ -377,23 +387,29 @@ int SaveSongDatabase(const wxString& path) {
   // Taken out first, so the writing holds no lock.
   std::unique_ptr<SongMap> database;
   std::optional<UnchangedSource> source;
+  std::optional<UnchangedSource> readWhole;
   {
     DatabaseLock lock;
     database.swap(g_songDatabase);
     source.swap(g_unchangedSource);
+    readWhole.swap(g_readWhole);
   }
   if (!database) {
     DebugLog("error: no song database to save");
     return 0;
   }
   const std::string file = Utf8(path);
+  // Only the file read whole at the start, still as it was then, is a good
+  // database to keep: one damaged or replaced meanwhile never takes the
+  // backup's place, nor does whatever a failed load left.
+  const bool fileReadWhole = readWhole && readWhole->path == file && IdentityOf(file) == readWhole->identity;
   // The file still holds exactly these records: it stays, and the backup
-  // becomes what a save would make it, the file it would have replaced.
-  if (source && source->path == file && IdentityOf(file) == source->identity) {
+  // becomes a copy of it.
+  if (fileReadWhole && source) {
     KeepBackupOf(file.c_str(), (file + ".bak").c_str());
     return 1;  // freed on return
   }
-  if (WriteSongDatabase(*database, file)) return 1;  // freed on return
+  if (WriteSongDatabase(*database, file, fileReadWhole)) return 1;  // freed on return
   // Not written: the records go back, so a session's analysis and cues are
   // not lost and the caller can try again. A database loaded meanwhile keeps
   // its own records; ours fill in the names it lacks.
@@ -402,6 +418,7 @@ int SaveSongDatabase(const wxString& path) {
     if (!g_songDatabase) {
       g_songDatabase.swap(database);
       g_unchangedSource.swap(source);
+      g_readWhole.swap(readWhole);
     } else {
       for (auto& [name, record] : *database)
         if (g_songDatabase->try_emplace(name, record).second) g_unchangedSource.reset();

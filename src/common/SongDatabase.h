@@ -84,14 +84,19 @@ int GetSongRecordCount();
 // QVFileSystem::SetAsideBadFile), so no later save overwrites it. When the
 // file is missing or unreadable, the backup path + ".bak" that the saves keep
 // is read in its place (logged and noted for the user, QVFileNotices); an
-// unreadable backup is set aside too. 1 when the file or its backup was read;
-// otherwise 0 and an empty database (silently when neither file exists).
+// unreadable backup is set aside too, and so is anything but a regular file
+// in either place. 1 when the file or its backup was read; otherwise 0 and an
+// empty database (silently when neither file exists).
 int LoadSongDatabase(const wxString& path);
 // Writes the database to path and, once written, frees it: afterwards every
 // operation finds no database. The old file is replaced only by a complete new
-// one (and kept as path + ".bak"). 1 when written; 0 (logged) without a
-// database or when the file could not be written: the old file is then left as
-// it was and every record stays in memory, so the save can be tried again.
+// one. The backup path + ".bak" is always a file of its own (never another
+// name of the database) and only ever a copy of the file LoadSongDatabase
+// read whole and that stayed as it was: the file a save replaces, or the
+// file itself when nothing changed (the file then stays untouched). 1 when
+// written; 0 (logged) without a database or when the file could not be
+// written: the old file is then left as it was and every record stays in
+// memory, so the save can be tried again.
 // While the save runs, other operations find no database.
 int SaveSongDatabase(const wxString& path);
 // The save at shutdown: when SaveSongDatabase fails, askRetry(path, user)

@@ -12,6 +12,7 @@
 #include <iomanip>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -34,8 +35,22 @@ void PrepareParser() {
   });
 }
 
+// The file at path opened for reading, or -1 when it is not a regular file:
+// a folder reads as nothing and a pipe would wait for a writer forever, so
+// either counts as a file that cannot be read.
+int OpenRegularFile(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 bool ReadWholeFile(const char* path, std::string& out) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  const int fd = OpenRegularFile(path);
   if (fd < 0) return false;
   const bool ok = platform::ReadAll(fd, out);
   ::close(fd);
@@ -194,7 +209,7 @@ enum class StreamOutcome { kRead, kMissing, kNotParsed, kWrongRoot };
 StreamOutcome StreamFile(const char* path, const char* rootName, XmlElementHandler handler, void* user) {
   if (!QVFileSystem::FileExists(path)) return StreamOutcome::kMissing;
   PrepareParser();
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  const int fd = OpenRegularFile(path);
   // Fed in pieces: libxml2 then drops what it has read, so a file of any size
   // takes little memory and no input limit is reached.
   xmlParserCtxtPtr context = fd >= 0 ? xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, path) : nullptr;

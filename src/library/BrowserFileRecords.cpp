@@ -1,12 +1,12 @@
 #include "library/BrowserFileRecords.h"
 
 #include <libxml/tree.h>
-#include <wx/filename.h>
 
 #include <cstdio>
 #include <string>
 
 #include "common/DebugLog.h"
+#include "common/QVFileSystem.h"
 #include "common/XmlAttributes.h"
 #include "common/XmlFile.h"
 #include "library/CQVAbstractList.h"
@@ -153,7 +153,9 @@ wxString ListsEntryFile(const wxString& data, const TQVListsEntry& entry, const 
   }
   if (entry.FType < 1 || entry.FType > 4) return wxString();
   const wxString file = data + "Database/" + kBuiltInFileNames[entry.FType] + ".zrl";
-  if (wxFileName::FileExists(file)) return file;
+  // Anything at the fixed name is the list's file: the loader sets aside what
+  // is not a readable one.
+  if (QVFileSystem::FileExists(file.utf8_str())) return file;
   // Files saved under the list's own (language) name are still read, but
   // only a plain name: no separator, no "..".
   if (IsSafeListFileName(entry.FName)) return data + "Database/" + entry.FName + ".zrl";

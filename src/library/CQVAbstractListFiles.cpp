@@ -234,8 +234,11 @@ std::string CQVAbstractList::SaveListContentsToMemory() const {
 }
 
 int CQVAbstractList::LoadListContents(const wxString& path, int clearFirst) {
-  if (!QVFileSystem::IsRegularFile(path.utf8_str().data())) {
-    DebugLog("CQVAbstractList::LoadListContents -- file not found");
+  const wxScopedCharBuffer utf8 = path.utf8_str();
+  if (!QVFileSystem::IsRegularFile(utf8.data())) {
+    // A folder in the list file's place would fail every save of the list.
+    if (QVFileSystem::FileExists(utf8.data())) QVFileSystem::SetAsideBadFile(utf8.data());
+    else DebugLog("CQVAbstractList::LoadListContents -- file not found");
     return 0;
   }
   // ".m3u8" is the same format, always in UTF-8, as the M3U reader takes it.

@@ -122,14 +122,15 @@ void CQVBrowser::RecoverLists(const wxString& data) {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator((data + "Playlists").utf8_string(), error)) {
     const std::string name = entry.path().filename().string();
-    if (entry.is_regular_file(error) && name.size() > 4 && name.compare(name.size() - 4, 4, ".zrl") == 0)
-      files.push_back(name);
+    // What is not a regular file goes to the loader too, which sets it aside.
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".zrl") == 0) files.push_back(name);
   }
   std::sort(files.begin(), files.end());
   const int builtInSlots[5] = {-1, FSlotDatabase, FSlotExplorer, FSlotHistory, FSlotAutomix};
   std::vector<int> builtIn;
   for (int type = 1; type <= 4; ++type)
-    if (wxFileName::FileExists(data + "Database/" + BuiltInListFileName(type) + ".zrl")) builtIn.push_back(type);
+    if (QVFileSystem::FileExists((data + "Database/" + BuiltInListFileName(type) + ".zrl").utf8_str()))
+      builtIn.push_back(type);
   if (files.empty() && builtIn.empty()) return;  // a first start
   ShowList(nullptr, 0);
   for (int type : builtIn)

@@ -40,6 +40,11 @@ TEST(QVAtomicFile, OldFileStaysUntilCommitThenIsReplacedWhole) {
   struct stat st;
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // An old file its owner could not read: the new one can be read again.
+  ::chmod(path.c_str(), 0);
+  ASSERT_EQ(WriteFileAtomically(path.c_str(), "new 1.5", 7), 1);
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   {
     QVAtomicFile dropped;

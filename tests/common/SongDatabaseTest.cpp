@@ -474,6 +474,8 @@ TEST_F(SongDatabaseTest, UnchangedDatabaseLeavesItsFileAlone) {
   EXPECT_EQ(inode(FPath), original);
   EXPECT_EQ(TempFolder::ReadFile(FPath), kFixture);
   EXPECT_EQ(TempFolder::ReadFile(FPath + ".bak"), kFixture);
+  EXPECT_NE(inode(FPath + ".bak"), original) << "a copy of its own, not another name of the file";
+  EXPECT_EQ(FilesIn(FDir.Path()), (std::vector<std::string>{"db.zrx", "db.zrx.bak"}));
 
   const struct {
     const char* what;

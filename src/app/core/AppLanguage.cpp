@@ -33,6 +33,12 @@ wxString AskForLanguage(const wxString& languagesFolder) {
 
 int SelectAndLoadLanguage() {
   const wxString target = GetSettingsFolder() + "language.xml";
+  // A folder in the copy's place would stop every start: it goes aside (and
+  // the user is told), and a fresh copy is made. A damaged copy is simply
+  // made again.
+  const wxScopedCharBuffer utf8 = target.utf8_str();
+  if (QVFileSystem::FileExists(utf8.data()) && !QVFileSystem::IsRegularFile(utf8.data()))
+    QVFileSystem::SetAsideBadFile(utf8.data());
   CheckLanguageFile(target, 1);
   if (!wxFileExists(target)) {
     const wxString languages = GetInstallFolder() + QVFileSystem::GetPathSeparator() + "languages";

@@ -72,6 +72,11 @@ void CSoundSource::SetUpAnalysis() {
 int CSoundSource::LoadStripes(const wxString& path) {
   GetFullFileName(path, FFileName);
   FStripesPath = FUserFolder + "Stripes" + wxString(kPathSeparator) + FFileName + ".zs2";
+  // A folder in the waveform file's place would fail every save of the
+  // waveform this deck makes: it goes aside like a damaged file.
+  const wxScopedCharBuffer stripesPath = FStripesPath.utf8_str();
+  if (QVFileSystem::FileExists(stripesPath.data()) && !QVFileSystem::IsRegularFile(stripesPath.data()))
+    QVFileSystem::SetAsideBadFile(stripesPath.data());
 
   TQVSongRecord stored;
   InitSongRecord(stored);

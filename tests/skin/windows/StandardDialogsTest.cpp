@@ -4,6 +4,7 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
+#include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
@@ -21,6 +22,7 @@
 #include "skin/windows/StandardDialogs.h"
 #include "skin/windows/ToolkitDialogGateway.h"
 #include "support/AnsweringDialogGateway.h"
+#include "support/BoxWatcher.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 #include "support/WxTestApp.h"
@@ -208,4 +210,22 @@ TEST_F(WxAppTest, ToolkitBoxesEndAtOnceOnATerminationSignal) {
   EXPECT_EQ(toolkit.Choice("Pick", entries, 0), -1);
   EXPECT_EQ(answerer.FCaption, "");
   ResetDialogsAbandoned();
+}
+
+// A message longer than the screen (many files named by long paths) stays on
+// the screen: its lines wrap, it scrolls, and its OK button can be reached.
+TEST_F(WxAppTest, ToolkitMessageLongerThanTheScreenStaysOnIt) {
+  QVToolkitDialogGateway toolkit;
+  hmtest::BoxWatcher watcher;
+  wxString message = "Some of your files could not be read as they were:";
+  for (int i = 0; i < 25; ++i)
+    message += wxString::Format("\n\n'/home/dj/Documents/%s/list %d.zrl' could not be read.", wxString('x', 150), i);
+  toolkit.Message(message, "Files");
+  ASSERT_EQ(watcher.FBoxes.size(), 1u);
+  const hmtest::BoxWatcher::Box& box = watcher.FBoxes[0];
+  EXPECT_TRUE(wxDisplay(0u).GetGeometry().Contains(box.rect))
+      << box.rect.x << "," << box.rect.y << " " << box.rect.width << "x" << box.rect.height;
+  EXPECT_TRUE(box.textsWhole);
+  EXPECT_TRUE(box.buttonsInside);
+  EXPECT_NE(box.texts.Find(wxString::Format("'/home/dj/Documents/%s/list 24.zrl'", wxString('x', 150))), wxNOT_FOUND);
 }
