@@ -47,6 +47,7 @@
 #include "skin/controls/CSpecialLHButton.h"
 #include "skin/controls/CSpecialLHFlow.h"
 #include "skin/controls/CSpecialWheel.h"
+#include "skin/windows/ModalBoxWatch.h"
 #include "skin/windows/QVBaseWindow.h"
 #include "skin/loading/QVMainWindow.h"
 #include "skin/vocabulary/SkinActions.h"
@@ -414,8 +415,10 @@ void OnGuiTick() {
   // A tick queued before shutdown cleared the main window finds nothing to do.
   if (g_mainWindow) {
     // A termination signal closes the program as its close button would, but
-    // without asking: everything is saved.
-    if (g_closeRequested.exchange(0)) {
+    // without asking: everything is saved. A box still open (its loop runs
+    // this tick) is ended by the signal first; the windows under it must
+    // outlive it, so the close waits for the tick after it.
+    if (OpenModalBoxCount() == 0 && g_closeRequested.exchange(0)) {
       g_guiTickPending.store(0);
       g_mainWindow->Close(true);
       return;
