@@ -145,6 +145,8 @@ void OnSongOpened(int deck) {
   SetDeckControlText("deck_titlename", deck, title);
   if (auto* position = Control<CQVSlider>("deck_pos", deck)) position->SetMax(source->GetLength() / 100);
   SetDeckActiveCue(0, source->GetCueSlot(), deck);
+  // A key already in the song's record shows now; the analysis may come later.
+  UpdateDeckKeyLabel(deck);
 
   const int rememberEq = ReadSettingInt("RememberSongEq");
   if (ReadSettingInt("UseAutoGain") || rememberEq) ApplyAutoGain(deck, "loaded autoGain = %f dB (applied %f dB)");
@@ -168,6 +170,7 @@ void OnSongOpened(int deck) {
 
 void OnLoadFailed(int deck) {
   ShowNotLoaded(deck);
+  UpdateDeckKeyLabel(deck);
   NotifyText("artist", deck, wxString());
   NotifyText("title", deck, wxString());
   NotifyControllerState("justLoaded", deck, 2);
@@ -196,6 +199,7 @@ void HandleDeckEvents(int deck, int events) {
   CSoundSource* source = g_decks[deck];
   if (events & kDeckLoadRequested) {
     SetDisplayText(deck, GetLanguageTextByName("txt_loading2"));
+    UpdateDeckKeyLabel(deck);
     if (auto* position = Control<CQVSlider>("deck_pos", deck)) position->SetWaveform(nullptr, 0);
     g_endCuePressed[deck] = 0;
   }

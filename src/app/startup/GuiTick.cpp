@@ -22,6 +22,7 @@
 #include "app/handlers/BackgroundAnalysis.h"
 #include "app/handlers/DeckLoading.h"
 #include "app/handlers/DeckTransportHandlers.h"
+#include "app/handlers/LoopCueHandlers.h"
 #include "app/handlers/MixerHandlers.h"
 #include "app/core/SkinControlAccess.h"
 #include "audio/mixer/CQVAudioMixer.h"
@@ -372,6 +373,8 @@ void TickSteps() {
   for (int d = 0; d < kDeckCount; ++d) {                                                                // 13
     ProcessDeckSongLoaded(d);
     UpdateDeckDisplays(d);
+    UpdateDeckCueLights(d);
+    UpdateDeckSyncLight(d);
   }
   if (hooks.tickHardwareControllers) hooks.tickHardwareControllers();  // 14
   if (t == 6) ClockPass();                                             // 15
