@@ -23,6 +23,10 @@ long WindowPid(Display* display, Window window, Atom pidAtom) {
   return pid;
 }
 
+// Windows of other programs come and go while they are listed: a request
+// about one that is gone fails, and is passed over.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
 std::string WindowTitle(Display* display, Window window) {
   XTextProperty text{};
   std::string title;
@@ -39,6 +43,7 @@ std::vector<X11ProgramWindow> ListX11ProgramWindows(int pid) {
   std::vector<X11ProgramWindow> found;
   Display* display = XOpenDisplay(nullptr);
   if (!display) return found;
+  const auto previous = XSetErrorHandler(&IgnoreXError);
   const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
   Window root = 0, parent = 0;
   Window* children = nullptr;
@@ -52,13 +57,16 @@ std::vector<X11ProgramWindow> ListX11ProgramWindows(int pid) {
     }
   }
   if (children) XFree(children);
+  XSync(display, False);
   XCloseDisplay(display);
+  XSetErrorHandler(previous);
   return found;
 }
 
 bool SendX11CloseRequest(unsigned long window) {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return false;
+  const auto previous = XSetErrorHandler(&IgnoreXError);
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.window = window;
@@ -67,8 +75,9 @@ bool SendX11CloseRequest(unsigned long window) {
   event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(display, window, False, NoEventMask, &event);
-  XFlush(display);
+  XSync(display, False);
   XCloseDisplay(display);
+  XSetErrorHandler(previous);
   return true;
 }
 

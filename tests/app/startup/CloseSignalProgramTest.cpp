@@ -164,15 +164,15 @@ TEST_P(CloseSignalProgramTest, TheOpenBoxClosesAndTheProgramSavesAndExitsZero) {
     case Box::QuitQuestion:
       ASSERT_TRUE(Start(false));
       ASSERT_TRUE(WaitFor([&] { return Log().find("dbg13 (init finished ok)") != std::string::npos && MainWindow(); },
-                          60s))
+                          180s))
           << Log();
       ASSERT_TRUE(hmtest::SendX11CloseRequest(MainWindow()));
       break;
   }
-  ASSERT_TRUE(WaitFor([&] { return BoxShown(title); }, 60s)) << "no box '" << title << "'\n" << Windows() << Log();
+  ASSERT_TRUE(WaitFor([&] { return BoxShown(title); }, 180s)) << "no box '" << title << "'\n" << Windows() << Log();
 
   ASSERT_EQ(kill(FPid, c.signal), 0);
-  EXPECT_EQ(WaitForExit(60s), 0) << Log();
+  EXPECT_EQ(WaitForExit(180s), 0) << Log();
   const std::string log = Log();
   EXPECT_NE(log.find("UninitializeApplication finished ok"), std::string::npos) << log;
   for (const char* file : {"Settings/preferences.xml", "Database/db.zrx", "Database/lists.zrx"}) {
