@@ -33,6 +33,16 @@ void Downmix(const Sample* in, int frames, int channels, const float (&factors)[
   }
 }
 
+// The largest magnitude of any sample, scaled to full scale 1.0.
+template <typename Sample>
+float PeakOf(const Sample* in, int frames, int channels, float scale) {
+  if (!in || channels < 1 || channels > 8) return 0.0f;
+  float peak = 0.0f;
+  const std::size_t count = static_cast<std::size_t>(frames) * channels;
+  for (std::size_t i = 0; i < count; ++i) peak = std::fmax(peak, std::fabs(static_cast<float>(in[i])));
+  return peak * scale;
+}
+
 }  // namespace
 
 int RoundToInt(double x) { return static_cast<int>(std::nearbyint(x)); }
@@ -59,6 +69,7 @@ void QVAudioDetection::Start(int totalFrames, int keyFrames) {
   FKeyFrames = keyFrames;
   FFed = 0;
   FGain = 0.0f;
+  FPeak = 0.0f;
   FLoudness.Init(kDetectionRate);
   FGainDone = 0;
   FKeyDone = 0;
@@ -71,6 +82,7 @@ void QVAudioDetection::FeedInt16(const short* interleaved, int frames, int chann
                                  float* waveform, int keyFlag) {
   if (frames < 0 || frames > kDetectionMaxBlock) return;
   Downmix(interleaved, frames, channels, kInt16Downmix, FMono.get());
+  FPeak = std::fmax(FPeak, PeakOf(interleaved, frames, channels, 1.0f / 32768.0f));
   FinishBlock(frames, waveform, keyFlag);
 }
 
@@ -78,6 +90,7 @@ void QVAudioDetection::FeedFloat(const float* interleaved, int frames, int chann
                                  float* waveform, int keyFlag) {
   if (frames < 0 || frames > kDetectionMaxBlock) return;
   Downmix(interleaved, frames, channels, kFloatDownmix, FMono.get());
+  FPeak = std::fmax(FPeak, PeakOf(interleaved, frames, channels, 1.0f));
   FinishBlock(frames, waveform, keyFlag);
 }
 

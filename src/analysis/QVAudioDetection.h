@@ -7,7 +7,7 @@
 //
 // Per track: Start, one FeedInt16 per block in track order (the waveform
 // pointer at 441 x block index), detectAudioFeatures once, then GetBPM,
-// GetKey, GetGain. One thread at a time drives an engine; it has no lock and
+// GetKey, GetGain, GetPeak. One thread at a time drives an engine; it has no lock and
 // allocates nothing per block.
 #include <memory>
 
@@ -57,6 +57,9 @@ class QVAudioDetection {
   // atomic stores (a deck reads the values meanwhile).
   virtual int detectAudioFeatures(float* waveform, int count, int bpmHint);
   virtual float GetGain();
+  // The largest sample magnitude of any channel fed since Start (1.0 = full
+  // scale), so a gain put on the track can be kept from pushing it over.
+  float GetPeak() const { return FPeak; }
   // Copies the key's display name (kDetectionKeyTextSize bytes at most, " "
   // when no key was found, empty without key analysis) into out.
   virtual void GetKey(char* out);
@@ -89,6 +92,7 @@ class QVAudioDetection {
   AlignedBuffer FWork;
   int FFed = 0;
   float FGain = 0.0f;  // dB
+  float FPeak = 0.0f;
   int FGainAnalysisOn = 1;
   int FGainDone = 0;
   ReplayGainAnalyzer FLoudness;

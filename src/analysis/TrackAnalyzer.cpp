@@ -110,6 +110,7 @@ void CTrackAnalyzer::AnalyzeFile(const wxString& path) {
   char key[kKeyTextSize] = "";
   FEngine->GetKey(key);
   const float gain = FEngine->GetGain();
+  const float peak = FEngine->GetPeak();
 
   wxString name;
   GetFullFileName(path, name);
@@ -138,6 +139,7 @@ void CTrackAnalyzer::AnalyzeFile(const wxString& path) {
     record.FBpm = bpm;
     record.FPGain = gainSet ? gain : 0.0f;
     record.FPGainSet = gainSet;
+    record.FPeak = gainSet ? peak : 0.0f;
     record.FDurationMs = durationMs;
     record.FPitchKey = keyIndex;
   });

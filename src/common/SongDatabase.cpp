@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -89,6 +90,7 @@ enum Slot {
   kDurationMs,
   kDuration,
   kPGain,
+  kPeak,
   kEqLow,
   kEqMid,
   kEqHigh,
@@ -111,7 +113,7 @@ int SlotOf(const char* n) {
     case 'n': return is("name") ? kName : kUnknown;
     case 'b': return is("bpm") ? kBpm : kUnknown;
     case 'd': return is("duration_ms") ? kDurationMs : is("duration") ? kDuration : kUnknown;
-    case 'p': return is("pgain") ? kPGain : is("pitch_key") ? kPitchKey : kUnknown;
+    case 'p': return is("pgain") ? kPGain : is("pitch_key") ? kPitchKey : is("peak") ? kPeak : kUnknown;
     case 'e':
       return is("eql") ? kEqLow : is("eqm") ? kEqMid : is("eqh") ? kEqHigh : kUnknown;
     case 'c': {
@@ -157,6 +159,9 @@ void ReadSong(void* user, int depth, const char* element, const char* const* att
   record = TQVSongRecord();
   record.FPGainSet = value[kPGain] ? 1 : 0;
   record.FPGain = real(kPGain);
+  // A peak that is no number, or below nothing, is not a measurement.
+  const float peak = real(kPeak);
+  record.FPeak = peak > 0.0f && std::isfinite(peak) ? peak : 0.0f;
   record.FBpm = real(kBpm);
   record.FEqLow = real(kEqLow);
   record.FEqMid = real(kEqMid);
@@ -224,6 +229,7 @@ void AppendSong(std::string& line, std::vector<char>& escaped, const wxString& n
   AppendFloat(line, "bpm", r.FBpm);
   AppendInt(line, "duration_ms", r.FDurationMs);
   if (r.FPGainSet) AppendFloat(line, "pgain", r.FPGain);
+  if (r.FPeak > 0.0f) AppendFloat(line, "peak", r.FPeak);
   AppendFloat(line, "eql", r.FEqLow);
   AppendFloat(line, "eqm", r.FEqMid);
   AppendFloat(line, "eqh", r.FEqHigh);

@@ -28,6 +28,7 @@ struct TQVSongRecord {
   float FBpm = 0.0f;
   float FPGain = 0.0f;      // the analysed gain; meaningful only with FPGainSet
   int FPGainSet = 0;
+  float FPeak = 0.0f;       // the analysed sample peak, 1.0 = full scale; 0 = not measured
   float FEqLow = 0.0f;
   float FEqMid = 0.0f;
   float FEqHigh = 0.0f;

@@ -108,7 +108,9 @@ constexpr TSettingRow kSettings[] = {
     {"VideoH", 370, nullptr, kNoControl, 0},
     {"MidiInput%02d", 0, "none", kNoControl, 0},  // sixteen keys, 00 to 15
     {"AutoMixOn", 0, nullptr, kNoControl, 0},
-    {"Limiter", 0, nullptr, kNoControl, 0},
+    // On: two decks at full fader sum above full scale, and a card or a
+    // recording would clip them.
+    {"Limiter", 1, nullptr, kNoControl, 0},
 };
 
 const char* const kDeckOutKeys[] = {"RoutingOutDeckA", "RoutingOutDeckB", "RoutingOutDeckC", "RoutingOutDeckD"};

@@ -104,15 +104,21 @@ void CEffectDynamics::ProcessAudio(float* frames, int count, float /*tempo*/) {
   const TDynamicsSettings s = GetSettings();
   const float ratio = UsableRatio(s.ratio);
   const double target = DbToLinear(s.targetLevelDb);
+  // Look-ahead: the loudest sample of either side over this frame and the
+  // 12 after it (as far as the block reaches), before their make-up. A mid
+  // signal would miss peaks that left and right do not share, and a single
+  // frame ahead would let a quieter frame before the peak call the attack
+  // off half-way.
+  auto peakAhead = [&](int i) {
+    const int last = std::min(count - 1, i + kLookAheadFrames);
+    float peak = 0.0f;
+    for (int j = i; j <= last; ++j) peak = std::max({peak, std::fabs(frames[2 * j]), std::fabs(frames[2 * j + 1])});
+    return peak;
+  };
   for (int i = 0; i < count; ++i) {
     float& left = frames[2 * i];
     float& right = frames[2 * i + 1];
-    if (s.lookAhead) {
-      // The frame 12 ahead, before its make-up (frame i itself when the
-      // buffer ends sooner).
-      const int j = std::min(count - 1, i + kLookAheadFrames);
-      FEnvelope = std::fabs(frames[2 * j] + frames[2 * j + 1]) * s.makeUp * 0.5f;
-    }
+    if (s.lookAhead) FEnvelope = peakAhead(i) * s.makeUp;
     left *= s.makeUp;
     right *= s.makeUp;
     if (!s.lookAhead) FEnvelope = std::fabs(left + right) * 0.25f + FEnvelope * 0.5f;
@@ -135,8 +141,12 @@ void CEffectDynamics::ProcessAudio(float* frames, int count, float /*tempo*/) {
     if (FTarget != FPreviousTarget) {
       FPreviousTarget = FTarget;
       const double ms = FTarget > FGain ? s.releaseMs : s.attackMs;
+      double steps = ms * kFramesPerMs;
+      // A look-ahead attack ends by the time the peak that called it is
+      // reached, the window's last frame.
+      if (s.lookAhead && FTarget < FGain) steps = std::min(steps, static_cast<double>(kLookAheadFrames + 1));
       // Less than a frame (or a nonsense time) reaches the target at once.
-      FStep = std::pow(FTarget / FGain, 1.0 / std::max(ms * kFramesPerMs, 1.0));
+      FStep = std::pow(FTarget / FGain, 1.0 / std::max(steps, 1.0));
     }
 
     if (FGain != FTarget) {
@@ -146,6 +156,14 @@ void CEffectDynamics::ProcessAudio(float* frames, int count, float /*tempo*/) {
         if (crossing) FGain = FTarget;
       }
       if (FStep > 1.0 ? FGain > FTarget : FGain < FTarget) FGain = FTarget;
+    }
+    // A peak the look-ahead could not see coming (it opened this block) is
+    // met at once: the gain drops to the target on that frame.
+    if (s.lookAhead && FGain > FTarget) {
+      const float own = std::max(std::fabs(left), std::fabs(right));
+      const float ownDb = FastLinearToDb(own);
+      if (ownDb > s.thresholdDb && own * FGain > DbToLinear(s.thresholdDb + (ownDb - s.thresholdDb) / ratio))
+        FGain = FTarget;
     }
     FPreviousLeft = left;
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -178,7 +179,8 @@ TEST(TrackAnalyzerKeyWindow, LastStrictlyExceededRowWins) {
 
 // 30.5 s: 31 blocks, the last one half full, all in the key window; 13,671
 // waveform values; the result record and the song record carry the same
-// findings, and a record stored before keeps the DJ's cues, loops and EQ.
+// findings (the loudest sample among them), and a record stored before keeps
+// the DJ's cues, loops and EQ.
 TEST_F(TrackAnalyzerTest, AnalysesAWholeFileAndKeepsTheDeckFieldsOfItsRecord) {
   const std::vector<short> music = Music(30.5);
   const std::string path = Wav("Track one.wav", music);
@@ -237,6 +239,11 @@ TEST_F(TrackAnalyzerTest, AnalysesAWholeFileAndKeepsTheDeckFieldsOfItsRecord) {
   EXPECT_EQ(after.FPitchKey, KeyIndexFromName("C"));
   EXPECT_EQ(after.FPGainSet, 1);
   EXPECT_EQ(after.FPGain, reference.GetGain());
+  // The loudest sample of either channel, full scale 1.0.
+  int loudest = 0;
+  for (short v : music) loudest = std::max(loudest, std::abs(static_cast<int>(v)));
+  EXPECT_FLOAT_EQ(reference.GetPeak(), loudest / 32768.0f);
+  EXPECT_EQ(after.FPeak, reference.GetPeak());
   EXPECT_EQ(after.FCues[0], 1234);
   EXPECT_EQ(after.FCues[9], 99);
   EXPECT_EQ(after.FLoopIn[2], 500);

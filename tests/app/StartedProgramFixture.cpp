@@ -66,7 +66,8 @@ bool StartedProgramFixture::RunToolkitUntil(const std::function<bool()>& done, s
 }
 
 void StartedProgramFixture::PressAndRelease(QVCustomControl* control) {
-  QVInputEvent press{10, 0x90, -1, -1, 0, -1, 0, 0, 10, 127, 32, 0};
+  // The event acts on the control's own deck.
+  QVInputEvent press{10, 0x90, -1, -1, 0, -1, 0, 0, 10, 127, 32, control->GetOwnDeck()};
   control->HandleInput(press);
   press.status = 0x80;
   press.data2 = 0;

@@ -30,7 +30,7 @@ wxString Wx(const std::string& text) { return wxString::FromUTF8(text.c_str()); 
 std::string Describe(const TQVSongRecord& r) {
   std::ostringstream s;
   s << "name=" << r.FName.utf8_str().data() << " ms=" << r.FDurationMs << " key=" << r.FPitchKey
-    << " bpm=" << r.FBpm << " pgain=" << r.FPGain << "/" << r.FPGainSet << " eq=" << r.FEqLow << ","
+    << " bpm=" << r.FBpm << " pgain=" << r.FPGain << "/" << r.FPGainSet << " peak=" << r.FPeak << " eq=" << r.FEqLow << ","
     << r.FEqMid << "," << r.FEqHigh << " current=" << r.FCurrentCue << " cues=";
   for (int c : r.FCues) s << c << ",";
   s << " in/out=" << r.FCueIn << "/" << r.FCueOut << " loops=";
@@ -64,13 +64,13 @@ const char kFixture[] =
     "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n"
     "<!-- written elsewhere, with LF line ends -->\n"
     "<songdatabase version=\"100\">\n"
-    "<song name=\"Cues.mp3\" bpm=\"128.0000\" duration_ms=\"180000\" pgain=\"-3.5000\" eql=\"0.2500\" "
+    "<song name=\"Cues.mp3\" bpm=\"128.0000\" duration_ms=\"180000\" pgain=\"-3.5000\" peak=\"0.9512\" eql=\"0.2500\" "
     "eqm=\"-1.0000\" eqh=\"0.0000\" currentcue=\"1\" cue2=\"-7\" cue3=\"0\" cue5=\"88200\" "
     "cue_in=\"-1\" cue_out=\"0\" pitch_key=\"5\" />\n"
     "<song name=\"Cue21.mp3\" currentcue=\"21\" />\n"
     "<song name=\"Cue20.mp3\" currentcue=\"20\" />\n"
     "<song name=\"Cue0.mp3\" currentcue=\"0\" />\n"
-    "<song name=\"Seconds.mp3\" duration=\"215\" />\n"
+    "<song name=\"Seconds.mp3\" duration=\"215\" peak=\"-0.5000\" />\n"
     "<song name=\"NoDuration.mp3\" />\n"
     "<song name=\"Loops.mp3\" loop1_in=\"0\" loop1_out=\"44100\" loop4_in=\"100\" loop4_out=\"200\" />\n"
     "<song name=\"Gain0.mp3\" pgain=\"0.0000\" />\n"
@@ -104,12 +104,13 @@ TEST_F(SongDatabaseTest, FixtureReadsAsSpecifiedAndSurvivesARoundTrip) {
   } cases[] = {
       {"Cues.mp3",
        [](TQVSongRecord& r) {
-         r.FBpm = 128.0f, r.FDurationMs = 180000, r.FPGain = -3.5f, r.FPGainSet = 1;
+         r.FBpm = 128.0f, r.FDurationMs = 180000, r.FPGain = -3.5f, r.FPGainSet = 1, r.FPeak = 0.9512f;
          r.FEqLow = 0.25f, r.FEqMid = -1.0f, r.FCues[4] = 88200, r.FCueOut = 0, r.FPitchKey = 5;
        }},
       {"Cue21.mp3", [](TQVSongRecord&) {}},
       {"Cue20.mp3", [](TQVSongRecord& r) { r.FCurrentCue = 19; }},
       {"Cue0.mp3", [](TQVSongRecord&) {}},
+      // A peak below nothing is no measurement.
       {"Seconds.mp3", [](TQVSongRecord& r) { r.FDurationMs = 215000; }},
       {"NoDuration.mp3", [](TQVSongRecord&) {}},
       {"Loops.mp3",
@@ -153,7 +154,7 @@ TEST_F(SongDatabaseTest, FixtureReadsAsSpecifiedAndSurvivesARoundTrip) {
   for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
     ASSERT_EQ(text[at - 1], '\r') << "bare line feed at " << at;
   const char* lines[] = {
-      "<song name=\"Cues.mp3\" bpm=\"128.0000\" duration_ms=\"180000\" pgain=\"-3.5000\" "
+      "<song name=\"Cues.mp3\" bpm=\"128.0000\" duration_ms=\"180000\" pgain=\"-3.5000\" peak=\"0.9512\" "
       "eql=\"0.2500\" eqm=\"-1.0000\" eqh=\"0.0000\" currentcue=\"1\" cue5=\"88200\" cue_in=\"0\" "
       "cue_out=\"0\" pitch_key=\"5\" />\r\n",
       "<song name=\"Cue20.mp3\" bpm=\"0.0000\" duration_ms=\"-1\" eql=\"0.0000\" eqm=\"0.0000\" "

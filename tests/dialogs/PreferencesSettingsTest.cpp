@@ -101,7 +101,7 @@ TEST_F(PreferencesSettings, FirstRunHasEveryKeyAndRoutingFromDeviceZero) {
       {"KeyLockA", 1},               {"KeyLockD", 1},           {"UserInterfaceFontAdjust", 0},
       {"VideoEnabled", 1},           {"VideoFullScreen", 0},    {"VideoX", 16},
       {"VideoY", 100},               {"VideoW", 400},           {"VideoH", 370},
-      {"AutoMixOn", 0},              {"Limiter", 0},
+      {"AutoMixOn", 0},              {"Limiter", 1},
       // Device 0 has two outputs and no input: the routes it wrote stand,
       // not the table's defaults.
       {"RoutingOutDeckA", 1},        {"RoutingOutDeckD", 1},    {"RoutingOutSamplerMic", 1},

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
+
+#include "support/FullScaleNoise.h"
 
 namespace {
 
@@ -76,6 +79,34 @@ TEST(EffectDynamics, LimiterLowersTheGainAheadOfAPeak) {
   }
   // Held at the threshold (-1.5 dB, ratio 500) once the gain has settled.
   for (int i = kPeak + 30; i < kFrames; ++i) ASSERT_NEAR(out[2 * i], std::pow(10.0f, -1.5f / 20), 0.005f) << i;
+}
+
+// Music 12 dB over full scale, its left and right apart (a mid signal would
+// not see it), in blocks of any size: no sample leaves above the threshold
+// the ratio allows, also where a peak opens the next block.
+TEST(EffectDynamics, LimiterHoldsStereoPeaksUnderItsCeilingAcrossBlocks) {
+  const float over = std::pow(10.0f, 12.0f / 20);
+  // At most threshold + (12 dB + 1.5 dB) / 500 over it.
+  const float ceiling = std::pow(10.0f, (-1.5f + 13.5f / 500 + 0.001f) / 20);
+  for (int block : {37, 512, 1024, 4410}) {
+    CEffectDynamics fx(nullptr, nullptr);
+    fx.SetParameter(0, 2);
+    fx.Activate();
+    std::vector<float> signal = FullScaleNoise(44100, 5);
+    // Bursts: loud for 300 frames, quiet for 700, so the gain keeps moving.
+    for (std::size_t f = 0; f < signal.size() / 2; ++f) {
+      const float level = (f / 300) % 3 == 0 ? over : 0.05f;
+      signal[2 * f] *= level;
+      signal[2 * f + 1] *= -0.3f * level;
+    }
+    float peak = 0.0f;
+    for (std::size_t f = 0; f < signal.size() / 2; f += block) {
+      const int n = static_cast<int>(std::min<std::size_t>(block, signal.size() / 2 - f));
+      fx.Process(signal.data() + 2 * f, n, 0);
+    }
+    for (float v : signal) peak = std::max(peak, std::fabs(v));
+    EXPECT_LE(peak, ceiling) << "blocks of " << block << ": peak " << 20 * std::log10(peak) << " dB";
+  }
 }
 
 TEST(EffectDynamics, AutomaticGainHoldsThenReturns) {

@@ -91,6 +91,10 @@ struct TAppSubsystemHooks {
 
   // Dialogs reached from skin buttons (control-callback form).
   void (*runAddFilesDialog)(int value, int userData, int deck) = nullptr;
+  // 1 when the boxes that only advise at start (the add-files offer, the
+  // word that no sound card plays) may be shown; runs without anyone at the
+  // screen switch them off.
+  int (*isStartupAdviceEnabled)() = nullptr;
   void (*runTagEditorDialog)(int value, int userData, int deck) = nullptr;
   void (*onKaraokeSingersClick)(int value, int userData, int deck) = nullptr;
   void (*showPreferencesDialog)(int value, int userData, int deck) = nullptr;

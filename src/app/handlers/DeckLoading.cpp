@@ -114,15 +114,15 @@ wxString FormatWithNumber(const wxString& pattern, int number) {
   return out;
 }
 
-// The song record's gain on `deck_gain` (AutoGainToApply). 1 when the
-// record carries a gain.
+// The song record's gain on `deck_gain` (AutoGainToApply, kept under the
+// song's peak). 1 when the record carries a gain.
 int ApplyAutoGain(int deck, const char* logFormat) {
   CSoundSource* source = g_decks[deck];
   const TQVSongRecord record = source->GetSongRecordCopy();
   if (!record.FPGainSet) return 0;
   const auto& hooks = GetAppSubsystemHooks();
   const double offset = hooks.editionGainOffsetDb ? hooks.editionGainOffsetDb() : 0.0;
-  const double applied = AutoGainToApply(record.FPGain, offset);
+  const double applied = AutoGainToApply(record.FPGain, offset, record.FPeak);
   SetSliderQuietly("deck_gain", deck, static_cast<int>(std::lround(applied * 10.0)));
   DebugLog(logFormat, record.FPGain, applied);
   return 1;
@@ -145,6 +145,8 @@ void OnSongOpened(int deck) {
   SetDeckControlText("deck_titlename", deck, title);
   if (auto* position = Control<CQVSlider>("deck_pos", deck)) position->SetMax(source->GetLength() / 100);
   SetDeckActiveCue(0, source->GetCueSlot(), deck);
+  // A key already in the song's record shows now; the analysis may come later.
+  UpdateDeckKeyLabel(deck);
 
   const int rememberEq = ReadSettingInt("RememberSongEq");
   if (ReadSettingInt("UseAutoGain") || rememberEq) ApplyAutoGain(deck, "loaded autoGain = %f dB (applied %f dB)");
@@ -168,6 +170,7 @@ void OnSongOpened(int deck) {
 
 void OnLoadFailed(int deck) {
   ShowNotLoaded(deck);
+  UpdateDeckKeyLabel(deck);
   NotifyText("artist", deck, wxString());
   NotifyText("title", deck, wxString());
   NotifyControllerState("justLoaded", deck, 2);
@@ -196,6 +199,7 @@ void HandleDeckEvents(int deck, int events) {
   CSoundSource* source = g_decks[deck];
   if (events & kDeckLoadRequested) {
     SetDisplayText(deck, GetLanguageTextByName("txt_loading2"));
+    UpdateDeckKeyLabel(deck);
     if (auto* position = Control<CQVSlider>("deck_pos", deck)) position->SetWaveform(nullptr, 0);
     g_endCuePressed[deck] = 0;
   }
@@ -379,7 +383,10 @@ void ProcessDeckSongLoaded(int deck) {
     SetDeckControlText("deck_pitch_tempo", deck, FormatDeckPitchText(source->GetPitch()));
 }
 
-double AutoGainToApply(double songGainDb, double offsetDb) {
-  const double applied = songGainDb + 7.5 + offsetDb;
-  return std::isnan(applied) ? 0.0 : std::min(applied, kMostAutoGainDb);
+double AutoGainToApply(double songGainDb, double offsetDb, double peak) {
+  double applied = songGainDb + 7.5 + offsetDb;
+  if (std::isnan(applied)) return 0.0;
+  applied = std::min(applied, kMostAutoGainDb);
+  if (peak > 0.0 && std::isfinite(peak)) applied = std::min(applied, kAutoGainCeilingDb - 20.0 * std::log10(peak));
+  return applied;
 }

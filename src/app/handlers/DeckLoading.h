@@ -20,9 +20,14 @@ void ProcessDeckSongLoaded(int deck);
 // analysed gain: raised by 7.5 dB and the edition's offset, and at most
 // kMostAutoGainDb. Analysis of silence or near-silence (a song cut short
 // and padded with silence) gives gains up to +64.82 dB; no such value may
-// become a boost beyond what the slider can show.
+// become a boost beyond what the slider can show. With the song's measured
+// peak (1.0 = full scale; 0 when not measured) the gain also never lifts
+// that peak above kAutoGainCeilingDb: a quiet master would otherwise be
+// raised into clipping, and one deck at full fader stays clean without the
+// limiter (which is there for two decks summed and for boosts by hand).
 constexpr double kMostAutoGainDb = 12.0;
-double AutoGainToApply(double songGainDb, double offsetDb);
+constexpr double kAutoGainCeilingDb = -1.5;
+double AutoGainToApply(double songGainDb, double offsetDb, double peak);
 // Lets the decks keep the library's list rows of their songs (title, artist);
 // start-up calls it before any load, LoadFileIntoDeck makes sure of it.
 void InstallDeckListRowHooks();

@@ -343,7 +343,7 @@ void UpdateDeckKeyLabel(int deck) {
   const int shift = source->GetKeyShift();
   const char sign = shift >= 1 ? '+' : (shift < 0 ? '-' : ' ');
   char name[64] = {};
-  KeyIndexToName(source->GetShiftedKey(), name);
+  if (source->IsLoaded() && !source->IsLoadPending()) KeyIndexToName(source->GetShiftedKey(), name);
   const bool hasName = name[0] != '\0' && !(name[0] == ' ' && name[1] == '\0');
   const char* prefix = g_skinNoTimePitchLabels ? "" : "KEY ";
   char text[160];
@@ -398,6 +398,12 @@ void OnDeckMatchPress(int, int, int deck) {
 
 void OnDeckSyncPress(int, int, int deck) {
   if (ValidDeck(deck)) SyncDeckTo(deck, ChooseSyncPartner(deck));
+}
+
+void UpdateDeckSyncLight(int deck) {
+  CSoundSource* source = Deck(deck);
+  if (auto* button = Control<CQVButton>("deck_sync", deck))
+    button->SetLit(source && (source->IsSyncRequested() || source->IsSyncHeld()) ? 1 : 0);
 }
 
 void OnDeckSyncToAPress(int, int, int deck) { SyncDeckTo(deck, 0); }

@@ -58,7 +58,9 @@ void OnDeckKeyStepPress(int value, int userData, int deck);
 void OnDeckKeyLockPress(int value, int userData, int deck);
 // Key lock of a deck as the settings change applies it; the last call's result.
 int SetDeckKeyLock(int deck, int on);
-// `deck_pitch_key_label`: the key shift and the shifted key's name.
+// `deck_pitch_key_label`: the key shift and the shifted key's name (no
+// name while the deck is empty or a load is on its way: the key it still
+// holds is the last song's).
 void UpdateDeckKeyLabel(int deck);
 
 // Sync and match.
@@ -72,6 +74,9 @@ void MatchDeckTempo(int deck, int other);
 void SyncDeckTo(int deck, int other);
 // The partner `deck_sync` syncs deck to (on-air decks first).
 int ChooseSyncPartner(int deck);
+// Lights `deck_sync` while the deck's sync waits to line up or holds the
+// partner's beat; the GUI tick, every tick.
+void UpdateDeckSyncLight(int deck);
 
 // Position, displays, wheel.
 void OnDeckPosChange(int value, int userData, int deck);

@@ -114,6 +114,14 @@ void SetDeckActiveCue(int, int cue, int deck) {
     if (CQVButton* button = Button(kCueButtons[c], deck)) button->SetHighlight(c == cue ? 1 : 0);
 }
 
+void UpdateDeckCueLights(int deck) {
+  CSoundSource* source = Deck(deck);
+  const bool song = source && source->IsLoaded() && !source->IsLoadPending();
+  for (int c = 0; c < kCueCount; ++c)
+    if (CQVButton* button = Button(kCueButtons[c], deck))
+      button->SetLit(song && source->GetCuePoint(c) > kEmptyCueFrames ? 1 : 0);
+}
+
 // ---- Loop buttons ----
 
 void OnDeckLoopInEndPress(int, int, int deck) {

@@ -10,6 +10,9 @@ void UpdateDeckLoopSizeLights(int deck);
 // Makes cue 0..11 the deck's active cue and highlights its button only (a cue
 // outside 0..11 switches all twelve off). value is unused.
 void SetDeckActiveCue(int value, int cue, int deck);
+// Lights the cue buttons of the cues that are set on the deck's song (none
+// while the deck is empty or loading); the GUI tick, every tick.
+void UpdateDeckCueLights(int deck);
 
 // Loop buttons.
 void OnDeckLoopInEndPress(int value, int userData, int deck);

@@ -29,6 +29,7 @@
 #include "controllers/SkinScriptContext.h"
 #include "dialogs/AddFilesDialog.h"
 #include "dialogs/BpmDialog.h"
+#include "dialogs/DialogModal.h"
 #include "dialogs/ImageWindows.h"
 #include "dialogs/KaraokeSingersListFrame.h"
 #include "dialogs/OverlayTextCanvas.h"
@@ -331,6 +332,7 @@ void InstallSubsystemHooks() {
   hooks.raisePreferencesDialog = &RaisePreferencesDialog;
   hooks.showAboutBox = &ShowAboutBox;
   hooks.runAddFilesDialog = &RunAddFilesDialog;
+  hooks.isStartupAdviceEnabled = &IsStartupGreetingEnabled;
   hooks.runTagEditorDialog = &RunTagEditorDialog;
   hooks.onDeckEditBpmClick = &OnDeckEditBpmClick;
   hooks.createPictureFrame = &CreatePictureFrame;

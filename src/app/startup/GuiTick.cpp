@@ -22,6 +22,7 @@
 #include "app/handlers/BackgroundAnalysis.h"
 #include "app/handlers/DeckLoading.h"
 #include "app/handlers/DeckTransportHandlers.h"
+#include "app/handlers/LoopCueHandlers.h"
 #include "app/handlers/MixerHandlers.h"
 #include "app/core/SkinControlAccess.h"
 #include "audio/mixer/CQVAudioMixer.h"
@@ -47,6 +48,7 @@
 #include "skin/controls/CSpecialLHButton.h"
 #include "skin/controls/CSpecialLHFlow.h"
 #include "skin/controls/CSpecialWheel.h"
+#include "skin/windows/ModalBoxWatch.h"
 #include "skin/windows/QVBaseWindow.h"
 #include "skin/loading/QVMainWindow.h"
 #include "skin/vocabulary/SkinActions.h"
@@ -372,6 +374,8 @@ void TickSteps() {
   for (int d = 0; d < kDeckCount; ++d) {                                                                // 13
     ProcessDeckSongLoaded(d);
     UpdateDeckDisplays(d);
+    UpdateDeckCueLights(d);
+    UpdateDeckSyncLight(d);
   }
   if (hooks.tickHardwareControllers) hooks.tickHardwareControllers();  // 14
   if (t == 6) ClockPass();                                             // 15
@@ -422,8 +426,10 @@ void OnGuiTick() {
   // A tick queued before shutdown cleared the main window finds nothing to do.
   if (g_mainWindow) {
     // A termination signal closes the program as its close button would, but
-    // without asking: everything is saved.
-    if (g_closeRequested.exchange(0)) {
+    // without asking: everything is saved. A box still open (its loop runs
+    // this tick) is ended by the signal first; the windows under it must
+    // outlive it, so the close waits for the tick after it.
+    if (OpenModalBoxCount() == 0 && g_closeRequested.exchange(0)) {
       g_guiTickPending.store(0);
       g_mainWindow->Close(true);
       return;

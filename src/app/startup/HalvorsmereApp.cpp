@@ -19,6 +19,7 @@
 #include "skin/vocabulary/LanguageVocabulary.h"
 #include "skin/loading/QVMainWindow.h"
 #include "skin/vocabulary/SkinActions.h"
+#include "skin/windows/ModalBoxWatch.h"
 #include "skin/windows/SkinCoreHooks.h"
 #include "skin/windows/StandardDialogs.h"
 #include "skin/windows/ToolkitDialogGateway.h"
@@ -120,6 +121,8 @@ void EndApplication() {
 bool HalvorsmereApp::OnInit() {
   static QVToolkitDialogGateway gateway;
   SetDialogGateway(&gateway);
+  // Every box, the gateway's or a dialog's own, ends on a termination signal.
+  WatchModalBoxes();
   std::signal(SIGTERM, &OnTerminationSignal);
   std::signal(SIGINT, &OnTerminationSignal);
   return StartApplication() != nullptr;

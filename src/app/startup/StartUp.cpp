@@ -23,6 +23,7 @@
 #include "app/handlers/SamplerTransfer.h"
 #include "app/startup/ProgressFrame.h"
 #include "audio/devices/AudioDeviceIndex.h"
+#include "audio/devices/QVAudioDevice.h"
 #include "audio/mixer/CQVAudioMixer.h"
 #include "audio/mixer/CQVMixerChannel.h"
 #include "audio/players/CQVPreviewPlayer.h"
@@ -51,6 +52,7 @@
 #include "library/SongTagInfo.h"
 #include "platform/ProcessMemory.h"
 #include "skin/panels/CQVSamplerSlotPanel.h"
+#include "skin/controls/CQVButton.h"
 #include "skin/controls/CQVSlider.h"
 #include "skin/controls/CSpecialLHButton.h"
 #include "skin/controls/CSpecialWheel.h"
@@ -253,8 +255,31 @@ void LoadEffectChains() {
   for (const TEffectChainFile& file : EffectChainFiles()) file.channel->LoadEffectChain(file.path.c_str());
 }
 
-// Says once, in the log, when the only sound device is the virtual one, so a
-// run without a card is explained without a box.
+// 1 when the device the master plays to is a card that opened: not the
+// virtual device, which plays into nothing.
+int MainOutputIsACard() {
+  CQVAudioDevice* device = g_audioRouter ? g_audioRouter->GetMainDevice() : nullptr;
+  if (!device || !device->IsOpen()) return 0;
+  char name[kAudioDeviceNameSize] = {};
+  GetAudioDeviceName(device->GetIndex(), name, sizeof name);
+  return std::string(name).ends_with("(virtual)") ? 0 : 1;
+}
+
+// Without a card nothing can be heard: said once, at the end of start-up,
+// with the button that leads to the choice of a device.
+void AdviseWhenNoCardPlays() {
+  const auto enabled = GetAppSubsystemHooks().isStartupAdviceEnabled;
+  if (!g_mainWindow || (enabled && !enabled()) || MainOutputIsACard()) return;
+  wxString settings = "Settings";
+  if (auto* button = FindSkinControlAs<CQVButton>("cfg", -1))
+    if (button->FLoaded && !button->GetButtonLabel().empty()) settings = wxString::FromUTF8(button->GetButtonLabel());
+  ShowMessageBox(wxString::Format("No sound card is open: the program plays to its virtual device, and nothing "
+                                  "can be heard.\n\nPress '%s' and choose a card on the Audio page.",
+                                  settings),
+                 "");
+}
+
+// Says once, in the log, when the only sound device is the virtual one.
 void ReportVirtualDevice() {
   static int reported = 0;
   if (reported) return;
@@ -432,4 +457,5 @@ void InitializeApplication(QVMainWindow* mainWindow) {
   DebugLog("dbg13 (init finished ok)");
   // What the loaders found damaged, set aside or restored, in one message.
   ShowFileProblems(GetFileNoticeText(TQVFileNoticeText::kFilesNotRead), "");
+  AdviseWhenNoCardPlays();
 }

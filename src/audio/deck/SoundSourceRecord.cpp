@@ -209,6 +209,7 @@ int CSoundSource::SaveStripes() {
       r.FPGain = mine.FPGain;
       r.FPGainSet = mine.FPGainSet;
     }
+    if (keyGain) r.FPeak = mine.FPeak;
     TakeChanged(r.FEqLow, mine.FEqLow, base.FEqLow);
     TakeChanged(r.FEqMid, mine.FEqMid, base.FEqMid);
     TakeChanged(r.FEqHigh, mine.FEqHigh, base.FEqHigh);
@@ -259,12 +260,14 @@ void CSoundSource::FinishAnalysis() {
       FSongRecord.FPitchKey = KeyIndexFromName(key);
       FSongRecord.FPGain = FAnalyser->GetGain();
       FSongRecord.FPGainSet = 1;
+      FSongRecord.FPeak = FAnalyser->GetPeak();
       FKeyGainTaken.store(1, std::memory_order_relaxed);
     }
   } else {
     DebugLog("error: detectAudioFeatures failed");
     FSongRecord.FPGain = 0.0f;
     FSongRecord.FPGainSet = 0;
+    FSongRecord.FPeak = 0.0f;
     FSongRecord.FPitchKey = 0;
     FKeyGainTaken.store(1, std::memory_order_relaxed);
   }

@@ -39,6 +39,15 @@ void CQVAudioDevice::Open(int index, QVAudioInputCallback input, QVAudioOutputCa
   }
 }
 
+int CQVAudioDevice::IsOpen() const {
+  switch (FKind) {
+    case kKindDirectSound: return FDirectSound && FDirectSound->IsOpen() ? 1 : 0;
+    case kKindAsio: return FAsioOpen ? 1 : 0;
+    case kKindPortAudio: return FPortAudio && FPortAudio->IsOpen() ? 1 : 0;
+    default: return 0;
+  }
+}
+
 void CQVAudioDevice::Close() {
   switch (FKind) {
     case kKindDirectSound:

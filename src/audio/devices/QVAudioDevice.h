@@ -28,6 +28,8 @@ class CQVAudioDevice {
 
   int GetKind() const { return FKind; }
   int GetIndex() const { return FIndex; }
+  // 1 when the last Open reached its device (its callbacks run).
+  int IsOpen() const;
   // In frames at 44,100 Hz; 0 when nothing is open.
   int GetOutputLatency() const;
   // The channel counts the index lists for the opened device (the looping

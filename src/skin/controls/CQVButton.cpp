@@ -188,7 +188,7 @@ void CQVButton::HandleInput(QVInputEvent event) {
 void CQVButton::Draw() {
   if (!FIsDrawable) return;
   const TQVButtonVisual visual =
-      GetButtonVisualState(FSwitchMode && FState != 0, FLeftPressed || FRightPressed, FHover);
+      GetButtonVisualState((FSwitchMode && FState != 0) || FLit, FLeftPressed || FRightPressed, FHover);
   FPictureX = FLookX[visual.look];
   FPictureY = FLookY[visual.look];
   wxMemoryDC* skin = GetSkinDC();
@@ -242,6 +242,13 @@ void CQVButton::SetLabel(const char* text) {
 void CQVButton::SetHighlight(int on) {
   FHover = on;
   FHighlight = on;
+  RedrawNow();
+}
+
+void CQVButton::SetLit(int on) {
+  on = on ? 1 : 0;
+  if (on == FLit) return;
+  FLit = on;
   RedrawNow();
 }
 

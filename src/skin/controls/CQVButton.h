@@ -65,6 +65,12 @@ class CQVButton : public QVCustomControl {
   const std::string& GetButtonLabel() const { return FLabel; }
   // Forces the hover look; enter and leave leave it alone while on.
   void SetHighlight(int on);
+  // Shows the selected (switched-on) look while on, push button or switch,
+  // for a light that tells a state the program keeps (a cue that is set, a
+  // sync that holds); input still works as without it. Redraws only on a
+  // change.
+  void SetLit(int on);
+  int IsLit() const { return FLit; }
   // Switch or push; the state returns to 0.
   void SetSwitchMode(int on);
 
@@ -85,6 +91,7 @@ class CQVButton : public QVCustomControl {
   int FRightPressed = 0;
   int FHover = 0;
   int FHighlight = 0;
+  int FLit = 0;
   int FShowLabel = 0;
   wxColour FFontColour[3];
   wxColour FBackColour[kButtonLookCount];

@@ -80,12 +80,12 @@ void CQVVUMeter::LoadFromXml(QVAttributeBag* bag) {
   if (FWidth >= 1 && FHeight >= 1 && FLitBitmap.Create(FWidth, FHeight, 32))
     FLitDC.SelectObject(FLitBitmap);
   FHorizontal = FHeight < FWidth ? 1 : 0;
-  FLevel = 0.0f;
+  FLevel = kSilentLevel;
   FPercent = 0;
   FPeakCounter = 0;
   FPeak = -1;
   FIndicatorReversed = 0;
-  FPreviousLength = 23;
+  FPreviousLength = 0;
   FLevelMode = bag->GetBool("indicator", 0) ? 0 : 1;
   FColorLow = BagColour(*bag, "colorlow");
   FColorMid = BagColour(*bag, "colormid");
@@ -180,7 +180,7 @@ void CQVVUMeter::Draw() {
         dc.Blit(FPeak - step, 0, step, FHeight, &FLitDC, FPeak - step, 0, wxCOPY);
       else
         dc.Blit(0, FHeight - FPeak, FWidth, step, &FLitDC, 0, FHeight - FPeak, wxCOPY);
-    } else if (step < 2 && FActiveUpX >= 0 && FPeak >= 0) {
+    } else if (step < 2 && FActiveUpX >= 0 && FPeak >= 1) {
       // A lit picture has no gradient: its own pixels where the line goes.
       if (FHorizontal)
         dc.Blit(FPeak, 0, 1, FHeight, &FLitDC, FPeak, 0, wxCOPY);
@@ -188,7 +188,9 @@ void CQVVUMeter::Draw() {
         dc.Blit(0, FHeight - FPeak - 1, FWidth, 1, &FLitDC, 0, FHeight - FPeak - 1, wxCOPY);
     }
   }
-  if (step < 2 && FActiveUpX < 0 && length > 0) {
+  // Nothing lit since the peak fell: no line either, so a meter at rest
+  // reads nothing.
+  if (step < 2 && FActiveUpX < 0 && length > 0 && FPeak >= 1) {
     // The peak may sit at the full length (or one step below 0): its colour
     // is the nearest entry of the gradient.
     const size_t index = static_cast<size_t>(std::clamp(FPeak, 0, length - 1));

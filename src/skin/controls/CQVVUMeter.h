@@ -51,11 +51,13 @@ class CQVVUMeter : public QVCustomControl {
   // The bar length the level lights, in whole steps.
   int LitLength() const;
 
-  float FLevel = 0.0f;  // dB + 9
+  // A meter starts silent: no bar, no peak, until a level lights one.
+  static constexpr float kSilentLevel = -320.0f + 9.0f;
+  float FLevel = kSilentLevel;  // dB + 9
   int FPercent = 0;
   int FIndicatorReversed = 0;
   int FLevelMode = 1;
-  int FPreviousLength = 23;
+  int FPreviousLength = 0;
   int FPeak = -1;
   int FPeakCounter = 0;
   wxColour FColorLow, FColorMid, FColorHigh;

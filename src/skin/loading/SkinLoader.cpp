@@ -52,6 +52,11 @@ struct SavedMode {
   int height = 0;
 } g_savedMode;
 
+// Where the main window stood, and its size, before it went full screen:
+// leaving full screen puts it back (the window keeps the full screen's size
+// otherwise, with an unpainted area beside the skin).
+wxRect g_windowedFrame;
+
 wxWindow* g_loadingMainWindow = nullptr;
 
 wxTopLevelWindow* AsTopLevel(wxWindow* window) { return wxDynamicCast(window, wxTopLevelWindow); }
@@ -210,10 +215,13 @@ void ToggleFullScreen(int, int, int) {
     g_savedMode = SavedMode();
     if (skinWindow) skinWindow->SetContentOffset(main, 0, 0);
     main->ShowFullScreen(false);
+    if (!g_windowedFrame.IsEmpty()) main->SetSize(g_windowedFrame);
+    g_windowedFrame = wxRect();
     return;
   }
   const wxSize mode = GetCurrentDisplaySize(main);
   g_savedMode = {mode.GetWidth(), mode.GetHeight()};
+  g_windowedFrame = main->GetRect();
   // No display-mode switching on this platform: the window covers the
   // screen at its current mode, so there is nothing to ask the user, and a
   // skin smaller than the screen is shown in its middle.

@@ -16,13 +16,13 @@
 // After msgdlg.h, which it builds on.
 #include <wx/generic/msgdlgg.h>
 #include <wx/textdlg.h>
-#include <wx/timer.h>
 
 #include <algorithm>
 
 #include "common/LanguageTexts.h"
 #include "skin/windows/ChoiceDialogLayout.h"
 #include "skin/windows/MainWindowLookup.h"
+#include "skin/windows/ModalBoxWatch.h"
 #include "skin/vocabulary/SkinActions.h"
 #include "skin/windows/StandardDialogs.h"
 #include "skin/windows/TextWrapping.h"
@@ -35,20 +35,13 @@ wxMessageDialog::ButtonLabel Label(const char* textName, int stockId) {
   return text.empty() ? wxMessageDialog::ButtonLabel(stockId) : wxMessageDialog::ButtonLabel(text);
 }
 
-// How often an open box looks for a termination signal.
-constexpr int kAbandonPollMs = 100;
-
 // The dialog's answer, or wxID_CANCEL at once when a termination signal
 // came before or while it is open (the toolkit's own message box is native
 // on this platform and cannot be ended from outside, so the generic one is
 // used).
 int RunModal(wxDialog& dialog) {
   if (DialogsAbandoned()) return wxID_CANCEL;
-  wxTimer poll;
-  poll.Bind(wxEVT_TIMER, [&dialog](wxTimerEvent&) {
-    if (DialogsAbandoned() && dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
-  });
-  poll.Start(kAbandonPollMs);
+  WatchModalBoxes();
   return dialog.ShowModal();
 }
 

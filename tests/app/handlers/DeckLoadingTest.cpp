@@ -245,18 +245,26 @@ TEST_F(DeckLoadingTest, ResetDeckAfterLoadClearsEffectsEqualiserAndGain) {
 
 namespace {
 
-TEST(AutoGain, NearSilenceNeverBecomesAHugeBoost) {
+TEST(AutoGain, NeverAHugeBoostNorOneThatLiftsThePeakOverTheCeiling) {
   const struct {
-    double song, offset, applied;
+    double song, offset, peak, applied;
   } cases[] = {
-      {-3.0, 0.0, 4.5},     // an ordinary song
-      {-10.0, -2.0, -4.5},  // the edition's offset
-      {4.5, 0.0, 12.0},     // the top of the slider
-      {64.82, 0.0, 12.0},   // a song cut short: analysed mostly silence
-      {1e30, 0.0, 12.0},
-      {std::nan(""), 0.0, 0.0},
+      {-3.0, 0.0, 0.0, 4.5},     // an ordinary song, its peak not measured
+      {-10.0, -2.0, 0.0, -4.5},  // the edition's offset
+      {4.5, 0.0, 0.0, 12.0},     // the top of the slider
+      {64.82, 0.0, 0.0, 12.0},   // a song cut short: analysed mostly silence
+      {1e30, 0.0, 0.0, 12.0},
+      {std::nan(""), 0.0, 0.0, 0.0},
+      // A quiet master whose loudest sample is at full scale: lifted by no
+      // more than keeps that sample at -1.5 dB.
+      {0.8, 0.0, 1.0, -1.5},
+      {0.8, 0.0, 0.5, -1.5 + 20 * std::log10(2.0)},
+      {-6.0, 0.0, 0.5, 1.5},      // under the ceiling: as analysed
+      {64.82, 0.0, 0.001, 12.0},  // silence stays under the slider's top
+      {-3.0, 0.0, std::nan(""), 4.5},
   };
-  for (const auto& c : cases) EXPECT_DOUBLE_EQ(AutoGainToApply(c.song, c.offset), c.applied) << c.song;
+  for (const auto& c : cases)
+    EXPECT_NEAR(AutoGainToApply(c.song, c.offset, c.peak), c.applied, 1e-9) << c.song << " / " << c.peak;
 }
 
 }  // namespace

@@ -10,11 +10,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "app/core/AppFolders.h"
+#include "audio/FakeAudioBackends.h"
+#include "dialogs/DialogModal.h"
 #include "app/handlers/BackgroundAnalysis.h"
 #include "app/handlers/DeckLoading.h"
 #include "app/handlers/LibraryHandlers.h"
@@ -210,6 +214,38 @@ TEST_F(ApplicationStartTest, CancelOnTheExitQuestionKeepsEverythingRunning) {
   main->Close();
   ProcessEvents();
   EXPECT_EQ(g_mainWindow, nullptr);
+}
+
+// With the advice at start on (a user at the screen): a run whose master
+// plays to the virtual device says so once, naming the button that leads to
+// the choice of a card; a run with a card says nothing.
+TEST_F(ApplicationStartTest, NoSoundCardIsToldOnceAtStartWithTheWayToSettings) {
+  for (const bool card : {false, true}) {
+    std::optional<hmtest::FakeAudioBackends> cards;
+    if (card) cards.emplace();  // device 0 plays like a card
+    AnsweringDialogGateway gateway;
+    SetStartupGreetingEnabled(1);
+    SetDialogModalRunner([](wxDialog&) { return 5101; });  // the add-files offer: Cancel
+    ASSERT_NE(StartApplication(), nullptr) << card;
+    RunTicks();
+    g_audioRouter->ReopenDevices();
+    RunTicks();
+    std::vector<wxString> told;
+    for (const auto& call : gateway.FCalls)
+      if (call.message.Contains("sound card")) told.push_back(call.message);
+    if (card) {
+      EXPECT_TRUE(told.empty()) << told.front();
+    } else {
+      ASSERT_EQ(told.size(), 1u);
+      EXPECT_NE(told[0].Find("No sound card is open"), wxNOT_FOUND) << told[0];
+      EXPECT_NE(told[0].Find("Press 'Settings' and choose a card on the Audio page."), wxNOT_FOUND) << told[0];
+    }
+    g_mainWindow->Close(true);
+    ProcessEvents();
+    EndApplication();
+    // The next run chooses its device afresh.
+    std::remove(Data("Settings/preferences.xml").c_str());
+  }
 }
 
 TEST_F(ApplicationStartTest, SmallScreenStopsAfterTheScreenCheck) {

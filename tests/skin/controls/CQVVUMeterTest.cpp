@@ -86,21 +86,25 @@ class CQVVUMeterTest : public hmtest::SkinPictureTest {
   }
 };
 
-TEST_F(CQVVUMeterTest, FirstRedrawsFallFromTwentyThree) {
-  // 30 pixels: the level 0 (-9 dB) of a fresh load lights 19, below the 23
-  // of the last length, so the bar falls 2 pixels per redraw from there.
+TEST_F(CQVVUMeterTest, AFreshMeterReadsNothingAndALevelRisesAtOnceAndFalls) {
+  // A fresh load shows neither a bar nor a peak line, before and after the
+  // first silent levels.
   CountingMeter* meter = Make(30, 6);
-  EXPECT_EQ(meter->FPreviousLength, 21);
+  EXPECT_EQ(meter->FPreviousLength, 0);
+  EXPECT_TRUE(LitColumns(Painted(*meter)).empty());
+  for (int i = 0; i < 3; ++i) meter->SetLevelDb(kSilenceDb);
+  EXPECT_EQ(meter->FPreviousLength, 0);
+  EXPECT_TRUE(LitColumns(Painted(*meter)).empty());
+  // A level rises at once, then the bar falls 2 pixels per silent redraw.
+  meter->SetLevelDb(1.0f);
+  EXPECT_EQ(meter->FPreviousLength, 30);
   std::vector<int> lengths;
-  for (int i = 0; i < 12; ++i) {
+  for (int i = 0; i < 4; ++i) {
     meter->SetLevelDb(kSilenceDb);
     lengths.push_back(meter->FPreviousLength);
   }
-  EXPECT_EQ(lengths, (std::vector<int>{19, 17, 15, 13, 11, 9, 7, 5, 3, 1, 0, 0}));
+  EXPECT_EQ(lengths, (std::vector<int>{28, 26, 24, 22}));
   EXPECT_FLOAT_EQ(meter->GetLevelDb(), kSilenceDb);
-  // A level rises at once.
-  meter->SetLevelDb(1.0f);
-  EXPECT_EQ(meter->FPreviousLength, 30);
 }
 
 TEST_F(CQVVUMeterTest, FullScaleLightsTheWholeLengthAndThePeakHolds) {

@@ -44,8 +44,9 @@ TEST_F(RestingControlsTest, MeterAtRestIsNotDrawnUntilTheLevelMoves) {
   QVAttributeBag bag = PlacedBag(30, 6);
   bag.SetString("colorlow", "#00FF00");
   auto* meter = Make<CQVVUMeter>(bag, 11);
-  // The bar falls two pixels a redraw, the peak holds, then falls a pixel
-  // every third: drawn each time until both rest.
+  // After a full-scale level the bar falls two pixels a redraw, the peak
+  // holds, then falls a pixel every third: drawn each time until both rest.
+  meter->SetLevelDb(1.0f);
   int draws = 0;
   for (int i = 0; i < 200; ++i) {
     meter->SetLevelDb(kSilenceDb);
