@@ -71,7 +71,10 @@ void CQVHardwareController::Deinit() {
 }
 
 CQVControllerScript* CQVHardwareController::Script() const {
-  return FScriptIndex >= 0 && FScriptIndex < g_controllerScriptCount ? g_controllerScripts[FScriptIndex] : nullptr;
+  CQVControllerScript* script =
+      FScriptIndex >= 0 && FScriptIndex < g_controllerScriptCount ? g_controllerScripts[FScriptIndex] : nullptr;
+  // An unloaded script leaves its controllers as if they had none.
+  return script && script->IsLoaded() ? script : nullptr;
 }
 
 template <class Fits, class Log>
@@ -79,7 +82,7 @@ bool CQVHardwareController::BindFirst(Fits fits, Log log) {
   bool bound = false;
   for (int i = 0; i < g_controllerScriptCount; ++i) {
     const CQVControllerScript* script = g_controllerScripts[i];
-    if (!script || !fits(*script)) continue;
+    if (!script || !script->IsLoaded() || !fits(*script)) continue;
     if (bound) {
       // One script per device: a second one would get `controllerInit` for
       // the same uniqueId and fight the first over its lights.

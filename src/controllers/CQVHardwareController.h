@@ -30,7 +30,7 @@ class CQVHardwareController {
   CQVHardwareController(const CQVHardwareController&) = delete;
   CQVHardwareController& operator=(const CQVHardwareController&) = delete;
 
-  // The bound script, null when none.
+  // The bound script, null when none (or when it has been unloaded).
   CQVControllerScript* Script() const;
   // `controllerInit` once for the script the constructor bound (the slot
   // table calls it once the controller sits in its slot).
