@@ -35,6 +35,9 @@ class MidiInputSink {
   // A piece of a system-exclusive message in arrival order; the first piece
   // starts with 0xF0, the last ends with 0xF7.
   virtual void OnMidiSysExBytes(const uint8_t* bytes, size_t count) = 0;
+  // The message whose first pieces arrived was cut short by another status
+  // byte: it has no last piece, and what the sink holds of it must go.
+  virtual void OnMidiSysExCut() {}
 };
 
 class MidiInputPort {

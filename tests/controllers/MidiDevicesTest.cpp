@@ -154,6 +154,26 @@ TEST_F(MidiInput, LongSysExArrivesInBuffersOf256AndCloseDropsAPartialOne) {
   EXPECT_TRUE(FGot.shorts.empty());
 }
 
+// A message cut short by another status byte never reaches the callback,
+// and is never glued to the one after it, short or long.
+TEST_F(MidiInput, ACutSysExIsDroppedAndTheNextArrivesAlone) {
+  CQVMidiIn in(0, &OnShort, &OnSysEx, &FGot);
+  const std::vector<uint8_t> reply = {0xF0, 0x7E, 0x00, 0x06, 0x02, 0x00, 0x20, 0x29, 0x11, 0x22, 0x01, 0xF7};
+  ASSERT_TRUE(FMidi->Play(0, {0xF0, 0x7E, 0x7F, 0x90, 0x40, 0x7F}));
+  ASSERT_TRUE(FMidi->Play(0, reply));
+  std::vector<uint8_t> longCut(300, 0x11);
+  longCut[0] = 0xF0;
+  longCut.push_back(0xB0);
+  ASSERT_TRUE(FMidi->Play(0, longCut));
+  ASSERT_TRUE(FMidi->Play(0, {7, 1}));
+  ASSERT_TRUE(FMidi->Play(0, reply));
+  ASSERT_EQ(FGot.sysEx.size(), 3u);
+  EXPECT_EQ(FGot.sysEx[0], reply);
+  EXPECT_EQ(FGot.sysEx[1].size(), 256u);  // handed on before the cut came
+  EXPECT_EQ(FGot.sysEx[2], reply);
+  EXPECT_EQ(FGot.shorts, (std::vector<std::vector<int>>{{0x90, 0, 0x40, 0x7F, 0}, {0xB0, 0, 7, 1, 0}}));
+}
+
 TEST(MidiOutput, SendsShortAndSysExAndGivesUpOnAStalledSysEx) {
   ScopedVirtualMidi midi;
   midi->AddOutput("synth");
