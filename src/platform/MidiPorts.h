@@ -49,8 +49,10 @@ class MidiInputPort {
 class MidiOutputPort {
  public:
   virtual ~MidiOutputPort() = default;
-  // False when the message could not be handed to the system.
-  virtual bool SendShort(uint32_t packed) = 0;
+  // Hands the message to the system, waiting at most timeoutMs (on the
+  // monotonic clock) while the system has no room for it; false on failure
+  // or time-out (the message is dropped).
+  virtual bool SendShort(uint32_t packed, int timeoutMs) = 0;
   // Sends the whole message (0xF0 ... 0xF7) and waits until it has left, at
   // most timeoutMs on the monotonic clock; false on failure or time-out
   // (pending output is then dropped).

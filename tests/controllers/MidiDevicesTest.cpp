@@ -193,14 +193,16 @@ TEST(MidiOutput, SendsShortAndSysExAndGivesUpOnAStalledSysEx) {
   hmtest::LogCapture log;
   std::vector<uint8_t> big(2000, 0x01);
   for (const int count : {10, 2000}) {
+    CQVMidiOut fresh(0);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(out.SendSysEx(big.data(), count));
+    EXPECT_FALSE(fresh.SendSysEx(big.data(), count));
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(took, std::chrono::milliseconds(std::min(count * 5, CQVMidiOut::kMaxSysExWaitMs)));
     EXPECT_LT(took, std::chrono::milliseconds(CQVMidiOut::kMaxSysExWaitMs + 2000));
   }
   EXPECT_TRUE(log.Contains("sending sysex: out of time."));
   EXPECT_EQ(midi->Sent(0), expected);
+  midi->SetSysExDelayMs(0);
   out.Close();
   out.SendShort(0x90, 1, 1);  // closed: nothing
   EXPECT_EQ(midi->Sent(0), expected);
@@ -208,6 +210,37 @@ TEST(MidiOutput, SendsShortAndSysExAndGivesUpOnAStalledSysEx) {
 
   CQVMidiOut missing(3);
   EXPECT_FALSE(missing.IsOpen());
+}
+
+// A receiver that takes nothing: the first send waits its limit, the port
+// counts as stalled and later sends are dropped at once, with one line; the
+// first send that goes through ends the stall.
+TEST(MidiOutput, AStalledOutputDropsWithoutWaitingUntilItTakesMessagesAgain) {
+  ScopedVirtualMidi midi;
+  midi->AddOutput("synth");
+  EnumerateMidiDevices(1);
+  CQVMidiOut out(0);
+  hmtest::LogCapture log;
+  midi->SetOutputsStalled(true);
+  auto start = std::chrono::steady_clock::now();
+  out.SendShort(0x90, 60, 127);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(CQVMidiOut::kShortWaitMs));
+  EXPECT_TRUE(out.IsStalled());
+  const std::vector<uint8_t> sysEx = {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
+  start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 100; ++i) out.SendShort(0x90, 60, 127);
+  EXPECT_FALSE(out.SendSysEx(sysEx.data(), int(sysEx.size())));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(CQVMidiOut::kShortWaitMs * 10))
+      << "a hundred and one sends, none waiting its limit";
+  midi->SetOutputsStalled(false);
+  out.SendShort(0x80, 60, 0);
+  EXPECT_FALSE(out.IsStalled());
+  EXPECT_EQ(midi->Sent(0), (std::vector<uint8_t>{0x80, 60, 0}));
+  EXPECT_EQ((std::vector<std::string>{
+                "MIDI output 'synth' takes no messages: they are dropped until it takes one again",
+                "MIDI output 'synth' takes messages again, 102 dropped while it did not"}),
+            log.Messages());
+  FreeMidiDeviceLists();
 }
 
 }  // namespace
