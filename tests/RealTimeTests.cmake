@@ -1,10 +1,11 @@
-# Tests whose device threads play against the wall clock run alone, so other
-# tests loading the machine cannot starve them.
+# Tests whose device threads (or a script's time budget) play against the
+# wall clock run alone, so other tests loading the machine cannot starve them.
 set_tests_properties(
   AutoMixRealRunTest.ThreeAnalysedTracksPlayThroughWithCrossfades
   DirectSoundOutputTest.PlaysOnTheVirtualDevice
   MainRoadTest.ADroppedSongPlaysThroughTheDeviceNamedAndRemembered
   RouterEndToEnd.DeckThroughMixerAndRouterToTheVirtualDevice
+  ScriptLimitsProgramTest.ReEntryFromInitAndFromTheTickIsStoppedWithinTheBudgetEveryTime
   SoundDevice.VirtualDevicePlaysTheLoopByTheClockAndCapturesIt
   SoundSourceStress.LoaderRenderReadersAndJumpsRunTogether
   PROPERTIES RUN_SERIAL TRUE)

@@ -1,6 +1,10 @@
 #include "controllers/CQVControllerScript.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "common/DebugLog.h"
 
 void CopyUtf8Bounded(char* dest, int size, const char* src) {
   if (dest == nullptr || size <= 0) return;
@@ -15,10 +19,47 @@ void CopyUtf8Bounded(char* dest, int size, const char* src) {
   dest[n] = '\0';
 }
 
+bool CQVControllerScript::Run(const char* name, int argc, const QVScriptArg* args, QVScriptResult* result) {
+  if (!FGlobal) return false;
+  const bool outermost = !FGlobal->Engine().InCall();
+  const bool ok = FGlobal->Call(name, args, argc, result, kScriptBudgetMs);
+  if (!outermost) return ok;
+  switch (FGlobal->LastStop()) {
+    case QVScriptStop::kBudget: {
+      const int stops = ++FBudgetStops[name];
+      if (stops >= kMaxBudgetStops) {
+        char why[192];
+        std::snprintf(why, sizeof why, "stopped by its time budget in '%s' %d times in a row", name, stops);
+        Unload(why);
+      }
+      break;
+    }
+    case QVScriptStop::kMemory: {
+      char why[128];
+      std::snprintf(why, sizeof why, "went over its memory bound of %u MiB (%llu bytes)",
+                    unsigned(FGlobal->MemoryLimitBytes() >> 20),
+                    static_cast<unsigned long long>(FGlobal->MemoryBytes()));
+      Unload(why);
+      break;
+    }
+    default:
+      if (!FBudgetStops.empty()) FBudgetStops.erase(name);
+      break;
+  }
+  return ok;
+}
+
+void CQVControllerScript::Unload(const char* why) {
+  QVScriptEngine& engine = FGlobal->Engine();
+  DebugLog("js script '%s' %s: unloaded", FGlobal->FileName().c_str(), why);
+  FGlobal.reset();
+  engine.CollectGarbage();
+}
+
 int CQVControllerScript::CallIntFunction(const char* name, int argc, const QVScriptArg* args,
                                          int* out, int def) {
   QVScriptResult result;
-  if (FGlobal && FGlobal->Call(name, args, argc, &result, kScriptBudgetMs)) {
+  if (Run(name, argc, args, &result)) {
     if (result.kind == QVScriptResult::kBool || result.kind == QVScriptResult::kInt) {
       *out = result.i;
       return 1;
@@ -35,8 +76,7 @@ int CQVControllerScript::CallIntFunction(const char* name, int argc, const QVScr
 int CQVControllerScript::CallStringFunction(const char* name, int argc, const QVScriptArg* args,
                                             char* dest, int size, const char* def) {
   QVScriptResult result;
-  if (FGlobal && FGlobal->Call(name, args, argc, &result, kScriptBudgetMs) &&
-      result.kind == QVScriptResult::kText) {
+  if (Run(name, argc, args, &result) && result.kind == QVScriptResult::kText) {
     CopyUtf8Bounded(dest, size, result.text.c_str());
     return 1;
   }
@@ -45,7 +85,7 @@ int CQVControllerScript::CallStringFunction(const char* name, int argc, const QV
 }
 
 int CQVControllerScript::CallFunction(const char* name, int argc, const QVScriptArg* args) {
-  return FGlobal && FGlobal->Call(name, args, argc, nullptr, kScriptBudgetMs) ? 1 : 0;
+  return Run(name, argc, args, nullptr) ? 1 : 0;
 }
 
 int CQVControllerScript::CallControllerInit(int uniqueId) {

@@ -1,9 +1,15 @@
 #pragma once
 // One loaded controller script: its self-description and its own global in
 // the shared script engine. Created by LoadControllerScript, owned by the
-// script table (ControllerScripts.h). GUI thread only: every field is written
-// at load and read afterwards.
+// script table (ControllerScripts.h). A script whose callback runs out of
+// its time budget kMaxBudgetStops calls of it in a row, or that goes over
+// its memory bound, is unloaded: its global goes, and every later call is
+// refused (its controllers then act as controllers without a script). GUI
+// thread only: the description is written at load, the global and the stop
+// counts by the calls.
+#include <map>
 #include <memory>
+#include <string>
 
 #include "controllers/QVScriptEngine.h"
 
@@ -12,7 +18,16 @@ constexpr int kScriptBudgetMs = 500;
 
 class CQVControllerScript {
  public:
+  // Calls of one function in a row stopped by the time budget that unload a
+  // script: each holds the GUI thread for the whole budget. Counted per
+  // function, so that a callback that never returns (say for every MIDI
+  // message) is caught even while the others run well in between.
+  static constexpr int kMaxBudgetStops = 3;
+
   CQVControllerScript() = default;
+
+  // False once the script has been unloaded (or had no global).
+  bool IsLoaded() const { return FGlobal != nullptr; }
 
   // Calls name; a boolean result gives 0 or 1, a number its integer (by the
   // shared conversion rule). 1 on success; 0 with *out = def when the call
@@ -54,6 +69,16 @@ class CQVControllerScript {
   int FHasNotificationReceived = 0;
 
   std::unique_ptr<QVScriptGlobal> FGlobal;
+
+ private:
+  // Every call of the script goes here: refused once it is unloaded; the
+  // outermost call's stop is counted (a nested call runs on its caller's
+  // budget), and the script unloaded when it must be (logged once).
+  bool Run(const char* name, int argc, const QVScriptArg* args, QVScriptResult* result);
+  void Unload(const char* why);
+
+  // Per function: its outermost calls in a row stopped by the budget.
+  std::map<std::string, int> FBudgetStops;
 };
 
 // Copies src into dest of size bytes, cut to size - 1 bytes without

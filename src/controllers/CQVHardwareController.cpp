@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/DebugLog.h"
@@ -17,6 +18,7 @@
 #include "controllers/MidiDevices.h"
 #include "controllers/MidiQueue.h"
 #include "controllers/Shortcuts.h"
+#include "platform/BoundedHidDevice.h"
 
 namespace {
 
@@ -71,7 +73,10 @@ void CQVHardwareController::Deinit() {
 }
 
 CQVControllerScript* CQVHardwareController::Script() const {
-  return FScriptIndex >= 0 && FScriptIndex < g_controllerScriptCount ? g_controllerScripts[FScriptIndex] : nullptr;
+  CQVControllerScript* script =
+      FScriptIndex >= 0 && FScriptIndex < g_controllerScriptCount ? g_controllerScripts[FScriptIndex] : nullptr;
+  // An unloaded script leaves its controllers as if they had none.
+  return script && script->IsLoaded() ? script : nullptr;
 }
 
 template <class Fits, class Log>
@@ -79,7 +84,7 @@ bool CQVHardwareController::BindFirst(Fits fits, Log log) {
   bool bound = false;
   for (int i = 0; i < g_controllerScriptCount; ++i) {
     const CQVControllerScript* script = g_controllerScripts[i];
-    if (!script || !fits(*script)) continue;
+    if (!script || !script->IsLoaded() || !fits(*script)) continue;
     if (bound) {
       // One script per device: a second one would get `controllerInit` for
       // the same uniqueId and fight the first over its lights.
@@ -100,7 +105,10 @@ void CQVHardwareController::OpenHid(int hidIndex) {
   DebugLog("CQVHardwareController -- opening HID device");
   const TQVHidDeviceInfo* info = GetHidDevice(hidIndex);
   // By its enumerated path: two units of one model each open their own.
-  if (info && info->path[0]) FHidDevice = platform::GetHidBackend().OpenPath(info->path);
+  if (info && info->path[0]) {
+    if (auto device = platform::GetHidBackend().OpenPath(info->path))
+      FHidDevice = std::make_unique<platform::BoundedHidDevice>(std::move(device), kHidWriteLimitMs);
+  }
   if (!FHidDevice) {
     DebugLog("CQVHardwareController -- ERROR opening HID device");
     FIdentified = 0;
@@ -320,6 +328,20 @@ void CQVHardwareController::ReadHidReports() {
 int CQVHardwareController::SendHID(const uint8_t* bytes, int count) {
   if (!FHidDevice || !bytes || count <= 0) return 0;
   const int n = FHidDevice->Write(bytes, size_t(count));
+  const TQVHidDeviceInfo* info = GetHidDevice(FHidIndex);
+  if (n == platform::BoundedHidDevice::kStalled) {
+    if (!FHidStalled) {
+      DebugLog("HID device '%s' takes no reports: they are dropped until it takes one again", info ? info->name : "");
+      FHidStalled = true;
+      FHidDropped = 0;
+    }
+    ++FHidDropped;
+    return n;
+  }
+  if (FHidStalled) {
+    DebugLog("HID device '%s' takes reports again, %ld dropped while it did not", info ? info->name : "", FHidDropped);
+    FHidStalled = false;
+  }
   if (n < 0) {
     DebugLog("--------------------------------------");
     DebugLog("error: SendHID (size=%d) numw=%d err='%s'", count, n, FHidDevice->LastError().substr(0, 255).c_str());
@@ -370,13 +392,16 @@ void CQVHardwareController::SendHidOutputPages() {
     const THidOutputReportSizes* declared = FHasDeclaredSizes ? &FDeclaredSizes : nullptr;
     const int size = HidPageWriteSize(page, declared, page.sizeStep);
     if (size == 0) continue;  // every size was refused (logged then)
-    if (SendHID(page.report, size) >= 0) {
+    const int n = SendHID(page.report, size);
+    if (n >= 0) {
       page.failedWrites = 0;
       continue;
     }
     // Left dirty, so the next tick tries again; after a few refusals the
-    // next size, and after the last one the page is given up.
+    // next size, and after the last one the page is given up. A stalled
+    // device refused no size: the page waits for it as it is.
     page.dirty = 1;
+    if (n == platform::BoundedHidDevice::kStalled) continue;
     if (++page.failedWrites < kMaxHidWriteFailures) continue;
     page.failedWrites = 0;
     ++page.sizeStep;

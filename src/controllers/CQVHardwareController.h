@@ -9,7 +9,9 @@
 // OnMidiSysEx, which run on the MIDI input thread: the first only pushes into
 // the MIDI queue, the second only copies the message into FSysExRing, which
 // the GUI thread empties in TimerTick (single producer, single consumer).
-// Every other member is written and read on the GUI thread.
+// The HID device's writes run on its own writer thread (BoundedHidDevice),
+// which the GUI thread waits for at most kHidWriteLimitMs. Every other
+// member is written and read on the GUI thread.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -30,7 +32,7 @@ class CQVHardwareController {
   CQVHardwareController(const CQVHardwareController&) = delete;
   CQVHardwareController& operator=(const CQVHardwareController&) = delete;
 
-  // The bound script, null when none.
+  // The bound script, null when none (or when it has been unloaded).
   CQVControllerScript* Script() const;
   // `controllerInit` once for the script the constructor bound (the slot
   // table calls it once the controller sits in its slot).
@@ -86,6 +88,10 @@ class CQVHardwareController {
   // refused: a passing fault is retried, a size the device will never take
   // is not retried for ever.
   static constexpr int kMaxHidWriteFailures = 3;
+  // Longest a report may take to reach the device. One that takes longer
+  // leaves the device stalled: reports are dropped (an output page keeps
+  // its changes for the next tick) until it takes one again.
+  static constexpr int kHidWriteLimitMs = 50;
 
   int FSelfId;
   int FMidiInIndex = -1;
@@ -118,6 +124,8 @@ class CQVHardwareController {
   void ReadHidReports();
 
   int FInitPending = 0;
+  bool FHidStalled = false;
+  long FHidDropped = 0;  // reports dropped in this stall
 
   // Identity replies from the input thread: slots written by the producer
   // before it advances FSysExWrite, read by the GUI thread before it

@@ -50,6 +50,8 @@ void CQVMidiIn::DispatchShortMessage(uint32_t packed, uint32_t timestampMs) {
 }
 
 void CQVMidiIn::OnMidiSysExBytes(const uint8_t* bytes, size_t count) {
+  // A new message while one is unfinished: the unfinished one was cut.
+  if (count > 0 && bytes[0] == 0xF0) FRecorded = 0;
   while (count > 0) {
     uint8_t* buffer = FBuffers[FBuffer];
     const size_t take = std::min(count, size_t(kSysExBufferSize - FRecorded));
@@ -64,6 +66,8 @@ void CQVMidiIn::OnMidiSysExBytes(const uint8_t* bytes, size_t count) {
     }
   }
 }
+
+void CQVMidiIn::OnMidiSysExCut() { FRecorded = 0; }
 
 void CQVMidiIn::DispatchSysEx(const uint8_t* bytes, int count) {
   if (sysExCallback) sysExCallback(owner, bytes, count);

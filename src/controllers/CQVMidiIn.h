@@ -3,7 +3,9 @@
 // status split into its kind (status & 0xF0) and channel (status & 0x0F);
 // timing clock (0xF8) and active sensing (0xFE) are dropped first. A
 // system-exclusive message reaches sysExCallback in buffers of at most 256
-// bytes, each delivered on its own (six buffers take turns).
+// bytes, each delivered on its own (six buffers take turns); the rest of a
+// message cut short by another status byte is dropped, so the next message
+// arrives alone.
 //
 // Threads: constructor and Close on the GUI thread; both callbacks run on
 // the back end's input thread and must not touch windows. The buffers are
@@ -33,6 +35,7 @@ class CQVMidiIn : public platform::MidiInputSink {
   // What the port delivers (input thread).
   void OnMidiShort(uint32_t packed, uint32_t timestampMs) override;
   void OnMidiSysExBytes(const uint8_t* bytes, size_t count) override;
+  void OnMidiSysExCut() override;
   // Calls the callbacks directly.
   void DispatchShortMessage(uint32_t packed, uint32_t timestampMs);
   void DispatchSysEx(const uint8_t* bytes, int count);

@@ -41,19 +41,41 @@ void FreeScripts() {
 
 const QVScriptArg kZero[] = {QVScriptArg::Int(0)};
 
-// Steps 7 to 13 of a load: the script's self-description.
+// Steps 7 to 13 of a load: the script's self-description. A function the
+// script lacks is not called (the call could only log an error): it gives
+// its default, and one line names every function the script lacks.
 bool ReadDescription(CQVControllerScript& s, const std::string& fileName) {
+  std::string lacking;
+  auto has = [&](const char* name) {
+    if (!s.IsLoaded()) return false;  // unloaded by its own description
+    if (s.FGlobal->HasFunction(name)) return true;
+    lacking += lacking.empty() ? name : std::string(", ") + name;
+    return false;
+  };
+  auto readInt = [&](const char* name, int argc, const QVScriptArg* args, int* out, int def) {
+    if (has(name)) {
+      s.CallIntFunction(name, argc, args, out, def);
+    } else {
+      *out = def;
+    }
+  };
+  auto readText = [&](const char* name, int argc, const QVScriptArg* args, char* dest, int size,
+                      const char* def) {
+    if (has(name)) return s.CallStringFunction(name, argc, args, dest, size, def);
+    CopyUtf8Bounded(dest, size, def);
+    return 0;
+  };
   int version = -1;
-  s.CallIntFunction("getLanguageVersion", 0, nullptr, &version, -1);
+  if (s.FGlobal->HasFunction("getLanguageVersion"))
+    s.CallIntFunction("getLanguageVersion", 0, nullptr, &version, -1);
   if (version != 1) {
     DebugLog("error - js script getLanguageVersion: %d", version);
     return false;
   }
-  s.CallIntFunction("getFileVersion", 0, nullptr, &s.FFileVersion, 0);
-  s.CallStringFunction("getControllerUserFriendlyName", 0, nullptr, s.FFriendlyName,
-                       sizeof s.FFriendlyName, "none");
+  readInt("getFileVersion", 0, nullptr, &s.FFileVersion, 0);
+  readText("getControllerUserFriendlyName", 0, nullptr, s.FFriendlyName, sizeof s.FFriendlyName, "none");
   char type[128];
-  s.CallStringFunction("getControllerType", 0, nullptr, type, sizeof type, "midi");
+  readText("getControllerType", 0, nullptr, type, sizeof type, "midi");
   s.FType = ControllerTypeFromText(type);
   CopyUtf8Bounded(s.FSysExId1, sizeof s.FSysExId1, "none");
   CopyUtf8Bounded(s.FSysExId2, sizeof s.FSysExId2, "none");
@@ -70,33 +92,30 @@ bool ReadDescription(CQVControllerScript& s, const std::string& fileName) {
       {"getSupportedHidDeviceVID", &s.FHidVid1},    {"getSupportedHidDevicePID", &s.FHidPid1},
       {"getSupportedHidDeviceVID2", &s.FHidVid2},   {"getSupportedHidDevicePID2", &s.FHidPid2},
   };
-  for (const auto& id : ids) s.CallIntFunction(id.name, 1, kZero, id.out, 0);
-  s.CallStringFunction("getSupportedHidDeviceName", 1, kZero, s.FHidName, sizeof s.FHidName, "none");
-  if (s.CallStringFunction("getSupportedMidiSysExIdString", 1, kZero, s.FSysExId1,
-                           sizeof s.FSysExId1, "none")) {
-    s.CallStringFunction("getSupportedMidiSysExIdString2", 1, kZero, s.FSysExId2,
-                         sizeof s.FSysExId2, "none");
-    if (s.CallStringFunction("getSupportedMidiDeviceNameForOutput", 1, kZero, s.FMidiOutName1,
-                             sizeof s.FMidiOutName1, "none")) {
-      s.CallStringFunction("getSupportedMidiDeviceNameForOutput2", 1, kZero, s.FMidiOutName2,
-                           sizeof s.FMidiOutName2, "none");
+  for (const auto& id : ids) readInt(id.name, 1, kZero, id.out, 0);
+  readText("getSupportedHidDeviceName", 1, kZero, s.FHidName, sizeof s.FHidName, "none");
+  if (readText("getSupportedMidiSysExIdString", 1, kZero, s.FSysExId1, sizeof s.FSysExId1, "none")) {
+    readText("getSupportedMidiSysExIdString2", 1, kZero, s.FSysExId2, sizeof s.FSysExId2, "none");
+    if (readText("getSupportedMidiDeviceNameForOutput", 1, kZero, s.FMidiOutName1, sizeof s.FMidiOutName1,
+                 "none")) {
+      readText("getSupportedMidiDeviceNameForOutput2", 1, kZero, s.FMidiOutName2, sizeof s.FMidiOutName2,
+               "none");
     }
-  } else if (s.CallStringFunction("getSupportedMidiDeviceNameForInput", 1, kZero, s.FMidiInName1,
-                                  sizeof s.FMidiInName1, "none") &&
-             s.CallStringFunction("getSupportedMidiDeviceNameForOutput", 1, kZero,
-                                  s.FMidiOutName1, sizeof s.FMidiOutName1, "none")) {
-    s.CallStringFunction("getSupportedMidiDeviceNameForInput2", 1, kZero, s.FMidiInName2,
-                         sizeof s.FMidiInName2, "none");
-    s.CallStringFunction("getSupportedMidiDeviceNameForOutput2", 1, kZero, s.FMidiOutName2,
-                         sizeof s.FMidiOutName2, "none");
+  } else if (readText("getSupportedMidiDeviceNameForInput", 1, kZero, s.FMidiInName1, sizeof s.FMidiInName1,
+                      "none") &&
+             readText("getSupportedMidiDeviceNameForOutput", 1, kZero, s.FMidiOutName1,
+                      sizeof s.FMidiOutName1, "none")) {
+    readText("getSupportedMidiDeviceNameForInput2", 1, kZero, s.FMidiInName2, sizeof s.FMidiInName2, "none");
+    readText("getSupportedMidiDeviceNameForOutput2", 1, kZero, s.FMidiOutName2, sizeof s.FMidiOutName2,
+             "none");
   }
-  // The two callbacks called on every round are looked up once: a script
-  // without one is told here and never called for it.
-  s.FHasTimerTick = s.FGlobal->HasFunction("timerTick") ? 1 : 0;
-  s.FHasNotificationReceived = s.FGlobal->HasFunction("notificationReceived") ? 1 : 0;
-  if (!s.FHasTimerTick) DebugLog("js script '%s' has no timerTick: not called", fileName.c_str());
-  if (!s.FHasNotificationReceived) {
-    DebugLog("js script '%s' has no notificationReceived: not called", fileName.c_str());
+  // The two callbacks called on every round are looked up once too: a
+  // script without one is never called for it.
+  s.FHasTimerTick = has("timerTick") ? 1 : 0;
+  s.FHasNotificationReceived = has("notificationReceived") ? 1 : 0;
+  if (!s.IsLoaded()) return false;
+  if (!lacking.empty()) {
+    DebugLog("js script '%s' lacks %s: defaults used, not called", fileName.c_str(), lacking.c_str());
   }
   return true;
 }
@@ -104,9 +123,12 @@ bool ReadDescription(CQVControllerScript& s, const std::string& fileName) {
 }  // namespace
 
 QVScriptEngine* GetScriptEngine() {
-  if (g_jsRuntime == nullptr) g_jsRuntime = QVScriptEngine::Create(kScriptHeapLimitBytes).release();
+  if (g_jsRuntime == nullptr)
+    g_jsRuntime = QVScriptEngine::Create(kScriptHeapLimitBytes, kScriptMemoryLimitBytes).release();
   return g_jsRuntime;
 }
+
+bool ScriptBudgetSpent() { return g_jsRuntime != nullptr && g_jsRuntime->BudgetSpent(); }
 
 int ControllerTypeFromText(const char* text) {
   if (text == nullptr) return -1;
@@ -169,6 +191,8 @@ CQVControllerScript* LoadControllerScriptText(const std::string& text, const std
   }
   if (!script->FGlobal->Evaluate(text.data() + offset, text.size() - offset, fileName.c_str(),
                                  kScriptBudgetMs)) {
+    if (script->FGlobal->LastStop() == QVScriptStop::kMemory)
+      DebugLog("js script '%s' went over its memory bound of %u MiB", fileName.c_str(), kScriptMemoryLimitBytes >> 20);
     DebugLog("error - script was not evaluated ok BOM=%d '%s'", bom, fileName.c_str());
     return nullptr;
   }

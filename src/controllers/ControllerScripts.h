@@ -15,6 +15,11 @@ constexpr long kMaxControllerScriptBytes = 1024 * 1024;
 // (the loader test prints the figure); the rest is room for the scripts' own
 // data.
 constexpr unsigned kScriptHeapLimitBytes = 32u * 1024u * 1024u;
+// The bound of each script's own memory (its cells and what they own, array
+// buffer contents included). A small script holds about 140 KB, one of
+// 1 MiB of source a few MB; two scripts at the bound still leave room in
+// the shared heap for the 128 others.
+constexpr unsigned kScriptMemoryLimitBytes = 8u * 1024u * 1024u;
 
 extern CQVControllerScript* g_controllerScripts[kMaxControllerScripts];
 extern int g_controllerScriptCount;
@@ -22,6 +27,9 @@ extern int g_controllerScriptCount;
 // The shared engine, created on first use; null when it cannot be made
 // (logged).
 QVScriptEngine* GetScriptEngine();
+// True inside a script call whose time budget has run out: a native working
+// for it (a bulk of notifications) stops early.
+bool ScriptBudgetSpent();
 
 // Empties the table, then loads every "*.js" of the user's folder and then of
 // the program's (both ending with the path separator, UTF-8).

@@ -11,6 +11,7 @@
 #include "audio/players/CSamplerPlayer.h"
 #include "controllers/CQVControllerScript.h"
 #include "controllers/CQVHardwareController.h"
+#include "controllers/ControllerScripts.h"
 #include "controllers/DeckEffects.h"
 #include "controllers/EngineFunctions.h"
 #include "controllers/HardwareControllers.h"
@@ -364,6 +365,9 @@ void SendControllerStateChanges() {
 
 void SendAllNotifications(int useCurrentState, CQVHardwareController* controller) {
   for (int i = 0; i < kControllerStateCount; ++i) {
+    // Asked for by a script whose time is up: the rest would be refused
+    // anyway, and the pauses would hold the GUI thread past its budget.
+    if (ScriptBudgetSpent()) return;
     const TControllerStateEntry& row = g_controllerStateTable[i];
     if (useCurrentState)
       Notify(row, row.intValue, row.value, row.text, controller);

@@ -22,6 +22,11 @@ void SetMidiQueueWindow(wxEvtHandler* window) { g_window.store(window); }
 void PushMidiQueueMessage(CQVHardwareController* controller, int status, int channel, int data1, int data2,
                           int timestamp) {
   g_midiQueue.Push({controller, status, channel, data1, data2, timestamp});
+  // Pairs with the fence in the drain: the message is visible to a drain
+  // that clears the flag after this, or this push sees the cleared flag and
+  // posts. Without it the flag could be read before the message is
+  // published, and a drain running then could find neither.
+  std::atomic_thread_fence(std::memory_order_seq_cst);
   if (g_midiQueuePending.load() == 1) return;
   wxEvtHandler* window = g_window.load();
   if (!window) return;
@@ -35,9 +40,11 @@ void PushMidiQueueMessage(CQVHardwareController* controller, int status, int cha
 int PopMidiQueueMessage(TMIDIQueueMessage* message) { return message && g_midiQueue.Pop(*message) ? 1 : 0; }
 
 void ProcessMidiQueue() {
-  // Cleared before the first pop: a message pushed from here on is either
-  // popped below or followed by a new post.
+  // Cleared before the first pop, with a full fence between (it pairs with
+  // the push's): a message pushed from here on is either popped below or
+  // followed by a new post.
   g_midiQueuePending.store(0);
+  std::atomic_thread_fence(std::memory_order_seq_cst);
   TMIDIQueueMessage message;
   while (g_midiQueue.Pop(message)) {
     if (message.controller) {

@@ -5,6 +5,7 @@
 #include <js/Conversions.h>
 #include <js/ErrorReport.h>
 #include <js/Exception.h>
+#include <js/GCAPI.h>
 #include <js/GlobalObject.h>
 #include <js/Initialization.h>
 #include <js/Interrupt.h>
@@ -14,6 +15,7 @@
 #include <js/Stack.h>
 #include <js/String.h>
 #include <jsapi.h>
+#include <jsfriendapi.h>
 
 #include <array>
 #include <atomic>
@@ -25,6 +27,7 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "common/DebugLog.h"
 
@@ -69,49 +72,74 @@ QVScriptEngineProcess::~QVScriptEngineProcess() {
 
 bool QVScriptEngineProcess::IsStarted() { return g_processStarted.load() != 0; }
 
+// One running evaluation or call.
+struct QVScriptEngine::Level {
+  Clock::time_point deadline;
+  int budgetMs;
+  QVScriptGlobal* global;
+};
+
 // The engine's context, and the watchdog that stops a script running past
 // its budget.
 struct QVScriptEngine::Impl {
   JSContext* cx = nullptr;
-  int depth = 0;  // GUI thread only
 
-  // Shared with the watchdog thread, under watchLock. The watchdog sleeps
-  // until the earliest deadline it knows of and is woken only when an armed
-  // call's deadline comes sooner, or after it fired, so a call costs no
-  // thread switch.
+  // The running evaluations and calls, innermost last: a native of a script
+  // may call a script again. Written by the GUI thread under watchLock, read
+  // by the watchdog. An inner deadline is never later than the one it runs
+  // in, so the innermost deadline is the one to watch.
+  std::vector<Level> levels;
+  int depth = 0;  // levels.size(), for the GUI thread to read without the lock
+  // The watchdog sleeps until the innermost deadline and is woken only when
+  // a sooner one is armed or after it fired, so a call costs no thread
+  // switch. It fires once per arming: generation changes with every Arm and
+  // Disarm, firedGeneration is the one it last fired for.
   std::mutex watchLock;
   std::condition_variable watchWake;
-  bool armed = false;
   bool quit = false;
-  bool fired = false;
-  Clock::time_point deadline;
+  uint64_t generation = 0;
+  uint64_t firedGeneration = ~uint64_t(0);
   Clock::time_point watchUntil = Clock::time_point::max();
-  int budgetMs = 0;
   std::thread watchdog;
-  // Set by the interrupt callback (GUI thread) when it stopped a script.
-  bool stoppedByBudget = false;
+
+  // GUI thread only. A collection ended (the engine collects when a realm's
+  // memory grows): the running global is measured at the next interrupt.
+  bool memoryCheckDue = false;
+  // Set while the engine measures or collects on its own account.
+  bool checkingMemory = false;
 
   void WatchLoop() {
     std::unique_lock<std::mutex> lock(watchLock);
     while (!quit) {
-      watchUntil = armed ? deadline : Clock::time_point::max();
+      const bool watching = !levels.empty() && generation != firedGeneration;
+      watchUntil = watching ? levels.back().deadline : Clock::time_point::max();
       if (watchUntil == Clock::time_point::max()) {
         watchWake.wait(lock);
       } else {
         watchWake.wait_until(lock, watchUntil);
       }
-      if (quit || !armed || fired || Clock::now() < deadline) continue;
+      if (quit || levels.empty() || generation == firedGeneration) continue;
+      if (Clock::now() < levels.back().deadline) continue;
       // Safe from any thread; the callback runs on the script's thread.
-      fired = true;
+      firedGeneration = generation;
       JS_RequestInterruptCallback(cx);
-      watchUntil = Clock::time_point::max();
-      watchWake.wait(lock, [this] { return quit || !fired; });
     }
+  }
+
+  // The running level's deadline has passed, or its global went over its
+  // memory bound.
+  bool MustStop() {
+    std::lock_guard<std::mutex> lock(watchLock);
+    if (levels.empty()) return false;
+    return Clock::now() >= levels.back().deadline || levels.back().global->OverMemoryLimit();
   }
 };
 
 struct QVScriptGlobal::Impl {
   JS::PersistentRootedObject global;
+  // The engine's memory figures of the global's own zone ("gcBytes",
+  // "mallocBytes"), read in the global's realm; unreachable from the script.
+  JS::PersistentRootedObject zoneInfo;
 };
 
 // Reaches the private parts of the adapter's classes from the engine's
@@ -121,12 +149,31 @@ struct QVScriptAccess {
     auto* engine = static_cast<QVScriptEngine*>(JS_GetContextPrivate(cx));
     if (engine == nullptr) return true;
     QVScriptEngine::Impl& e = *engine->FImpl;
-    std::lock_guard<std::mutex> lock(e.watchLock);
-    // An interrupt asked for by an earlier call may arrive late: only a
-    // deadline that has passed stops the script.
-    if (!e.armed || Clock::now() < e.deadline) return true;
-    e.stoppedByBudget = true;
-    return false;
+    if (e.checkingMemory) return true;
+    QVScriptGlobal* running = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(e.watchLock);
+      if (e.levels.empty()) return true;
+      // An interrupt asked for by an earlier call may arrive late: only a
+      // deadline that has passed stops the script.
+      if (Clock::now() >= e.levels.back().deadline) return false;
+      running = e.levels.back().global;
+    }
+    if (e.memoryCheckDue) {
+      e.memoryCheckDue = false;
+      if (engine->CheckMemory(*running)) return false;
+    }
+    return !running->OverMemoryLimit();
+  }
+
+  // A collection has ended: the running global (the one whose allocations
+  // set it off, most likely) is measured at the next interrupt, where the
+  // engine may collect again.
+  static void OnGarbageCollected(JSContext* cx, JSGCStatus status, JS::GCReason, void* data) {
+    auto* engine = static_cast<QVScriptEngine*>(data);
+    if (status != JSGC_END || engine->FImpl->checkingMemory) return;
+    engine->FImpl->memoryCheckDue = true;
+    JS_RequestInterruptCallback(cx);
   }
 
   // One entry point per native index: the engine hands a native no data of
@@ -150,18 +197,14 @@ struct QVScriptAccess {
     global->FNatives[index].native(call);
     // A native never throws into a script: a conversion that failed inside it
     // has been cleared already. A stop is a failure without an exception.
-    // So is a budget that ran out inside a conversion (a script's valueOf or
-    // toString), which the conversion took as a mere failure.
-    if (call.FStopped || StoppedByBudget(global->Engine())) {
+    // So is a budget that ran out inside the native (in a script's valueOf
+    // or toString, which the conversion took as a mere failure, in a nested
+    // call, or in the native's own work), and a memory bound passed there.
+    if (call.FStopped || global->Engine().FImpl->MustStop()) {
       JS_ClearPendingException(cx);
       return false;
     }
     return true;
-  }
-
-  static bool StoppedByBudget(QVScriptEngine& engine) {
-    std::lock_guard<std::mutex> lock(engine.FImpl->watchLock);
-    return engine.FImpl->stoppedByBudget;
   }
 
   template <int... kIndexes>
@@ -304,6 +347,29 @@ bool QVScriptGlobal::DefineNative(const char* name, QVScriptNative native, int a
   return true;
 }
 
+template <class Run>
+bool QVScriptGlobal::Guarded(const char* what, int budgetMs, Run run) {
+  FLastStop = QVScriptStop::kNone;
+  if (FOverMemoryLimit) {
+    FLastStop = QVScriptStop::kMemory;
+    return false;
+  }
+  // Nothing is left of the caller's budget: not run, and nothing to tell
+  // (the caller's stop is told).
+  if (!FEngine->Arm(budgetMs, this)) {
+    FLastStop = QVScriptStop::kBudget;
+    return false;
+  }
+  const bool ok = run();
+  const QVScriptEngine::Ended ended = FEngine->Disarm();
+  if (!ok) FLastStop = FEngine->ReportFailure(*this, what, ended);
+  if (FEngine->CheckMemory(*this)) {
+    FLastStop = QVScriptStop::kMemory;
+    return false;
+  }
+  return ok;
+}
+
 bool QVScriptGlobal::Evaluate(const char* text, size_t length, const char* fileName, int budgetMs) {
   JSContext* cx = FEngine->FImpl->cx;
   FFileName = fileName ? fileName : "";
@@ -312,22 +378,21 @@ bool QVScriptGlobal::Evaluate(const char* text, size_t length, const char* fileN
   options.setFileAndLine(FFileName.c_str(), 1);
   JS::SourceText<mozilla::Utf8Unit> source;
   if (!source.init(cx, text ? text : "", text ? length : 0, JS::SourceOwnership::Borrowed)) {
-    FEngine->ReportFailure(FFileName, "evaluation");
+    FLastStop = FEngine->ReportFailure(*this, "evaluation", {});
     return false;
   }
   JS::RootedValue result(cx);
-  FEngine->Arm(budgetMs);
-  const bool ok = JS::Evaluate(cx, options, source, &result);
-  FEngine->Disarm();
-  if (!ok) FEngine->ReportFailure(FFileName, "evaluation");
-  return ok;
+  return Guarded("evaluation", budgetMs, [&] { return JS::Evaluate(cx, options, source, &result); });
 }
 
 bool QVScriptGlobal::Call(const char* name, const QVScriptArg* args, int count,
                           QVScriptResult* result, int budgetMs) {
   constexpr int kMaxArgs = 6;
   if (result) *result = QVScriptResult();
+  FLastStop = QVScriptStop::kError;
   if (name == nullptr || count < 0 || count > kMaxArgs) return false;
+  FLastStop = QVScriptStop::kMemory;
+  if (FOverMemoryLimit) return false;
   JSContext* cx = FEngine->FImpl->cx;
   JSAutoRealm realm(cx, FImpl->global);
   JS::RootedValueArray<kMaxArgs> argv(cx);
@@ -342,7 +407,7 @@ bool QVScriptGlobal::Call(const char* name, const QVScriptArg* args, int count,
       case QVScriptArg::kText: {
         JSString* str = JS_NewStringCopyUTF8N(cx, JS::UTF8Chars(args[i].text, std::strlen(args[i].text)));
         if (str == nullptr) {
-          FEngine->ReportFailure(FFileName, name);
+          FLastStop = FEngine->ReportFailure(*this, name, {});
           return false;
         }
         argv[i].setString(str);
@@ -351,12 +416,10 @@ bool QVScriptGlobal::Call(const char* name, const QVScriptArg* args, int count,
     }
   }
   JS::RootedValue rval(cx);
-  FEngine->Arm(budgetMs);
-  const bool ok = JS_CallFunctionName(cx, FImpl->global, name,
-                                      JS::HandleValueArray::subarray(argv, 0, count), &rval);
-  FEngine->Disarm();
-  if (!ok) {
-    FEngine->ReportFailure(FFileName, name);
+  if (!Guarded(name, budgetMs, [&] {
+        return JS_CallFunctionName(cx, FImpl->global, name, JS::HandleValueArray::subarray(argv, 0, count),
+                                   &rval);
+      })) {
     return false;
   }
   if (result == nullptr) return true;
@@ -396,6 +459,19 @@ bool QVScriptGlobal::Call(const char* name, const QVScriptArg* args, int count,
   return true;
 }
 
+uint64_t QVScriptGlobal::MemoryBytes() {
+  JSContext* cx = FEngine->FImpl->cx;
+  JSAutoRealm realm(cx, FImpl->global);
+  uint64_t bytes = js::GetGCHeapUsageForObjectZone(FImpl->global);
+  JS::RootedValue malloced(cx);
+  if (FImpl->zoneInfo && JS_GetProperty(cx, FImpl->zoneInfo, "mallocBytes", &malloced) && malloced.isNumber()) {
+    bytes += static_cast<uint64_t>(malloced.toNumber());
+  } else {
+    JS_ClearPendingException(cx);
+  }
+  return bytes;
+}
+
 bool QVScriptGlobal::HasFunction(const char* name) {
   JSContext* cx = FEngine->FImpl->cx;
   JSAutoRealm realm(cx, FImpl->global);
@@ -413,7 +489,7 @@ bool QVScriptGlobal::HasFunction(const char* name) {
 
 QVScriptEngine::QVScriptEngine() : FImpl(std::make_unique<Impl>()), FErrorSink(&LogErrorLine) {}
 
-std::unique_ptr<QVScriptEngine> QVScriptEngine::Create(uint32_t heapLimitBytes) {
+std::unique_ptr<QVScriptEngine> QVScriptEngine::Create(uint32_t heapLimitBytes, uint32_t scriptMemoryBytes) {
   if (!QVScriptEngineProcess::IsStarted()) {
     DebugLog("error: JS engine not started");
     return nullptr;
@@ -434,9 +510,17 @@ std::unique_ptr<QVScriptEngine> QVScriptEngine::Create(uint32_t heapLimitBytes) 
   }
   JS_SetContextPrivate(cx, engine.get());
   JS_AddInterruptCallback(cx, &QVScriptAccess::OnInterrupt);
+  JS_SetGCCallback(cx, &QVScriptAccess::OnGarbageCollected, engine.get());
+  // A realm whose cells or owned memory grow by a global's bound sets off a
+  // collection of its zone, at whose end the running global is measured: a
+  // script is stopped near its bound even inside one long call.
+  const uint32_t boundMb = std::max<uint32_t>(1, scriptMemoryBytes >> 20);
+  JS_SetGCParameter(cx, JSGC_MALLOC_THRESHOLD_BASE, boundMb);
+  JS_SetGCParameter(cx, JSGC_ALLOCATION_THRESHOLD, boundMb);
   engine->FImpl->cx = cx;
   g_liveEngines.fetch_add(1);
   engine->FHeapLimit = heapLimitBytes;
+  engine->FScriptMemoryLimit = scriptMemoryBytes;
   Impl* impl = engine->FImpl.get();
   impl->watchdog = std::thread([impl] { impl->WatchLoop(); });
   return engine;
@@ -473,6 +557,16 @@ std::unique_ptr<QVScriptGlobal> QVScriptEngine::CreateGlobal() {
     DebugLog("error: JS_InitStandardClasses failed");
     return nullptr;
   }
+  global->FMemoryLimit = FScriptMemoryLimit;
+  JS::RootedObject info(cx, js::gc::NewMemoryInfoObject(cx));
+  JS::RootedValue zone(cx);
+  if (info && JS_GetProperty(cx, info, "zone", &zone) && zone.isObject()) {
+    global->FImpl->zoneInfo.init(cx, &zone.toObject());
+  } else {
+    JS_ClearPendingException(cx);
+    DebugLog("error: JS memory figures failed");
+    return nullptr;
+  }
   return global;
 }
 
@@ -490,60 +584,96 @@ uint64_t QVScriptEngine::HeapBytes(bool collect) {
   return JS_GetGCParameter(FImpl->cx, JSGC_BYTES);
 }
 
-void QVScriptEngine::Arm(int budgetMs) {
-  if (FImpl->depth++ > 0) return;
+void QVScriptEngine::CollectGarbage() { JS_GC(FImpl->cx); }
+
+bool QVScriptEngine::InCall() const { return FImpl->depth > 0; }
+
+bool QVScriptEngine::BudgetSpent() const {
   std::lock_guard<std::mutex> lock(FImpl->watchLock);
-  FImpl->armed = true;
-  FImpl->budgetMs = budgetMs;
-  FImpl->stoppedByBudget = false;
-  FImpl->deadline = Clock::now() + std::chrono::milliseconds(budgetMs);
-  if (FImpl->deadline < FImpl->watchUntil) FImpl->watchWake.notify_all();
+  return !FImpl->levels.empty() && Clock::now() >= FImpl->levels.back().deadline;
 }
 
-void QVScriptEngine::Disarm() {
-  if (--FImpl->depth > 0) return;
+bool QVScriptEngine::Arm(int budgetMs, QVScriptGlobal* global) {
   std::lock_guard<std::mutex> lock(FImpl->watchLock);
-  FImpl->armed = false;
-  if (FImpl->fired) {
-    FImpl->fired = false;
-    FImpl->watchWake.notify_all();
+  const Clock::time_point now = Clock::now();
+  Clock::time_point deadline = now + std::chrono::milliseconds(budgetMs);
+  if (!FImpl->levels.empty()) {
+    const Clock::time_point outer = FImpl->levels.back().deadline;
+    if (now >= outer) return false;
+    deadline = std::min(deadline, outer);
   }
+  FImpl->levels.push_back({deadline, budgetMs, global});
+  FImpl->depth = static_cast<int>(FImpl->levels.size());
+  ++FImpl->generation;
+  if (deadline < FImpl->watchUntil) FImpl->watchWake.notify_all();
+  return true;
 }
 
-void QVScriptEngine::ReportFailure(const std::string& fileName, const char* what) {
+QVScriptEngine::Ended QVScriptEngine::Disarm() {
+  std::lock_guard<std::mutex> lock(FImpl->watchLock);
+  const Clock::time_point now = Clock::now();
+  Ended ended;
+  ended.budgetMs = FImpl->levels.back().budgetMs;
+  ended.pastDeadline = now >= FImpl->levels.back().deadline;
+  FImpl->levels.pop_back();
+  FImpl->depth = static_cast<int>(FImpl->levels.size());
+  ++FImpl->generation;
+  ended.outerSpent = !FImpl->levels.empty() && now >= FImpl->levels.back().deadline;
+  // After a fire the watchdog sleeps without a deadline: the call this one
+  // ran in is watched again.
+  if (!FImpl->levels.empty() && FImpl->levels.back().deadline < FImpl->watchUntil) FImpl->watchWake.notify_all();
+  return ended;
+}
+
+QVScriptStop QVScriptEngine::ReportFailure(QVScriptGlobal& global, const char* what, const Ended& ended) {
   JSContext* cx = FImpl->cx;
-  bool byBudget = false;
-  int budgetMs = 0;
-  {
-    std::lock_guard<std::mutex> lock(FImpl->watchLock);
-    byBudget = FImpl->stoppedByBudget;
-    budgetMs = FImpl->budgetMs;
-    if (FImpl->depth == 0) FImpl->stoppedByBudget = false;
-  }
+  const std::string& fileName = global.FileName();
   if (!JS_IsExceptionPending(cx)) {
-    // No exception: the budget stopped the script, or a native stopped it on
-    // purpose (which is not an error).
-    if (byBudget) {
+    // No exception: the memory bound or the budget stopped the script, or a
+    // native stopped it on purpose (which is not an error).
+    if (global.OverMemoryLimit()) return QVScriptStop::kMemory;
+    if (!ended.pastDeadline) return QVScriptStop::kStopped;
+    // A nested call stopped by its caller's budget: the caller's stop is
+    // the one told.
+    if (!ended.outerSpent) {
       char text[256];
-      std::snprintf(text, sizeof text, "'%s' stopped after its time budget of %d ms", what, budgetMs);
+      std::snprintf(text, sizeof text, "'%s' stopped after its time budget of %d ms", what, ended.budgetMs);
       ReportError(fileName.c_str(), 0, text);
     }
-    return;
+    return QVScriptStop::kBudget;
   }
   JS::ExceptionStack stack(cx);
   if (!JS::StealPendingExceptionStack(cx, &stack)) {
     JS_ClearPendingException(cx);
     ReportError(fileName.c_str(), 0, "error without details");
-    return;
+    return QVScriptStop::kError;
   }
   JS::ErrorReportBuilder builder(cx);
   if (!builder.init(cx, stack, JS::ErrorReportBuilder::NoSideEffects) || builder.report() == nullptr) {
     JS_ClearPendingException(cx);
     ReportError(fileName.c_str(), 0, "error without details");
-    return;
+    return QVScriptStop::kError;
   }
   const JSErrorReport* report = builder.report();
   const char* message = builder.toStringResult().c_str();
   ReportError(report->filename ? report->filename : fileName.c_str(), report->lineno,
               message ? message : "");
+  return QVScriptStop::kError;
+}
+
+bool QVScriptEngine::CheckMemory(QVScriptGlobal& global) {
+  if (global.FOverMemoryLimit) return true;
+  if (FImpl->checkingMemory) return false;
+  FImpl->checkingMemory = true;
+  bool over = global.MemoryBytes() > global.FMemoryLimit;
+  if (over) {
+    // Garbage counts until it is collected: collect the global's zone and
+    // measure again.
+    JS::PrepareZoneForGC(FImpl->cx, JS::GetObjectZone(global.FImpl->global));
+    JS::NonIncrementalGC(FImpl->cx, JS::GCOptions::Normal, JS::GCReason::API);
+    over = global.MemoryBytes() > global.FMemoryLimit;
+  }
+  FImpl->checkingMemory = false;
+  global.FOverMemoryLimit = over;
+  return over;
 }

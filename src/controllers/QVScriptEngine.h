@@ -3,13 +3,16 @@
 // type leaves it. One engine per process holds every script; each script
 // (a controller script or the skin's) gets a global of its own in a realm of
 // its own, entered for every evaluation and call. Scripts are downloaded code:
-// the natives defined here are their only capability, and every evaluation
-// and call runs under a time budget that a watchdog thread enforces through
-// the engine's interrupt.
+// the natives defined here are their only capability; every evaluation and
+// call, a nested one (a script's native calling a script again) included,
+// runs under a time budget that a watchdog thread enforces through the
+// engine's interrupt, and each global's memory (its garbage-collected cells
+// and the memory they own, array buffer contents included) is bounded.
 //
 // Threads: everything here runs on the thread that created the engine (the
 // GUI thread), except the engine's own watchdog thread, which only reads the
-// armed deadline under FWatchLock and asks the engine for an interrupt.
+// deadlines of the running calls under the engine's watch lock and asks the
+// engine for an interrupt.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -48,6 +51,15 @@ struct QVScriptArg {
     a.text = v ? v : "";
     return a;
   }
+};
+
+// Why the last evaluation or call of a global failed.
+enum class QVScriptStop {
+  kNone,     // it succeeded
+  kError,    // a compile or run-time error (logged)
+  kStopped,  // a native stopped it on purpose
+  kBudget,   // its time budget, or its caller's, ran out
+  kMemory,   // the global went over its memory bound: it runs no more
 };
 
 // What a script function gave back.
@@ -121,16 +133,29 @@ class QVScriptGlobal {
   // Defines a native function on the global with its declared argument count.
   bool DefineNative(const char* name, QVScriptNative native, int arity, void* userData);
   // Evaluates UTF-8 text; fileName names it in error lines. False on a
-  // compile or run-time error (one error line), on a native's stop, or when
-  // the budget ran out (one line); the global stays usable.
+  // compile or run-time error (one error line), on a native's stop, when the
+  // budget ran out (one line, unless the budget of an enclosing call ran out
+  // too: that call's line tells) or when the global went over its memory
+  // bound (no line: its owner tells). LastStop says which. A nested
+  // evaluation or call gets what is left of its caller's budget at most, and
+  // none at all once that has run out. The global stays usable, but for
+  // the memory bound: from then on it refuses every evaluation and call.
   bool Evaluate(const char* text, size_t length, const char* fileName, int budgetMs);
   // Calls the global function name with the arguments (at most 6). False when
   // the call failed as Evaluate does; result (may be null) gets the result.
   bool Call(const char* name, const QVScriptArg* args, int count, QVScriptResult* result,
             int budgetMs);
+  QVScriptStop LastStop() const { return FLastStop; }
   // True when the global holds a function of that name (read without running
   // any script code).
   bool HasFunction(const char* name);
+
+  // The bytes the global's realm holds now: its cells and what they own.
+  // Garbage counts until it is collected.
+  uint64_t MemoryBytes();
+  // The bound (from the engine) and whether the global went over it.
+  uint64_t MemoryLimitBytes() const { return FMemoryLimit; }
+  bool OverMemoryLimit() const { return FOverMemoryLimit; }
 
   const std::string& FileName() const { return FFileName; }
   QVScriptEngine& Engine() const { return *FEngine; }
@@ -141,9 +166,16 @@ class QVScriptGlobal {
   struct Impl;
   QVScriptGlobal(QVScriptEngine* engine, std::unique_ptr<Impl> impl);
 
+  // Runs an evaluation or call (run) within the budget; records LastStop.
+  template <class Run>
+  bool Guarded(const char* what, int budgetMs, Run run);
+
   QVScriptEngine* FEngine;
   std::unique_ptr<Impl> FImpl;
   std::string FFileName;
+  uint64_t FMemoryLimit = 0;
+  bool FOverMemoryLimit = false;
+  QVScriptStop FLastStop = QVScriptStop::kNone;
   struct NativeEntry {
     QVScriptNative native;
     void* userData;
@@ -154,8 +186,9 @@ class QVScriptGlobal {
 class QVScriptEngine {
  public:
   // Null when the process has no started engine or the engine refused
-  // (logged). heapLimitBytes caps the engine's garbage-collected heap.
-  static std::unique_ptr<QVScriptEngine> Create(uint32_t heapLimitBytes);
+  // (logged). heapLimitBytes caps the engine's garbage-collected heap (all
+  // globals together); scriptMemoryBytes bounds each global.
+  static std::unique_ptr<QVScriptEngine> Create(uint32_t heapLimitBytes, uint32_t scriptMemoryBytes);
   ~QVScriptEngine();
   QVScriptEngine(const QVScriptEngine&) = delete;
   QVScriptEngine& operator=(const QVScriptEngine&) = delete;
@@ -170,21 +203,44 @@ class QVScriptEngine {
   // collect is set.
   uint64_t HeapBytes(bool collect);
   uint32_t HeapLimitBytes() const { return FHeapLimit; }
+  uint32_t ScriptMemoryLimitBytes() const { return FScriptMemoryLimit; }
+
+  // A full collection: what unloaded globals held goes back at once.
+  void CollectGarbage();
+  // True while an evaluation or call runs (natives see it true).
+  bool InCall() const;
+  // True when the running call's budget (or its caller's) has run out: a
+  // native doing a long piece of work for the script stops early.
+  bool BudgetSpent() const;
 
  private:
   friend class QVScriptGlobal;
   friend struct QVScriptAccess;
   struct Impl;
+  struct Level;
   QVScriptEngine();
-  // Arms the budget for the outermost evaluation or call; nested ones run
-  // inside it.
-  void Arm(int budgetMs);
-  void Disarm();
+  // Arms the budget of an evaluation or call of global: budgetMs from now,
+  // but no later than the running call's deadline. False (nothing armed)
+  // when the running call's budget has run out already.
+  bool Arm(int budgetMs, QVScriptGlobal* global);
+  // How an armed evaluation or call ended, as Disarm found it.
+  struct Ended {
+    int budgetMs = 0;
+    bool pastDeadline = false;  // its deadline had passed
+    bool outerSpent = false;    // so had the deadline of the call it ran in
+  };
+  // Ends what the last Arm armed.
+  Ended Disarm();
   // After a failed evaluation or call: logs the error (or the budget stop,
-  // naming what ran) and clears it so the global stays usable.
-  void ReportFailure(const std::string& fileName, const char* what);
+  // naming what ran, unless an enclosing call's stop will) and clears it so
+  // the global stays usable.
+  QVScriptStop ReportFailure(QVScriptGlobal& global, const char* what, const Ended& ended);
+  // Measures the global against its bound; collects its garbage first when
+  // it seems over. True (and the global marked) when it is over.
+  bool CheckMemory(QVScriptGlobal& global);
 
   std::unique_ptr<Impl> FImpl;
   uint32_t FHeapLimit = 0;
+  uint32_t FScriptMemoryLimit = 0;
   QVScriptErrorSink FErrorSink = nullptr;
 };

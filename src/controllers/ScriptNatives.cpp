@@ -115,13 +115,15 @@ bool CountIs(QVScriptCall& call, int count, const char* usage) {
   return false;
 }
 
-// An integer argument that must convert: false for text that is no number,
-// NaN, the infinities and values beyond 32 bits.
-bool StrictInt(const QVScriptCall& call, int index, int* out) {
+// An integer argument that must convert: "not a number" for text that is
+// no number and NaN, "out of range" for the infinities and values beyond 32
+// bits, null when it converted.
+const char* StrictInt(const QVScriptCall& call, int index, int* out) {
   const double d = call.Number(index, std::nan(""));
-  if (!std::isfinite(d) || d < -2147483648.0 || d > 2147483647.0) return false;
+  if (std::isnan(d)) return "not a number";
+  if (!std::isfinite(d) || d < -2147483648.0 || d > 2147483647.0) return "out of range";
   *out = ScriptNumberToInt(d, 0);
-  return true;
+  return nullptr;
 }
 
 void NativeSendMidi(QVScriptCall& call) {
@@ -131,13 +133,13 @@ void NativeSendMidi(QVScriptCall& call) {
   const int channel = call.Int(2, -1);
   int data1 = 0;
   int data2 = 0;
-  const bool data1Ok = StrictInt(call, 3, &data1);
-  const bool data2Ok = StrictInt(call, 4, &data2);
+  const char* data1Fault = StrictInt(call, 3, &data1);
+  const char* data2Fault = StrictInt(call, 4, &data2);
   if (uniqueId == -1 || status == -1 || channel == -1 || !ValidSlot(uniqueId)) return;
-  // A data byte that is no number would go out as 0xFF, a status byte in a
-  // data position; the message is dropped instead.
-  if (!data1Ok || !data2Ok) {
-    DebugLog("js sendMidi -- a data byte is not a number, nothing sent");
+  // A data byte that does not convert would go out as 0xFF, a status byte
+  // in a data position; the message is dropped instead.
+  if (const char* fault = data1Fault ? data1Fault : data2Fault) {
+    DebugLog("js sendMidi -- a data byte is %s, nothing sent", fault);
     return;
   }
   if (g_services.sendMidiShort)

@@ -38,7 +38,16 @@ int SkinScriptContext::CallSkinScriptFunction(const char* name, int a, int b, in
   if (!g_skinScriptContext || name == nullptr) return 0;
   const QVScriptArg args[] = {QVScriptArg::Int(a), QVScriptArg::Int(b), QVScriptArg::Int(c)};
   QVScriptResult result;
-  if (!g_skinScriptContext->Call(name, args, 3, &result, timeLimitMs)) return 0;
+  if (!g_skinScriptContext->Call(name, args, 3, &result, timeLimitMs)) {
+    if (g_skinScriptContext->LastStop() == QVScriptStop::kMemory) {
+      // Over its memory bound it runs no more: what it holds goes.
+      DebugLog("skin script went over its memory bound of %u MiB: unloaded",
+               unsigned(g_skinScriptContext->MemoryLimitBytes() >> 20));
+      g_skinScriptContext.reset();
+      if (QVScriptEngine* engine = GetScriptEngine()) engine->CollectGarbage();
+    }
+    return 0;
+  }
   if (result.kind == QVScriptResult::kBool || result.kind == QVScriptResult::kInt) return result.i;
   if (result.kind == QVScriptResult::kNumber) return ScriptNumberToInt(result.d, 0);
   return 0;

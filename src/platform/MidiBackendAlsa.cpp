@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -135,7 +134,7 @@ class AlsaOutput : public MidiOutputPort {
     snd_midi_event_free(FEncoder);
     snd_seq_close(FSeq);
   }
-  bool SendShort(uint32_t packed) override {
+  bool SendShort(uint32_t packed, int timeoutMs) override {
     const unsigned char bytes[3] = {uint8_t(packed), uint8_t(packed >> 8), uint8_t(packed >> 16)};
     snd_seq_event_t ev;
     snd_seq_ev_clear(&ev);
@@ -143,7 +142,7 @@ class AlsaOutput : public MidiOutputPort {
     if (snd_midi_event_encode(FEncoder, bytes, MidiMessageLength(bytes[0]), &ev) <= 0 ||
         ev.type == SND_SEQ_EVENT_NONE)
       return false;
-    return Deliver(&ev, INT_MAX);
+    return Deliver(&ev, timeoutMs);
   }
   bool SendSysEx(const uint8_t* bytes, size_t count, int timeoutMs) override {
     snd_seq_event_t ev;
@@ -153,6 +152,9 @@ class AlsaOutput : public MidiOutputPort {
   }
 
  private:
+  // The sequencer refuses an event while a receiver that does not read has
+  // filled its pool: retried until the time limit, then dropped with what
+  // is pending.
   bool Deliver(snd_seq_event_t* ev, int timeoutMs) {
     snd_seq_ev_set_source(ev, FPort);
     snd_seq_ev_set_subs(ev);

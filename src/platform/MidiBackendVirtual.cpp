@@ -21,12 +21,14 @@ class VirtualMidiBackend::Input : public MidiInputPort {
 class VirtualMidiBackend::Output : public MidiOutputPort {
  public:
   Output(VirtualMidiBackend* owner, int index) : FOwner(owner), FIndex(index) {}
-  bool SendShort(uint32_t packed) override {
+  bool SendShort(uint32_t packed, int timeoutMs) override {
+    if (Stalled(timeoutMs)) return false;
     const uint8_t bytes[3] = {uint8_t(packed), uint8_t(packed >> 8), uint8_t(packed >> 16)};
     FOwner->Record(FIndex, bytes, size_t(MidiMessageLength(bytes[0])));
     return true;
   }
   bool SendSysEx(const uint8_t* bytes, size_t count, int timeoutMs) override {
+    if (Stalled(timeoutMs)) return false;
     int delay;
     {
       std::lock_guard<std::mutex> lock(FOwner->FMutex);
@@ -38,6 +40,15 @@ class VirtualMidiBackend::Output : public MidiOutputPort {
     }
     if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     FOwner->Record(FIndex, bytes, count);
+    return true;
+  }
+  // A stalled output holds the send for its time limit, then refuses it.
+  bool Stalled(int timeoutMs) {
+    {
+      std::lock_guard<std::mutex> lock(FOwner->FMutex);
+      if (!FOwner->FStalled) return false;
+    }
+    if (timeoutMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
     return true;
   }
   VirtualMidiBackend* FOwner;
@@ -85,6 +96,11 @@ std::vector<uint8_t> VirtualMidiBackend::Sent(int index) const {
 void VirtualMidiBackend::SetSysExDelayMs(int ms) {
   std::lock_guard<std::mutex> lock(FMutex);
   FSysExDelayMs = ms;
+}
+
+void VirtualMidiBackend::SetOutputsStalled(bool stalled) {
+  std::lock_guard<std::mutex> lock(FMutex);
+  FStalled = stalled;
 }
 
 std::vector<TMidiPortInfo> VirtualMidiBackend::ListInputs() { return FInputs; }

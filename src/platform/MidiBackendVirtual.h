@@ -6,8 +6,8 @@
 //
 // Threads: AddInput/AddOutput, the list and opening on the GUI thread before
 // playing; Play from any thread (each call delivers on the caller's thread,
-// so several threads act as several devices); Sent and SetSysExDelayMs
-// anywhere. FMutex guards the list of open inputs and the sent bytes; each
+// so several threads act as several devices); Sent, SetSysExDelayMs and
+// SetOutputsStalled anywhere. FMutex guards the list of open inputs and the sent bytes; each
 // open input has its own lock, so devices play at the same time.
 #include <memory>
 #include <mutex>
@@ -31,6 +31,9 @@ class VirtualMidiBackend : public MidiBackend {
   std::vector<uint8_t> Sent(int index) const;
   // How long a system-exclusive send takes to leave (0: at once).
   void SetSysExDelayMs(int ms);
+  // A stalled output (a receiver that takes nothing) keeps every send
+  // waiting for its whole time limit and then refuses it.
+  void SetOutputsStalled(bool stalled);
 
   std::vector<TMidiPortInfo> ListInputs() override;
   std::vector<TMidiPortInfo> ListOutputs() override;
@@ -53,6 +56,7 @@ class VirtualMidiBackend : public MidiBackend {
   std::vector<std::shared_ptr<OpenEntry>> FOpen;
   std::vector<std::vector<uint8_t>> FSent;
   int FSysExDelayMs = 0;
+  bool FStalled = false;
 };
 
 }  // namespace platform

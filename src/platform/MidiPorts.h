@@ -35,6 +35,9 @@ class MidiInputSink {
   // A piece of a system-exclusive message in arrival order; the first piece
   // starts with 0xF0, the last ends with 0xF7.
   virtual void OnMidiSysExBytes(const uint8_t* bytes, size_t count) = 0;
+  // The message whose first pieces arrived was cut short by another status
+  // byte: it has no last piece, and what the sink holds of it must go.
+  virtual void OnMidiSysExCut() {}
 };
 
 class MidiInputPort {
@@ -46,8 +49,10 @@ class MidiInputPort {
 class MidiOutputPort {
  public:
   virtual ~MidiOutputPort() = default;
-  // False when the message could not be handed to the system.
-  virtual bool SendShort(uint32_t packed) = 0;
+  // Hands the message to the system, waiting at most timeoutMs (on the
+  // monotonic clock) while the system has no room for it; false on failure
+  // or time-out (the message is dropped).
+  virtual bool SendShort(uint32_t packed, int timeoutMs) = 0;
   // Sends the whole message (0xF0 ... 0xF7) and waits until it has left, at
   // most timeoutMs on the monotonic clock; false on failure or time-out
   // (pending output is then dropped).

@@ -16,7 +16,15 @@ int MidiMessageLength(uint8_t status) {
 void MidiStreamParser::FlushSysEx(bool last) {
   if (FSysExCount > 0) FSink->OnMidiSysExBytes(FSysEx, FSysExCount);
   FSysExCount = 0;
+  FSysExHandedOn = !last;
   if (last) FInSysEx = false;
+}
+
+void MidiStreamParser::DropSysEx() {
+  if (FSysExHandedOn) FSink->OnMidiSysExCut();
+  FSysExCount = 0;
+  FSysExHandedOn = false;
+  FInSysEx = false;
 }
 
 void MidiStreamParser::Feed(const uint8_t* bytes, size_t count, uint32_t timestampMs) {
@@ -36,8 +44,9 @@ void MidiStreamParser::Feed(const uint8_t* bytes, size_t count, uint32_t timesta
         }
         continue;
       }
-      // Another status ends an unterminated message.
-      FlushSysEx(true);
+      // Another status cuts the message short: without its end it is no
+      // message, and handed on it would be taken for the start of the next.
+      DropSysEx();
     }
     if (b == 0xF0) {
       FInSysEx = true;

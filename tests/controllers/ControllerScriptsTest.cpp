@@ -155,15 +155,24 @@ TEST_F(ControllerScriptsTest, FolderLoadSizesBomAndOrder) {
   EXPECT_TRUE(log.Contains("loading js script '" + program / "bom.js" + "'"));
 }
 
-TEST_F(ControllerScriptsTest, MissingTickAndNotificationAreFoundOnceAtLoad) {
+TEST_F(ControllerScriptsTest, MissingFunctionsAreNamedInOneLineAtLoad) {
   hmtest::LogCapture log;
   std::unique_ptr<CQVControllerScript> s(LoadControllerScriptText(
       std::string(kV1) + "var ticks = 0; function timerTick(id) { ticks += id; }\n"
-                         "function getFileVersion() { return ticks; }",
+                         "function getFileVersion() { return ticks; }\n"
+                         "function getSupportedMidiDeviceVID2() { return 7; }",
       "tick.js"));
   ASSERT_NE(nullptr, s);
-  EXPECT_TRUE(log.Contains("js script 'tick.js' has no notificationReceived: not called"));
-  EXPECT_FALSE(log.Contains("has no timerTick"));
+  EXPECT_EQ(7, s->FMidiVid2);
+  EXPECT_STREQ("none", s->FFriendlyName);
+  EXPECT_EQ(0, s->FType);
+  EXPECT_EQ((std::vector<std::string>{
+                "js script 'tick.js' lacks getControllerUserFriendlyName, getControllerType, "
+                "getSupportedMidiDeviceVID, getSupportedMidiDevicePID, getSupportedMidiDevicePID2, "
+                "getSupportedHidDeviceVID, getSupportedHidDevicePID, getSupportedHidDeviceVID2, "
+                "getSupportedHidDevicePID2, getSupportedHidDeviceName, getSupportedMidiSysExIdString, "
+                "getSupportedMidiDeviceNameForInput, notificationReceived: defaults used, not called"}),
+            log.Messages());
   log.Clear();
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(1, s->CallTimerTick(2));

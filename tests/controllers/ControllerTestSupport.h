@@ -1,12 +1,17 @@
 #pragma once
 // Shared by the controller slot and state table tests: scripts from text
-// that record their callbacks in a log a test reads back, a fake HID layer,
-// a clock the test moves, and the clean-up of every slot and script.
+// that record their callbacks in a log a test reads back, a fake HID layer
+// (its writes run on the device's writer thread: a test reads what was
+// written once the write has returned), a clock the test moves, and the
+// clean-up of every slot and script.
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -42,6 +47,34 @@ inline std::string TakeLog(CQVControllerScript* script) {
   return text;
 }
 
+// Holds the writes of the devices that pass it while closed, as a device
+// that stops taking reports does; a held write goes on when the gate opens
+// (or after 10 s, so that code that waits for it cannot hang a test). Any
+// thread.
+class WriteGate {
+ public:
+  void Close() {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FClosed = true;
+  }
+  void Open() {
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      FClosed = false;
+    }
+    FOpened.notify_all();
+  }
+  void Pass() {
+    std::unique_lock<std::mutex> lock(FMutex);
+    FOpened.wait_for(lock, std::chrono::seconds(10), [this] { return !FClosed; });
+  }
+
+ private:
+  std::mutex FMutex;
+  std::condition_variable FOpened;
+  bool FClosed = false;
+};
+
 // Reads the reports a test queued (or, endless, one report for ever);
 // refuses the writes of the sizes listed and records those it takes where
 // its back end keeps them (they outlive the device).
@@ -61,6 +94,7 @@ class FakeHidDevice : public platform::HidDevice {
     return int(n);
   }
   int Write(const uint8_t* bytes, size_t count) override {
+    if (FGate) FGate->Pass();
     FWriteSizes.push_back(int(count));
     if (FRefuseAll || std::find(FRefused.begin(), FRefused.end(), int(count)) != FRefused.end()) return -1;
     if (FWrites) FWrites->emplace_back(bytes, bytes + count);
@@ -79,6 +113,7 @@ class FakeHidDevice : public platform::HidDevice {
   std::vector<int> FRefused;
   bool FRefuseAll = false;
   std::vector<uint8_t> FDescriptor;
+  WriteGate* FGate = nullptr;
 };
 
 class FakeHidBackend : public platform::HidBackend {
@@ -93,6 +128,7 @@ class FakeHidBackend : public platform::HidBackend {
     device->FEndless = FEndless;
     device->FDescriptor = FDescriptor;
     device->FWrites = &FWritten[path];
+    device->FGate = &FGate;
     return device;
   }
   void Add(const std::string& path, int vid, int pid, const std::string& product = "Pad") {
@@ -111,6 +147,7 @@ class FakeHidBackend : public platform::HidBackend {
   bool FEndless = false;
   std::vector<uint8_t> FDescriptor;  // what the devices opened next declare
   std::map<std::string, std::vector<std::vector<uint8_t>>> FWritten;
+  WriteGate FGate;  // the writes of every device opened
 };
 
 inline int64_t g_fakeSeconds = 1000;

@@ -275,6 +275,7 @@ TEST_F(EngineFunctionsTest, SendMidiKeepsStatusBytesOutOfDataPositions) {
                   "sendMidi(3, 0x90, 0, 200, -1);"  // data masked to 7 bits
                   "sendMidi(0, 0x90, 0, 60, 'loud');"
                   "sendMidi(0, 0x90, 0, NaN, 1);"
+                  "sendMidi(0, 0x90, 0, 1e12, 1); sendMidi(0, 0x90, 0, 60, -Infinity);"
                   "sendMidi(0, 0x90, 0, 60);"
                   "sendMidi(-1, 0x90, 0, 60, 1); sendMidi(16, 0x90, 0, 60, 1);"
                   "sendMidi(0, 'x', 0, 60, 1);"));
@@ -282,6 +283,8 @@ TEST_F(EngineFunctionsTest, SendMidiKeepsStatusBytesOutOfDataPositions) {
   EXPECT_EQ((std::vector<std::string>{
                 "js sendMidi -- a data byte is not a number, nothing sent",
                 "js sendMidi -- a data byte is not a number, nothing sent",
+                "js sendMidi -- a data byte is out of range, nothing sent",
+                "js sendMidi -- a data byte is out of range, nothing sent",
                 "js params error -- should be: sendMidi(uniqueId,status,channel,data1,data2);"}),
             log.Messages());
 }

@@ -154,6 +154,26 @@ TEST_F(MidiInput, LongSysExArrivesInBuffersOf256AndCloseDropsAPartialOne) {
   EXPECT_TRUE(FGot.shorts.empty());
 }
 
+// A message cut short by another status byte never reaches the callback,
+// and is never glued to the one after it, short or long.
+TEST_F(MidiInput, ACutSysExIsDroppedAndTheNextArrivesAlone) {
+  CQVMidiIn in(0, &OnShort, &OnSysEx, &FGot);
+  const std::vector<uint8_t> reply = {0xF0, 0x7E, 0x00, 0x06, 0x02, 0x00, 0x20, 0x29, 0x11, 0x22, 0x01, 0xF7};
+  ASSERT_TRUE(FMidi->Play(0, {0xF0, 0x7E, 0x7F, 0x90, 0x40, 0x7F}));
+  ASSERT_TRUE(FMidi->Play(0, reply));
+  std::vector<uint8_t> longCut(300, 0x11);
+  longCut[0] = 0xF0;
+  longCut.push_back(0xB0);
+  ASSERT_TRUE(FMidi->Play(0, longCut));
+  ASSERT_TRUE(FMidi->Play(0, {7, 1}));
+  ASSERT_TRUE(FMidi->Play(0, reply));
+  ASSERT_EQ(FGot.sysEx.size(), 3u);
+  EXPECT_EQ(FGot.sysEx[0], reply);
+  EXPECT_EQ(FGot.sysEx[1].size(), 256u);  // handed on before the cut came
+  EXPECT_EQ(FGot.sysEx[2], reply);
+  EXPECT_EQ(FGot.shorts, (std::vector<std::vector<int>>{{0x90, 0, 0x40, 0x7F, 0}, {0xB0, 0, 7, 1, 0}}));
+}
+
 TEST(MidiOutput, SendsShortAndSysExAndGivesUpOnAStalledSysEx) {
   ScopedVirtualMidi midi;
   midi->AddOutput("synth");
@@ -173,14 +193,16 @@ TEST(MidiOutput, SendsShortAndSysExAndGivesUpOnAStalledSysEx) {
   hmtest::LogCapture log;
   std::vector<uint8_t> big(2000, 0x01);
   for (const int count : {10, 2000}) {
+    CQVMidiOut fresh(0);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(out.SendSysEx(big.data(), count));
+    EXPECT_FALSE(fresh.SendSysEx(big.data(), count));
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(took, std::chrono::milliseconds(std::min(count * 5, CQVMidiOut::kMaxSysExWaitMs)));
     EXPECT_LT(took, std::chrono::milliseconds(CQVMidiOut::kMaxSysExWaitMs + 2000));
   }
   EXPECT_TRUE(log.Contains("sending sysex: out of time."));
   EXPECT_EQ(midi->Sent(0), expected);
+  midi->SetSysExDelayMs(0);
   out.Close();
   out.SendShort(0x90, 1, 1);  // closed: nothing
   EXPECT_EQ(midi->Sent(0), expected);
@@ -188,6 +210,37 @@ TEST(MidiOutput, SendsShortAndSysExAndGivesUpOnAStalledSysEx) {
 
   CQVMidiOut missing(3);
   EXPECT_FALSE(missing.IsOpen());
+}
+
+// A receiver that takes nothing: the first send waits its limit, the port
+// counts as stalled and later sends are dropped at once, with one line; the
+// first send that goes through ends the stall.
+TEST(MidiOutput, AStalledOutputDropsWithoutWaitingUntilItTakesMessagesAgain) {
+  ScopedVirtualMidi midi;
+  midi->AddOutput("synth");
+  EnumerateMidiDevices(1);
+  CQVMidiOut out(0);
+  hmtest::LogCapture log;
+  midi->SetOutputsStalled(true);
+  auto start = std::chrono::steady_clock::now();
+  out.SendShort(0x90, 60, 127);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(CQVMidiOut::kShortWaitMs));
+  EXPECT_TRUE(out.IsStalled());
+  const std::vector<uint8_t> sysEx = {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
+  start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 100; ++i) out.SendShort(0x90, 60, 127);
+  EXPECT_FALSE(out.SendSysEx(sysEx.data(), int(sysEx.size())));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(CQVMidiOut::kShortWaitMs * 10))
+      << "a hundred and one sends, none waiting its limit";
+  midi->SetOutputsStalled(false);
+  out.SendShort(0x80, 60, 0);
+  EXPECT_FALSE(out.IsStalled());
+  EXPECT_EQ(midi->Sent(0), (std::vector<uint8_t>{0x80, 60, 0}));
+  EXPECT_EQ((std::vector<std::string>{
+                "MIDI output 'synth' takes no messages: they are dropped until it takes one again",
+                "MIDI output 'synth' takes messages again, 102 dropped while it did not"}),
+            log.Messages());
+  FreeMidiDeviceLists();
 }
 
 }  // namespace

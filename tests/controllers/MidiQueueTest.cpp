@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -165,3 +168,53 @@ TEST_F(MidiQueueFromDevices, FloodAboveTheRingIsDroppedCountedAndLoggedOnDrain) 
 }
 
 }  // namespace
+
+// The push publishes its message and then reads the pending flag; the drain
+// clears the flag and then reads the queue. Each round runs the two halves
+// at the same moment on two threads, starting with a drain pending: unless
+// each side's write is ordered before its read, the push can see the old
+// flag (and post nothing) while the drain sees no message, which is then
+// stranded until the next message arrives.
+TEST_F(MidiQueue, APushOverlappingTheDrainIsNeverStranded) {
+  constexpr int kRounds = 200000;
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  std::atomic<int> round{-1};
+  std::atomic<int> done{0};
+  std::atomic<bool> quit{false};
+  auto waitFor = [&quit](const std::atomic<int>& value, int wanted) {
+    for (int spins = 0; value.load(std::memory_order_acquire) != wanted; ++spins) {
+      if (quit.load(std::memory_order_relaxed)) return false;
+      if (spins > 1000) std::this_thread::yield();
+    }
+    return true;
+  };
+  std::thread drain([&] {
+    for (int r = 0; r < kRounds && waitFor(round, r); ++r) {
+      ProcessMidiQueue();
+      done.fetch_add(1, std::memory_order_acq_rel);
+    }
+  });
+  int stranded = 0;
+  int rounds = 0;
+  for (; rounds < kRounds && std::chrono::steady_clock::now() < limit; ++rounds) {
+    g_midiQueuePending.store(1);  // a drain is on its way
+    const int posts = FWindow.FMidiPosts.load();
+    const size_t delivered = g_delivered.size();
+    done.store(0, std::memory_order_release);
+    round.store(rounds, std::memory_order_release);
+    PushMidiQueueMessage(nullptr, 0x90, 0, rounds & 0x7F, 1, rounds);
+    while (done.load(std::memory_order_acquire) != 1) {
+    }
+    // Left in the queue with no drain to come: stranded.
+    if (g_delivered.size() == delivered && FWindow.FMidiPosts.load() == posts && g_midiQueuePending.load() == 0)
+      ++stranded;
+    TMIDIQueueMessage m;
+    while (PopMidiQueueMessage(&m)) {
+    }
+  }
+  quit.store(true);
+  round.store(kRounds);
+  drain.join();
+  std::printf("%d of %d overlapping pushes stranded\n", stranded, rounds);
+  EXPECT_EQ(stranded, 0);
+}

@@ -33,7 +33,7 @@ void ToIntNative(QVScriptCall& call) { call.ReturnInt(call.Int(0, -1)); }
 class ScriptEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FEngine = QVScriptEngine::Create(kScriptHeapLimitBytes);
+    FEngine = QVScriptEngine::Create(kScriptHeapLimitBytes, kScriptMemoryLimitBytes);
     ASSERT_NE(nullptr, FEngine);
   }
   std::unique_ptr<QVScriptGlobal> Global(const char* text, const char* fileName = "t.js") {
@@ -119,6 +119,79 @@ TEST_F(ScriptEngineTest, EndlessLoopIsStoppedByTheBudget) {
   const char* loop = "while (true) {}";
   EXPECT_FALSE(g->Evaluate(loop, std::strlen(loop), "spin.js", 100));
   EXPECT_EQ(3, CallInt(*g, "ok"));
+}
+
+// Calls the script's function named by its argument, as a native that
+// notifies a script does; counts the calls it made.
+void CallBack(QVScriptCall& call) {
+  auto* calls = static_cast<int*>(call.UserData());
+  for (int i = 0; i < 3; ++i) {
+    ++*calls;
+    call.Global().Call(call.Text(0).c_str(), nullptr, 0, nullptr, 100);
+  }
+}
+
+TEST_F(ScriptEngineTest, NestedCallsRunOnTheirCallersBudget) {
+  hmtest::LogCapture log;
+  int calls = 0;
+  auto g = FEngine->CreateGlobal();
+  ASSERT_TRUE(g && g->DefineNative("callBack", &CallBack, 1, &calls));
+  const char* text =
+      "var entered = 0;\n"
+      "function spin() { ++entered; for (;;) {} }\n"
+      "function quick() { ++entered; }\n"
+      "function outer(name) { callBack(name); for (;;) {} }\n"
+      "function count() { return entered; }\n";
+  ASSERT_TRUE(g->Evaluate(text, std::strlen(text), "nest.js", 500));
+  const struct {
+    const char* inner;
+    int entered;  // nested calls that ran
+  } cases[] = {{"spin", 1}, {"quick", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.inner);
+    log.Clear();
+    calls = 0;
+    ASSERT_TRUE(g->Evaluate("entered = 0;", 12, "nest.js", 500));
+    const QVScriptArg arg = QVScriptArg::Text(c.inner);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(g->Call("outer", &arg, 1, nullptr, 100));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(QVScriptStop::kBudget, g->LastStop());
+    // The first nested call spends the rest of the outer budget; the
+    // others are refused without running, and the outer call ends.
+    EXPECT_LT(took, std::chrono::milliseconds(100 + 100));
+    EXPECT_EQ(3, calls);
+    EXPECT_EQ(c.entered, CallInt(*g, "count"));
+    EXPECT_EQ((std::vector<std::string>{"JS: nest.js:0:'outer' stopped after its time budget of 100 ms"}),
+              log.Messages());
+  }
+  EXPECT_FALSE(FEngine->InCall());
+}
+
+TEST_F(ScriptEngineTest, AGlobalOverItsMemoryBoundIsStoppedInsideTheCallAndRefusedAfter) {
+  hmtest::LogCapture log;
+  auto other = Global("function ok() { return 2; }");
+  ASSERT_TRUE(other);
+  EXPECT_EQ(uint64_t(kScriptMemoryLimitBytes), other->MemoryLimitBytes());
+  EXPECT_LT(other->MemoryBytes(), other->MemoryLimitBytes() / 16) << "a small script is far below the bound";
+  // Each call would hold GiBs if it ran to its end (100,000 buffers of
+  // 256 KiB, or 2,000,000 small objects): it is stopped near the bound, in
+  // the call itself.
+  for (const char* hoard : {"new Uint8Array(256 * 1024)", "{ n: i, s: 'x' + i }"}) {
+    SCOPED_TRACE(hoard);
+    const std::string text = std::string("var keep = [];\nfunction ok() { return 1; }\n") +
+                             "function hoard() { for (var i = 0; i < 2000000; ++i) keep.push(" + hoard + "); }\n";
+    auto g = Global(text.c_str(), "hoard.js");
+    ASSERT_TRUE(g);
+    EXPECT_FALSE(g->Call("hoard", nullptr, 0, nullptr, 60000));
+    EXPECT_EQ(QVScriptStop::kMemory, g->LastStop());
+    EXPECT_TRUE(g->OverMemoryLimit());
+    EXPECT_LT(g->MemoryBytes(), 4 * g->MemoryLimitBytes());
+    EXPECT_TRUE(log.Messages().empty()) << "the owner tells";
+    EXPECT_EQ(-999, CallInt(*g, "ok")) << "refused from now on";
+    EXPECT_EQ(QVScriptStop::kMemory, g->LastStop());
+    EXPECT_EQ(2, CallInt(*other, "ok"));
+  }
 }
 
 void Echo(QVScriptCall& call) {

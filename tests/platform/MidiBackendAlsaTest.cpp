@@ -63,7 +63,7 @@ TEST(MidiBackendAlsa, ListsReadsAndWritesASequencerPort) {
 
   auto output = backend->OpenOutput(out);
   ASSERT_NE(output, nullptr);
-  EXPECT_TRUE(output->SendShort(0x7F3090));
+  EXPECT_TRUE(output->SendShort(0x7F3090, 20));
   const uint8_t sysEx[] = {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
   EXPECT_TRUE(output->SendSysEx(sysEx, sizeof(sysEx), 100));
   snd_seq_event_t* got = nullptr;

@@ -15,6 +15,7 @@
 #include "controllers/MidiQueue.h"
 #include "platform/MidiBackendVirtual.h"
 #include "skin/loading/QVMainWindow.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -86,6 +87,31 @@ TEST_F(MidiProgramTest, ANotePlayedOnAPortReachesTheDrainOnTheGuiThread) {
   TMIDIQueueMessage left;
   while (PopMidiQueueMessage(&left)) {
   }
+}
+
+// A device whose identity reply follows a system-exclusive message cut
+// short by a note: the cut message is dropped, the reply arrives alone and
+// binds the script that names the device's identity.
+TEST_F(MidiProgramTest, AnIdentityReplyAfterACutMessageBindsItsScript) {
+  FMidi.AddInput("hm synth");
+  FMidi.AddOutput("hm synth");
+  hmtest::TempFolder::WriteFile(FHome / "Documents/Vorlentix7/Controllers/synth.js",
+                                "function getLanguageVersion() { return 1; }\n"
+                                "function getSupportedMidiSysExIdString() { return '00202911'; }\n"
+                                "function controllerInit(id) { debug('synth ready ' + id); }\n");
+  hmtest::LogCapture log;
+  ASSERT_NE(StartApplication(), nullptr);
+  const int input = FindMidiInput("hm synth");
+  ASSERT_GE(input, 0);
+  ASSERT_TRUE(RunUntil([&] { return log.Contains("sysex id request sent"); }, 10s));
+  std::thread device([&] {
+    FMidi.Play(input, {0xF0, 0x7E, 0x7F, 0x90, 0x40, 0x7F});
+    FMidi.Play(input, {0xF0, 0x7E, 0x00, 0x06, 0x02, 0x00, 0x20, 0x29, 0x11, 0x22, 0x01, 0xF7});
+  });
+  device.join();
+  ASSERT_TRUE(RunUntil([&] { return log.Contains("js debug 'synth ready"); }, 10s));
+  EXPECT_TRUE(log.Contains("SysEx ID (size:12) '0020291122', full '002029112201F7'"));
+  EXPECT_TRUE(log.Contains("matched to script 'none' [using sysex id]"));
 }
 
 }  // namespace
