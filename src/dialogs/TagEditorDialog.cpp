@@ -133,24 +133,24 @@ bool IsTagNumberText(const wxString& text) {
   return true;
 }
 
-bool ApplyTagEdits(const TTagEditorRow& edited, int keyChoice, int keyAtOpening, TTagEditorRow& row) {
-  bool changed = false;
-  auto take = [&changed](const wxString& text, wxString& column, bool numeric) {
+unsigned ApplyTagEdits(const TTagEditorRow& edited, int keyChoice, int keyAtOpening, TTagEditorRow& row) {
+  unsigned changed = 0;
+  auto take = [&changed](const wxString& text, wxString& column, bool numeric, unsigned bit) {
     if (text == column) return;
     if (numeric && !IsTagNumberText(text)) return;
     column = text;
-    changed = true;
+    changed |= bit;
   };
-  take(edited.title, row.title, false);
-  take(edited.artist, row.artist, false);
-  take(edited.album, row.album, false);
-  take(edited.track, row.track, true);
-  take(edited.year, row.year, true);
-  take(edited.genre, row.genre, false);
-  take(edited.comment, row.comment, false);
+  take(edited.title, row.title, false, kTagEditTitle);
+  take(edited.artist, row.artist, false, kTagEditArtist);
+  take(edited.album, row.album, false, kTagEditAlbum);
+  take(edited.track, row.track, true, kTagEditTrack);
+  take(edited.year, row.year, true, kTagEditYear);
+  take(edited.genre, row.genre, false, kTagEditGenre);
+  take(edited.comment, row.comment, false, kTagEditComment);
   if (keyChoice != keyAtOpening && keyChoice >= 0 && keyChoice < kTagKeyEntryCount) {
     row.key = TagKeyEntries[keyChoice];
-    changed = true;
+    changed |= kTagEditKey;
   }
   return changed;
 }
@@ -201,7 +201,8 @@ void RunTagEditorDialog(int, int, int) {
   edited.genre = FieldText(&dialog, kTagGenreId);
   edited.comment = FieldText(&dialog, kTagCommentId);
   const int keyChoice = keyList ? keyList->GetSelection() : keyAtOpening;
-  if (!ApplyTagEdits(edited, keyChoice, keyAtOpening, row)) return;
+  const unsigned changed = ApplyTagEdits(edited, keyChoice, keyAtOpening, row);
+  if (!changed) return;
 
   if (!wxFileName::FileExists(row.path)) {
     ShowSavingError(row.path);
@@ -210,7 +211,9 @@ void RunTagEditorDialog(int, int, int) {
   StoreKeyInSongDatabase(row);
   // ".MP3" is as much an MP3 as ".mp3".
   if (wxFileName(row.path).GetExt().IsSameAs("mp3", false)) {
-    if (!g_services.saveMp3Tags || !g_services.saveMp3Tags(row)) {
+    // Only what the user changed: a text the row never read (a row built
+    // from the file name) must not replace the file's own.
+    if (!g_services.saveMp3Tags || !g_services.saveMp3Tags(row, changed)) {
       ShowSavingError(row.path);
       return;
     }
