@@ -5,12 +5,10 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <taglib/attachedpictureframe.h>
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2header.h>
 #include <taglib/mpegfile.h>
 #include <taglib/tag.h>
-#include <taglib/textidentificationframe.h>
 
 #include <algorithm>
 #include <ctime>
@@ -113,23 +111,6 @@ TEST(SongTagSaving, RefusalsLeaveTheFileAsItWas) {
 
 namespace {
 
-// The fields a save writes, as a reader of the whole file sees them.
-constexpr int kTagFields[] = {kColumnTitle, kColumnArtist, kColumnGenre, kColumnComment,
-                              kColumnAlbum, kColumnTrack,  kColumnYear};
-
-std::vector<std::string> StoredFields(const std::string& path) {
-  SongTagInfo tags;
-  EXPECT_EQ(tags.Open(Wx(path), 1, 0), 1);
-  std::vector<std::string> fields;
-  for (int field : kTagFields) {
-    wxString text;
-    tags.ReadStoredField(field, text);
-    fields.push_back(Utf8(text));
-  }
-  tags.Close();
-  return fields;
-}
-
 // Everything else a save could touch: which kinds of tag the file has, its
 // ID3v2 version, every ID3v2 frame but those of one field, and every ID3v1
 // field but that one.
@@ -186,61 +167,9 @@ TTagLayout Layout(const std::string& path, int exceptField) {
                                   v1->album().to8Bit(true),   std::to_string(v1->track()),
                                   std::to_string(v1->year())};
     for (int i = 0; i < 7; ++i)
-      if (kTagFields[i] != exceptField) layout.v1Fields.push_back(values[i]);
+      if (hmtest::kSavedTagFields[i] != exceptField) layout.v1Fields.push_back(values[i]);
   }
   return layout;
-}
-
-enum TagKinds { kId3v2Only, kId3v1Only, kBoth };
-
-// A song tagged the way other programs leave them: ID3v2.3 with a picture, a
-// key, a user text, the normalisation comment before the user's; or ID3v1
-// alone; or both.
-std::string WriteTaggedSong(const std::string& path, TagKinds kinds) {
-  hmtest::WriteSilentMp3(path);
-  TagLib::MPEG::File file(path.c_str());
-  if (kinds != kId3v2Only) {
-    TagLib::ID3v1::Tag* v1 = file.ID3v1Tag(true);
-    v1->setTitle("Edit Me");
-    v1->setArtist("The Artist");
-    v1->setAlbum("The Album");
-    v1->setComment("old comment");
-    v1->setGenre("Jazz");
-    v1->setYear(1999);
-    v1->setTrack(4);
-  }
-  if (kinds != kId3v1Only) {
-    TagLib::ID3v2::Tag* v2 = file.ID3v2Tag(true);
-    auto* normalisation = new TagLib::ID3v2::CommentsFrame(TagLib::String::Latin1);
-    normalisation->setDescription("iTunNORM");
-    normalisation->setText(" 0000044E 00000401");
-    v2->addFrame(normalisation);
-    v2->setTitle("Edit Me");
-    v2->setArtist(TagLib::String("The Ärtist", TagLib::String::UTF8));
-    v2->setAlbum("The Album");
-    auto* comment = new TagLib::ID3v2::CommentsFrame(TagLib::String::Latin1);
-    comment->setText("old comment");
-    v2->addFrame(comment);
-    v2->setGenre("Jazz");
-    v2->setYear(1999);
-    v2->setTrack(4);
-    auto* key = new TagLib::ID3v2::TextIdentificationFrame("TKEY", TagLib::String::Latin1);
-    key->setText("8A");
-    v2->addFrame(key);
-    auto* user = new TagLib::ID3v2::UserTextIdentificationFrame(TagLib::String::Latin1);
-    user->setDescription("MOOD");
-    user->setText("calm");
-    v2->addFrame(user);
-    auto* picture = new TagLib::ID3v2::AttachedPictureFrame;
-    picture->setMimeType("image/png");
-    picture->setPicture(TagLib::ByteVector("\x89PNG picture bytes", 18));
-    v2->addFrame(picture);
-  }
-  const int saved = kinds == kId3v2Only   ? TagLib::MPEG::File::ID3v2
-                    : kinds == kId3v1Only ? TagLib::MPEG::File::ID3v1
-                                          : TagLib::MPEG::File::ID3v1 | TagLib::MPEG::File::ID3v2;
-  EXPECT_TRUE(file.save(saved, TagLib::File::StripOthers, TagLib::ID3v2::v3));
-  return path;
 }
 
 void SetAge(const std::string& path, int seconds) {
@@ -259,12 +188,12 @@ TEST(SongTagSaving, AnEditWritesItsFieldAndLeavesEveryOtherTagAsItWas) {
     int field;
     const char* text;
   } edits[] = {{"year", kColumnYear, "2001"}, {"comment", kColumnComment, "new words"}, {"title", kColumnTitle, ""}};
-  for (TagKinds kinds : {kId3v2Only, kId3v1Only, kBoth}) {
+  for (hmtest::TagKinds kinds : {hmtest::kId3v2Only, hmtest::kId3v1Only, hmtest::kBoth}) {
     for (const auto& edit : edits) {
       SCOPED_TRACE(std::string(edit.what) + " in tag kinds " + std::to_string(kinds));
       hmtest::TempFolder folder;
-      const std::string path = WriteTaggedSong(folder / "edit me.mp3", kinds);
-      std::vector<std::string> expected = StoredFields(path);
+      const std::string path = hmtest::WriteTaggedSong(folder / "edit me.mp3", kinds);
+      std::vector<std::string> expected = hmtest::StoredTagTexts(path);
       const TTagLayout layout = Layout(path, edit.field);
       wxString columns[kListColumnCount];
       columns[kColumnTitle] = "edit me";  // what a row without tags shows
@@ -273,10 +202,10 @@ TEST(SongTagSaving, AnEditWritesItsFieldAndLeavesEveryOtherTagAsItWas) {
       ASSERT_EQ(SaveMp3TagsSafely(Wx(path), columns, ColumnBit(edit.field)), 1);
 
       for (size_t i = 0; i < expected.size(); ++i)
-        if (kTagFields[i] == edit.field) expected[i] = edit.text;
-      EXPECT_EQ(StoredFields(path), expected);
+        if (hmtest::kSavedTagFields[i] == edit.field) expected[i] = edit.text;
+      EXPECT_EQ(hmtest::StoredTagTexts(path), expected);
       TTagLayout after = Layout(path, edit.field);
-      if (kinds == kId3v1Only) {
+      if (kinds == hmtest::kId3v1Only) {
         // Gains an ID3v2 tag holding the same texts (only it holds long ones whole).
         EXPECT_TRUE(after.v2);
         after.v2 = false;
@@ -289,7 +218,7 @@ TEST(SongTagSaving, AnEditWritesItsFieldAndLeavesEveryOtherTagAsItWas) {
 
   // Nothing that differs from the file: the file is not even rewritten.
   hmtest::TempFolder folder;
-  const std::string path = WriteTaggedSong(folder / "same.mp3", kBoth);
+  const std::string path = hmtest::WriteTaggedSong(folder / "same.mp3", hmtest::kBoth);
   const std::string before = hmtest::TempFolder::ReadFile(path);
   wxString columns[kListColumnCount];
   columns[kColumnYear] = "1999";
@@ -305,9 +234,9 @@ TEST(SongTagSaving, LongTextsAreStoredWhole) {
   const wxString longComment = wxString::FromUTF8(comment).Left(10000);
   ASSERT_EQ(longComment.length(), 10000u);
   const wxString longTitle(wxUniChar('t'), 10000);
-  for (TagKinds kinds : {kId3v2Only, kId3v1Only}) {
+  for (hmtest::TagKinds kinds : {hmtest::kId3v2Only, hmtest::kId3v1Only}) {
     hmtest::TempFolder folder;
-    const std::string path = WriteTaggedSong(folder / "long.mp3", kinds);
+    const std::string path = hmtest::WriteTaggedSong(folder / "long.mp3", kinds);
     wxString columns[kListColumnCount];
     columns[kColumnComment] = longComment;
     columns[kColumnTitle] = longTitle;
@@ -327,7 +256,7 @@ TEST(SongTagSaving, LongTextsAreStoredWhole) {
 // again or its folder is next read; nothing else that merely looks alike.
 TEST(SongTagSaving, CopiesLeftBehindGoOnTheNextSaveOrScan) {
   hmtest::TempFolder folder;
-  const std::string song = WriteTaggedSong(folder / "song.mp3", kId3v2Only);
+  const std::string song = hmtest::WriteTaggedSong(folder / "song.mp3", hmtest::kId3v2Only);
   hmtest::WriteSilentMp3(folder / "other.mp3");
   const int kOld = kStaleTagEditCopySeconds + 60;
   const struct {
