@@ -164,7 +164,6 @@ void RunTagEditorDialog(int, int, int) {
   CCatchEventsDialog dialog(mainWindow, wxID_ANY, GetLanguageTextByName("txt_taginfo"), wxDefaultPosition,
                             wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
   BuildSongInfoLayout(&dialog, true, true);
-  dialog.CentreOnParent(wxBOTH);
   RelabelBox(g_fileNameBox, "txt_tag_filename");
   RelabelBox(g_tagInfoBox, "txt_taginfo");
   static const struct {
@@ -176,6 +175,8 @@ void RunTagEditorDialog(int, int, int) {
                  {kTagGenreLabelId, "txt_tag_genre"},   {kTagCommentLabelId, "txt_tag_comment"},
                  {wxID_OK, "txt_update"},               {wxID_CANCEL, "txt_cancel"}};
   for (const auto& label : kLabels) SetLabel(&dialog, label.id, label.text);
+  FitControlsToTexts(&dialog);
+  dialog.CentreOnParent(wxBOTH);
 
   SetFieldText(&dialog, kTagPathId, row.path);
   SetFieldText(&dialog, kTagTitleId, row.title);

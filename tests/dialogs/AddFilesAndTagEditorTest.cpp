@@ -248,6 +248,7 @@ TEST_F(AddFiles, GreetingDependsOnWhereItOpensAndTheStartupOfferCanBeSwitchedOff
   wxString greeting;
   g_answer = [&greeting](wxDialog& dialog) {
     greeting = dialog.FindWindow(kAddGreetingId)->GetLabel();
+    greeting.Replace("\n", " ");  // it wraps over as many lines as it needs
     EXPECT_EQ(dialog.GetDefaultItem(), dialog.FindWindow(kAddFolderButtonId));  // Enter adds a folder
     EXPECT_EQ(dialog.FindWindow(kImportITunesButtonId)->GetLabel(), GetLanguageTextByName("txt_import_itunes"));
     return wxID_CANCEL;  // the close box: nothing is added

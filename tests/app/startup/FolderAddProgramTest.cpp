@@ -21,6 +21,7 @@
 #include "library/QVScanProgressWindow.h"
 #include "library/TQVListElement.h"
 #include "skin/controls/CQVButton.h"
+#include "support/ClippedTexts.h"
 
 namespace {
 
@@ -95,6 +96,7 @@ TEST_F(FolderAddProgramTest, ALoopingFolderAddsEachSongOnceAndALongAddCanBeStopp
   ASSERT_TRUE(RunUntil([&] { return browser->GetScanWindow() != nullptr; }, 30s));
   QVScanProgressWindow* window = browser->GetScanWindow();
   EXPECT_TRUE(window->IsShown());
+  EXPECT_TRUE(hmtest::FindClippedTexts(window).empty()) << ::testing::PrintToString(hmtest::FindClippedTexts(window));
   auto* stop = wxDynamicCast(window->FindWindow(wxID_CANCEL), wxButton);
   ASSERT_NE(stop, nullptr);
   wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
