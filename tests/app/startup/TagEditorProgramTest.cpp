@@ -192,8 +192,9 @@ TEST_F(TagEditorProgramTest, FoldersViewEditsKeepTheTagsTheRowNeverRead) {
   }
 
   // A comment far longer than the field shows is stored whole.
-  const wxString comment = wxString::FromUTF8("Жж words, ") + wxString(wxUniChar('w'), 9990);
-  ASSERT_EQ(comment.length(), 10000u);
+  wxString comment;  // words, as a user writes them
+  while (comment.length() < 10000) comment += wxString::FromUTF8("\u0416\u0436\u0418\u0438\u041a words, ");
+  comment.Truncate(10000);
   g_typing = [&comment](wxDialog& dialog) { Type(dialog, kTagCommentId, comment); };
   PressAndRelease(edit);
   EXPECT_EQ(g_tagDialogs, 3);
