@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   columns[kColumnTitle] = "Title";
   columns[kColumnTrack] = "12";
-  if (SaveMp3TagsSafely(wxPath, columns) == 0) {
+  if (SaveMp3TagsSafely(wxPath, columns, ColumnBit(kColumnTitle) | ColumnBit(kColumnTrack)) == 0) {
     const std::string after = ReadBytes(path);
     if (after.size() != size || (size > 0 && after.compare(0, size, reinterpret_cast<const char*>(data), size) != 0))
       std::abort();

@@ -8,7 +8,12 @@
 //   of the same file without a tree (the reader streams), every element
 //   handed to a handler that does nothing. Counters "save_s" (a save that
 //   writes the file) and "unchanged_save_s" (a second save, which finds the
-//   file already holding the same bytes and leaves it).
+//   file already holding the same bytes and leaves it);
+// - adding, with its sub-folders, a folder that reaches the same 5,000 MP3s
+//   through links and holds links back to itself, to its parent and to an
+//   absolute ancestor, against adding the 5,000 MP3s' folder alone. Counters
+//   "rows" (each song once), "x_floor" and "rss_mb" (resident memory the add
+//   left in use, the list's rows included).
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <taglib/id3v2tag.h>
@@ -122,6 +127,67 @@ void BM_AddFolder(benchmark::State& state) {
   Report(state, seconds, floorSeconds, rounds);
 }
 BENCHMARK(BM_AddFolder)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+long ResidentKilobytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+// WorkFolder()/loop: "songs" and "again" lead to the MP3s' folder, "self" to
+// loop itself, "up" to its parent and "deeper/top" to loop by its absolute
+// path.
+const std::filesystem::path& LoopingFolder() {
+  static const std::filesystem::path folder = [] {
+    const std::filesystem::path loop = WorkFolder() / "loop";
+    std::filesystem::create_directories(loop / "deeper");
+    std::filesystem::create_directory_symlink(MusicFolder(), loop / "songs");
+    std::filesystem::create_directory_symlink(MusicFolder(), loop / "again");
+    std::filesystem::create_directory_symlink(".", loop / "self");
+    std::filesystem::create_directory_symlink("..", loop / "up");
+    std::filesystem::create_directory_symlink(loop, loop / "deeper" / "top");
+    return loop;
+  }();
+  return folder;
+}
+
+void BM_AddLoopingFolder(benchmark::State& state) {
+  const std::string loop = LoopingFolder().string();
+  const std::string music = MusicFolder().string();
+  LoadSongDatabase(wxString::FromUTF8((WorkFolder() / "no-db.zrx").string()));
+  double seconds = 0, floorSeconds = 0, residentMb = 0;
+  int rounds = 0, rows = 0;
+  for (auto _ : state) {
+    ClearSongDatabase();
+    malloc_trim(0);
+    const long before = ResidentKilobytes();
+    {
+      CQVAbstractList list;
+      double t = ThreadSeconds();
+      list.ScanFolder(wxString::FromUTF8(loop), 1, 1);
+      list.CollectLoaderResults();
+      seconds += ThreadSeconds() - t;
+      rows = list.GetCount();
+      residentMb += static_cast<double>(ResidentKilobytes() - before) / 1024.0;
+    }
+    if (rows != kFiles) state.SkipWithError("not each song once");
+
+    ClearSongDatabase();
+    malloc_trim(0);
+    CQVAbstractList flat;
+    const double t = ThreadSeconds();
+    flat.ScanFolder(wxString::FromUTF8(music), 0, 1);
+    flat.CollectLoaderResults();
+    floorSeconds += ThreadSeconds() - t;
+    ++rounds;
+  }
+  Report(state, seconds, floorSeconds, rounds);
+  state.counters["rows"] = rows;
+  state.counters["rss_mb"] = residentMb / rounds;
+}
+BENCHMARK(BM_AddLoopingFolder)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 CQVAbstractList& BigList() {
   static CQVAbstractList* list = [] {

@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr int kGreetingWidth = 480;
+
 TAddFilesServices g_services;
 
 void SetLabel(wxWindow* dialog, int id, const char* text) {
@@ -68,7 +70,8 @@ void CEventsAddDialog::OnLoadList(wxCommandEvent&) {
 wxSizer* BuildAddFilesLayout(wxWindow* parent, bool fit, bool setSizer) {
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(new wxStaticText(parent, kAddGreetingId, wxGetTranslation("Add files\nThis may take some time"),
-                            wxDefaultPosition, wxSize(480, -1), wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE),
+                            wxDefaultPosition, wxSize(kGreetingWidth, -1),
+                            wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE),
            0, wxALL, 10);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   row->Add(new wxButton(parent, kAddFilesButtonId, wxGetTranslation("Add files")), 0, wxALL, 5);
@@ -99,7 +102,12 @@ void RunAddFilesDialog(int, int userData, int deck) {
   SetLabel(&dialog, kAddFolderButtonId, "txt_add_folder");
   SetLabel(&dialog, kImportITunesButtonId, "txt_import_itunes");
   SetLabel(&dialog, kLoadListButtonId, "txt_import_list");
-  if (wxWindow* greeting = dialog.FindWindow(kAddGreetingId)) greeting->SetLabel(AddFilesGreeting(userData));
+  if (auto* greeting = wxDynamicCast(dialog.FindWindow(kAddGreetingId), wxStaticText)) {
+    // A greeting longer than its line goes on over more lines.
+    greeting->SetLabel(AddFilesGreeting(userData));
+    greeting->Wrap(kGreetingWidth);
+  }
+  FitControlsToTexts(&dialog);
   dialog.CentreOnParent(wxBOTH);
   RunDialogModal(dialog);
 }

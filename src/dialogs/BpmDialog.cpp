@@ -10,6 +10,7 @@
 #include "common/CNumbers.h"
 #include "skin/vocabulary/LanguageVocabulary.h"
 #include "dialogs/CCatchEventsDialog.h"
+#include "dialogs/LayoutSizers.h"
 #include "skin/windows/MainWindowLookup.h"
 #include "skin/windows/StandardDialogs.h"
 
@@ -63,7 +64,8 @@ void OnDeckEditBpmClick(int, int, int deck) {
     field->ChangeValue(shown);
   }
   LocalizeDialogButtons(dialog);
-  dialog->GetSizer()->SetSizeHints(dialog);
+  // The field shows the longest tempo it takes (six characters) whole.
+  FitControlsToTexts(dialog, {{dialog->FindWindow(kBpmFieldId), "000.00"}});
   g_bpmDialog = dialog;
   dialog->Show();
 }

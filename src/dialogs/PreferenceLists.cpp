@@ -126,6 +126,7 @@ void FillTimecodeTypes(wxComboBox* list) {
       "MsPinky%c Vinyl (gen.1)",      "MsPinky%c Vinyl (gen.2)",  "MsPinky%c Vinyl (gen.3)",
       "MsPinky%c Vinyl (gen.4)",      "MsPinky%c/VREL%c Glissand vinyl",
   };
+  static_assert(sizeof kEntries / sizeof kEntries[0] == kTimecodeTypeCount, "one entry a timecode type");
   const wxString tm(wxUniChar(0x2122));
   list->Clear();
   for (const char* entry : kEntries) {

@@ -28,6 +28,7 @@ void UpdateMasterFxNote(wxWindow* dialog, CQVAudioRouter* router);
 // device.
 void FillControllersList(wxListBox* list);
 // The eight timecode engines, in setting order.
+constexpr int kTimecodeTypeCount = 8;
 void FillTimecodeTypes(wxComboBox* list);
 // The default of "AudioDevice" (hasDevice) or "AudioDevice2", UTF-8 into
 // out (size bytes).

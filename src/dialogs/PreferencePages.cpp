@@ -131,6 +131,21 @@ wxSizer* RoutingGroup(wxWindow* parent, const char* title, const TRoutingRow* ro
 
 }  // namespace
 
+bool GetPreferenceSliderRange(int sliderId, int* minimum, int* maximum) {
+  if (sliderId == kPrefLatencySliderId) {
+    *minimum = kPrefLatencyMinMs;
+    *maximum = kPrefLatencyMaxMs;
+    return true;
+  }
+  for (const TSliderRow& row : kSliderRows) {
+    if (row.sliderId != sliderId) continue;
+    *minimum = row.minimum;
+    *maximum = row.maximum;
+    return true;
+  }
+  return false;
+}
+
 wxSizer* BuildPreferencesNotebook(wxWindow* parent, bool fit, bool setSizer) {
   auto* top = new wxBoxSizer(wxVERTICAL);
   auto* notebook = new wxNotebook(parent, kPrefNotebookId, wxDefaultPosition, wxDefaultSize, 0, "notebook");
@@ -188,7 +203,8 @@ wxSizer* BuildAudioPageLayout(wxWindow* parent, bool fit, bool setSizer) {
               kBorder);
   device->Add(Label(parent, kPrefLatencyLabelId, "Latency", 60, wxALIGN_RIGHT), 0,
               wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
-  device->Add(Slider(parent, kPrefLatencySliderId, 50, 1, 90, 80), 0, wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
+  device->Add(Slider(parent, kPrefLatencySliderId, 50, kPrefLatencyMinMs, kPrefLatencyMaxMs, 80), 0,
+              wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
   device->Add(Label(parent, kPrefLatencyValueId, "78.9 ms", 43, wxALIGN_LEFT, "999.9 ms"), 0,
               wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
   device->Add(new wxButton(parent, kPrefAsioPanelId, wxGetTranslation("ASIO Panel")), 0,

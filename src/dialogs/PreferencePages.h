@@ -53,6 +53,12 @@ enum : int {
 constexpr int kPrefOutputRoutingIds[6] = {10008, 10010, 10012, 10014, 10016, 10018};
 constexpr int kPrefInputRoutingIds[5] = {10020, 10021, 10022, 10023, 10024};
 
+// The latency slider's range, in milliseconds.
+constexpr int kPrefLatencyMinMs = 1;
+constexpr int kPrefLatencyMaxMs = 90;
+// The range of a slider of the General or Audio page; false for another id.
+bool GetPreferenceSliderRange(int sliderId, int* minimum, int* maximum);
+
 wxSizer* BuildPreferencesNotebook(wxWindow* parent, bool fit, bool setSizer);
 wxSizer* BuildGeneralPageLayout(wxWindow* parent, bool fit, bool setSizer);
 wxSizer* BuildAudioPageLayout(wxWindow* parent, bool fit, bool setSizer);

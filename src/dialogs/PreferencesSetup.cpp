@@ -7,6 +7,8 @@
 #include <wx/stattext.h>
 #include <wx/tooltip.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include "audio/devices/AudioDeviceIndex.h"
 #include "audio/devices/QVAudioRouter.h"
 #include "audio/mixer/CQVAudioMixer.h"
+#include "common/DebugLog.h"
 #include "common/QVPreferences.h"
 #include "common/QVPreferencesDialog.h"
 #include "dialogs/PreferenceLists.h"
@@ -42,14 +45,23 @@ bool g_centreOnShow = true;
 
 constexpr int kNoControl = 0;
 
-// One setting: its default (int, or text when textDefault is set) and the
-// dialog control that edits it.
+// The routing lists hold what the device offers: any route a file names may
+// be there when that device is back.
+constexpr int kAnyRoute = INT_MAX;
+// Window places, as far as the window system counts.
+constexpr int kWindowFar = 32767;
+
+// One setting: its default (int, or text when textDefault is set), the
+// dialog control that edits it and, for an int without a list or slider of
+// the dialog, the values the control that sets it offers (a switch 0 and 1).
 struct TSettingRow {
   const char* key;
   int intDefault;
   const char* textDefault;  // "" for a text default computed at registration
   int controlId;
   int kind;
+  int minimum = 0;
+  int maximum = 1;
 };
 
 // In registration order: a default is set only where the file gave no value,
@@ -77,21 +89,21 @@ constexpr TSettingRow kSettings[] = {
     {"DisableCrossfaderAndVolumes", 0, nullptr, kPrefExternalMixerId, kBindCheckBox},
     {"AudioDevice", 0, "", kPrefDeviceListId, kBindComboText},
     {"AudioDevice2", 0, "", kPrefSecondDeviceListId, kBindComboText},
-    {"RoutingOutDeckA", 1, nullptr, 10008, kBindComboIndex},
-    {"RoutingOutDeckB", 1, nullptr, 10010, kBindComboIndex},
-    {"RoutingOutDeckC", 1, nullptr, 10012, kBindComboIndex},
-    {"RoutingOutDeckD", 1, nullptr, 10014, kBindComboIndex},
-    {"RoutingOutSamplerMic", 1, nullptr, 10016, kBindComboIndex},
-    {"RoutingOutHeadphones", 0, nullptr, 10018, kBindComboIndex},
-    {"RoutingOutZone2", 1, nullptr, kNoControl, 0},
-    {"RoutingOutZone3", 1, nullptr, kNoControl, 0},
-    {"RoutingOutZone4", 1, nullptr, kNoControl, 0},
-    {"RoutingOutZone5", 1, nullptr, kNoControl, 0},
-    {"RoutingInDeckA", 0, nullptr, 10020, kBindComboIndex},
-    {"RoutingInDeckB", 0, nullptr, 10021, kBindComboIndex},
-    {"RoutingInDeckC", 0, nullptr, 10022, kBindComboIndex},
-    {"RoutingInDeckD", 0, nullptr, 10023, kBindComboIndex},
-    {"RoutingInMicrophone", 0, nullptr, 10024, kBindComboIndex},
+    {"RoutingOutDeckA", 1, nullptr, 10008, kBindComboIndex, 0, kAnyRoute},
+    {"RoutingOutDeckB", 1, nullptr, 10010, kBindComboIndex, 0, kAnyRoute},
+    {"RoutingOutDeckC", 1, nullptr, 10012, kBindComboIndex, 0, kAnyRoute},
+    {"RoutingOutDeckD", 1, nullptr, 10014, kBindComboIndex, 0, kAnyRoute},
+    {"RoutingOutSamplerMic", 1, nullptr, 10016, kBindComboIndex, 0, kAnyRoute},
+    {"RoutingOutHeadphones", 0, nullptr, 10018, kBindComboIndex, 0, kAnyRoute},
+    {"RoutingOutZone2", 1, nullptr, kNoControl, 0, 0, kAnyRoute},
+    {"RoutingOutZone3", 1, nullptr, kNoControl, 0, 0, kAnyRoute},
+    {"RoutingOutZone4", 1, nullptr, kNoControl, 0, 0, kAnyRoute},
+    {"RoutingOutZone5", 1, nullptr, kNoControl, 0, 0, kAnyRoute},
+    {"RoutingInDeckA", 0, nullptr, 10020, kBindComboIndex, 0, kAnyRoute},
+    {"RoutingInDeckB", 0, nullptr, 10021, kBindComboIndex, 0, kAnyRoute},
+    {"RoutingInDeckC", 0, nullptr, 10022, kBindComboIndex, 0, kAnyRoute},
+    {"RoutingInDeckD", 0, nullptr, 10023, kBindComboIndex, 0, kAnyRoute},
+    {"RoutingInMicrophone", 0, nullptr, 10024, kBindComboIndex, 0, kAnyRoute},
     {"TimecodeType", 0, nullptr, kPrefTimecodeListId, kBindComboIndex},
     {"RemainingTime", 0, nullptr, kNoControl, 0},
     {"Random", 0, nullptr, kNoControl, 0},
@@ -99,13 +111,13 @@ constexpr TSettingRow kSettings[] = {
     {"KeyLockB", 1, nullptr, kNoControl, 0},
     {"KeyLockC", 1, nullptr, kNoControl, 0},
     {"KeyLockD", 1, nullptr, kNoControl, 0},
-    {"UserInterfaceFontAdjust", 0, nullptr, kNoControl, 0},
+    {"UserInterfaceFontAdjust", 0, nullptr, kNoControl, 0, 0, 10},  // the playlist's font steps
     {"VideoEnabled", 1, nullptr, kNoControl, 0},
     {"VideoFullScreen", 0, nullptr, kNoControl, 0},
-    {"VideoX", 16, nullptr, kNoControl, 0},
-    {"VideoY", 100, nullptr, kNoControl, 0},
-    {"VideoW", 400, nullptr, kNoControl, 0},
-    {"VideoH", 370, nullptr, kNoControl, 0},
+    {"VideoX", 16, nullptr, kNoControl, 0, -kWindowFar, kWindowFar},
+    {"VideoY", 100, nullptr, kNoControl, 0, -kWindowFar, kWindowFar},
+    {"VideoW", 400, nullptr, kNoControl, 0, 1, kWindowFar},
+    {"VideoH", 370, nullptr, kNoControl, 0, 1, kWindowFar},
     {"MidiInput%02d", 0, "none", kNoControl, 0},  // sixteen keys, 00 to 15
     {"AutoMixOn", 0, nullptr, kNoControl, 0},
     // On: two decks at full fader sum above full scale, and a card or a
@@ -117,6 +129,21 @@ const char* const kDeckOutKeys[] = {"RoutingOutDeckA", "RoutingOutDeckB", "Routi
 const char* const kDeckInKeys[] = {"RoutingInDeckA", "RoutingInDeckB", "RoutingInDeckC", "RoutingInDeckD"};
 const char* const kZoneKeys[] = {"RoutingOutZone2", "RoutingOutZone3", "RoutingOutZone4", "RoutingOutZone5"};
 const char* const kKeyLockKeys[] = {"KeyLockA", "KeyLockB", "KeyLockC", "KeyLockD"};
+
+// The values a numeric setting's control offers; false for a text setting
+// and a name the table does not hold.
+bool SettingRange(const char* key, int* minimum, int* maximum) {
+  for (const TSettingRow& row : kSettings) {
+    if (std::strcmp(row.key, key) != 0) continue;
+    if (row.textDefault) return false;
+    *minimum = row.minimum;
+    *maximum = row.maximum;
+    if (row.kind == kBindSlider) return GetPreferenceSliderRange(row.controlId, minimum, maximum);
+    if (row.controlId == kPrefTimecodeListId) *maximum = kTimecodeTypeCount - 1;
+    return true;
+  }
+  return false;
+}
 
 int IndexOf(const std::string& key, const char* const (&keys)[4]) {
   for (int i = 0; i < 4; ++i)
@@ -361,9 +388,20 @@ int LatencyToBufferFrames(int milliseconds) {
   return frames / 32 * 32;
 }
 
-int OnPreferenceChanged(QVPreferences* store, const char* name, int, int intValue, float, const char* text,
+int OnPreferenceChanged(QVPreferences* store, const char* name, int type, int intValue, float, const char* text,
                         int fromDialog) {
   if (!store || !name) return 0;
+  // A value no control offers (a file edited by hand, another version's
+  // file, a script) is taken as the nearest one that is offered; storing it
+  // runs this callback again, which applies it.
+  int minimum = 0, maximum = 0;
+  if (type == kPrefTypeInt && SettingRange(name, &minimum, &maximum) &&
+      (intValue < minimum || intValue > maximum)) {
+    const int nearest = std::clamp(intValue, minimum, maximum);
+    DebugLog("warning: setting %s=%d is outside %d to %d, %d is used", name, intValue, minimum, maximum, nearest);
+    store->SetInt(name, nearest, 0, fromDialog);
+    return 0;
+  }
   if (!fromDialog && g_preferencesDialog) g_preferencesDialog->UpdateControl(name);
   ApplySetting(store, name, intValue, text ? text : "");
   return 0;

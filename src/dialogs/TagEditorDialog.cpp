@@ -133,24 +133,24 @@ bool IsTagNumberText(const wxString& text) {
   return true;
 }
 
-bool ApplyTagEdits(const TTagEditorRow& edited, int keyChoice, int keyAtOpening, TTagEditorRow& row) {
-  bool changed = false;
-  auto take = [&changed](const wxString& text, wxString& column, bool numeric) {
+unsigned ApplyTagEdits(const TTagEditorRow& edited, int keyChoice, int keyAtOpening, TTagEditorRow& row) {
+  unsigned changed = 0;
+  auto take = [&changed](const wxString& text, wxString& column, bool numeric, unsigned bit) {
     if (text == column) return;
     if (numeric && !IsTagNumberText(text)) return;
     column = text;
-    changed = true;
+    changed |= bit;
   };
-  take(edited.title, row.title, false);
-  take(edited.artist, row.artist, false);
-  take(edited.album, row.album, false);
-  take(edited.track, row.track, true);
-  take(edited.year, row.year, true);
-  take(edited.genre, row.genre, false);
-  take(edited.comment, row.comment, false);
+  take(edited.title, row.title, false, kTagEditTitle);
+  take(edited.artist, row.artist, false, kTagEditArtist);
+  take(edited.album, row.album, false, kTagEditAlbum);
+  take(edited.track, row.track, true, kTagEditTrack);
+  take(edited.year, row.year, true, kTagEditYear);
+  take(edited.genre, row.genre, false, kTagEditGenre);
+  take(edited.comment, row.comment, false, kTagEditComment);
   if (keyChoice != keyAtOpening && keyChoice >= 0 && keyChoice < kTagKeyEntryCount) {
     row.key = TagKeyEntries[keyChoice];
-    changed = true;
+    changed |= kTagEditKey;
   }
   return changed;
 }
@@ -164,7 +164,6 @@ void RunTagEditorDialog(int, int, int) {
   CCatchEventsDialog dialog(mainWindow, wxID_ANY, GetLanguageTextByName("txt_taginfo"), wxDefaultPosition,
                             wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
   BuildSongInfoLayout(&dialog, true, true);
-  dialog.CentreOnParent(wxBOTH);
   RelabelBox(g_fileNameBox, "txt_tag_filename");
   RelabelBox(g_tagInfoBox, "txt_taginfo");
   static const struct {
@@ -176,6 +175,8 @@ void RunTagEditorDialog(int, int, int) {
                  {kTagGenreLabelId, "txt_tag_genre"},   {kTagCommentLabelId, "txt_tag_comment"},
                  {wxID_OK, "txt_update"},               {wxID_CANCEL, "txt_cancel"}};
   for (const auto& label : kLabels) SetLabel(&dialog, label.id, label.text);
+  FitControlsToTexts(&dialog);
+  dialog.CentreOnParent(wxBOTH);
 
   SetFieldText(&dialog, kTagPathId, row.path);
   SetFieldText(&dialog, kTagTitleId, row.title);
@@ -201,7 +202,8 @@ void RunTagEditorDialog(int, int, int) {
   edited.genre = FieldText(&dialog, kTagGenreId);
   edited.comment = FieldText(&dialog, kTagCommentId);
   const int keyChoice = keyList ? keyList->GetSelection() : keyAtOpening;
-  if (!ApplyTagEdits(edited, keyChoice, keyAtOpening, row)) return;
+  const unsigned changed = ApplyTagEdits(edited, keyChoice, keyAtOpening, row);
+  if (!changed) return;
 
   if (!wxFileName::FileExists(row.path)) {
     ShowSavingError(row.path);
@@ -210,7 +212,9 @@ void RunTagEditorDialog(int, int, int) {
   StoreKeyInSongDatabase(row);
   // ".MP3" is as much an MP3 as ".mp3".
   if (wxFileName(row.path).GetExt().IsSameAs("mp3", false)) {
-    if (!g_services.saveMp3Tags || !g_services.saveMp3Tags(row)) {
+    // Only what the user changed: a text the row never read (a row built
+    // from the file name) must not replace the file's own.
+    if (!g_services.saveMp3Tags || !g_services.saveMp3Tags(row, changed)) {
       ShowSavingError(row.path);
       return;
     }

@@ -37,6 +37,16 @@ struct TTagEditorRow {
   wxString path, title, artist, album, key, track, year, genre, comment;
 };
 
+// The texts of a row, as bits of a set of changed texts.
+constexpr unsigned kTagEditTitle = 1u << 0;
+constexpr unsigned kTagEditArtist = 1u << 1;
+constexpr unsigned kTagEditAlbum = 1u << 2;
+constexpr unsigned kTagEditKey = 1u << 3;
+constexpr unsigned kTagEditTrack = 1u << 4;
+constexpr unsigned kTagEditYear = 1u << 5;
+constexpr unsigned kTagEditGenre = 1u << 6;
+constexpr unsigned kTagEditComment = 1u << 7;
+
 // What the editor reaches of the playlist and the tag writer; a null entry
 // is skipped (no row to edit, nothing written).
 struct TTagEditorServices {
@@ -45,9 +55,11 @@ struct TTagEditorServices {
   int (*readCursorRow)(int* index, TTagEditorRow* row) = nullptr;
   // Puts the row back at index and repaints the playlist.
   void (*writeRow)(int index, const TTagEditorRow& row) = nullptr;
-  // Writes the row's tags into the MP3 at row.path without ever leaving it
-  // half-written; 1 on success.
-  int (*saveMp3Tags)(const TTagEditorRow& row) = nullptr;
+  // Writes the texts of changed (kTagEdit... bits) into the MP3 at row.path
+  // without ever leaving it half-written, and nothing else: the other tags
+  // of the file stay as they are (the row may not have read them). 1 on
+  // success.
+  int (*saveMp3Tags)(const TTagEditorRow& row, unsigned changed) = nullptr;
 };
 void SetTagEditorServices(const TTagEditorServices* services);
 
@@ -64,8 +76,9 @@ int FindTagKeyEntry(const wxString& key);
 // empty text counts).
 bool IsTagNumberText(const wxString& text);
 // Copies the dialog's edits into row. keyChoice is the key list's selection,
-// keyAtOpening the one it had on opening. True when anything changed.
-bool ApplyTagEdits(const TTagEditorRow& edited, int keyChoice, int keyAtOpening, TTagEditorRow& row);
+// keyAtOpening the one it had on opening. The kTagEdit... bits of the texts
+// that changed; 0 when none did.
+unsigned ApplyTagEdits(const TTagEditorRow& edited, int keyChoice, int keyAtOpening, TTagEditorRow& row);
 
 // Control callback of `list_tag_edit` (arguments ignored).
 void RunTagEditorDialog(int value, int userData, int deck);

@@ -869,6 +869,15 @@ CQVListLoader& CQVAbstractList::Loader() {
 
 void CQVAbstractList::StartLoader() { Loader().Start(); }
 
+int CQVAbstractList::IsScanningFolders(int* songs) const {
+  if (songs) *songs = 0;
+  return FLoader ? FLoader->IsScanning(songs) : 0;
+}
+
+void CQVAbstractList::StopFolderScans() {
+  if (FLoader) FLoader->StopScans();
+}
+
 void CQVAbstractList::AddFile(const wxString& path, int readTags, const wxString& singer) {
   if (readTags) {
     auto request = std::make_unique<TQVListRequest>();
@@ -898,8 +907,9 @@ void CQVAbstractList::AddFolder(const wxString& path, int recursive, int readTag
     StartLoader();
     return;
   }
-  std::vector<wxString> files;
-  if (!ListFolderForScan(path, &files, nullptr)) return;
+  std::vector<wxString> files, copies;
+  if (!ListFolderForScan(path, &files, nullptr, &copies)) return;
+  RemoveStaleTagEditCopies(copies);
   for (const wxString& file : files) AddFile(file, 0, wxString());
 }
 

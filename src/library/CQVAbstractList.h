@@ -68,7 +68,10 @@ class CQVAbstractList {
   const wxString& GetImageFile() const { return FImageFile; }
   int SetUserTags(int a, int b);
   int GetUserTag(int which) const { return FUserTags[which & 1]; }
+  // The list's tag reader, shared with its loader: whoever uses it holds
+  // GetTagReaderLock from Open to Close.
   SongTagInfo& GetTagReader() { return *FTagReader; }
+  std::mutex& GetTagReaderLock() { return FTagReaderLock; }
 
   int GetCount() const { return static_cast<int>(FVisible.size()); }
   int GetMainCursor() const { return FMainCursor; }
@@ -166,7 +169,8 @@ class CQVAbstractList {
   // Adding files. With readTags a file is built by the list's loader and
   // shows up after a later CollectLoaderResults; without, it is built and
   // appended at once (texts from the file name). A folder with either flag
-  // goes to the loader; without, its own files are added at once.
+  // goes to the loader; without, its own files are added at once. Either
+  // way the working copies a tag save left behind there are removed.
   void AddFile(const wxString& path, int readTags, const wxString& singer);
   void AddFolder(const wxString& path, int recursive, int readTags);
   // Moves the loader's finished rows into the list (honouring the filters).
@@ -174,6 +178,12 @@ class CQVAbstractList {
   int CollectLoaderResults();
   // Creates and starts the loader once (it is woken on later calls).
   void StartLoader();
+  // 1 while folders are queued for or being added by the loader; songs
+  // receives the rows their scans have built so far.
+  int IsScanningFolders(int* songs) const;
+  // Ends the folder scans at their next file and drops the adds queued so
+  // far; rows already built still arrive.
+  void StopFolderScans();
   // The loader's work on one folder, run on the calling thread (GUI thread:
   // it makes the loader's rings when there are none); the rows still arrive
   // through CollectLoaderResults.

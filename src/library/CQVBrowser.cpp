@@ -7,6 +7,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "common/DriveTable.h"
@@ -83,6 +84,8 @@ CQVBrowser::CQVBrowser(wxWindow* parent, int controlId, int deck, CQVPlaylist* p
 
 CQVBrowser::~CQVBrowser() {
   if (g_browser == this) g_browser = nullptr;
+  if (FScanWindow) FScanWindow->Dismiss();
+  FScanWindow = nullptr;
   ReleaseText();
   FTree.reset();
   for (TQVListSlot& slot : FSlots) {
@@ -529,8 +532,42 @@ void CQVBrowser::UpdateSongInLists(const wxString& fileName, const wxString& pat
 }
 
 void CQVBrowser::CollectLoaderResults() {
-  int arrived = 0;
-  for (TQVListSlot& slot : FSlots)
-    if (slot.FList && slot.FList->CollectLoaderResults()) arrived = 1;
+  int arrived = 0, scanning = 0, songs = 0;
+  for (TQVListSlot& slot : FSlots) {
+    if (!slot.FList) continue;
+    if (slot.FList->CollectLoaderResults()) arrived = 1;
+    int added = 0;
+    if (slot.FList->IsScanningFolders(&added)) {
+      scanning = 1;
+      songs += added;
+    }
+  }
   if (arrived) RepaintPlaylist();
+  UpdateScanWindow(scanning, songs);
+}
+
+void CQVBrowser::StopFolderScans() {
+  for (TQVListSlot& slot : FSlots)
+    if (slot.FList) slot.FList->StopFolderScans();
+  UpdateScanWindow(0, 0);
+}
+
+void CQVBrowser::UpdateScanWindow(int scanning, int songs) {
+  if (!scanning) {
+    FScanSinceMs = -1;
+    if (FScanWindow) FScanWindow->Dismiss();
+    FScanWindow = nullptr;
+    return;
+  }
+  const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count();
+  if (FScanSinceMs < 0) FScanSinceMs = now;
+  // A short add shows nothing.
+  if (!FScanWindow && now - FScanSinceMs >= kScanWindowDelayMs) {
+    FScanWindow = new QVScanProgressWindow(wxGetTopLevelParent(this), [this] { StopFolderScans(); });
+    FScanWindow->CentreOnParent();
+    FScanWindow->ShowWithoutActivating();
+  }
+  if (FScanWindow) FScanWindow->SetSongsAdded(songs);
 }

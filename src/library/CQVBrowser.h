@@ -8,6 +8,7 @@
 #include <wx/colour.h>
 #include <wx/font.h>
 #include <wx/string.h>
+#include <wx/weakref.h>
 
 #include <cstdint>
 #include <memory>
@@ -15,6 +16,7 @@
 
 #include "library/BrowserFileRecords.h"
 #include "library/TQVBrowserTree.h"
+#include "library/QVScanProgressWindow.h"
 #include "library/TQVListSlot.h"
 #include "skin/windows/QVCustomControl.h"
 
@@ -30,6 +32,8 @@ struct TQVListElement;
 constexpr int kBrowserSlotCount = 1000;
 constexpr int kBrowserFavoriteCount = 20;
 constexpr int kBrowserMaxRows = 5000;
+// A folder add that takes longer than this shows a window that can stop it.
+constexpr int kScanWindowDelayMs = 1000;
 
 // Menu command ids of the context menus.
 constexpr int kBrowserMenuNewPlaylist = 5010;
@@ -107,7 +111,12 @@ class CQVBrowser : public QVCustomControl {
   void RemoveFavorite(int nodeId, const wxString& path);
   void UpdateSongInLists(const wxString& fileName, const wxString& path, float bpm, int durationMs, int loaded,
                          const char* keyName);
+  // GUI tick: moves the loaders' rows into every list, and shows the window
+  // that can stop folder adds while any has gone on for kScanWindowDelayMs.
   void CollectLoaderResults();
+  // Stops every list's folder adds (the scan window's button).
+  void StopFolderScans();
+  QVScanProgressWindow* GetScanWindow() const { return FScanWindow; }
   void SetSearchAllLists(int flag) { FSearchAllLists = flag; }
   void SetFontSizeAdjust(int value, int relative);
 
@@ -184,6 +193,7 @@ class CQVBrowser : public QVCustomControl {
   int32_t FCaptureLost = 0;
 
  private:
+  void UpdateScanWindow(int scanning, int songs);
   void BuildTree();
   void ShowList(CQVAbstractList* list, int force);
   // Every built-in list from its file and one playlist per list file of the
@@ -218,6 +228,8 @@ class CQVBrowser : public QVCustomControl {
   SkinTextGraphics* FTextGraphics = nullptr;
   SkinTextFont* FTextFont = nullptr;
   std::unique_ptr<wxMenu> FMenuNewList, FMenuPlaylist, FMenuFolder, FMenuFavorite, FMenuOther;
+  wxWeakRef<QVScanProgressWindow> FScanWindow;  // null once gone (its parent may take it along)
+  int64_t FScanSinceMs = -1;                    // since when folder adds run; -1 none
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -3,8 +3,16 @@
 // priority, 290 ms, woken early when work arrives) that takes add requests
 // from a locked request ring, builds rows for the files they name and hands
 // the rows back through a locked result ring. The list's GUI thread queues
-// requests and takes results; the worker touches nothing else of the list
-// but its tag reader (under the reader's lock) and its abort flag.
+// requests, takes results and may stop the folder scans; the worker touches
+// nothing else of the list but its tag reader (under the reader's lock) and
+// its abort flag.
+//
+// A folder tree is walked once: each folder (by device and inode) is entered
+// once per request, however many links lead to it, each file is built once,
+// and the walk goes no deeper than kScanDepthLimit levels. Shared members:
+// FStopGeneration is written by the GUI thread only; FFolderRequests by the
+// GUI thread (up) and the worker (down); FFilesFound by the worker only.
+// FFolderQueuedSinceStop belongs to the GUI thread.
 #include <wx/string.h>
 
 #include <atomic>
@@ -28,12 +36,19 @@ constexpr int kListRequestFolderTree = 2;
 constexpr int kListRequestRingEntries = 32768;
 constexpr int kListResultRingEntries = 131072;
 constexpr int kListLoaderPeriodMs = 290;
+// Folder levels a tree scan enters below the folder it was given. Link loops
+// end at the first folder met twice; this bound also ends them where a file
+// system gives no lasting inode numbers.
+constexpr int kScanDepthLimit = 32;
 
 struct TQVListRequest {
   int32_t FKind = kListRequestFile;
   int32_t FReadTags = 1;
   wxString FPath;
+  uint32_t FGeneration = 0;  // set by Queue: requests queued before a stop are dropped
 };
+
+struct TQVScanVisit;
 
 class CQVListLoader {
  public:
@@ -54,15 +69,29 @@ class CQVListLoader {
   // The next finished row, owned by the caller, or null when none is there.
   TQVListElement* TakeResult();
 
+  // GUI thread: ends the folder scan under way at its next file and drops
+  // every folder and file request queued so far. Rows already built still
+  // arrive.
+  void StopScans();
+  // GUI thread: 1 while a folder request queued since the last stop waits
+  // or runs; files receives the rows the folder requests have built since
+  // the loader last fell idle.
+  int IsScanning(int* files) const;
+
   // The worker's run: carries out every queued request unless aborted.
   void RunRequests();
   // Builds the files of a folder (sub-folders first when recursive) into the
-  // result ring.
+  // result ring; also removes the working copies a tag save left behind in
+  // each folder it reads.
   void ScanFolder(const wxString& path, int recursive, int readTags);
 
  private:
   static int ThreadBody(void* self);
-  void BuildIntoResults(const wxString& path, int readTags);
+  bool Stopped(uint32_t generation) const;
+  void ScanTree(const wxString& path, int recursive, int readTags, int depth, uint32_t generation,
+                TQVScanVisit& visit);
+  // 1 when a row was built and handed over.
+  int BuildIntoResults(const wxString& path, int readTags);
 
   const std::atomic<int>& FAbort;
   SongTagInfo& FReader;
@@ -71,6 +100,10 @@ class CQVListLoader {
   QVRingBuffer FResults;
   int FReady = 0;
   int FStarted = 0;
+  std::atomic<uint32_t> FStopGeneration{0};
+  std::atomic<int> FFolderRequests{0};
+  std::atomic<int> FFilesFound{0};
+  int FFolderQueuedSinceStop = 0;
   QVPeriodicThread FThread;
 };
 
@@ -79,5 +112,10 @@ class CQVListLoader {
 // path, and into subfolders (when given) each sub-folder's path. On an
 // audio-CD drive the files are the disc's tracks, named folder + "/" + disc
 // id + "_" + track name + "$". 0 when the folder does not exist or cannot be
-// read.
-int ListFolderForScan(const wxString& path, std::vector<wxString>* files, std::vector<wxString>* subfolders);
+// read. Into tagEditCopies (when given) go the hidden working copies a tag
+// save may have left there (by name only).
+int ListFolderForScan(const wxString& path, std::vector<wxString>* files, std::vector<wxString>* subfolders,
+                      std::vector<wxString>* tagEditCopies = nullptr);
+// Removes each of the copies ListFolderForScan found that a save left
+// behind (SongTagSaving decides by name, kind, owner and age).
+void RemoveStaleTagEditCopies(const std::vector<wxString>& copies);

@@ -5,6 +5,11 @@
 #include <taglib/commentsframe.h>
 #include <taglib/fileref.h>
 #include <taglib/id3v1genres.h>
+#include <taglib/apetag.h>
+#include <taglib/id3v1tag.h>
+#include <taglib/id3v2frame.h>
+#include <taglib/id3v2framefactory.h>
+#include <taglib/id3v2header.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/tag.h>
@@ -22,8 +27,6 @@
 
 namespace {
 
-// Tag texts cross into TagLib as UTF-8 of at most this many bytes.
-constexpr int kTagTextBytes = 8192;
 // Genre names longer than this (in UTF-8) match no genre.
 constexpr int kGenreNameBytes = 512;
 
@@ -65,17 +68,38 @@ void ReadCommonField(const TagLib::Tag& tag, int field, wxString& out) {
 }
 
 // The last comment frame whose description names neither the iTunes
-// normalisation data nor a CD database entry.
-wxString ReadId3v2Comment(const TagLib::ID3v2::Tag& tag) {
-  wxString result;
+// normalisation data nor a CD database entry: the user's comment; null when
+// there is none.
+TagLib::ID3v2::CommentsFrame* UserCommentFrame(const TagLib::ID3v2::Tag& tag) {
+  TagLib::ID3v2::CommentsFrame* found = nullptr;
   for (TagLib::ID3v2::Frame* frame : tag.frameList("COMM")) {
-    const auto* comment = dynamic_cast<const TagLib::ID3v2::CommentsFrame*>(frame);
+    auto* comment = dynamic_cast<TagLib::ID3v2::CommentsFrame*>(frame);
     if (!comment) continue;
     const wxString description = FromTagLib(comment->description()).Lower();
     if (description.Contains("itun") || description.Contains("cddb")) continue;
-    result = FromTagLib(comment->text());
+    found = comment;
   }
-  return result;
+  return found;
+}
+
+wxString ReadId3v2Comment(const TagLib::ID3v2::Tag& tag) {
+  const TagLib::ID3v2::CommentsFrame* comment = UserCommentFrame(tag);
+  return comment ? FromTagLib(comment->text()) : wxString();
+}
+
+// The comment goes into the frame the reader takes it from; the other
+// comment frames (normalisation data, CD database entries) stay as they are.
+void WriteId3v2Comment(TagLib::ID3v2::Tag& tag, const TagLib::String& text) {
+  TagLib::ID3v2::CommentsFrame* comment = UserCommentFrame(tag);
+  if (text.isEmpty()) {
+    if (comment) tag.removeFrame(comment);
+    return;
+  }
+  if (!comment) {
+    comment = new TagLib::ID3v2::CommentsFrame(TagLib::ID3v2::FrameFactory::instance()->defaultTextEncoding());
+    tag.addFrame(comment);
+  }
+  comment->setText(text);
 }
 
 // A whole number: an optional sign and decimal digits; empty reads 0.
@@ -219,19 +243,29 @@ void SongTagInfo::ReadMpegField(int field, wxString& out) {
   ReadCommonField(*FMpegFile->tag(), field, out);
 }
 
+void SongTagInfo::ReadStoredField(int field, wxString& out) {
+  out.clear();
+  // The fields SetField writes; the key (6) is only read.
+  if (field == 1 || field == 2 || (field >= 5 && field <= 10 && field != 6)) ReadTagField(field, out);
+}
+
 int SongTagInfo::SetField(int field, const wxString& text) {
   if (!FWritable || FKind != kTagKindMpeg) return 0;
   if (!FMpegFile || !FMpegFile->isValid() || !FMpegFile->tag()) return 1;
   TagLib::Tag* tag = FMpegFile->tag();
 
-  char utf8[kTagTextBytes];
-  WxToUTF8(text, utf8, sizeof(utf8));
+  // Whole: a frame holds far more than any text typed into the editor.
+  const std::string utf8 = ToUtf8(text);
   const TagLib::String value(utf8, TagLib::String::UTF8);
   switch (field) {
     case 1: tag->setTitle(value); break;
     case 2: tag->setArtist(value); break;
     case 5: tag->setGenre(value); break;
-    case 7: tag->setComment(value); break;
+    case 7:
+      WriteId3v2Comment(*FMpegFile->ID3v2Tag(true), value);
+      if (TagLib::Tag* v1 = FMpegFile->ID3v1Tag(false)) v1->setComment(value);
+      if (TagLib::Tag* ape = FMpegFile->APETag(false)) ape->setComment(value);
+      break;
     case 8: tag->setAlbum(value); break;
     case 9:
     case 10: {
@@ -254,7 +288,17 @@ int SongTagInfo::SetField(int field, const wxString& text) {
 int SongTagInfo::Save() {
   if (!FWritable || FKind != kTagKindMpeg || !FMpegFile || !FMpegFile->isValid()) return 0;
   try {
-    return FMpegFile->save() ? 1 : 0;
+    // The file keeps the kinds of tag it had and its ID3v2 version; an ID3v2
+    // tag is always written, as only it holds long and non-Latin texts whole
+    // (a file with ID3v1 alone gains one, filled from the ID3v1 tag).
+    int kinds = TagLib::MPEG::File::ID3v2;
+    if (FMpegFile->hasID3v1Tag()) kinds |= TagLib::MPEG::File::ID3v1;
+    if (FMpegFile->hasAPETag()) kinds |= TagLib::MPEG::File::APE;
+    const bool version3 = FMpegFile->hasID3v2Tag() && FMpegFile->ID3v2Tag()->header()->majorVersion() == 3;
+    return FMpegFile->save(kinds, TagLib::File::StripNone, version3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4,
+                           TagLib::File::Duplicate)
+               ? 1
+               : 0;
   } catch (...) {
     return 0;
   }

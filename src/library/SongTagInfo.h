@@ -38,11 +38,18 @@ class SongTagInfo {
   int Open(const wxString& path, int readTags, int writable);
   // Always 1; out receives the field's text (empty for unknown fields).
   int GetField(int field, wxString& out);
+  // What the file's tags hold for a field SetField writes (1, 2, 5, 7, 8, 9,
+  // 10), without the file-name texts GetField gives for a file without
+  // title and artist; empty for any other field.
+  void ReadStoredField(int field, wxString& out);
   // 1 when opened writable as an MP3 (title, artist, genre, comment, album,
-  // track and year are set in the tag; other fields are ignored); else 0.
+  // track and year are set in the tag, texts whole; other fields are
+  // ignored); else 0. The comment goes into the comment frame the reader
+  // takes it from, and other comment frames stay.
   int SetField(int field, const wxString& text);
   // 1 when the MP3 file was written; 0 when not writable, not an MP3, not
-  // opened with tags, or the write failed.
+  // opened with tags, or the write failed. The file keeps its kinds of tag
+  // and its ID3v2 version, and always has an ID3v2 tag afterwards.
   int Save();
   // Releases the file; path, name, artist and title keep their values.
   void Close();

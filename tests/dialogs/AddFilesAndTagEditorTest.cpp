@@ -69,6 +69,7 @@ TTagEditorRow g_row;
 int g_hasRow = 1;
 std::vector<TTagEditorRow> g_written;
 std::vector<TTagEditorRow> g_saved;
+std::vector<unsigned> g_savedChanges;
 int g_saveResult = 1;
 
 int ReadRow(int* index, TTagEditorRow* row) {
@@ -80,8 +81,9 @@ void WriteRow(int index, const TTagEditorRow& row) {
   EXPECT_EQ(index, 3);
   g_written.push_back(row);
 }
-int SaveTags(const TTagEditorRow& row) {
+int SaveTags(const TTagEditorRow& row, unsigned changed) {
   g_saved.push_back(row);
+  g_savedChanges.push_back(changed);
   return g_saveResult;
 }
 
@@ -157,6 +159,7 @@ TEST_F(TagEditor, UpdateGoesToTheRowTheDatabaseAndTheFileByKind) {
     if (!c.missing) hmtest::TempFolder::WriteFile(FFolder / c.file, "x");
     g_written.clear();
     g_saved.clear();
+    g_savedChanges.clear();
     g_saveResult = c.saveResult;
     ClearSongDatabase();
     hmtest::AnsweringDialogGateway gateway;
@@ -177,6 +180,12 @@ TEST_F(TagEditor, UpdateGoesToTheRowTheDatabaseAndTheFileByKind) {
     }
     if (!g_saved.empty()) {
       EXPECT_EQ(g_saved[0].title, c.title);
+      // The file is given only what was changed, so a text the row never
+      // read is never written over the file's own.
+      const unsigned changed = (wxString(c.title) != "Old Title" ? kTagEditTitle : 0) |
+                               (wxString(c.year) != "1999" && IsTagNumberText(c.year) ? kTagEditYear : 0) |
+                               (c.key >= 0 ? kTagEditKey : 0);
+      EXPECT_EQ(g_savedChanges[0], changed);
     }
     ASSERT_EQ(gateway.FCalls.size(), c.message ? 1u : 0u);
     if (c.message) {
@@ -239,6 +248,7 @@ TEST_F(AddFiles, GreetingDependsOnWhereItOpensAndTheStartupOfferCanBeSwitchedOff
   wxString greeting;
   g_answer = [&greeting](wxDialog& dialog) {
     greeting = dialog.FindWindow(kAddGreetingId)->GetLabel();
+    greeting.Replace("\n", " ");  // it wraps over as many lines as it needs
     EXPECT_EQ(dialog.GetDefaultItem(), dialog.FindWindow(kAddFolderButtonId));  // Enter adds a folder
     EXPECT_EQ(dialog.FindWindow(kImportITunesButtonId)->GetLabel(), GetLanguageTextByName("txt_import_itunes"));
     return wxID_CANCEL;  // the close box: nothing is added

@@ -29,6 +29,7 @@
 #include "skin/vocabulary/LanguageVocabulary.h"
 #include "support/AnsweringDialogGateway.h"
 #include "support/ControlEvents.h"
+#include "support/LogCapture.h"
 #include "support/TempFolder.h"
 #include "support/WxTestApp.h"
 
@@ -214,7 +215,7 @@ TEST_F(PreferencesSettings, LabelsFollowTheirSettings) {
     wxString text;
   } cases[] = {
       {"PitchRange", 6, kPrefPitchRangeValueId, "50%"},
-      {"PitchRange", 0, kPrefPitchRangeValueId, ""},
+      {"PitchRange", 0, kPrefPitchRangeValueId, "4%"},  // no such range: the nearest one
       {"AutoMixFadeTime", 125, kPrefFadeTimeValueId, "12.5s"},
       {"CutoffFilter", 3, kPrefCutoffValueId, "HighPass"},
       {"KeyStepperSemitone", 2, kPrefKeyStepperValueId, "Half semitone"},
@@ -302,9 +303,46 @@ TEST_F(PreferencesSettings, StoredFileWinsOverDefaultsAndUnknownDevicesOpenNothi
   EXPECT_EQ(FRouter->GetHeadphoneIndex(), -1);
   EXPECT_EQ(Int("RoutingOutDeckB"), 2);
   EXPECT_EQ(Int("RoutingOutDeckA"), 1);
-  // An index the list does not hold leaves the list's selection alone.
-  EXPECT_EQ(Int("TimecodeType"), 12);
+  // An index the list does not hold is taken as its last entry.
+  EXPECT_EQ(Int("TimecodeType"), kTimecodeTypeCount - 1);
   EXPECT_EQ(Entries(kPrefTimecodeListId).size(), 8u);
+}
+
+// A value the setting's control does not offer is taken as the nearest one
+// it offers, when the file is read and whenever it is set, and the log says
+// so; the routing lists hold what the device has, so any route is kept.
+TEST_F(PreferencesSettings, ValuesNoControlOffersAreTakenAsTheNearestOfferedAndLogged) {
+  const struct {
+    const char* key;
+    int stored;
+    int used;
+  } cases[] = {
+      {"ALatency", 1000000, kPrefLatencyMaxMs}, {"PitchRange", 0, 1},           {"CrossfaderCurve", -5, 0},
+      {"AutoMixFadeTime", 99999, 200},          {"KeyLockA", 7, 1},              {"HighQualityTimeStretch", 2, 1},
+      {"TimecodeType", 42, 7},                  {"RoutingOutDeckA", -3, 0},      {"RoutingOutDeckB", 40, 40},
+      {"VideoW", 0, 1},                         {"UserInterfaceFontAdjust", 99, 10}, {"CutoffFilter", 2, 2},
+  };
+  // A device of the file's own, so the routing stays as the file has it.
+  std::string file = "<preferences version=\"100\">\n\t<pref name=\"AudioDevice\" value=\"Gamma Card\" type=\"3\" />\n";
+  for (const auto& c : cases)
+    file += "\t<pref name=\"" + std::string(c.key) + "\" value=\"" + std::to_string(c.stored) + "\" type=\"1\" />\n";
+  hmtest::TempFolder::WriteFile(FFolder / "preferences.xml", file + "</preferences>\n");
+  hmtest::LogCapture log;
+  Start();
+  for (const auto& c : cases) {
+    EXPECT_EQ(Int(c.key), c.used) << c.key;
+    const std::string line = "setting " + std::string(c.key) + "=" + std::to_string(c.stored);
+    EXPECT_EQ(log.Contains(line), c.used != c.stored) << line;
+  }
+  ASSERT_NE(FRouter->GetMainDevice(), nullptr);
+  EXPECT_EQ(FRouter->GetMainDevice()->GetOutputLatency(), LatencyToBufferFrames(kPrefLatencyMaxMs));
+  EXPECT_EQ(wxDynamicCast(g_preferencesDialog->FindWindow(kPrefLatencySliderId), wxSlider)->GetValue(),
+            kPrefLatencyMaxMs);
+
+  // Set later (a script, a skin control): the same.
+  FStore->SetInt("PitchRange", 16, 0, 0);
+  EXPECT_EQ(Int("PitchRange"), 6);
+  EXPECT_EQ(Label(kPrefPitchRangeValueId), "50%");
 }
 
 }  // namespace

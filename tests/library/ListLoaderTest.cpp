@@ -217,3 +217,71 @@ TEST_F(ListLoader, KeyWriteBackKeepsFieldsWrittenMeanwhile) {
   ASSERT_EQ(GetSongRecord("keyed.mp3", record), 1);
   EXPECT_EQ(record.FPitchKey, 3);
 }
+
+// Links to the folder itself, to a parent, to an absolute ancestor and to a
+// file met elsewhere, and a hard link: every folder is walked once, every
+// file built once, and the scan ends. A chain of real folders deeper than
+// the bound is cut there.
+TEST_F(ListLoader, LinkLoopsAreWalkedOnceAndTheDepthIsBounded) {
+  const std::string root = folder / "Loop";
+  WriteTinyWav(root + "/a.wav");
+  WriteTinyWav(root + "/sub/b.wav");
+  WriteTinyWav(root + "/sub/deeper/c.wav");
+  ASSERT_EQ(::symlink(".", (root + "/self").c_str()), 0);
+  ASSERT_EQ(::symlink("..", (root + "/sub/up").c_str()), 0);
+  ASSERT_EQ(::symlink(root.c_str(), (root + "/sub/deeper/top").c_str()), 0);
+  ASSERT_EQ(::symlink("a.wav", (root + "/again.wav").c_str()), 0);
+  ASSERT_EQ(::link((root + "/sub/b.wav").c_str(), (root + "/sub/hard.wav").c_str()), 0);
+  std::string deep = root;
+  for (int depth = 1; depth <= kScanDepthLimit + 1; ++depth) deep += "/z";
+  WriteTinyWav(deep + "/too-deep.wav");
+  const std::string lastLevel = deep.substr(0, deep.size() - 2) + "/last-level.wav";
+  WriteTinyWav(lastLevel);
+
+  CQVAbstractList list;
+  list.AddFolder(Wx(root), 1, 1);
+  const auto end = Clock::now() + std::chrono::seconds(20);
+  int songs = 0;
+  while (list.IsScanningFolders(&songs) && Clock::now() < end) {
+    list.CollectLoaderResults();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(list.IsScanningFolders(&songs), 0) << "the scan never ended";
+  list.CollectLoaderResults();
+  EXPECT_EQ(Paths(list),
+            (std::vector<std::string>{root + "/sub/deeper/c.wav", root + "/sub/b.wav", lastLevel, root + "/a.wav"}));
+}
+
+// The user's stop ends the scan under way at its next file and drops what was
+// queued before it; an add queued afterwards is carried out as usual.
+TEST_F(ListLoader, StopEndsTheScanUnderWayAndDropsQueuedAdds) {
+  for (int i = 0; i < 50; ++i) WriteTinyWav(folder / ("one/" + std::to_string(i) + ".wav"));
+  for (int i = 0; i < 50; ++i) WriteTinyWav(folder / ("two/" + std::to_string(i) + ".wav"));
+  WriteTinyWav(folder / "single.wav");
+  WriteTinyWav(folder / "after.wav");
+
+  CQVAbstractList list;
+  std::unique_lock<std::mutex> reader(list.GetTagReaderLock());  // the worker waits at its first file
+  list.AddFolder(Wx(folder / "one"), 1, 1);
+  list.AddFolder(Wx(folder / "two"), 0, 1);
+  list.AddFile(Wx(folder / "single.wav"), 1, "");
+  int songs = -1;
+  EXPECT_EQ(list.IsScanningFolders(&songs), 1);
+  EXPECT_EQ(songs, 0);
+  list.StopFolderScans();
+  EXPECT_EQ(list.IsScanningFolders(&songs), 0);
+  reader.unlock();
+  list.AddFile(Wx(folder / "after.wav"), 1, "");
+  // Requests are carried out in order: once the last add is there, the
+  // stopped ones have been decided.
+  const auto end = Clock::now() + std::chrono::seconds(20);
+  std::vector<std::string> paths;
+  while ((paths.empty() || paths.back() != folder / "after.wav") && Clock::now() < end) {
+    list.CollectLoaderResults();
+    paths = Paths(list);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_FALSE(paths.empty());
+  EXPECT_EQ(paths.back(), folder / "after.wav");
+  EXPECT_LE(paths.size(), 2u) << "at most the file the worker was on when stopped";
+}

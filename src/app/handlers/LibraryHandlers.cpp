@@ -188,10 +188,12 @@ void WireRelease(const char* action, QVControlCallback release) { WireButton(act
 void WireSearchField() {
   CQVEditText* field = SearchField();
   if (!field) return;
+  // The hint goes in before the text callback: it is no search, and a list
+  // filtered by it would hide every row added later.
+  field->SetText(GetLanguageTextByName("txt_search_song_msg"));
   field->SetTextCallback(OnSearchTextChanged);
   field->SetFocusCallback(OnSearchFocus);
   field->SetKeyCallback(OnSearchKey);
-  field->SetText(GetLanguageTextByName("txt_search_song_msg"));
 }
 
 void WirePlaylists() {

@@ -152,10 +152,19 @@ void WritePlaylistRow(int index, const TTagEditorRow& row) {
   playlist->RedrawNow();
 }
 
-int SaveRowTags(const TTagEditorRow& row) {
+int SaveRowTags(const TTagEditorRow& row, unsigned changed) {
+  static constexpr struct {
+    unsigned edit;
+    int column;
+  } kEditColumns[] = {{kTagEditTitle, kColumnTitle}, {kTagEditArtist, kColumnArtist}, {kTagEditAlbum, kColumnAlbum},
+                      {kTagEditKey, kColumnKey},     {kTagEditTrack, kColumnTrack},   {kTagEditYear, kColumnYear},
+                      {kTagEditGenre, kColumnGenre}, {kTagEditComment, kColumnComment}};
   wxString columns[kListColumnCount];
   for (const auto& c : kRowColumns) columns[c.column] = row.*c.text;
-  return SaveMp3TagsSafely(row.path, columns);
+  unsigned fields = 0;
+  for (const auto& e : kEditColumns)
+    if (changed & e.edit) fields |= ColumnBit(e.column);
+  return SaveMp3TagsSafely(row.path, columns, fields);
 }
 
 // What the settings change of the core, the library and the controllers.

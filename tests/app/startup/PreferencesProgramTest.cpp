@@ -1,7 +1,8 @@
 // The preferences dialog in the started program: the skin's Settings button
 // opens it, another sound device chosen there reopens the devices, and
 // "Remember History" switched on there keeps the History list across a
-// restart.
+// restart. A latency in the file beyond what the dialog offers opens the
+// device with the longest latency offered.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/combobox.h>
@@ -14,6 +15,7 @@
 #include "app/core/AppGlobals.h"
 #include "app/core/SkinControlAccess.h"
 #include "app/startup/HalvorsmereApp.h"
+#include "audio/devices/QVAudioDevice.h"
 #include "audio/devices/QVAudioRouter.h"
 #include "common/QVPreferences.h"
 #include "common/QVPreferencesDialog.h"
@@ -27,6 +29,7 @@
 #include "skin/loading/QVMainWindow.h"
 #include "support/AnsweringDialogGateway.h"
 #include "support/ControlEvents.h"
+#include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -140,6 +143,23 @@ TEST_F(PreferencesProgramTest, RememberHistorySwitchedOnKeepsHistoryAcrossAResta
       },
       30s))
       << "History has " << history->GetCount() << " rows";
+}
+
+TEST_F(PreferencesProgramTest, ALatencyBeyondTheSliderOpensTheDeviceWithTheLongestOffered) {
+  hmtest::TempFolder::WriteFile(FHome / "Documents/Vorlentix7/Settings/preferences.xml",
+                                "<preferences version=\"100\">\n"
+                                "\t<pref name=\"ALatency\" value=\"1000000\" type=\"1\" />\n"
+                                "</preferences>\n");
+  hmtest::AnsweringDialogGateway gateway;
+  hmtest::LogCapture log;
+  ASSERT_NE(StartApplication(), nullptr);
+  ASSERT_NE(g_audioRouter, nullptr);
+  ASSERT_NE(g_audioRouter->GetMainDevice(), nullptr) << "the virtual device is always there";
+  EXPECT_EQ(g_audioRouter->GetMainDevice()->GetOutputLatency(), LatencyToBufferFrames(kPrefLatencyMaxMs));
+  int stored = 0;
+  ASSERT_TRUE(g_preferences->GetInt("ALatency", &stored));
+  EXPECT_EQ(stored, kPrefLatencyMaxMs);
+  EXPECT_TRUE(log.Contains("setting ALatency=1000000 is outside 1 to 90, 90 is used"));
 }
 
 }  // namespace
