@@ -12,6 +12,7 @@
 #include "common/QVDialogGateway.h"
 #include "effects/ExtEffects.h"
 #include "effects/VSTEditorWindow.h"
+#include "effects/VSTLibrary.h"
 #include "effects/VSTLoadGuard.h"
 #include "platform/Vst2.h"
 
@@ -36,56 +37,7 @@ CVSTEffect* HostEffectOf(vst::AEffect* effect) {
   return effect ? reinterpret_cast<CVSTEffect*>(effect->resvd1) : nullptr;
 }
 
-// Writes text at ptr when the plug-in gave a buffer.
-void WriteHostText(void* ptr, const char* text) {
-  if (ptr) std::memcpy(ptr, text, std::strlen(text) + 1);
-}
-
 }  // namespace
-
-// The entry point, the catch-all guard around it and the magic check, shared
-// by loading and probing. Null (library freed) when there is no usable record.
-vst::AEffect* OpenVSTLibrary(const std::string& path, void** library, int withMacho);
-
-vst::AEffect* OpenVSTLibrary(const std::string& path, void** library, int withMacho) {
-  *library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!*library) {
-    DebugLog("error: VST plug-in %s does not load: %s", path.c_str(), dlerror());
-    return nullptr;
-  }
-  static const char* const kEntryNames[] = {"main", "_main", "main_plugin", "VSTPluginMain",
-                                            "main_macho"};
-  vst::EntryProc entry = nullptr;
-  for (int i = 0; i < (withMacho ? 5 : 4) && !entry; ++i)
-    entry = reinterpret_cast<vst::EntryProc>(dlsym(*library, kEntryNames[i]));
-  if (!entry) {
-    if (!withMacho) std::printf("can not load mainEntryPoint function\n");
-    dlclose(*library);
-    *library = nullptr;
-    return nullptr;
-  }
-  vst::AEffect* plugin = nullptr;
-  try {
-    plugin = entry(VSTHostCallback);
-  } catch (...) {
-    plugin = nullptr;
-  }
-  if (!plugin || plugin->magic != vst::kEffectMagic) {
-    DebugLog("error: VST plug-in %s gave no plug-in", path.c_str());
-    dlclose(*library);
-    *library = nullptr;
-    return nullptr;
-  }
-  return plugin;
-}
-
-// Sends effClose inside the catch-all guard.
-void CloseVSTPlugin(vst::AEffect* plugin) {
-  try {
-    plugin->dispatcher(plugin, vst::effClose, 0, 0, nullptr, 0.0f);
-  } catch (...) {
-  }
-}
 
 // Checks a registry entry before its library is loaded in this process.
 int CheckVSTEntry(ExtEffectEntry& entry);
@@ -137,7 +89,7 @@ void CVSTEffect::Load(int index) {
 }
 
 void CVSTEffect::Open(const std::string& path) {
-  vst::AEffect* plugin = OpenVSTLibrary(path, &FLibrary, 0);
+  vst::AEffect* plugin = OpenVSTLibrary(path, &FLibrary, 0, VSTHostCallback);
   if (!plugin) return;
 
   plugin->resvd1 = reinterpret_cast<std::intptr_t>(this);
@@ -445,21 +397,11 @@ std::intptr_t VSTHostCallback(vst::AEffect* effect, std::int32_t opcode, std::in
     case vst::audioMasterAutomate:
       if (host) host->OnAutomate(index, static_cast<int>(opt * 1000.0f));
       return 0;
-    case vst::audioMasterVersion: return 2300;
-    case vst::audioMasterCurrentId: return g_loadCounter;
-    case vst::audioMasterTempoAt: {
-      const float tempo = host ? host->GetHostTempo() : kEffectDefaultTempo;
-      return static_cast<std::intptr_t>(std::lround(static_cast<double>(tempo) * 10000.0));
-    }
-    case vst::audioMasterGetNumAutomatableParameters: return 128;
     case vst::audioMasterNeedIdle:
       if (host) host->FNeedIdle = 1;
       return 0;
-    case vst::audioMasterGetAutomationState: return 4;
-    case vst::audioMasterGetVendorString: WriteHostText(ptr, "PEXLA"); return 0;
-    case vst::audioMasterGetProductString: WriteHostText(ptr, "Halvorsmere"); return 0;
-    case vst::audioMasterGetVendorVersion: return 1000;
-    default: return 0;
+    default:
+      return AnswerVSTHostRequest(opcode, ptr, host ? host->GetHostTempo() : kEffectDefaultTempo, g_loadCounter);
   }
 }
 

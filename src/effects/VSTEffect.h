@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "effects/Effect.h"
+#include "effects/VSTLibrary.h"
 
 namespace vst {
 struct AEffect;
@@ -197,9 +198,6 @@ int ProbeVSTPlugin(const std::string& path, std::string& name, int timeLimitMs =
 // Probes path as ProbeVSTPlugin does and, when usable, fills entry as the
 // registry lists it (type, file name, name and the file's probed stamp).
 int ProbeVSTEntry(const std::string& path, ExtEffectEntry& entry, const std::atomic<int>* cancel = nullptr);
-// The file name without folder and without a final ".so" (any case).
-std::string GetPluginNameFromPath(const std::string& path);
-
 // The probe program ("halvorsmere-vstprobe", VSTProbeMain); set at start-up
 // (and by tests). Without it no plug-in is usable.
 void SetVSTProbeProgram(const std::string& path);

@@ -14,10 +14,8 @@
 
 #include "effects/Effect.h"
 #include "effects/VSTEffect.h"
+#include "effects/VSTLibrary.h"
 #include "platform/Vst2.h"
-
-vst::AEffect* OpenVSTLibrary(const std::string& path, void** library, int withMacho);
-void CloseVSTPlugin(vst::AEffect* plugin);
 
 namespace {
 
@@ -38,6 +36,14 @@ constexpr bool kSanitized = false;
 constexpr rlim_t kProbeAddressSpace = rlim_t{4} << 30;
 constexpr int kReportFd = 3;
 constexpr double kToneHz = 440.0;
+
+// The host as a plug-in sees it in the probe: the answers of the player's
+// host callback for no effect in particular (the probe's plug-in is the
+// first one loaded).
+std::intptr_t ProbeHostCallback(vst::AEffect*, std::int32_t opcode, std::int32_t, std::intptr_t, void* ptr,
+                                float) {
+  return AnswerVSTHostRequest(opcode, ptr, kEffectDefaultTempo, 1);
+}
 
 class TReport {
  public:
@@ -135,7 +141,7 @@ int RunVSTProbe(const std::string& path, int fd) {
   const TReport report(fd);
   report.Stage(kVSTProbeLoading);
   void* library = nullptr;
-  vst::AEffect* plugin = OpenVSTLibrary(path, &library, 1);
+  vst::AEffect* plugin = OpenVSTLibrary(path, &library, 1, ProbeHostCallback);
   if (!plugin) {
     report.Line("result " + std::to_string(kVSTProbeNoPlugin));
     return 0;

@@ -222,13 +222,6 @@ bool ProbeUsable(const std::string& path, std::string& name, int timeLimitMs, co
 
 }  // namespace
 
-std::string GetPluginNameFromPath(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (EndsWithSuffix(name)) name.resize(name.size() - kSuffixLength);
-  return name;
-}
-
 int ProbeVSTPlugin(const std::string& path, std::string& name, int timeLimitMs, const std::atomic<int>* cancel) {
   ProbeReport report;
   if (!ProbeUsable(path, name, timeLimitMs, cancel, report)) return 0;
