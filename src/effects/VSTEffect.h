@@ -181,6 +181,9 @@ void ScanVSTFolder(const std::string& folder);
 // symbolic-link loops end), the folder's own files before its subfolders'.
 // No plug-in code runs. Empty for a missing, empty or relative folder.
 std::vector<std::string> ListVSTFolder(const std::string& folder);
+// The candidates of the folders in turn; a folder reached from two of them
+// is listed once.
+std::vector<std::string> ListVSTFolders(const std::vector<std::string>& folders);
 // Folder levels below a scanned folder that are looked into.
 constexpr int kVSTScanDepth = 4;
 // Time a probed plug-in is given before its probe is killed.

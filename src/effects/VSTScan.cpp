@@ -302,23 +302,34 @@ void ListFolderTree(const std::string& folder, int depth, std::set<FolderId>& se
 
 }  // namespace
 
-std::vector<std::string> ListVSTFolder(const std::string& folderIn) {
-  std::string folder = folderIn;
-  if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+std::vector<std::string> ListVSTFolders(const std::vector<std::string>& folders) {
   std::vector<std::string> files;
-  if (folder.empty() || folder[0] != '/' || !QVFileSystem::IsFolder(folder.c_str())) return files;
+  // One set for all: a folder two scan folders lead to (Debian links its
+  // packages' folders into both "vst" and "lxvst") is listed once.
   std::set<FolderId> seen;
-  ListFolderTree(folder, kVSTScanDepth, seen, files);
+  for (std::string folder : folders) {
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (folder.empty() || folder[0] != '/' || !QVFileSystem::IsFolder(folder.c_str())) continue;
+    ListFolderTree(folder, kVSTScanDepth, seen, files);
+  }
   return files;
 }
 
-void ScanVSTFolder(const std::string& folder) {
-  for (const std::string& path : ListVSTFolder(folder)) {
+std::vector<std::string> ListVSTFolder(const std::string& folder) { return ListVSTFolders({folder}); }
+
+namespace {
+
+void ProbeAndAdd(const std::vector<std::string>& candidates) {
+  for (const std::string& path : candidates) {
     if (GetExtEffectCount(-1) >= kMaxExtEffects) return;
     ExtEffectEntry entry;
     if (ProbeVSTEntry(path, entry) && !AddExtEffect(entry)) return;
   }
 }
+
+}  // namespace
+
+void ScanVSTFolder(const std::string& folder) { ProbeAndAdd(ListVSTFolder(folder)); }
 
 std::vector<std::string> GetVSTScanFolders(const std::string& folder) {
   std::vector<std::string> folders;
@@ -366,9 +377,7 @@ std::vector<std::string> GetVSTScanFolders(const std::string& folder) {
   return folders;
 }
 
-void ScanVSTPlugins(const std::string& folder) {
-  for (const std::string& f : GetVSTScanFolders(folder)) ScanVSTFolder(f);
-}
+void ScanVSTPlugins(const std::string& folder) { ProbeAndAdd(ListVSTFolders(GetVSTScanFolders(folder))); }
 
 void SetEffectsFolder(const std::string& folder) { g_effectsFolder = folder; }
 void SetInstallFolder(const std::string& folder) { g_installFolder = folder; }

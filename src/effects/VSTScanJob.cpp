@@ -46,12 +46,7 @@ int CVSTScanJob::Run(void* self) {
 }
 
 void CVSTScanJob::Scan() {
-  std::vector<std::string> candidates;
-  for (const std::string& folder : FFolders) {
-    if (FCancel.load()) break;
-    const std::vector<std::string> files = ListVSTFolder(folder);
-    candidates.insert(candidates.end(), files.begin(), files.end());
-  }
+  const std::vector<std::string> candidates = ListVSTFolders(FFolders);
   FTotal.store(static_cast<int>(candidates.size()));
   if (FNotify) FNotify();
   for (const std::string& path : candidates) {

@@ -227,6 +227,10 @@ TEST(VSTScan, SubfoldersAreScannedToABoundedDepthAndEachFolderOnce) {
   ScanVSTFolder(dir);
   EXPECT_EQ(RegistryFiles(), (std::vector<std::string>{dir + "/top.so", dir + "/1/2/3/4/four.so",
                                                        dir + "/lsp/a.so", dir + "/lsp/deeper/b.so"}));
+  // Two scan folders that lead to one folder list it once.
+  EXPECT_EQ(ListVSTFolders({dir + "/lsp/", dir + "/z_alias"}),
+            (std::vector<std::string>{dir + "/lsp/a.so", dir + "/lsp/a_mono.so", dir + "/lsp/deeper/b.so",
+                                      dir + "/lsp/loop/top.so"}));
 }
 
 // A library that calls exit() in the probe's child must not write this
