@@ -36,6 +36,11 @@ constexpr bool kSanitized = false;
 constexpr rlim_t kProbeAddressSpace = rlim_t{4} << 30;
 constexpr int kReportFd = 3;
 constexpr double kToneHz = 440.0;
+static_assert([] {
+  for (int frames : kVSTProbeCallSizes)
+    if (frames < 1 || frames > kEffectMaxFrames) return false;
+  return true;
+}());
 
 // The host as a plug-in sees it in the probe: the answers of the player's
 // host callback for no effect in particular (the probe's plug-in is the
