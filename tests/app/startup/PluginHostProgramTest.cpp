@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/frame.h>
@@ -304,7 +305,12 @@ TEST_F(PluginHostProgramTest, AStartAPluginEndedIsFollowedByAStartThatLeavesItOu
   // The process started for it runs this test again up to here: it keeps
   // the home folder it was given.
   setenv("HM_TEST_STARTING_HOME", FHome.Path().c_str(), 0);
-  EXPECT_EXIT(StartUntilAPluginEndsIt({FHome.Path(), FMusic.Path()}), testing::KilledBySignal(SIGSEGV), "");
+  // The plug-in's crash ends it (the thread checker turns the signal into
+  // its own exit code).
+  const auto endedByTheCrash = [](int status) {
+    return (WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) || (WIFEXITED(status) && WEXITSTATUS(status) != 0);
+  };
+  EXPECT_EXIT(StartUntilAPluginEndsIt({FHome.Path(), FMusic.Path()}), endedByTheCrash, "");
   unsetenv("HM_TEST_STARTING_HOME");
   EXPECT_NE(TempFolder::ReadFile(Settings("fx_guard.xml")).find("<mark filename=\"" + plugin + "\" stage=\"2\""),
             std::string::npos)
