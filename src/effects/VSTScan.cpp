@@ -108,12 +108,23 @@ pid_t StartProbe(const std::string& path, int reportWrite) {
   posix_spawn_file_actions_t actions;
   if (posix_spawn_file_actions_init(&actions) != 0) return -1;
   posix_spawn_file_actions_adddup2(&actions, reportWrite, kReportFd);
+  // Every signal as a fresh program has it, whatever the starting thread
+  // blocks or ignores: a plug-in's crash must end the probe.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   std::string program = ProbeProgram();
   std::string argument = path;
   char* argv[] = {program.data(), argument.data(), nullptr};
   pid_t child = -1;
   // An argument vector, never a shell: nothing in the path is run.
-  if (posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ) != 0) child = -1;
+  if (posix_spawn(&child, program.c_str(), &actions, &attributes, argv, environ) != 0) child = -1;
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return child;
 }
