@@ -1,8 +1,9 @@
 // The plug-in scan over the plug-ins installed in the system's folder (with
 // its subfolders) and over the LSP subfolder alone: seconds per scan and per
-// plug-in file. Its peer loads the same libraries, each in a forked child
-// that opens the library and leaves, the least any scan that keeps the
-// libraries' code out of the application can do.
+// plug-in file. Each plug-in is run in the probe program as the host runs it.
+// Its peer loads the same libraries, each in a forked child that opens the
+// library and leaves, the least any scan that keeps the libraries' code out
+// of the application can do.
 #include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,6 +38,7 @@ void BM_ScanInstalledPlugins(benchmark::State& state) {
     state.SkipWithError("no plug-ins installed (scripts/install-deps)");
     return;
   }
+  SetVSTProbeProgram(HM_VSTPROBE_PROGRAM);
   int listed = 0;
   for (auto _ : state) {
     ClearExtEffects();

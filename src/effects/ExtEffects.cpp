@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "common/DebugLog.h"
 #include "common/QVAtomicFile.h"
+#include "common/QVFileSystem.h"
 #include "common/XmlAttributes.h"
 #include "common/XmlFile.h"
 
@@ -79,6 +81,21 @@ int LoadScannedEffects(const char* path) {
   }
   CloseXmlFile(document);
   return result;
+}
+
+int LoadScannedEffectsAtStart(const char* path) {
+  if (!path || !QVFileSystem::FileExists(path)) return 1;
+  xmlDoc* document = QVFileSystem::IsRegularFile(path) ? ReadXmlDocument(path) : nullptr;
+  const xmlNode* root = document ? xmlDocGetRootElement(document) : nullptr;
+  const bool readable = root && IsXmlElement(root, "exteffects");
+  if (document) CloseXmlFile(document);
+  if (!readable) {
+    DebugLog("error: %s cannot be read; the list of plug-ins is made again by a scan", path);
+    QVFileSystem::SetAsideBadFile(path);
+    return 0;
+  }
+  LoadScannedEffects(path);
+  return 1;
 }
 
 int SaveScannedEffects(const char* path) {

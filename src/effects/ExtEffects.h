@@ -32,6 +32,12 @@ void ClearExtEffects();
 // read; 0 when it is missing, does not parse, has another root, or the table
 // filled up before its end.
 int LoadScannedEffects(const char* path);
+// Start-up's reading: as LoadScannedEffects, except that a file at path that
+// cannot be a registry (not a regular file, does not parse, another root) is
+// set aside (QVFileSystem::SetAsideBadFile, so the save at shutdown cannot
+// replace it unseen) and 0 returned: the caller makes the list again by a
+// scan. 1 otherwise (also without a file).
+int LoadScannedEffectsAtStart(const char* path);
 // Writes every entry (replacing the file only once all of it is written).
 // 1 written, 0 when the file cannot be written.
 int SaveScannedEffects(const char* path);

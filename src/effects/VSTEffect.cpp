@@ -12,6 +12,8 @@
 #include "common/QVDialogGateway.h"
 #include "effects/ExtEffects.h"
 #include "effects/VSTEditorWindow.h"
+#include "effects/VSTLibrary.h"
+#include "effects/VSTLoadGuard.h"
 #include "platform/Vst2.h"
 
 namespace {
@@ -35,56 +37,7 @@ CVSTEffect* HostEffectOf(vst::AEffect* effect) {
   return effect ? reinterpret_cast<CVSTEffect*>(effect->resvd1) : nullptr;
 }
 
-// Writes text at ptr when the plug-in gave a buffer.
-void WriteHostText(void* ptr, const char* text) {
-  if (ptr) std::memcpy(ptr, text, std::strlen(text) + 1);
-}
-
 }  // namespace
-
-// The entry point, the catch-all guard around it and the magic check, shared
-// by loading and probing. Null (library freed) when there is no usable record.
-vst::AEffect* OpenVSTLibrary(const std::string& path, void** library, int withMacho);
-
-vst::AEffect* OpenVSTLibrary(const std::string& path, void** library, int withMacho) {
-  *library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!*library) {
-    DebugLog("error: VST plug-in %s does not load: %s", path.c_str(), dlerror());
-    return nullptr;
-  }
-  static const char* const kEntryNames[] = {"main", "_main", "main_plugin", "VSTPluginMain",
-                                            "main_macho"};
-  vst::EntryProc entry = nullptr;
-  for (int i = 0; i < (withMacho ? 5 : 4) && !entry; ++i)
-    entry = reinterpret_cast<vst::EntryProc>(dlsym(*library, kEntryNames[i]));
-  if (!entry) {
-    if (!withMacho) std::printf("can not load mainEntryPoint function\n");
-    dlclose(*library);
-    *library = nullptr;
-    return nullptr;
-  }
-  vst::AEffect* plugin = nullptr;
-  try {
-    plugin = entry(VSTHostCallback);
-  } catch (...) {
-    plugin = nullptr;
-  }
-  if (!plugin || plugin->magic != vst::kEffectMagic) {
-    DebugLog("error: VST plug-in %s gave no plug-in", path.c_str());
-    dlclose(*library);
-    *library = nullptr;
-    return nullptr;
-  }
-  return plugin;
-}
-
-// Sends effClose inside the catch-all guard.
-void CloseVSTPlugin(vst::AEffect* plugin) {
-  try {
-    plugin->dispatcher(plugin, vst::effClose, 0, 0, nullptr, 0.0f);
-  } catch (...) {
-  }
-}
 
 // Checks a registry entry before its library is loaded in this process.
 int CheckVSTEntry(ExtEffectEntry& entry);
@@ -118,14 +71,31 @@ void CVSTEffect::Load(int index) {
     DebugLog("error: CVSTEffect -- no plug-in entry %d", index);
     return;
   }
+  FPath = entry->filename;
+  int stage = 0;
+  if (CVSTLoadGuard::IsLeftOut(FPath, &stage)) {
+    // It stopped an earlier run: not loaded until the user asks for it again.
+    FLeftOut = stage;
+    FVstName = entry->name.empty() ? GetPluginNameFromPath(FPath) : entry->name;
+    CVSTLoadGuard::NoteLeftOut(FVstName, FPath, stage);
+    return;
+  }
   if (!CheckVSTEntry(*entry)) return;
-  vst::AEffect* plugin = OpenVSTLibrary(entry->filename, &FLibrary, 0);
+  const int mark = CVSTLoadGuard::Mark(FPath, kVSTGuardLoading);
+  Open(FPath);
+  CVSTLoadGuard::Unmark(mark);
+  // Its first processing waits until the guard has marked it (Idle).
+  if (FReady.load() && CVSTLoadGuard::IsOn()) FArmed.store(0);
+}
+
+void CVSTEffect::Open(const std::string& path) {
+  vst::AEffect* plugin = OpenVSTLibrary(path, &FLibrary, 0, VSTHostCallback);
   if (!plugin) return;
 
   plugin->resvd1 = reinterpret_cast<std::intptr_t>(this);
   plugin->resvd2 = 0;
   FPlugin = plugin;
-  FVstName = GetPluginNameFromPath(entry->filename);
+  FVstName = GetPluginNameFromPath(path);
 
   FVersion = static_cast<int>(Dispatch(vst::effGetVstVersion));
   if (FVersion >= 2) {
@@ -141,10 +111,10 @@ void CVSTEffect::Load(int index) {
 
   Dispatch(vst::effIdentify);
   Dispatch(vst::effSetSampleRate, 0, 0, nullptr, kHostSampleRate);
-  Dispatch(vst::effSetBlockSize, 0, kVSTBufferFrames);
+  Dispatch(vst::effSetBlockSize, 0, kVSTAnnouncedBlockSize);
   Dispatch(vst::effOpen);
   Dispatch(vst::effSetSampleRate, 0, 0, nullptr, kHostSampleRate);
-  Dispatch(vst::effSetBlockSize, 0, kVSTBufferFrames);
+  Dispatch(vst::effSetBlockSize, 0, kVSTAnnouncedBlockSize);
 
   FInputs = plugin->numInputs;
   FOutputs = plugin->numOutputs;
@@ -173,8 +143,13 @@ void CVSTEffect::Load(int index) {
     DispatchText(vst::effGetParamLabel, i);
   }
   if (plugin->numParams > 0) {
-    FAutomation = std::make_unique<std::atomic<int>[]>(static_cast<size_t>(plugin->numParams));
-    for (int i = 0; i < plugin->numParams; ++i) FAutomation[i].store(kAutomationNone);
+    const size_t count = static_cast<size_t>(plugin->numParams);
+    FAutomation = std::make_unique<std::atomic<int>[]>(count);
+    FRequests = std::make_unique<std::atomic<int>[]>(count);
+    for (size_t i = 0; i < count; ++i) {
+      FAutomation[i].store(kAutomationNone);
+      FRequests[i].store(kAutomationNone);
+    }
   }
   FHasEditor = (plugin->flags & vst::effFlagsHasEditor) ? 1 : 0;
 
@@ -196,6 +171,9 @@ CVSTEffect::~CVSTEffect() {
 }
 
 void CVSTEffect::Unload() {
+  // A first processing that never came ends its mark with the effect.
+  CVSTLoadGuard::Unmark(FProcessMark);
+  FProcessMark = 0;
   if (!FReady.load()) return;
   FReady.store(0);
   if ((FPlugin->flags & vst::effFlagsHasEditor) && FEditorOpened) {
@@ -268,11 +246,21 @@ void CVSTEffect::ToggleEditor() {
   }
 }
 
-int CVSTEffect::GetParameterCount() { return FPlugin && FReady.load() ? FPlugin->numParams : 0; }
+int CVSTEffect::GetParameterCount() {
+  if (FPlugin && FReady.load()) return FPlugin->numParams;
+  return static_cast<int>(FKept.size());
+}
 
 int CVSTEffect::DescribeParameter(int index, char* name, char* valueText, char* unit, int size) {
   if (index < 0 || index >= GetParameterCount()) return 0;
   char* const outs[] = {name, valueText, unit};
+  if (!FReady.load()) {
+    const TKeptParameter& kept = FKept[static_cast<size_t>(index)];
+    const std::string* texts[] = {&kept.name, &kept.valueText, &kept.unit};
+    for (int k = 0; k < 3; ++k)
+      if (outs[k] && size > 0) std::snprintf(outs[k], static_cast<size_t>(size), "%s", texts[k]->c_str());
+    return 1;
+  }
   const std::int32_t opcodes[] = {vst::effGetParamName, vst::effGetParamDisplay, vst::effGetParamLabel};
   for (int k = 0; k < 3; ++k) {
     const std::string text = DispatchText(opcodes[k], index);
@@ -283,12 +271,39 @@ int CVSTEffect::DescribeParameter(int index, char* name, char* valueText, char* 
 
 int CVSTEffect::GetParameter(int index) {
   if (index < 0 || index >= GetParameterCount()) return 0;
+  if (!FReady.load()) return FKept[static_cast<size_t>(index)].value;
+  const int waiting = FRequests[index].load();
+  if (waiting != kAutomationNone) return waiting;
   return static_cast<int>(FPlugin->getParameter(FPlugin, index) * 1000.0f);
 }
 
 void CVSTEffect::SetParameter(int index, int value) {
   if (index < 0 || index >= GetParameterCount()) return;
-  FPlugin->setParameter(FPlugin, index, static_cast<float>(value) / 1000.0f);
+  if (!FReady.load()) {
+    FKept[static_cast<size_t>(index)].value = value;
+    return;
+  }
+  FRequests[index].store(value);
+  FRequestsPending.store(1, std::memory_order_release);
+}
+
+void CVSTEffect::KeepParameter(int index, int value, const std::string& name, const std::string& valueText,
+                               const std::string& unit) {
+  if (FReady.load() || index < 0 || index >= kVSTMaxKeptParameters) return;
+  if (static_cast<size_t>(index) >= FKept.size()) FKept.resize(static_cast<size_t>(index) + 1);
+  FKept[static_cast<size_t>(index)] = {value, name, valueText, unit};
+}
+
+void CVSTEffect::ApplyParameterChanges() {
+  if (!FRequests || !FRequestsPending.exchange(0, std::memory_order_acquire)) return;
+  for (int i = 0; i < FPlugin->numParams; ++i) {
+    const int value = FRequests[i].exchange(kAutomationNone);
+    if (value == kAutomationNone) continue;
+    FPlugin->setParameter(FPlugin, i, static_cast<float>(value) / 1000.0f);
+    // Told back to the GUI thread, so what the panel shows follows.
+    FAutomation[i].store(value);
+    FAutomationPending.store(1);
+  }
 }
 
 void CVSTEffect::OnAutomate(int index, int value) {
@@ -308,7 +323,20 @@ void CVSTEffect::DeliverAutomation() {
   if (!FAutomation || !FAutomationPending.exchange(0)) return;
   for (int i = 0; i < FPlugin->numParams; ++i) {
     const int value = FAutomation[i].exchange(kAutomationNone);
-    if (value != kAutomationNone && FOnParameterChanged) FOnParameterChanged(this, i, value);
+    // A newer change of the user's still waits: it wins.
+    if (value == kAutomationNone || FRequests[i].load() != kAutomationNone) continue;
+    if (FOnParameterChanged) FOnParameterChanged(this, i, value);
+  }
+}
+
+void CVSTEffect::GuardFirstProcessing() {
+  if (!FArmed.load() && FWantsProcess.load()) {
+    FProcessMark = CVSTLoadGuard::Mark(FPath, kVSTGuardFirstProcessing);
+    FArmed.store(1, std::memory_order_release);
+  }
+  if (FProcessMark && FFirstProcessed.load(std::memory_order_acquire)) {
+    CVSTLoadGuard::Unmark(FProcessMark);
+    FProcessMark = 0;
   }
 }
 
@@ -318,6 +346,7 @@ void CVSTEffect::Idle() {
   if (!FPlugin || FIdleGuard || !FReady.load()) return;
   FIdleGuard = 1;
   DeliverAutomation();
+  GuardFirstProcessing();
   const int shown = FEditorWindow && FHasEditor && FEditorWindow->IsShown();
   VSTEditorHook(0);
   if (FNeedIdle == 1) FNeedIdle = static_cast<int>(Dispatch(vst::effIdle));
@@ -327,6 +356,13 @@ void CVSTEffect::Idle() {
 
 void CVSTEffect::ProcessAudio(float* frames, int count, float /*tempo*/) {
   if (!FReady.load() || count > kEffectMaxFrames) return;
+  if (!FArmed.load(std::memory_order_acquire)) {
+    // Not before the GUI thread has marked the first processing: the
+    // frames pass unchanged meanwhile.
+    FWantsProcess.store(1);
+    return;
+  }
+  ApplyParameterChanges();
   float* inL = FInLeft.get();
   float* inR = FInRight.get();
   float* outL = FOutLeft.get();
@@ -351,6 +387,7 @@ void CVSTEffect::ProcessAudio(float* frames, int count, float /*tempo*/) {
     frames[2 * i] = outL[i];
     frames[2 * i + 1] = outR[i];
   }
+  if (!FFirstProcessed.load(std::memory_order_relaxed)) FFirstProcessed.store(1, std::memory_order_release);
 }
 
 std::intptr_t VSTHostCallback(vst::AEffect* effect, std::int32_t opcode, std::int32_t index,
@@ -360,21 +397,11 @@ std::intptr_t VSTHostCallback(vst::AEffect* effect, std::int32_t opcode, std::in
     case vst::audioMasterAutomate:
       if (host) host->OnAutomate(index, static_cast<int>(opt * 1000.0f));
       return 0;
-    case vst::audioMasterVersion: return 2300;
-    case vst::audioMasterCurrentId: return g_loadCounter;
-    case vst::audioMasterTempoAt: {
-      const float tempo = host ? host->GetHostTempo() : kEffectDefaultTempo;
-      return static_cast<std::intptr_t>(std::lround(static_cast<double>(tempo) * 10000.0));
-    }
-    case vst::audioMasterGetNumAutomatableParameters: return 128;
     case vst::audioMasterNeedIdle:
       if (host) host->FNeedIdle = 1;
       return 0;
-    case vst::audioMasterGetAutomationState: return 4;
-    case vst::audioMasterGetVendorString: WriteHostText(ptr, "PEXLA"); return 0;
-    case vst::audioMasterGetProductString: WriteHostText(ptr, "Halvorsmere"); return 0;
-    case vst::audioMasterGetVendorVersion: return 1000;
-    default: return 0;
+    default:
+      return AnswerVSTHostRequest(opcode, ptr, host ? host->GetHostTempo() : kEffectDefaultTempo, g_loadCounter);
   }
 }
 

@@ -88,7 +88,10 @@ TEST_F(VSTEffectTest, LoadingAndClosingSendTheSequenceAPluginExpects) {
         effGetParamDisplay, effGetParamLabel,
         effSetBypass, effMainsChanged, effStartProcess, effMainsChanged};
     EXPECT_EQ(plugin.Opcodes(), expected);
-    EXPECT_EQ(plugin.Calls(effSetBlockSize)[0].value, kVSTBufferFrames);
+    // The smallest multiple of 8 that holds the largest call: some plug-ins
+    // take no other.
+    EXPECT_EQ(plugin.Calls(effSetBlockSize)[0].value, 4416);
+    EXPECT_EQ(plugin.Calls(effSetBlockSize)[1].value, 4416);
     EXPECT_EQ(plugin.Calls(effSetSampleRate)[1].opt, 44100.0f);
     EXPECT_EQ(plugin.Calls(effSetProgram)[1].value, 1);
     EXPECT_EQ(plugin.Calls(effSetProgram)[2].value, 0);
@@ -191,7 +194,14 @@ TEST_F(VSTEffectTest, ParametersMapToThousandths) {
   RegisterOnly(path);
   CVSTEffect effect(nullptr, 0, nullptr);
   ASSERT_EQ(effect.GetParameterCount(), 4);
+  effect.Activate();
+  std::vector<float> frames = Frames(64);
+  // A change reaches the plug-in between two process calls, on the thread
+  // that processes; until then it reads back as set.
   effect.SetParameter(3, 250);
+  EXPECT_EQ(plugin.Record()->params[3], 0.9999f);
+  EXPECT_EQ(effect.GetParameter(3), 250);
+  effect.Process(frames.data(), 64, 120.0f);
   EXPECT_EQ(plugin.Record()->params[3], 0.25f);
   EXPECT_EQ(effect.GetParameter(3), 250);
   plugin.Record()->params[3] = 0.9999f;
@@ -214,6 +224,7 @@ TEST_F(VSTEffectTest, ParametersMapToThousandths) {
     EXPECT_EQ(effect.GetParameter(bad), 0);
     effect.SetParameter(bad, 1000);
   }
+  effect.Process(frames.data(), 64, 120.0f);
   EXPECT_EQ(plugin.Record()->params[0], 0.5f);
 }
 

@@ -66,8 +66,8 @@ TEST(VSTScan, FoldersInOrderWithoutRelativeOnesAndDefaultsNamedByVstPath) {
     ScopedEnv path("VST_PATH", "/x/vst:relative::/usr/lib/vst:/x/vst");
     EXPECT_EQ(GetVSTScanFolders("/given"),
               (std::vector<std::string>{"/given", "/data/Effects/vst", "/opt/hm/effects/vst", "/x/vst",
-                                        "/usr/lib/vst", "/x/vst", "/usr/local/lib/vst",
-                                        "/home/u/.vst"}));
+                                        "/usr/lib/vst", "/x/vst", "/usr/local/lib/vst", "/home/u/.vst",
+                                        "/usr/lib/lxvst", "/usr/local/lib/lxvst", "/home/u/.lxvst"}));
   }
   {
     ScopedEnv home("HOME", nullptr);
@@ -75,7 +75,18 @@ TEST(VSTScan, FoldersInOrderWithoutRelativeOnesAndDefaultsNamedByVstPath) {
     SetEffectsFolder("");
     SetInstallFolder("");
     EXPECT_EQ(GetVSTScanFolders(""),
-              (std::vector<std::string>{"/USR/LIB/VST", "/usr/lib/vst", "/usr/local/lib/vst"}));
+              (std::vector<std::string>{"/USR/LIB/VST", "/usr/lib/vst", "/usr/local/lib/vst", "/usr/lib/lxvst",
+                                        "/usr/local/lib/lxvst"}));
+  }
+  {
+    // Tests put fixture folders in place of the system's; the user's stay.
+    ScopedEnv home("HOME", "/home/u");
+    ScopedEnv path("VST_PATH", "/f/two");
+    const std::vector<std::string> fixture = {"/f/one", "/f/two"};
+    SetVSTSystemFolders(&fixture);
+    EXPECT_EQ(GetVSTScanFolders(""),
+              (std::vector<std::string>{"/f/two", "/f/one", "/home/u/.vst", "/home/u/.lxvst"}));
+    SetVSTSystemFolders(nullptr);
   }
 }
 
@@ -133,6 +144,46 @@ TEST(VSTScan, ProbesEveryPluginFileInAChildAndListsTheUsableOnes) {
   EXPECT_EQ(GetExtEffectCount(-1), 0);
 }
 
+// The probe runs each plug-in as the host will: opened at the host's rate
+// and block size, resumed, a few blocks in the host's call sizes with each
+// parameter changed once between blocks, suspended and closed. What fails
+// there is not listed, and the log says why.
+TEST(VSTScan, EachPluginRunsAsTheHostRunsItAndARefusalSaysWhy) {
+  struct Case {
+    const char* plugin;
+    int usable;
+    std::vector<std::string> why;  // all in the log line of the refusal
+  };
+  const Case cases[] = {
+      {"faulty_block8", 1, {}},  // takes only a block size that is a multiple of 8
+      {"faulty_slow", 1, {}},
+      {"faulty_crash_second", 1, {}},  // a fault of a second instance is the start-up guard's
+      {"faulty_crash_process", 0, {"failed while probed: it crashed (signal 11", "while processing audio"}},
+      {"faulty_crash_parameter", 0, {"crashed (signal 11", "while changing parameter 0: not listed"}},
+      {"faulty_nan", 0, {"not listed: it gave samples that are not numbers"}},
+      {"faulty_hang_process", 0, {"did not answer in time (2000 ms) while processing audio"}},
+      {"gain_synth", 0, {"not listed: it is an instrument"}},
+      {"gain_six", 0, {"has 6 inputs and 6 outputs: not listed"}},
+      {"gain_null_entry", 0, {"not listed: it gives no plug-in"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.plugin);
+    hmtest::LogCapture log;
+    std::string name;
+    const std::string path = PluginPath(c.plugin);
+    EXPECT_EQ(ProbeVSTPlugin(path, name, c.usable ? kVSTProbeTimeLimitMs : 2000), c.usable);
+    EXPECT_EQ(name.empty(), !c.usable);
+    if (c.usable) continue;
+    bool said = false;
+    for (const std::string& line : log.Messages()) {
+      bool all = line.find(path + " ") != std::string::npos;
+      for (const std::string& part : c.why) all = all && line.find(part) != std::string::npos;
+      said = said || all;
+    }
+    EXPECT_TRUE(said) << c.why.front();
+  }
+}
+
 TEST(VSTScan, ProbeAnswersAndTimeLimit) {
   // Only what CVSTEffect can load is usable: mono or stereo in, stereo out.
   const std::pair<const char*, int> cases[] = {
@@ -176,6 +227,10 @@ TEST(VSTScan, SubfoldersAreScannedToABoundedDepthAndEachFolderOnce) {
   ScanVSTFolder(dir);
   EXPECT_EQ(RegistryFiles(), (std::vector<std::string>{dir + "/top.so", dir + "/1/2/3/4/four.so",
                                                        dir + "/lsp/a.so", dir + "/lsp/deeper/b.so"}));
+  // Two scan folders that lead to one folder list it once.
+  EXPECT_EQ(ListVSTFolders({dir + "/lsp/", dir + "/z_alias"}),
+            (std::vector<std::string>{dir + "/lsp/a.so", dir + "/lsp/a_mono.so", dir + "/lsp/deeper/b.so",
+                                      dir + "/lsp/loop/top.so"}));
 }
 
 // A library that calls exit() in the probe's child must not write this

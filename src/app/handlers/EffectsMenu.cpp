@@ -7,12 +7,14 @@
 #include "app/core/AppGlobals.h"
 #include "app/handlers/ControlWiringRows.h"
 #include "app/handlers/MixerHandlers.h"
+#include "app/handlers/PluginScanWindow.h"
 #include "app/core/SkinControlAccess.h"
 #include "audio/mixer/CQVMixerChannel.h"
 #include "common/LanguageTexts.h"
 #include "effects/Effect.h"
 #include "effects/ExtEffects.h"
 #include "effects/VSTEffect.h"
+#include "effects/VSTLoadGuard.h"
 #include "skin/controls/CQVButton.h"
 #include "skin/vocabulary/LanguageVocabulary.h"
 #include "skin/loading/QVMainWindow.h"
@@ -115,6 +117,8 @@ void OnEffectsMenuCommand(int id) {
   if (id > kLastEffectId || n < 0 || n >= GetExtEffectCount(kEffectTypeVST)) return;
   CQVMixerChannel* channel = TargetChannel(g_effectsMenuTarget);
   if (!channel) return;
+  // Chosen by the user: a plug-in that stopped an earlier run is tried again.
+  if (const ExtEffectEntry* entry = GetExtEffect(n, kEffectTypeVST)) CVSTLoadGuard::Forgive(entry->filename);
   channel->AddEffect(kEffectTypeVST, n, std::string(), std::string(), -1, 1, 1.0f, 1, 100, 100, nullptr);
 }
 
@@ -128,12 +132,8 @@ void OnFxMasterAddClick(int, int, int) { OpenMenuFor("fx_master_sel", -1, &OnFxM
 
 void RescanExternalEffects() {
   if (!ShowConfirmDialog(GetLanguageTextByName("txt_scan_external_plugins_warn_crash"), GetLanguageTextByName("txt_continue_question"))) return;
-  ClearExtEffects();
-  ScanVSTPlugins(std::string());
-  ShowMessageBox(FillLanguageFormat(GetLanguageTextByName("txt_scan_external_plugins_found"),
-                                    wxString::Format("%d", GetExtEffectCount(-1))),
-                 "");
-  BuildEffectsMenu();
+  // On a worker: the program goes on while the plug-ins are probed.
+  StartPluginScan(1);
 }
 
 void SetEffectsMenuPopup(EffectsMenuPopup popup) { g_popup = popup ? popup : &ToolkitPopup; }

@@ -29,8 +29,9 @@ extern int g_effectsMenuTarget;
 void OnFxAddClick(int value, int userData, int deck);
 void OnFxMicAddClick(int value, int userData, int deck);
 void OnFxMasterAddClick(int value, int userData, int deck);
-// Asks, empties the registry, scans the plug-in folders, tells how many were
-// found and rebuilds the menu.
+// Asks, then scans the plug-in folders on a worker (StartPluginScan): once
+// the scan ends the registry holds what it found, the user is told how many
+// and the menu is rebuilt.
 void RescanExternalEffects();
 
 // Shows the menu over window at the mouse pointer. The toolkit's popup runs

@@ -15,6 +15,7 @@
 #include "app/handlers/BackgroundAnalysis.h"
 #include "app/handlers/EffectsMenu.h"
 #include "app/handlers/LibraryHandlers.h"
+#include "app/handlers/PluginScanWindow.h"
 #include "app/startup/ProgressFrame.h"
 #include "app/handlers/SamplerTransfer.h"
 #include "app/core/SkinControlAccess.h"
@@ -36,6 +37,7 @@
 #include "common/SongDatabase.h"
 #include "effects/EffectDynamics.h"
 #include "effects/ExtEffects.h"
+#include "effects/VSTLoadGuard.h"
 #include "library/CQVBrowser.h"
 #include "library/CQVAbstractList.h"
 #include "library/CQVPlaylist.h"
@@ -131,7 +133,8 @@ void UninitializeApplication(int, int, int) {
     if (hooks.destroyVideoWindow) hooks.destroyVideoWindow(videoWindow);
     g_videoWindow = nullptr;
   }
-  // 10
+  // 10: a scan still running is cancelled; the list stays as it was.
+  EndPluginScan();
   SaveScannedEffects(SettingsPath("fx_scanned.xml").c_str());
   // 11: the analysis thread finishes its block and is joined (no time limit).
   g_analysisStop.store(1);
@@ -179,6 +182,8 @@ void UninitializeApplication(int, int, int) {
   }
   DeleteSlot(g_masterDynamics);
   SetEffectPanelParent(nullptr);
+  // Every plug-in is unloaded: nothing more to guard.
+  CVSTLoadGuard::Close();
   // 21
   ExitAudioDevices();
   // 22

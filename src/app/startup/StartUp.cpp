@@ -1,5 +1,6 @@
 // InitializeApplication: every long-lived object of a run is created here, in
 // an order that lets each find what it needs, and held in its global slot.
+#include <unistd.h>
 #include <wx/app.h>
 #include <wx/display.h>
 
@@ -20,6 +21,7 @@
 #include "app/handlers/EffectsMenu.h"
 #include "app/handlers/LibraryHandlers.h"
 #include "app/handlers/MixerHandlers.h"
+#include "app/handlers/PluginScanWindow.h"
 #include "app/handlers/SamplerTransfer.h"
 #include "app/startup/ProgressFrame.h"
 #include "audio/devices/AudioDeviceIndex.h"
@@ -44,6 +46,8 @@
 #include "effects/CpuFeatures.h"
 #include "effects/EffectDynamics.h"
 #include "effects/ExtEffects.h"
+#include "effects/VSTEffect.h"
+#include "effects/VSTLoadGuard.h"
 #include "library/CQVBrowser.h"
 #include "library/CQVAbstractList.h"
 #include "library/CQVPlaylist.h"
@@ -279,7 +283,33 @@ void AdviseWhenNoCardPlays() {
                  "");
 }
 
-// Says once, in the log, when the only sound device is the virtual one.
+// Where the plug-in scan looks and the program its probes run: beside this
+// program, else in the install folder.
+void ConfigurePluginScan() {
+  SetEffectsFolder(g_effectsFolder.utf8_string());
+  const std::string install = GetInstallFolder().utf8_string();
+  SetInstallFolder(install.empty() || install.back() == '/' ? install : install + "/");
+  const std::string program = "halvorsmere-vstprobe";
+  const std::string executable = GetExecutablePathA();
+  const std::string beside = executable.substr(0, executable.rfind('/') + 1) + program;
+  SetVSTProbeProgram(access(beside.c_str(), X_OK) == 0 ? beside : install + "/" + program);
+}
+
+// The plug-in list, the start-up guard and the effect chains. A damaged list
+// is made again by a scan before the chains need it; a plug-in that stopped
+// an earlier run is left out of the chains, and the user told.
+void LoadPluginsAndEffectChains() {
+  ConfigurePluginScan();
+  CVSTLoadGuard::Open(SettingsPath("fx_guard.xml"));
+  if (!LoadScannedEffectsAtStart(SettingsPath("fx_scanned.xml").c_str())) RunPluginScanAndWait();
+  BuildEffectsMenu();
+  LoadEffectChains();
+  const std::string leftOut = CVSTLoadGuard::TakeMessage();
+  if (!leftOut.empty()) ShowMessageBox(wxString::FromUTF8(leftOut), "Message");
+}
+
+// Says once, in the log, when the only sound device is the virtual one, so a
+// run without a card is explained without a box.
 void ReportVirtualDevice() {
   static int reported = 0;
   if (reported) return;
@@ -421,9 +451,7 @@ void InitializeApplication(QVMainWindow* mainWindow) {
   WireControlCallbacksAfterLists();
   DebugLog("dbg8");
   // 21-22
-  LoadScannedEffects(SettingsPath("fx_scanned.xml").c_str());
-  BuildEffectsMenu();
-  LoadEffectChains();
+  LoadPluginsAndEffectChains();
   DebugLog("dbg9");
   DebugLog("dbg10");
   // 23

@@ -103,7 +103,9 @@ class CQVMixerChannel : public CAudioSignalSource {
   // when it is missing, does not parse or has another root (such a file is
   // set aside and noted, QVFileSystem::SetAsideBadFile). Loaded effects
   // are appended after those already in the channel; an entry loads only a
-  // plug-in of the external-effect registry.
+  // plug-in of the external-effect registry. An effect whose plug-in is not
+  // loaded (left out by the start-up guard, or not loadable now) keeps the
+  // file's parameters, so a save writes them back as they were.
   int SaveEffectChain(const char* path);
   int LoadEffectChain(const char* path);
 

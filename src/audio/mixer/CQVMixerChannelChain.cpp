@@ -19,6 +19,7 @@
 #include "common/XmlAttributes.h"
 #include "common/XmlFile.h"
 #include "effects/EffectHelpers.h"
+#include "effects/VSTEffect.h"
 
 namespace {
 
@@ -47,6 +48,10 @@ std::string AttrString(const xmlNode* node, const char* name) {
 }
 
 void WriteEffect(std::string& out, CEffect* effect, int id) {
+  // The walk holds the lock the render takes: changes still waiting for the
+  // audio thread reach the plug-in now, so its texts match the values.
+  if (auto* plugin = dynamic_cast<CVSTEffect*>(effect); plugin && plugin->IsReady())
+    plugin->ApplyWaitingParameterChanges();
   int x = 0, y = 0;
   effect->GetEditorPosition(&x, &y);
   out += "<effect ";
@@ -94,6 +99,18 @@ void ApplyParameters(CEffect* effect, const xmlNode* element) {
   }
 }
 
+// An effect whose plug-in is not loaded (left out by the start-up guard, or
+// not loadable now) keeps the saved parameters as they stand, so the next
+// save writes them back unchanged.
+void KeepParameters(CVSTEffect* effect, const xmlNode* element) {
+  for (const xmlNode* node = element->children; node; node = node->next) {
+    if (!IsXmlElement(node, "param")) continue;
+    const int id = GetXmlAttrInt(node, "id", nullptr);
+    const int value = std::clamp(GetXmlAttrInt(node, "val", nullptr), 0, kMixScale);
+    effect->KeepParameter(id, value, AttrString(node, "name"), AttrString(node, "value"), AttrString(node, "unit"));
+  }
+}
+
 }  // namespace
 
 int CQVMixerChannel::SaveEffectChain(const char* path) {
@@ -135,7 +152,11 @@ int CQVMixerChannel::LoadEffectChain(const char* path) {
               GetXmlAttrInt(node, "componentid", nullptr), GetXmlAttrBool(node, "enabled", nullptr), mix,
               GetXmlAttrBool(node, "editorvisible", nullptr), GetXmlAttrInt(node, "x", nullptr),
               GetXmlAttrInt(node, "y", nullptr), &effect);
-    if (effect) ApplyParameters(effect, node);
+    auto* plugin = dynamic_cast<CVSTEffect*>(effect);
+    if (plugin && !plugin->IsReady())
+      KeepParameters(plugin, node);
+    else if (effect)
+      ApplyParameters(effect, node);
   }
   CloseXmlFile(document);
   return 1;

@@ -4,19 +4,24 @@
 #include <gtest/gtest.h>
 #include <wx/menu.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/AppHandlerFixture.h"
 #include "app/core/AppGlobals.h"
 #include "app/handlers/ControlWiringRows.h"
 #include "app/handlers/EffectsMenu.h"
 #include "app/handlers/MixerHandlers.h"
+#include "app/handlers/PluginScanWindow.h"
 #include "app/core/SkinControlAccess.h"
 #include "audio/mixer/CQVMixerChannel.h"
 #include "common/LanguageTexts.h"
 #include "effects/Effect.h"
 #include "effects/ExtEffects.h"
+#include "effects/VSTEffect.h"
 #include "skin/controls/CQVButton.h"
 #include "skin/vocabulary/LanguageVocabulary.h"
 #include "skin/windows/QVCustomGroup.h"
@@ -176,13 +181,24 @@ TEST_F(EffectsMenuTest, RescanAsksFirstAndReportsWhatItFound) {
   EXPECT_EQ(gateway.FCalls[0].caption, "Continue?");
   EXPECT_EQ(GetExtEffectCount(-1), 3);
 
-  // Only an empty folder and missing ones are scanned.
+  // Only an empty folder and missing ones are scanned (the system's plug-in
+  // folders are not the test's).
   const char* home = std::getenv("HOME");
   const std::string savedHome = home ? home : "";
   setenv("HOME", FData.Path().c_str(), 1);
   setenv("VST_PATH", FData.Path().c_str(), 1);
+  const std::vector<std::string> noFolders;
+  SetVSTSystemFolders(&noFolders);
   gateway.FConfirmAnswer = 1;
   Command(1501);
+  // The scan runs on a worker; the menu is rebuilt once it ended.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (IsPluginScanRunning() && std::chrono::steady_clock::now() < end) {
+    ProcessEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(IsPluginScanRunning(), 0);
+  SetVSTSystemFolders(nullptr);
   setenv("HOME", savedHome.c_str(), 1);
   unsetenv("VST_PATH");
   const int found = GetExtEffectCount(-1);

@@ -7,6 +7,7 @@
 #include <wx/window.h>
 
 #include <string>
+#include <vector>
 
 #include "ParamPluginState.h"
 #include "audio/mixer/CQVMixerChannel.h"
@@ -14,6 +15,7 @@
 #include "effects/Effect.h"
 #include "effects/ExtEffects.h"
 #include "effects/VSTTestSupport.h"
+#include "skin/controls/CQVStaticText.h"
 #include "skin/panels/EffectPanelControls.h"
 #include "skin/windows/SkinControlTable.h"
 #include "skin/panels/TQVEffectPanel.h"
@@ -225,8 +227,18 @@ TEST_F(EffectPanelTest, SlidersAndPlugInChangesMeetInTheMiddle) {
   EXPECT_FLOAT_EQ(effect->GetDryWet(), 0.25f);
   const int calls = state->setCalls;
   ParameterSliderChanged(625, panel->FSliderIds[4], -1);
+  // The plug-in gets the change from the thread that renders the channel,
+  // between two of its process calls; the row's text follows once told.
+  EXPECT_EQ(state->setCalls, calls);
+  EXPECT_EQ(effect->GetParameter(4), 625);
+  std::vector<float> block(2 * 441, 0.0f);
+  FChannel->Render(block.data(), 441);
   EXPECT_EQ(state->setCalls, calls + 1);
   EXPECT_FLOAT_EQ(state->params[4], 0.625f);
+  FChannel->IdleEffects();
+  auto* row = static_cast<CQVStaticText*>(g_controls[panel->FTextIds[4]]);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->GetText(), "PARAM 4 0.625 ");
   // A change the plug-in reports moves the slider without setting it back.
   UpdateParameterText(effect, 5, 125);
   UpdateParameterText(effect, kEffectPanelMixEntry, 900);  // no such row
