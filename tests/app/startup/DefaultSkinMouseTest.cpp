@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <tuple>
 #include <string>
 #include <thread>
@@ -51,6 +52,7 @@
 #include "skin/controls/CQVStaticText.h"
 #include "controllers/Shortcuts.h"
 #include "skin/loading/QVMainWindow.h"
+#include "skin/loading/SkinNamedElements.h"
 #include "skin/vocabulary/SkinActions.h"
 #include "skin/windows/QVCustomControl.h"
 #include "skin/vocabulary/LanguageVocabulary.h"
@@ -105,6 +107,13 @@ class DefaultSkinMouseTest : public hmtest::StartedProgramFixture {
     ASSERT_NE(StartApplication(), nullptr);
     g_preferences->SetString("AudioDevice", "Null output (virtual)", 0, 0);
     ASSERT_NE(g_mainWindow, nullptr);
+    // With no window manager the video output window opens over deck A:
+    // once the program has placed it, it is hidden (video stays on), out of
+    // the pointer's way.
+    if (g_videoWindow) {
+      ASSERT_TRUE(RunUntil([] { return g_videoPlacementCountdown.load() == -1; }, 30s));
+      g_videoWindow->Hide();
+    }
     g_mainWindow->Raise();
     Settle(300ms);
   }
@@ -124,8 +133,21 @@ class DefaultSkinMouseTest : public hmtest::StartedProgramFixture {
     } while (std::chrono::steady_clock::now() < end);
   }
 
+  // A control of the skin's own (its name starts with "_"), or null.
+  static QVCustomControl* Named(const char* name) {
+    const int slot = FindSkinControlByName(name);
+    return slot >= 0 ? g_namedControls[slot] : nullptr;
+  }
+  // A group of the skin's own, or null.
+  static QVCustomGroup* Group(const char* name) {
+    const int index = FindSkinGroupByName(name);
+    return index >= 0 ? g_skinGroups[index] : nullptr;
+  }
+
+  // A control of the action table, or (a name starting with "_") one the
+  // skin names itself; it must be on the screen.
   static QVCustomControl* Placed(const char* name, int deck) {
-    QVCustomControl* control = FindSkinControl(name, deck);
+    QVCustomControl* control = name[0] == '_' ? Named(name) : FindSkinControl(name, deck);
     EXPECT_NE(control, nullptr) << name << " " << deck;
     if (control) {
       EXPECT_TRUE(control->IsShownOnScreen()) << name << " " << deck << " is not shown";
@@ -167,6 +189,24 @@ class DefaultSkinMouseTest : public hmtest::StartedProgramFixture {
     Settle();
   }
 
+  // Shows a page of one of the skin's own groups as a user does: a click on
+  // that page's tab, drawn on the page shown now.
+  void ShowPage(const char* group, int page) {
+    QVCustomGroup* g = Group(group);
+    ASSERT_NE(g, nullptr) << group;
+    const int shown = g->GetCurrentIndex();
+    if (shown == page) return;
+    const std::string tab = std::string(group) + "_" + std::to_string(shown) + "_to_" + std::to_string(page);
+    Click(tab.c_str(), -1);
+    ASSERT_TRUE(RunUntil([&] { return g->GetCurrentIndex() == page; }, 5s)) << tab;
+  }
+  // The page of a deck's group: 0 the deck, 1 cue points, 2 loops, 3
+  // effects, 4 line input.
+  void ShowDeckPage(int deck, int page) {
+    const std::string group = std::string("_deck_") + static_cast<char>('a' + deck);
+    ShowPage(group.c_str(), page);
+  }
+
   void Press(const char* name, int deck) {
     QVCustomControl* control = Placed(name, deck);
     if (!control) return;
@@ -194,16 +234,17 @@ class DefaultSkinMouseTest : public hmtest::StartedProgramFixture {
     Settle();
   }
 
-  // A click on the vertical pitch slider where its value is nearest to
-  // `value` (the slider moves in steps of its travel's pixels).
+  // A click on the horizontal pitch slider where its value is nearest to
+  // `value` (the slider moves in steps of its travel's pixels; its low,
+  // fast end is on the right).
   void ClickPitch(int deck, int value) {
     auto* slider = FindSkinControlAs<CQVSlider>("deck_pitch", deck);
     ASSERT_NE(slider, nullptr);
-    const int cursor = 8;  // the skin's cursor height
-    const int travel = slider->GetSize().GetHeight() - cursor;
+    const int cursor = 12;  // the skin's cursor width
+    const int travel = slider->GetSize().GetWidth() - cursor;
     const double fraction = static_cast<double>(slider->GetMax() - value) / (slider->GetMax() - slider->GetMin());
-    const int y = cursor / 2 + static_cast<int>(std::lround(fraction * travel));
-    MoveTo(slider->GetScreenPosition() + wxPoint(slider->GetSize().GetWidth() / 2, y));
+    const int x = cursor / 2 + static_cast<int>(std::lround(fraction * travel));
+    MoveTo(slider->GetScreenPosition() + wxPoint(x, slider->GetSize().GetHeight() / 2));
     Down();
     Settle(30ms);
     Up();
@@ -382,8 +423,8 @@ TEST_F(DefaultSkinMouseTest, DeckControlsDriveTheDecks) {
   Click("deck_reset_pitch", 1);
   EXPECT_TRUE(RunUntil([] { return SliderValue("deck_pitch", 1) == 0; }, 20s));
 
-  // Pitch slider: a click at the bottom is the fastest pitch.
-  Click("deck_pitch", 1, 0.5, 0.99);
+  // Pitch slider: a click at its right end is the fastest pitch.
+  Click("deck_pitch", 1, 0.99, 0.5);
   EXPECT_GT(deckB->GetTargetRate(), 1.0);
   EXPECT_NE(Text("deck_pitch_tempo", 1), "");
   // Bend: faster while held, back on release.
@@ -475,9 +516,10 @@ TEST_F(DefaultSkinMouseTest, DeckControlsDriveTheDecks) {
   Click("deck_cue", 0);
   EXPECT_EQ(deckA->IsPlaying(), 0);
 
-  // Effect: on/off switch and its parameter knob; the FX button shows the
-  // deck's effect page.
+  // Effect: on/off switch and its parameter knob on the deck's effect page;
+  // the FX button shows the deck's page of the tabbed area.
   CQVMixerChannel* channel = g_deckChannels[0];
+  ShowDeckPage(0, 3);
   Click("deck_fx_echo", 0);
   EXPECT_EQ(channel->IsEffectOn(9), 1);
   Turn("deck_fx_echo_param1", 0, 20);
@@ -487,6 +529,7 @@ TEST_F(DefaultSkinMouseTest, DeckControlsDriveTheDecks) {
   EXPECT_LT(channel->GetEffectParam1(9), param);
   Click("deck_fx_echo", 0);
   EXPECT_EQ(channel->IsEffectOn(9), 0);
+  ShowDeckPage(0, 0);
   Click("fx_sel", 0);
   EXPECT_EQ(g_mainGroup->GetCurrentIndex(), 1);
   Click("fx_sel", 0);
@@ -644,24 +687,49 @@ TEST_F(DefaultSkinMouseTest, SongEndAndLoadNextOntoAPlayingDeck) {
 
 // Nothing of the skin is cut off or hidden under another control: every
 // control placed on the main window lies inside the 1280 x 720 skin and
-// overlaps no other (pages of the tabbed area are checked for the shown
-// page), and the skin fits the 1280 x 1024 test screen.
+// overlaps no other control nor a page of the skin's own groups (pages of
+// the tabbed area are checked for the shown page); every control on such a
+// page lies inside it and apart from the others there; and the skin fits
+// the 1280 x 1024 test screen.
 TEST_F(DefaultSkinMouseTest, EveryPlacedControlIsInsideTheSkinAndApart) {
   EXPECT_EQ(g_mainWindow->GetClientSize(), wxSize(1280, 720));
-  std::vector<QVCustomControl*> placed;
-  for (QVCustomControl* control : g_controls)
-    if (control && control->IsLoaded() && control->IsShown() && control->GetParent() == g_mainWindow)
-      placed.push_back(control);
-  EXPECT_GT(placed.size(), 265u);
-  const wxRect skin(0, 0, 1280, 720);
-  for (std::size_t i = 0; i < placed.size(); ++i) {
-    const wxRect r = placed[i]->GetRect();
-    EXPECT_TRUE(skin.Contains(r)) << placed[i]->GetName() << " at " << r.x << "," << r.y << " " << r.width << "x" << r.height;
-    for (std::size_t j = i + 1; j < placed.size(); ++j)
-      EXPECT_FALSE(r.Intersects(placed[j]->GetRect()))
-          << "controls " << placed[i]->GetControlId() << "/" << placed[i]->GetOwnDeck() << " and "
-          << placed[j]->GetControlId() << "/" << placed[j]->GetOwnDeck() << " overlap";
+  auto placedOn = [](wxWindow* parent) {
+    std::vector<std::pair<std::string, wxRect>> placed;
+    for (const auto& table : {&g_controls, &g_namedControls})
+      for (QVCustomControl* control : *table)
+        if (control && control->IsLoaded() && control->IsShown() && control->GetParent() == parent)
+          placed.emplace_back(std::to_string(control->GetControlId()) + "/" + std::to_string(control->GetOwnDeck()) +
+                                  " " + control->GetName(),
+                              control->GetRect());
+    return placed;
+  };
+  auto inside = [](const std::vector<std::pair<std::string, wxRect>>& placed, const wxRect& area) {
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+      const wxRect& r = placed[i].second;
+      EXPECT_TRUE(area.Contains(r)) << placed[i].first << " at " << r.x << "," << r.y << " " << r.width << "x"
+                                    << r.height;
+      for (std::size_t j = i + 1; j < placed.size(); ++j)
+        EXPECT_FALSE(r.Intersects(placed[j].second)) << placed[i].first << " and " << placed[j].first << " overlap";
+    }
+  };
+  std::vector<std::pair<std::string, wxRect>> main = placedOn(g_mainWindow);
+  EXPECT_GT(main.size(), 180u);
+  int pages = 0, onPages = 0;
+  for (QVCustomGroup* group : g_skinGroups) {
+    if (!group) continue;
+    for (int index = 0; index < kMaxGroupPages; ++index) {
+      wxWindow* page = group->GetPanel(index);
+      if (!page) continue;
+      ++pages;
+      if (index == 0) main.emplace_back(std::string("page of ") + group->FName, page->GetRect());
+      const std::vector<std::pair<std::string, wxRect>> placed = placedOn(page);
+      onPages += static_cast<int>(placed.size());
+      inside(placed, wxRect(wxPoint(0, 0), page->GetClientSize()));
+    }
   }
+  EXPECT_EQ(pages, 4 * 5 + 3) << "five pages per deck, three of the side panel";
+  EXPECT_GT(onPages, 300);
+  inside(main, wxRect(0, 0, 1280, 720));
 }
 
 // Tab buttons show their pages; the title bar's full screen asks nothing.
@@ -816,6 +884,102 @@ TEST_F(DefaultSkinMouseTest, LearnButtonTeachesAKeyToAControl) {
   FMouse.Char('j');
   FMouse.MouseMove(FAt);
   EXPECT_TRUE(RunUntil([&] { return deck->IsPlaying() != 0; }, 5s)) << "the learned key plays the deck";
+}
+
+// The pitch fader can be set by hand: at the default range of 16 % each
+// pixel the pointer drags it moves the pitch, by at most 0.1 %; the bend
+// buttons sit at its two ends, bend up at the fast (right) one.
+TEST_F(DefaultSkinMouseTest, PitchFaderMovesATenthOfAPercentPerPixel) {
+  auto* pitch = FindSkinControlAs<CQVSlider>("deck_pitch", 0);
+  ASSERT_NE(pitch, nullptr);
+  ASSERT_EQ(pitch->GetMax(), 1600) << "the default range, in hundredths of a percent";
+  const wxRect r = Placed("deck_pitch", 0)->GetScreenRect();
+  const wxPoint middle(r.x + r.width / 2, r.y + r.height / 2);
+  ASSERT_EQ(SliderValue("deck_pitch", 0), 0);
+  MoveTo(middle);  // on the cursor, so the press does not move it
+  Down();
+  Settle(30ms);
+  int last = SliderValue("deck_pitch", 0);
+  for (int pixel = 1; pixel <= 6; ++pixel) {
+    MoveTo(middle + wxPoint(pixel, 0));
+    ASSERT_TRUE(RunUntil([&] { return SliderValue("deck_pitch", 0) != last; }, 5s)) << "pixel " << pixel;
+    const int value = SliderValue("deck_pitch", 0);
+    EXPECT_LT(value, last) << "right is faster";
+    EXPECT_LE(last - value, 10) << "pixel " << pixel << ": more than 0.1 %";
+    last = value;
+  }
+  Up();
+  Settle();
+  EXPECT_NEAR(g_decks[0]->GetTargetRate(), 1.0 - last / 10000.0, 1e-4);
+
+  const wxRect down = Placed("deck_bend_down", 0)->GetScreenRect();
+  const wxRect up = Placed("deck_bend_up", 0)->GetScreenRect();
+  EXPECT_EQ(down.y, r.y);
+  EXPECT_EQ(up.y, r.y);
+  EXPECT_LE(r.x - down.GetRight(), 6);
+  EXPECT_LE(up.x - r.GetRight(), 6);
+}
+
+// Every button, slider and text of the action vocabulary is placed by the
+// default skin (per-deck ones for all four decks), but for those it leaves
+// out on purpose, each for its reason.
+TEST_F(DefaultSkinMouseTest, EveryActionIsPlacedButThoseLeftOutForAReason) {
+  struct LeftOut {
+    std::vector<std::string> names;
+    const char* reason;
+  };
+  std::vector<std::string> samplers;
+  for (int slot = 1; slot <= 8; ++slot)
+    for (const char* part : {"play", "loop", "load", "rec", "pos", "vol", "name"})
+      samplers.push_back("sampler" + std::to_string(slot) + "_" + part);
+  const LeftOut leftOut[] = {
+      {{"special_dialog_ok", "special_dialog_cancel", "special_dialog_message"}, "the confirmation box's own"},
+      {{"minimize2", "maximize2", "close2", "about2", "cfg2", "monitor_gain2", "cf_video_alt", "label_volume_a",
+        "label_eqlow2", "label_eqmid2", "label_eqhigh2", "label_cuepoints"},
+       "second names of placed controls, kept for older skins"},
+      {samplers, "the sampler page's slot panels hold every sampler's controls"},
+      {{"deck_artistname", "deck_titlename"}, "deck_songname shows artist and title"},
+      {{"label_equalizer", "label_keylock", "label_editbpm", "label_analogin", "label_reverse", "label_brake",
+        "label_autopan", "label_flanger", "label_phaser", "label_reverb", "label_echo", "label_delay",
+        "label_beatwaw", "label_sampler", "label_cfg", "label_learn", "label_rec", "label_random",
+        "label_automix"},
+       "captions that repeat the words of the control they would caption"},
+      {{"insert", "insert_all", "list_edit", "list_export", "drag_top", "drag_bottom", "autodj_more",
+        "autodj_less", "sync_lock", "deck_boost", "deck_mute", "deck_in_master", "deck_slow_bpm",
+        "deck_loop_song", "deck_fx_edit1", "deck_fx_edit2", "deck_fx_edit3", "deck_fx_edit4", "deck_fx_load1",
+        "deck_fx_load2", "deck_fx_load3", "deck_fx_load4", "deck_fx_on1", "deck_fx_on2", "deck_fx_on3",
+        "deck_fx_on4", "deck_fx_name1", "deck_fx_name2", "deck_fx_name3", "deck_fx_name4", "auto_dj_time"},
+       "the program gives them no handler and writes no text into them: placed, they would do nothing"},
+  };
+  std::set<std::string> excluded;
+  for (const LeftOut& group : leftOut) {
+    ASSERT_STRNE(group.reason, "");
+    excluded.insert(group.names.begin(), group.names.end());
+  }
+  std::vector<std::string> missing, listedButPlaced;
+  for (int id = 1; id < kSkinActionCount - 1; ++id) {
+    const int type = GetActionControlType(id);
+    if (type < 1 || type > 3) continue;  // buttons, sliders, texts
+    const std::string name = GetActionName(id);
+    const bool global = IsActionGlobal(id) != 0;
+    for (int deck = global ? -1 : 0; deck <= (global ? -1 : 3); ++deck) {
+      QVCustomControl* control = g_controls[ControlSlot(id, deck)];
+      const bool placed = control && control->IsLoaded();
+      const std::string which = name + (global ? "" : "/" + std::to_string(deck));
+      if (excluded.count(name)) {
+        if (placed) listedButPlaced.push_back(which);
+      } else if (!placed) {
+        missing.push_back(which);
+      }
+    }
+  }
+  auto join = [](const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += name + " ";
+    return text;
+  };
+  EXPECT_TRUE(missing.empty()) << missing.size() << " not placed: " << join(missing);
+  EXPECT_TRUE(listedButPlaced.empty()) << "placed, yet listed as left out: " << join(listedButPlaced);
 }
 
 // Two decks playing as a DJ sees them: names, BPM, key and times filled in,
