@@ -276,8 +276,8 @@ def meter(skin, action, x, y, w, h, deck=None, **extra):
 
 def dropdown(skin, action, x, y, w, h, deck=None, colour=TEXT):
     skin.element("dropdownlist", action, deck, posx=x, posy=y, width=w, height=h,
-                 backcolor="#2A2E35", fontcolor=colour, fontsize=2, fontalign="center",
-                 fontoffsety=1, transparent="no", bordervisible="no")
+                 backcolor="#2A2E35", fontcolor=colour, fontname="small", fontsize=3,
+                 fontalign="center", fontoffsety=1, transparent="no", bordervisible="no")
 
 
 def knob(skin, view, action, x, y, size, deck=None, accent=ORANGE):
@@ -317,7 +317,8 @@ def row(skin, view, x, y, items, deck=None, h=ROW_H, accent=ORANGE, width=None):
 class Tabs:
     """The tabs of a group of the skin's own: on each page the tabs are drawn
     into its background, the page's own lit, the others buttons of the skin
-    whose script shows their page."""
+    whose script shows their page when the button is let go (the press
+    does nothing, so the page under the pointer stays until then)."""
 
     def __init__(self, pic, atlas):
         self.pic, self.atlas = pic, atlas
@@ -351,7 +352,8 @@ class Tabs:
             script = f"call('showPanel', getGroupId('{group}'), {i});"
             skin.element("button", f"{group}_{page}_to_{i}", None, posx=tx, posy=y, width=TAB_W,
                          height=TAB_H, graphics_mode=0, isswitch="no", upx=ux, upy=uy, overx=ux,
-                         overy=uy, downx=dx, downy=dy, onmouseup=script)
+                         overy=uy, downx=dx, downy=dy, onmousedown="return 0;",
+                         onmouseup=script)
 
 
 def pages(skin, pic, atlas, tabs, group, x, y, w, h, names, fill):
@@ -450,9 +452,8 @@ def deck_area(skin, pic, atlas, tabs, deck, x0, y0):
                 deck, accent=colour, width=iw)
             row(skin, view, gx, rows[2], [
                 ("deck_setcue", 50, {}), ("deck_cue_play", 54, {}), ("deck_back_to_top", 44, {}),
-                ("deck_unload", 44, {}), (None, 6, {}), ("deck_rev", 30, {}),
-                ("deck_fwd", 30, {}), ("deck_search_left", 28, {}),
-                ("deck_search_right", 28, {}), (None, 6, {}), ("deck_scratch", 54, {}),
+                ("deck_unload", 44, {}), (None, 6, {}), ("deck_rev", 40, {}),
+                ("deck_fwd", 40, {}), (None, 6, {}), ("deck_scratch", 54, {}),
                 ("deck_brake", None, {"switch": True})], deck, accent=colour, width=iw)
         elif page == 2:
             row(skin, view, gx, rows[0], [
