@@ -1119,10 +1119,12 @@ TEST_F(DefaultSkinMouseTest, CuePointsPageOfADeck) {
 // slots and sending it to a sampler pad; bar jumps.
 TEST_F(DefaultSkinMouseTest, LoopsPageOfADeck) {
   const std::string a = FMusic / "a.wav";
-  ASSERT_TRUE(WriteBeatTrack(a, 120.0, 440.0, 20));
+  ASSERT_TRUE(WriteBeatTrack(a, 120.0, 440.0, 40));
   LoadTrack(0, a);
   CSoundSource* deck = g_decks[0];
-  Click("deck_pos", 0, 2.0 / 20.0);
+  // Playing from 2 s; each loop holds the deck near there, so even the
+  // longest (16 s) ends inside the song.
+  Click("deck_pos", 0, 2.0 / 40.0);
   ASSERT_TRUE(RunUntil([&] { return std::abs(deck->GetPlayPosition() - 2.0 * kRate) < kRate / 2; }, 5s));
   Click("deck_play_pause", 0);
   ASSERT_TRUE(RunUntil([&] { return deck->IsPlaying() != 0; }, 5s));
