@@ -1394,16 +1394,16 @@ TEST_F(DefaultSkinMouseTest, ListAndAutomixPages) {
   // Fades to A, to B and to the other side (the next song) start at once;
   // a move of the crossfader by hand stops them.
   EXPECT_TRUE(ClickUntil("autodj_to_left", -1, [] { return g_mixer->GetCrossfader() < 55; }));
-  int from = g_mixer->GetCrossfader();
-  EXPECT_TRUE(ClickUntil("autodj_to_right", -1, [&] { return g_mixer->GetCrossfader() > from + 8; }));
-  from = g_mixer->GetCrossfader();
-  EXPECT_TRUE(ClickUntil("autodj_next", -1, [&] {
-    return from < 64 ? g_mixer->GetCrossfader() > from + 8 : g_mixer->GetCrossfader() < from - 8;
-  }));
   Click("crossfader", -1, 0.5);
-  from = g_mixer->GetCrossfader();
+  int from = g_mixer->GetCrossfader();
   Settle(300ms);
   EXPECT_EQ(g_mixer->GetCrossfader(), from) << "the fade stopped";
+  EXPECT_TRUE(ClickUntil("autodj_to_right", -1, [&] { return g_mixer->GetCrossfader() > from + 8; }));
+  Click("crossfader", -1, 0.8);
+  from = g_mixer->GetCrossfader();
+  ASSERT_GT(from, 64);
+  EXPECT_TRUE(ClickUntil("autodj_next", -1, [&] { return g_mixer->GetCrossfader() < from - 8; })) << "from B to A";
+  Click("crossfader", -1, 0.5);
   const int curve = ReadSettingInt("CrossfaderCurve");
   EXPECT_TRUE(ClickUntil("cf_curve", -1, [&] { return ReadSettingInt("CrossfaderCurve") != curve; }, 0.9));
   EXPECT_EQ(Text("cf_curve_val", -1), "Hard");
