@@ -743,6 +743,7 @@ def build():
                  height=bh, upx=bx + BROWSER_W + 4, upy=by, fontcolorloaded=GREEN,
                  maincursorfontcolor="#FFFFFF", nextcursorfontcolor=YELLOW,
                  headerfillcolor=PANEL, headerbordercolor=FRAME, **common)
+    # The lists sit on the tabbed area's page, not on the window.
     skin.names = [n for n in skin.names if n[0] not in ("browser", "playlist")]
 
     skin.comment("side panel: lists, automix, video")
@@ -760,9 +761,11 @@ def build():
     skin.element("textarea", "textarea_template", None, graphics_mode=1, width=100, height=14,
                  posx=0, posy=0, fontcolor=DIM, fontname="small", fontsize=2, fontstyle="normal",
                  fontalign="center", backcolor=PANEL, transparent="no", bordervisible="no")
+    # Templates give a look only; they are never shown.
     skin.names = [n for n in skin.names if not n[0].endswith("_template")]
     check_layout(skin)
 
+    assert atlas.height() <= big.height, "the picture's rows below the window ran out"
     pic = Picture(WIDTH, atlas.height(), BACK)
     pic.rows = big.rows[:atlas.height()]
     xml = ['<?xml version="1.0" encoding="UTF-8"?>',
