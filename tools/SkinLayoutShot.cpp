@@ -139,23 +139,38 @@ int main(int argc, char** argv) {
     if (!part.IsEmpty()) dc.DrawBitmap(wxBitmap(picture->GetSubImage(part)), 0, 0);
   }
 
+  // The shown pages of the skin's own groups, their backgrounds from the
+  // picture, under the controls.
+  for (QVCustomGroup* group : g_skinGroups) {
+    QVCustomPanel* page = group ? group->GetPanel(-1) : nullptr;
+    wxImage* picture = GetSkinImage();
+    if (!page || !page->FTransparent || !ShownInMain(page, main) || !picture || !picture->IsOk()) continue;
+    const wxRect part =
+        wxRect(wxPoint(page->FPictureX, page->FPictureY), page->GetSize()).Intersect(wxRect(picture->GetSize()));
+    if (!part.IsEmpty()) dc.DrawBitmap(wxBitmap(picture->GetSubImage(part)), InMainClient(page, main));
+  }
+
   wxFont font(wxFontInfo(7).Family(wxFONTFAMILY_SWISS));
   dc.SetFont(font);
   int placed = 0;
-  for (QVCustomControl* control : g_controls) {
-    if (!control || !control->IsLoaded() || !ShownInMain(control, main)) continue;
-    ++placed;
-    const wxPoint at = InMainClient(control, main);
-    const wxRect rect(at, control->GetSize());
-    if (control->FIsDrawable && control->FBitmap.IsOk()) dc.DrawBitmap(control->FBitmap, at);
-    dc.SetPen(wxPen(wxColour(0x5A, 0x61, 0x6C)));
-    dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    dc.DrawRectangle(rect);
-    dc.SetTextForeground(wxColour(0xB8, 0xBE, 0xC6));
-    dc.SetClippingRegion(rect);
-    const int id = control->GetControlId();
-    dc.DrawText(id < kSkinActionCount ? GetActionName(id) : "", at.x + 2, at.y + 1);
-    dc.DestroyClippingRegion();
+  for (const auto& table : {&g_controls, &g_namedControls}) {
+    for (QVCustomControl* control : *table) {
+      if (!control || !control->IsLoaded() || !ShownInMain(control, main)) continue;
+      ++placed;
+      const wxPoint at = InMainClient(control, main);
+      const wxRect rect(at, control->GetSize());
+      if (control->FIsDrawable && control->FBitmap.IsOk()) dc.DrawBitmap(control->FBitmap, at);
+      // The skin's own controls (tabs) show their picture only.
+      if (table == &g_namedControls) continue;
+      dc.SetPen(wxPen(wxColour(0x5A, 0x61, 0x6C)));
+      dc.SetBrush(*wxTRANSPARENT_BRUSH);
+      dc.DrawRectangle(rect);
+      dc.SetTextForeground(wxColour(0xB8, 0xBE, 0xC6));
+      dc.SetClippingRegion(rect);
+      const int id = control->GetControlId();
+      dc.DrawText(id < kSkinActionCount ? GetActionName(id) : "", at.x + 2, at.y + 1);
+      dc.DestroyClippingRegion();
+    }
   }
   dc.SelectObject(wxNullBitmap);
   if (!shot.ConvertToImage().SaveFile(output, wxBITMAP_TYPE_PNG)) {

@@ -474,6 +474,9 @@ void InitializeApplication(QVMainWindow* mainWindow) {
     const TQVVideoPreviewPlacement& preview = GetVideoPreviewPlacement();
     hooks.placeVideoPreviews(preview.placed && videoOn, preview.posx, preview.posy, preview.width, preview.height,
                              preview.parent ? preview.parent : g_mainWindow);
+    // The skin was loaded before video was switched on: its enable buttons
+    // stand in for the previews and show only while those do not.
+    ShowVideoButtons(!(preview.placed && videoOn && g_videoWindow));
   }
   if (hooks.setVideoEffect) {
     hooks.setVideoEffect(0, 0);

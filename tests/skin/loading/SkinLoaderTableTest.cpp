@@ -11,6 +11,7 @@
 #include "skin/vocabulary/SkinActions.h"
 #include "skin/windows/SkinControlTable.h"
 #include "skin/loading/SkinLoader.h"
+#include "skin/loading/SkinNamedElements.h"
 #include "skin/loading/SkinTableHost.h"
 #include "support/LogCapture.h"
 #include "support/WxTestApp.h"
@@ -45,14 +46,16 @@ TEST_F(SkinLoaderTableTest, DefaultSkinPlacesTheFactorysControls) {
   struct Placed {
     const char* action;
     int deck;
-    wxRect rect;  // in the main window's client coordinates
+    const char* group;  // a group of the skin's own, or null: the main window
+    wxRect rect;        // in the client coordinates of the parent
   };
   const Placed placed[] = {
-      {"deck_play_pause", 0, wxRect(59, 153, 42, 20)},
-      {"deck_play_pause", 3, wxRect(853, 351, 42, 20)},
-      {"deck_pos", 1, wxRect(808, 114, 414, 18)},
-      {"crossfader", -1, wxRect(540, 360, 200, 24)},
-      {"close", -1, wxRect(1218, 4, 56, 20)},
+      {"deck_play_pause", 0, "_deck_a", wxRect(43, 17, 40, 18)},
+      {"deck_play_pause", 3, "_deck_d", wxRect(43, 17, 40, 18)},
+      {"deck_pitch", 0, nullptr, wxRect(41, 140, 340, 20)},
+      {"deck_pos", 1, nullptr, wxRect(808, 104, 458, 16)},
+      {"crossfader", -1, nullptr, wxRect(540, 367, 200, 22)},
+      {"close", -1, nullptr, wxRect(1218, 4, 56, 20)},
   };
   for (const Placed& p : placed) {
     SCOPED_TRACE(p.action);
@@ -60,7 +63,13 @@ TEST_F(SkinLoaderTableTest, DefaultSkinPlacesTheFactorysControls) {
     ASSERT_NE(control, nullptr);
     EXPECT_TRUE(control->IsLoaded());
     EXPECT_TRUE(control->IsShown());
-    EXPECT_EQ(control->GetParent(), FMain);
+    wxWindow* parent = FMain;
+    if (p.group) {
+      const int group = FindSkinGroupByName(p.group);
+      ASSERT_GE(group, 0);
+      parent = g_skinGroups[group]->GetPanel(0);
+    }
+    EXPECT_EQ(control->GetParent(), parent);
     EXPECT_EQ(control->GetRect(), p.rect);
   }
   // The lists stay on the main group's first page, placed inside it.
@@ -69,10 +78,10 @@ TEST_F(SkinLoaderTableTest, DefaultSkinPlacesTheFactorysControls) {
   ASSERT_NE(g_mainGroup, nullptr);
   EXPECT_EQ(playlist->GetParent(), static_cast<wxWindow*>(g_mainGroup->GetPanel(0)));
   EXPECT_TRUE(playlist->IsLoaded());
-  EXPECT_EQ(g_mainGroup->FWidth, 1268);
+  EXPECT_EQ(g_mainGroup->FWidth, 934);
   // Template controls are read but never shown; unplaced controls stay hidden.
   EXPECT_FALSE(g_controls[GetActionIdByName("button_template")]->IsShown());
-  QVCustomControl* unplaced = g_controls[ControlSlot(GetActionIdByName("deck_brake"), 0)];
+  QVCustomControl* unplaced = g_controls[ControlSlot(GetActionIdByName("deck_boost"), 0)];
   ASSERT_NE(unplaced, nullptr);
   EXPECT_FALSE(unplaced->IsShown());
   EXPECT_FALSE(unplaced->IsLoaded());

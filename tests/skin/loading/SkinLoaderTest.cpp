@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -362,7 +363,7 @@ TEST_F(SkinLoaderTest, ExternalEntitiesAreNeverLoaded) {
 
 // The shipped skin: every element names a known action, every control it
 // names is placed, nothing is logged beyond the two usual lines, and the
-// picture is a readable 1280 x 720 image.
+// picture is a readable image 1280 wide and at least 720 high.
 TEST_F(SkinLoaderTest, ShippedDefaultSkinPlacesEveryControl) {
   const std::string path = std::string(HM_SOURCE_DIR) + "/skins/vorlentix_vj7.xml";
   FHost->AddAllControls();
@@ -385,10 +386,11 @@ TEST_F(SkinLoaderTest, ShippedDefaultSkinPlacesEveryControl) {
   xmlNode* root = xmlDocGetRootElement(document);
   EXPECT_EQ(GetXmlAttrInt(root, "targetversion", nullptr), 2);
   std::set<std::string> named;
-  int elements = 0;
-  for (xmlNode* window = root->children; window; window = window->next) {
-    if (!IsXmlElement(window, "window")) continue;
-    for (xmlNode* node = window->children; node; node = node->next) {
+  int elements = 0, ownElements = 0;
+  // The skin's own groups (their names start with "_") hold controls of the
+  // action table and the skin's own tab buttons.
+  std::function<void(xmlNode*)> walk = [&](xmlNode* first) {
+    for (xmlNode* node = first; node; node = node->next) {
       if (node->type != XML_ELEMENT_NODE) continue;
       ++elements;
       XmlText action(GetXmlAttr(node, "action"));
@@ -397,6 +399,11 @@ TEST_F(SkinLoaderTest, ShippedDefaultSkinPlacesEveryControl) {
       const int deck = GetXmlAttrInt(node, "deck", nullptr);
       named.insert(name + "/" + std::to_string(deck));
       if (name == "big_tab") continue;
+      if (name[0] == '_') {
+        ++ownElements;
+        if (IsXmlElement(node, "group")) walk(node->children);
+        continue;
+      }
       ASSERT_GT(GetActionIdByName(name.c_str()), 0) << name;
       wxWindow* control = FHost->Control(name.c_str(), deck);
       ASSERT_NE(control, nullptr) << name;
@@ -404,7 +411,10 @@ TEST_F(SkinLoaderTest, ShippedDefaultSkinPlacesEveryControl) {
       const bool isTemplate = name.find("_template") != std::string::npos;
       EXPECT_EQ(control->IsShown(), !isTemplate) << name;
     }
-  }
+  };
+  for (xmlNode* window = root->children; window; window = window->next)
+    if (IsXmlElement(window, "window")) walk(window->children);
+  EXPECT_GT(ownElements, 4) << "the skin's own groups and their tabs";
   CloseXmlFile(document);
   EXPECT_GT(elements, 60);
   for (int deck = 0; deck < 4; ++deck) {
@@ -429,7 +439,7 @@ TEST_F(SkinLoaderTest, ShippedDefaultSkinPlacesEveryControl) {
                   wxBITMAP_TYPE_PNG);
   ASSERT_TRUE(picture.IsOk());
   EXPECT_EQ(picture.GetWidth(), 1280);
-  EXPECT_EQ(picture.GetHeight(), 720);
+  EXPECT_GE(picture.GetHeight(), 720);  // below the window's rows: the pages' backgrounds
 }
 
 }  // namespace
