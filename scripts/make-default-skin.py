@@ -322,6 +322,19 @@ def mixer_area(skin, pic):
     label(skin, "record_time", mx + 228, y + 4, mw - 234, 14, align="right", colour=TEXT, size=2)
 
 
+# The venue edition's zone playlist (`lh_playlist`, the list the scheduling
+# service fills): over the right part of the library page. The program shows
+# it only in the venue edition, so the skin is otherwise unchanged.
+ZONE_LIST_W = 420
+
+
+def zone_playlist(skin, bx, by, bw, bh, common):
+    skin.element("list", "lh_playlist", None, posx=bw - ZONE_LIST_W, posy=0, width=ZONE_LIST_W,
+                 height=bh, upx=bx + bw - ZONE_LIST_W, upy=by, fontcolorloaded="#6FCF5A",
+                 maincursorfontcolor="#FFFFFF", nextcursorfontcolor="#FFD23F",
+                 headerfillcolor=PANEL, headerbordercolor=FRAME, **common)
+
+
 def build():
     pic = Picture(WIDTH, HEIGHT, BACK)
     skin = Skin()
@@ -377,6 +390,7 @@ def build():
                  height=bh, upx=bx + BROWSER_W + 4, upy=by, fontcolorloaded="#6FCF5A",
                  maincursorfontcolor="#FFFFFF", nextcursorfontcolor="#FFD23F",
                  headerfillcolor=PANEL, headerbordercolor=FRAME, **common)
+    zone_playlist(skin, bx, by, bw, bh, common)
 
     skin.comment("look of the generated effect and sampler panels")
     skin.element("button", "button_template", None, graphics_mode=1, width=100, height=18,

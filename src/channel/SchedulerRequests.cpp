@@ -121,6 +121,13 @@ void AddSongRecordWhenNew(const TLHMediaClip& clip) {
   StoreSongRecord(record);
 }
 
+// Freshly read profiles: the zone starts from none in force (the profile
+// view on its first item, no duration limit, the first profile's name as the
+// zone's automatic text).
+void ProfilesRead(int zone) {
+  if (GetZoneProfileCount(zone) > 0) ApplyZoneProfile(-1, zone, 1);
+}
+
 int ReadClipFolders(const std::string& document, ZoneState* z) {
   const int status = ParseLHPlaylistPaths(document, &z->folders);
   if (status == kLHDocumentOk)
@@ -266,7 +273,8 @@ void readOutProfiles(int zone) {
     return;
   }
   DebugLog("readOutProfiles - channelZone = %d", zone);
-  ApplyLHProfiles(FetchSchedulerDocument(zone, "/profiles.xml", kDocumentCapacity), zone);
+  if (ApplyLHProfiles(FetchSchedulerDocument(zone, "/profiles.xml", kDocumentCapacity), zone))
+    ProfilesRead(zone);
 }
 
 void readOutMediaClipLibrary(int clearCurrentContent, int zone) {
@@ -287,8 +295,9 @@ void readOutTrackList(int addToTempList, int clearCurrentContent, int zone) {
 
 void LHReadAllDocuments() {
   const int zone = 0;
-  if (!g_zone.profilesRead)
-    ApplyLHProfiles(FetchSchedulerDocument(zone, "/profiles.xml", kDocumentCapacity), zone);
+  if (!g_zone.profilesRead &&
+      ApplyLHProfiles(FetchSchedulerDocument(zone, "/profiles.xml", kDocumentCapacity), zone))
+    ProfilesRead(zone);
   ReadClipFolders(FetchSchedulerDocument(zone, "/playlist.xml", kDocumentCapacity), &g_zone);
   ApplyLHMediaList(FetchSchedulerDocument(zone, "/mediaclips.xml", kDocumentCapacity), 1, 0, 0,
                    zone);

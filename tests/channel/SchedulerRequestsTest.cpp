@@ -160,11 +160,20 @@ TEST_F(SchedulerRequestsTest, StandInServiceFillsLibraryAutomixAndProfiles) {
       "<MEDIA-CLIP UID=\"p2\"><INFO NAME=\"Evening\" DayOfWeek=\"2\" "
       "MaximumOverrideDuration=\"130\"/></MEDIA-CLIP>"
       "</MEDIA-CLIP-PLAYLIST>";
+  TChannelServices services;
+  services.hasMainWindow = [] { return 1; };
+  SetChannelServices(&services);
+  SetZoneProfileOverride(0, 600, 1);
   {
     hmtest::LoopbackPeer service(Reply(profiles));
     UseService(service);
     readOutProfiles(0);
   }
+  SetChannelServices(nullptr);
+  // Read: none is in force yet, and the zone is named after the first.
+  EXPECT_EQ(GetZoneProfileOverride(0, 1), -1);
+  EXPECT_EQ(GetZoneText(0, 1), "Morning");
+  SetZoneText(wxString(), 0, 1);
   ASSERT_EQ(GetZoneProfileCount(0), 2);
   const TLHProfile* morning = GetZoneProfile(0, 0);
   EXPECT_EQ(morning->startSeconds, 34200);

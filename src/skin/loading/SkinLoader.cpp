@@ -40,10 +40,12 @@ constexpr int kActionEnableKaraoke = 69;
 constexpr int kActionVideoPreview = 222;
 constexpr int kActionSliderTemplate = 225;
 constexpr int kActionTextareaTemplate = 289;
+constexpr int kActionZonePlaylist = 421;  // "lh_playlist"
 constexpr int kLastAction = 422;
 constexpr int kMaxDeck = 3;
 
 TQVVideoPreviewPlacement g_videoPreview;
+int g_zoneViewShown = 0;
 
 // The display size saved when the main window went full screen. Kept for
 // the record only: the mode is never switched, so nothing is restored.
@@ -195,6 +197,16 @@ void ApplySkinTemplates(int buttonDefined, int sliderDefined, int textareaDefine
     FillDefaultTemplate(SkinTemplateKind::Textarea, "textarea_template", kText,
                         sizeof kText / sizeof kText[0]);
   }
+}
+
+void SetSkinZoneViewShown(int shown) {
+  g_zoneViewShown = shown ? 1 : 0;
+  SkinLoaderHost& host = GetSkinLoaderHost();
+  wxWindow* view = host.GetControlSlot(kActionZonePlaylist);
+  if (!view || !host.IsSkinControl(view) || !host.IsLoaded(view)) return;
+  view->Show(g_zoneViewShown != 0);
+  // A skin may lay it over the other playlist view, which it then covers.
+  if (g_zoneViewShown) view->Raise();
 }
 
 void InitSkinLoader() {
@@ -407,6 +419,7 @@ void LoadSkin(const char* path, wxWindow* mainWindow) {
     wxWindow* control = host.GetControlSlot(id);
     if (control && host.IsSkinControl(control) && host.IsLoaded(control)) control->Show(!videoOn);
   }
+  SetSkinZoneViewShown(g_zoneViewShown);
 
   if (script.size() >= static_cast<size_t>(kSkinScriptBytes)) script.resize(kSkinScriptBytes - 1);
   host.LoadSkinScript(script);
