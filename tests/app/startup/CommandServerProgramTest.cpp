@@ -8,8 +8,11 @@
 // reported back.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -21,6 +24,7 @@
 #include "app/core/SkinControlAccess.h"
 #include "app/startup/HalvorsmereApp.h"
 #include "audio/deck/SoundSource.h"
+#include "channel/ChannelCommandServer.h"
 #include "channel/ChannelCoresValues.h"
 #include "channel/ChannelZones.h"
 #include "channel/CoresFile.h"
@@ -33,8 +37,10 @@
 #include "library/TQVListElement.h"
 #include "skin/controls/CQVSlider.h"
 #include "skin/loading/QVMainWindow.h"
+#include "video/OverlayPagesOutput.h"
 #include "support/FfmpegTool.h"
 #include "support/FakeHttpService.h"
+#include "support/LogCapture.h"
 #include "support/LoopbackPeer.h"
 
 namespace {
@@ -49,6 +55,7 @@ class CommandServerProgramTest : public hmtest::StartedProgramFixture {
     SetSchedulerTimeLimits(10000, 60000);
   }
   void TearDown() override {
+    StopOverlayPages();
     hmtest::StartedProgramFixture::TearDown();
     ClearVenueStart();
     SetSchedulerTimeLimits(0, 0);
@@ -269,11 +276,64 @@ TEST_F(CommandServerProgramTest, VenueStartReachesTheServiceShowsTheZonesListsAn
   Ask("/mailslot?token=t0k&FunctionName=PlayerControl&Cmd=Stop&Channel=Channel1&Value=0");
   EXPECT_TRUE(RunUntil([&] { return !service.PathWith("&Finished=YES&").empty(); }, 60s));
 
+  // Overlay pages in place read their schedule again when the service asks.
+  hmtest::TempFolder::WriteFile(FMusic / "overlays.xml", "<overlay><pages/></overlay>");
+  ASSERT_EQ(StartOverlayPages((FMusic / "overlays.xml").c_str(), FMusic.Path().c_str()), 1);
+  {
+    hmtest::LogCapture log;
+    Ask("/mailslot?token=t0k&FunctionName=Marketing&Cmd=Schedule&Channel=Channel1&clear=yes");
+    EXPECT_TRUE(RunUntil([&] { return log.Contains("overlay pages: schedule read again"); }, 30s));
+  }
+  StopOverlayPages();
+
   // At exit the zone's history is saved.
   const wxString saved = GetPlaylistsFolder() + "channelZone1/history.lhl";
   g_mainWindow->Close(true);
   ProcessEvents();
   EXPECT_NE(hmtest::TempFolder::ReadFile(saved.utf8_string()).find("remote tone.wav"), std::string::npos);
+}
+
+// The program's entry takes the venue edition's two values and says how;
+// without them it starts as the standard edition: no zone, no zone view, no
+// server.
+TEST_F(CommandServerProgramTest, TheEntryTakesTheVenueOptionsAndStartsPlainWithoutThem) {
+  const struct {
+    const char* arguments;
+    int exitCode;
+    const char* says;
+  } runs[] = {
+      {"--help", 0, "--venue SYSTEM CORE"},
+      {"-h", 0, "standard edition"},
+      {"--venue 2", 2, "needs the system number and the core id"},
+      {"--venue -3 1", 2, "the system number must be a whole number from 0 up, not '-3'"},
+      {"--venue 2 x", 2, "the core id must be a whole number from -1 up, not 'x'"},
+  };
+  for (const auto& run : runs) {
+    const std::string command = std::string(HM_BINARY_DIR) + "/halvorsmere " + run.arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char chunk[512];
+    while (std::fgets(chunk, sizeof chunk, pipe)) output += chunk;
+    const int status = pclose(pipe);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, run.exitCode) << run.arguments;
+    EXPECT_NE(output.find(run.says), std::string::npos) << run.arguments << ": " << output;
+  }
+  const char* argv[] = {"halvorsmere", "--sync", "--venue", "4", "-1"};
+  TProgramOptions options;
+  std::string error;
+  ASSERT_EQ(ParseProgramOptions(5, argv, &options, &error), 1) << error;
+  EXPECT_EQ(options.venue, 1);
+  EXPECT_EQ(options.systemNumber, 4);
+  EXPECT_EQ(options.coreId, -1);
+
+  ASSERT_NE(StartApplication(), nullptr);
+  EXPECT_EQ(IsVenueEditionRunning(), 0);
+  EXPECT_EQ(IsChannelCommandServerRunning(), 0);
+  EXPECT_EQ(GetZoneList(kZoneAutomixSlot, 0), nullptr);
+  auto* zoneView = FindSkinControlAs<CQVPlaylist>("lh_playlist", -1);
+  ASSERT_NE(zoneView, nullptr);
+  EXPECT_FALSE(zoneView->IsShown());
 }
 
 }  // namespace
