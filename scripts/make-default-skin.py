@@ -323,14 +323,16 @@ def mixer_area(skin, pic):
 
 
 # The venue edition's zone playlist (`lh_playlist`, the list the scheduling
-# service fills): over the right part of the library page. The program shows
-# it only in the venue edition, so the skin is otherwise unchanged.
+# service fills): over the right part of the tabbed area (a window element:
+# only the playlist and the browser live on the library page). The program
+# shows it only in the venue edition, so the skin is otherwise unchanged.
 ZONE_LIST_W = 420
 
 
 def zone_playlist(skin, bx, by, bw, bh, common):
-    skin.element("list", "lh_playlist", None, posx=bw - ZONE_LIST_W, posy=0, width=ZONE_LIST_W,
-                 height=bh, upx=bx + bw - ZONE_LIST_W, upy=by, fontcolorloaded="#6FCF5A",
+    x = bx + bw - ZONE_LIST_W
+    skin.element("list", "lh_playlist", None, posx=x, posy=by, width=ZONE_LIST_W,
+                 height=bh, upx=x, upy=by, fontcolorloaded="#6FCF5A",
                  maincursorfontcolor="#FFFFFF", nextcursorfontcolor="#FFD23F",
                  headerfillcolor=PANEL, headerbordercolor=FRAME, **common)
 

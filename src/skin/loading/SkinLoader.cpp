@@ -16,6 +16,7 @@
 #include "skin/windows/MainWindowLookup.h"
 #include "skin/windows/QVBaseWindow.h"
 #include "skin/windows/QVCustomGroup.h"
+#include "skin/windows/QVCustomPanel.h"
 #include "skin/windows/SkinControlTable.h"
 #include "skin/vocabulary/LegacyControlNames.h"
 #include "skin/vocabulary/SkinActions.h"
@@ -205,8 +206,17 @@ void SetSkinZoneViewShown(int shown) {
   wxWindow* view = host.GetControlSlot(kActionZonePlaylist);
   if (!view || !host.IsSkinControl(view) || !host.IsLoaded(view)) return;
   view->Show(g_zoneViewShown != 0);
-  // A skin may lay it over the other playlist view, which it then covers.
-  if (g_zoneViewShown) view->Raise();
+  // Laid over the tabbed area it goes onto the library page, the last of the
+  // page's children, so it is drawn above the page and its lists (children
+  // draw in their order) and hides with the page. A later load puts it back
+  // in the window first.
+  QVCustomPanel* page = g_mainGroup ? g_mainGroup->GetPanel(0) : nullptr;
+  if (!g_zoneViewShown || !page || view->GetParent() != page->GetParent()) return;
+  const wxRect area = page->GetRect();
+  const wxRect at = view->GetRect();
+  if (!area.Contains(at)) return;
+  view->Reparent(page);
+  view->Move(at.GetPosition() - area.GetPosition());
 }
 
 void InitSkinLoader() {

@@ -37,6 +37,9 @@
 #include "library/TQVListElement.h"
 #include "skin/controls/CQVSlider.h"
 #include "skin/loading/QVMainWindow.h"
+#include "skin/windows/QVCustomGroup.h"
+#include "skin/windows/QVCustomPanel.h"
+#include "skin/windows/SkinControlTable.h"
 #include "video/OverlayPagesOutput.h"
 #include "support/FfmpegTool.h"
 #include "support/FakeHttpService.h"
@@ -242,6 +245,12 @@ TEST_F(CommandServerProgramTest, VenueStartReachesTheServiceShowsTheZonesListsAn
   ASSERT_NE(zoneView, nullptr);
   EXPECT_TRUE(zoneView->IsShown());
   EXPECT_EQ(zoneView->GetList(), automix);
+  // The default skin lays it over the right part of the tabbed area: it
+  // lies on the library page, above the page's other lists.
+  wxWindow* page = g_mainGroup->GetPanel(0);
+  EXPECT_EQ(zoneView->GetParent(), page);
+  EXPECT_EQ(zoneView->GetRect(), wxRect(848, 0, 420, 258));
+  EXPECT_EQ(page->GetChildren().GetLast()->GetData(), static_cast<wxWindow*>(zoneView));
 
   AskOnceListening("/mailslot?token=t0k&FunctionName=TrackList&Cmd=Read&Channel=Channel1&Clear=yes&Aux=0");
   ASSERT_TRUE(RunUntil([&] { return zoneView->GetElementCount() == 2; }, 60s));
