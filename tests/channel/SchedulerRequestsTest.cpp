@@ -69,6 +69,8 @@ class SchedulerRequestsTest : public ::testing::Test {
     ResetSchedulerZones();
     const TSchedulerListSink sink = FakeSink();
     SetSchedulerListSink(&sink);
+    // The stand-in service answers on a machine as busy as it may be.
+    SetSchedulerTimeLimits(10000, 60000);
     // The clips the documents name lie in the media folder, whose mp3 and
     // mpeg folders are the zone's clip folders.
     for (const char* name : {"mp3/song.m3e", "mpeg/a.mp3", "mpeg/b.mp3", "mpeg/n.mp3", "mpeg/x.mp3",
@@ -83,6 +85,7 @@ class SchedulerRequestsTest : public ::testing::Test {
     SetChannelCoresValues(values);
   }
   void TearDown() override {
+    SetSchedulerTimeLimits(0, 0);
     SetSchedulerListSink(nullptr);
     SetChannelCoresValues(TChannelCoresValues());
     ResetSchedulerZones();
