@@ -683,6 +683,24 @@ def check_layout(skin):
                 assert apart, f"{a} and {b} overlap"
 
 
+# The venue edition's zone playlist (`lh_playlist`, the list the scheduling
+# service fills): over the right part of the tabbed area (a window element:
+# only the playlist and the browser live on the library page). The program
+# shows it only in the venue edition, so the skin is otherwise unchanged.
+ZONE_LIST_W = 420
+
+
+def zone_playlist(skin, bx, by, bw, bh, common):
+    x = bx + bw - ZONE_LIST_W
+    skin.element("list", "lh_playlist", None, posx=x, posy=by, width=ZONE_LIST_W,
+                 height=bh, upx=x, upy=by, fontcolorloaded=GREEN,
+                 maincursorfontcolor="#FFFFFF", nextcursorfontcolor=YELLOW,
+                 headerfillcolor=PANEL, headerbordercolor=FRAME, **common)
+    # It lies over the tabbed area by design, so it is left out of the
+    # layout's apart check.
+    skin.names = [n for n in skin.names if n[0] != "lh_playlist"]
+
+
 def build():
     atlas = Atlas()
     # The atlas takes its rectangles while the layout is built; the picture
@@ -745,6 +763,7 @@ def build():
                  headerfillcolor=PANEL, headerbordercolor=FRAME, **common)
     # The lists sit on the tabbed area's page, not on the window.
     skin.names = [n for n in skin.names if n[0] not in ("browser", "playlist")]
+    zone_playlist(skin, bx, by, bw, bh, common)
 
     skin.comment("side panel: lists, automix, video")
     side_panel(skin, big, atlas, tabs)

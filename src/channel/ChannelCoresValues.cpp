@@ -30,11 +30,12 @@ TChannelCoresValues GetChannelCoresValues() {
 }
 
 int IsInsideMediaRoots(const std::string& path) {
-  if (path.empty()) return 0;
+  if (path.empty() || path[0] != '/') return 0;
   const std::string file = Resolve(path);
   struct stat info;
   if (file.empty() || stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
   for (const std::string& root : GetChannelCoresValues().mediaRoots) {
+    if (root.empty() || root[0] != '/') continue;
     std::string folder = Resolve(root);
     if (folder.empty()) continue;
     if (folder.back() != '/') folder += '/';

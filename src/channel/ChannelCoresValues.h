@@ -23,6 +23,7 @@ struct TChannelCoresValues {
 void SetChannelCoresValues(const TChannelCoresValues& values);
 TChannelCoresValues GetChannelCoresValues();
 
-// 1 when path names an existing regular file inside one of the media roots
-// (both resolved, so ".." and links cannot lead out of a root).
+// 1 when path is a full path naming an existing regular file inside one of
+// the media roots (both resolved, so ".." and links cannot lead out of a
+// root; a relative path is refused, never looked up in the current folder).
 int IsInsideMediaRoots(const std::string& path);

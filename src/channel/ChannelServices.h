@@ -5,6 +5,7 @@
 // these functions; an entry left null is skipped (no store, no window, no
 // view). GUI thread only.
 class CQVPlaylist;
+class CSoundSource;
 class QVPreferences;
 class wxString;
 
@@ -19,6 +20,12 @@ struct TChannelServices {
   // Sets a deck's `deck_volume` slider (0-127) as its user would, so its
   // change callback runs.
   void (*setDeckVolume)(int deck, int value) = nullptr;
+  // The application's deck (0-3), null when it has none.
+  CSoundSource* (*deck)(int index) = nullptr;
+  // The `crossfader` slider's value (0-127).
+  int (*crossfader)() = nullptr;
+  // Opens the application's preferences dialog.
+  void (*showPreferences)() = nullptr;
 };
 
 void SetChannelServices(const TChannelServices* services);

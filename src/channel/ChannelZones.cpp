@@ -2,14 +2,17 @@
 
 #include <wx/filefn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
 
+#include "audio/deck/SoundSource.h"
 #include "channel/CQVZonePlayer.h"
 #include "channel/ChannelServices.h"
+#include "channel/SchedulerRequests.h"
 #include "common/DebugLog.h"
 #include "common/QVPreferences.h"
 #include "library/CQVAbstractList.h"
@@ -331,7 +334,19 @@ void LHLoadAllCustomLists(int zone) {
     z->lists[kZoneHistorySlot]->LoadListContents(folder + "/history.lhl", 1);
 }
 
-void LHInitChannels() { DebugLog("LHInitChannels"); }
+void LHInitChannels() {
+  DebugLog("LHInitChannels");
+  static const struct {
+    int slot;
+    const char* name;
+  } kReserved[] = {{kZoneLibrarySlot, "database"},
+                   {kZoneHistorySlot, "history"},
+                   {kZoneTemporarySlot, "temporary"},
+                   {kZoneAutomixSlot, "automix"}};
+  for (int zone = 0; zone < kZoneCount; ++zone)
+    for (const auto& reserved : kReserved)
+      if (!g_zones[zone].lists[reserved.slot]) AddZoneList(reserved.name, zone, 0, reserved.slot);
+}
 
 void LHDeInitChannels() {
   DebugLog("LHDeInitChannels");
@@ -377,6 +392,52 @@ void MoveZonePlaylistItemToBottom() {
   if (CQVPlaylist* view = EditableZoneView()) view->MoveElementToBottom();
 }
 
+void EditZonePlaylist(const char* command, int row, int count) {
+  CQVPlaylist* view = FindChannelView(kZoneView);
+  CQVAbstractList* list = view ? view->GetList() : nullptr;
+  if (!list || !command) return;
+  const std::string c = command;
+  if (c == "Shuffle") {
+    view->Shuffle();
+    return;
+  }
+  if (row < 0 || row >= list->GetCount()) return;
+  if (c == "Delete") {
+    // With rows selected the list would remove those instead.
+    if (list->GetSelectedCount() > 0) list->SelectAll(1);
+    view->RemoveElement(row);
+    return;
+  }
+  view->SetMainCursor(row);
+  // More steps than rows would move nothing further.
+  const int steps = std::clamp(count, 0, list->GetCount());
+  if (c == "MoveUp") {
+    for (int i = 0; i < steps; ++i) view->MoveElementUp();
+  } else if (c == "MoveDown") {
+    for (int i = 0; i < steps; ++i) view->MoveElementDown();
+  } else if (c == "MoveTop") {
+    view->MoveElementToTop();
+  } else if (c == "MoveBottom") {
+    view->MoveElementToBottom();
+  }
+}
+
+void ShowZonePreferences() {
+  if (GetChannelServices().showPreferences) GetChannelServices().showPreferences();
+}
+
+void SeekCurrentZone(double percent) {
+  const double fraction = std::clamp(percent, 0.0, 100.0) / 100.0;
+  if (GetCurrentZone() != 0) {
+    if (CQVZonePlayer* player = GetZonePlayer(-1)) player->SeekFraction(fraction);
+    return;
+  }
+  const TChannelServices& services = GetChannelServices();
+  const int crossfader = services.crossfader ? services.crossfader() : 0;
+  CSoundSource* deck = services.deck ? services.deck(crossfader > 63 ? 1 : 0) : nullptr;
+  if (deck) deck->SeekTo(std::round(deck->GetLength() * fraction));
+}
+
 void Flow_Change(int mode) { DebugLog("Flow_Change to %d", mode); }
 
 void ZoneTick(int zone, float elapsedSeconds) {
@@ -397,23 +458,49 @@ void AddToZoneHistory(const TQVListElement& element, int zone) {
   RedrawChannelView(kZoneView);
 }
 
+namespace {
+
+// What a zone does when its player or deck reports: a new file goes to the
+// history and is flagged loaded in the library, and the service hears of it.
+void ReportZonePlayStatus(int status, int zone, const wxString& file, const TQVListElement& element) {
+  if (status == 2) {
+    AddToZoneHistory(element, zone);
+    if (CQVAbstractList* library = GetZoneList(kZoneLibrarySlot, zone)) {
+      // Rows hold full paths: they match by file name, as the song records do.
+      const wxString name = file.AfterLast('/');
+      for (int i = 0; i < library->GetCount(); ++i) {
+        TQVListElement* e = library->GetElement(i);
+        if (e && e->GetPath().AfterLast('/') == name) e->FLoaded = 1;
+      }
+    }
+    RedrawChannelView(kMainView);
+  }
+  SendClipPlayedFeedback(file.utf8_string(), status, zone, IsZoneAutoMixOn());
+}
+
+}  // namespace
+
 void OnPlayStatusChanged2(int status, CQVZonePlayer* player) {
   if (!player || player->GetLengthSeconds() < 1.0) return;
   const wxString file = player->GetCurrentFileName();
   if (file.empty()) return;
   DebugLog("--- OnPlayStatusChanged2 - zone selfId=%d, playing=%d", player->GetZoneId(), status);
-  if (status != 2) return;
-  const int zone = player->GetZoneId();
-  AddToZoneHistory(player->CurrentClip(), zone);
-  if (CQVAbstractList* library = GetZoneList(kZoneLibrarySlot, zone)) {
-    // Rows hold full paths: they match by file name, as the song records do.
-    const wxString name = file.AfterLast('/');
-    for (int i = 0; i < library->GetCount(); ++i) {
-      TQVListElement* e = library->GetElement(i);
-      if (e && e->GetPath().AfterLast('/') == name) e->FLoaded = 1;
-    }
-  }
-  RedrawChannelView(kMainView);
+  ReportZonePlayStatus(status, player->GetZoneId(), file, player->CurrentClip());
+}
+
+void OnDeckPlayStatusChanged(int status, int deck) {
+  const TChannelServices& services = GetChannelServices();
+  CSoundSource* source = services.deck ? services.deck(deck) : nullptr;
+  if (!source || source->GetLength() < 1) return;
+  const wxString file = source->GetFilePath();
+  if (file.empty()) return;
+  DebugLog("--- OnDeckPlayStatusChanged - deck=%d, playing=%d", deck, status);
+  TQVListElement element;
+  if (const void* row = source->GetListElement())
+    element = *static_cast<const TQVListElement*>(row);
+  else
+    element.SetText(kColumnFileName, file);
+  ReportZonePlayStatus(status, deck / 2, file, element);
 }
 
 int NextZoneClip(char* path, int pathSize, float* gainDb, double* startSeconds, double* endSeconds,

@@ -80,6 +80,8 @@ int LHCopyListToList(int fromSlot, int toSlot, int zone, int limited);
 wxString GetZoneFolder(int zone);
 void LHSaveAllCustomLists(int zone);
 void LHLoadAllCustomLists(int zone);
+// Creates the zone's reserved lists (library "database", history, temporary,
+// automix) where their slots are free.
 void LHInitChannels();
 void LHDeInitChannels();
 // Empties the zone's automix list while the main window exists.
@@ -90,11 +92,26 @@ void MoveZonePlaylistItemUp();
 void MoveZonePlaylistItemDown();
 void MoveZonePlaylistItemToTop();
 void MoveZonePlaylistItemToBottom();
+// The scheduling service's edits of the zone view (`lh_playlist`): "Delete"
+// removes row; "MoveUp", "MoveDown" move row count steps; "MoveTop",
+// "MoveBottom" move row to an end; "Shuffle" shuffles the list. A row the
+// list does not have, or a locked view, changes nothing.
+void EditZonePlaylist(const char* command, int row, int count);
+// Opens the application's preferences dialog.
+void ShowZonePreferences();
+// Zone 0: the deck on the audible side of the crossfader (the second when it
+// stands above 63) goes to percent of its song; other zones: their player.
+void SeekCurrentZone(double percent);
 void Flow_Change(int mode);
 void ZoneTick(int zone, float elapsedSeconds);
 void AddToZoneHistory(const TQVListElement& element, int zone);
-// The zone players' status callback: status 2 = a new file started.
+// The zone players' status callback: status 2 = a new file started, 1
+// playing again, 0 stopped. A new file goes to the zone's history and is
+// flagged loaded in its library; every change is reported to the scheduling
+// service (SendClipPlayedFeedback).
 void OnPlayStatusChanged2(int status, CQVZonePlayer* player);
+// The same for a deck of the application (decks 0 and 1 are zone 0's).
+void OnDeckPlayStatusChanged(int status, int deck);
 // The zone players' next-file callback: the first element of the zone's
 // automix list, taken off the list. 1 with a file, 0 with none.
 int NextZoneClip(char* path, int pathSize, float* gainDb, double* startSeconds, double* endSeconds,

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/DebugLog.h"
 #include "common/XmlAttributes.h"
 
 namespace {
@@ -50,17 +51,26 @@ const xmlNode* Child(const xmlNode* node, const char* name) {
   return nullptr;
 }
 
-int FileExists(const std::string& path) {
+int IsExistingFullPath(const std::string& path) {
   struct stat info;
-  return !path.empty() && stat(path.c_str(), &info) == 0;
+  return !path.empty() && path[0] == '/' && stat(path.c_str(), &info) == 0;
+}
+
+// A clip time in the range the cue points can hold; lowest is the smallest
+// value kept (0 for a start, -1, "none", for a finish).
+int ClipTimeInRange(int ms, int lowest, const char* what, const std::string& file) {
+  if (ms >= lowest && ms <= kMaxClipMs) return ms;
+  const int kept = ms < lowest ? lowest : kMaxClipMs;
+  DebugLog("warning: clip '%s': %s %d ms is out of range, %d ms taken", file.c_str(), what, ms, kept);
+  return kept;
 }
 
 void ReadPlayClip(const xmlNode* clip, const TLHClipFolders& folders, TLHMediaClip* out) {
   const xmlNode* play = Child(Child(clip, "PLAY"), "PLAY-CLIP");
   if (!play) return;
   out->fileName = ResolveClipFileName(Attr(play, "FILE-NAME"), folders);
-  out->startMs = AttrInt(play, "START", 0);
-  out->finishMs = AttrInt(play, "FINISH", -1);
+  out->startMs = ClipTimeInRange(AttrInt(play, "START", 0), 0, "START", out->fileName);
+  out->finishMs = ClipTimeInRange(AttrInt(play, "FINISH", -1), -1, "FINISH", out->fileName);
 }
 
 void ReadInfo(const xmlNode* info, TLHMediaClip* out) {
@@ -118,7 +128,7 @@ std::string ExtractSchedulerDocument(const std::string& reply) {
 }
 
 std::string ResolveClipFileName(const std::string& name, const TLHClipFolders& folders) {
-  if (name.empty() || FileExists(name)) return name;
+  if (name.empty() || IsExistingFullPath(name)) return name;
   const bool mp3 = name.size() >= 4 && name.compare(name.size() - 4, 4, ".m3e") == 0;
   return (mp3 ? folders.mp3 : folders.mpeg) + name;
 }

@@ -58,9 +58,17 @@ struct TLHProfile {
 // grave and acute accents turned into apostrophes.
 std::string ExtractSchedulerDocument(const std::string& reply);
 
-// A clip name that names no existing file gets the folder of its kind
-// (mp3 for ".m3e", else mpeg).
+// A clip name that is not the full path of an existing file gets the folder
+// of its kind (mp3 for ".m3e", else mpeg). A relative name is never looked
+// up in the current folder. (Whether the result may be played is the
+// caller's check: IsInsideMediaRoots.)
 std::string ResolveClipFileName(const std::string& name, const TLHClipFolders& folders);
+
+// START and FINISH are milliseconds that become frames at 44,100 Hz in the
+// song record's cue points, which hold at most kMaxClipMs of them (about
+// 13.5 hours). Longer times are cut to it, and negative starts to 0, each
+// with a log line.
+constexpr int kMaxClipMs = 48695774;
 
 // Root MEDIA-CLIP-PLAYLIST; MP3-CLIPS-PATH and MPEG-CLIPS-PATH replace the
 // folders when present.

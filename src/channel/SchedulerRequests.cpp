@@ -41,6 +41,8 @@ struct ZoneState {
 
 TSchedulerListSink g_sink;
 ZoneState g_zone;  // the only zone, 0
+int g_connectMs = kSchedulerConnectTimeoutMs;
+int g_receiveMs = kSchedulerReceiveTimeoutMs;
 std::vector<TLHGenreRecord> g_genres;
 int g_genreRow[kLHGenreCount];  // each genre number's row in g_genres
 int g_genresUsed = 0;
@@ -86,6 +88,21 @@ int IsPlayable(const std::string& path) {
   return g_sink.isPlayableFile ? g_sink.isPlayableFile(path.c_str()) : !path.empty();
 }
 
+// A document's clip is played only from the media folders, as "/playnow"
+// files are: whatever name or folder the document gives.
+int IsAcceptedClipFile(const std::string& path) {
+  if (!IsPlayable(path)) return 0;
+  if (IsInsideMediaRoots(path)) return 1;
+  DebugLog("clip refused: '%s' is not a file under the media folders", path.c_str());
+  return 0;
+}
+
+// Clip times were kept within kMaxClipMs by the reader; a finish of -1
+// (none) gives no cue point.
+int ClipFrames(int ms) {
+  return ms > 0 ? static_cast<int>(std::min(ms, kMaxClipMs) / 1000.0 * 44100.0) : 0;
+}
+
 std::string BaseName(const std::string& path) {
   const std::size_t cut = path.find_last_of("/\\");
   return cut == std::string::npos ? path : path.substr(cut + 1);
@@ -99,20 +116,33 @@ void AddSongRecordWhenNew(const TLHMediaClip& clip) {
   record.FName = name;
   record.FDurationMs = clip.lengthMs > 0 ? clip.lengthMs : clip.finishMs;
   record.FBpm = clip.bpm;
-  record.FCueIn = static_cast<int>(clip.startMs / 1000.0 * 44100.0);
-  record.FCueOut = static_cast<int>(clip.finishMs / 1000.0 * 44100.0);
+  record.FCueIn = ClipFrames(clip.startMs);
+  record.FCueOut = ClipFrames(clip.finishMs);
   StoreSongRecord(record);
 }
 
-void ReadClipFolders(const std::string& document, ZoneState* z) {
+// Freshly read profiles: the zone starts from none in force (the profile
+// view on its first item, no duration limit, the first profile's name as the
+// zone's automatic text).
+void ProfilesRead(int zone) {
+  if (GetZoneProfileCount(zone) > 0) ApplyZoneProfile(-1, zone, 1);
+}
+
+int ReadClipFolders(const std::string& document, ZoneState* z) {
   const int status = ParseLHPlaylistPaths(document, &z->folders);
   if (status == kLHDocumentOk)
     DebugLog("parseLHPlaylistForPaths OK");
   else
     DebugLog("%s [parseLHPlaylistForPaths]", StatusText(status));
+  return status == kLHDocumentOk ? 1 : 0;
 }
 
 }  // namespace
+
+void SetSchedulerTimeLimits(int connectMs, int receiveMs) {
+  g_connectMs = connectMs > 0 ? connectMs : kSchedulerConnectTimeoutMs;
+  g_receiveMs = receiveMs > 0 ? receiveMs : kSchedulerReceiveTimeoutMs;
+}
 
 void SetSchedulerListSink(const TSchedulerListSink* sink) {
   g_sink = sink ? *sink : TSchedulerListSink();
@@ -146,12 +176,16 @@ std::string FetchSchedulerDocument(int zone, const std::string& path, int capaci
   std::vector<char> buffer(static_cast<std::size_t>(capacity), '\0');
   std::snprintf(buffer.data(), buffer.size(), "%s", kBody);
   if (!HttpPostWithin(values.schedulerHost.c_str(), values.schedulerBasePort + zone,
-                      path.c_str(), buffer.data(), capacity, 1, kSchedulerConnectTimeoutMs,
-                      kSchedulerReceiveTimeoutMs))
+                      path.c_str(), buffer.data(), capacity, 1, g_connectMs, g_receiveMs))
     return std::string();
   const std::string reply(buffer.data());
   if (reply == "error") return std::string();
   return ExtractSchedulerDocument(reply);
+}
+
+int ApplyLHPlaylistPaths(const std::string& document, int zone) {
+  ZoneState* z = Zone(zone);
+  return z ? ReadClipFolders(document, z) : 0;
 }
 
 int ApplyLHProfiles(const std::string& document, int zone) {
@@ -207,7 +241,7 @@ int ApplyLHMediaList(const std::string& document, int addToDatabase, int addToTe
   }
   for (TLHMediaClip& clip : parsed.clips) {
     if (addToDatabase) CountGenres(clip);
-    if (!IsPlayable(clip.fileName)) continue;
+    if (!IsAcceptedClipFile(clip.fileName)) continue;
     if (addToDatabase) {
       AddSongRecordWhenNew(clip);
       if (g_sink.insertClip) g_sink.insertClip(zone, kLHLibrarySlot, -1, clip, clip.newFlag);
@@ -239,7 +273,8 @@ void readOutProfiles(int zone) {
     return;
   }
   DebugLog("readOutProfiles - channelZone = %d", zone);
-  ApplyLHProfiles(FetchSchedulerDocument(zone, "/profiles.xml", kDocumentCapacity), zone);
+  if (ApplyLHProfiles(FetchSchedulerDocument(zone, "/profiles.xml", kDocumentCapacity), zone))
+    ProfilesRead(zone);
 }
 
 void readOutMediaClipLibrary(int clearCurrentContent, int zone) {
@@ -260,8 +295,9 @@ void readOutTrackList(int addToTempList, int clearCurrentContent, int zone) {
 
 void LHReadAllDocuments() {
   const int zone = 0;
-  if (!g_zone.profilesRead)
-    ApplyLHProfiles(FetchSchedulerDocument(zone, "/profiles.xml", kDocumentCapacity), zone);
+  if (!g_zone.profilesRead &&
+      ApplyLHProfiles(FetchSchedulerDocument(zone, "/profiles.xml", kDocumentCapacity), zone))
+    ProfilesRead(zone);
   ReadClipFolders(FetchSchedulerDocument(zone, "/playlist.xml", kDocumentCapacity), &g_zone);
   ApplyLHMediaList(FetchSchedulerDocument(zone, "/mediaclips.xml", kDocumentCapacity), 1, 0, 0,
                    zone);
@@ -304,7 +340,7 @@ int insertLHClipInPlaylist(const std::string& uid, int index, int zone, const st
     DebugLog("error - can not get clip details");
     return 0;
   }
-  if (!IsPlayable(clip.fileName)) return 0;
+  if (!IsAcceptedClipFile(clip.fileName)) return 0;
   clip.sourceText = source;
   clip.fade = fade;
   if (g_sink.insertClip) g_sink.insertClip(zone, kLHAutoMixSlot, index, clip, clip.newFlag);
@@ -344,8 +380,7 @@ int sendMailSlotMessage_LH(const std::string& message) {
   std::vector<char> buffer(kMailslotCapacity, '\0');
   std::snprintf(buffer.data(), buffer.size(), "%s", path.c_str());
   return HttpPostWithin("127.0.0.1", GetChannelCoresValues().mailslotPort, path.c_str(),
-                        buffer.data(), kMailslotCapacity, 1, kSchedulerConnectTimeoutMs,
-                        kSchedulerReceiveTimeoutMs);
+                        buffer.data(), kMailslotCapacity, 1, g_connectMs, g_receiveMs);
 }
 
 int SendClipPlayedFeedback(const std::string& path, int status, int zone, int zoneAutoMixOn) {

@@ -18,6 +18,10 @@ constexpr int kLHAutoMixSlot = 3;
 constexpr int kSchedulerConnectTimeoutMs = 1000;
 constexpr int kSchedulerReceiveTimeoutMs = 4000;
 
+// The bounds of every request to the service (the two above unless set):
+// a caller that must wait longer, on a slow machine say, gives its own.
+void SetSchedulerTimeLimits(int connectMs, int receiveMs);
+
 // The zone lists and views the documents fill, installed by the program (GUI
 // thread). An entry left null is skipped; isPlayableFile null takes every file.
 struct TSchedulerListSink {
@@ -76,7 +80,11 @@ void readOutProfiles(int zone);
 void readOutMediaClipLibrary(int clearCurrentContent, int zone);
 void readOutTrackList(int addToTempList, int clearCurrentContent, int zone);
 void LHReadAllDocuments();
+// Takes the zone's clip folders from a document (1 when it was parsed).
+int ApplyLHPlaylistPaths(const std::string& document, int zone);
 // Applies a media list document to the zone's lists (1 when it was parsed).
+// Only clips whose file lies under the media folders (IsInsideMediaRoots)
+// are taken; the others are logged and left out.
 int ApplyLHMediaList(const std::string& document, int addToDatabase, int addToTempList,
                      int clearCurrentContent, int zone);
 int ApplyLHProfiles(const std::string& document, int zone);
@@ -85,7 +93,8 @@ int ApplyLHProfiles(const std::string& document, int zone);
 int getLHClipDetails(const std::string& uid, int zone, TLHMediaClip* out);
 
 // The clip's details into the automix list at index, with the source text
-// and fade value of the request. 1 when added.
+// and fade value of the request. 1 when added (a file outside the media
+// folders is not).
 int insertLHClipInPlaylist(const std::string& uid, int index, int zone, const std::string& source,
                            int fade);
 // The clip at the top of the automix list, then either played at once on the

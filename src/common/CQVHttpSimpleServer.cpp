@@ -14,13 +14,14 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr int kIdlePriority = 0;
-constexpr int kBacklog = 5;
+// Clients are accepted as soon as they come, so the queue only has to take a
+// burst of them.
+constexpr int kBacklog = 64;
 constexpr int kSendPiece = 1024;
 constexpr int kStopBufferSize = 1000;
-// After answering, unread request bytes are drained (bounded in bytes and in
-// total time) so that closing does not reset the connection before the client
-// has read the answer.
 constexpr int kDrainMs = 1000;
 constexpr int kDrainMaxBytes = 65536;
 
@@ -30,25 +31,25 @@ constexpr char kTooLarge[] =
     "Content-Type: text/plain\r\n"
     "Content-Length: 0\r\n"
     "\r\n";
+constexpr char kBadRequest[] =
+    "HTTP/1.0 400 Bad Request\r\n"
+    "Content-Type: text/plain\r\n"
+    "Content-Length: 0\r\n"
+    "\r\n";
 
-void DrainAndClose(int client) {
-  platform::SocketShutdownSend(client);
-  char scrap[1024];
-  int drained = 0;
-  // One deadline for the whole drain: a client sending a byte now and then
-  // must not hold the only worker.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDrainMs);
-  while (drained < kDrainMaxBytes) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          deadline - std::chrono::steady_clock::now())
-                          .count();
-    if (left <= 0) break;
-    const long n =
-        platform::SocketReceive(client, scrap, sizeof scrap, static_cast<int>(left));
-    if (n <= 0) break;
-    drained += static_cast<int>(n);
+// Where the header ends (the first of the three blank-line forms), or npos.
+std::size_t HeaderEnd(const std::string& text) {
+  std::size_t end = std::string::npos;
+  for (const char* pattern : {"\r\n\r\n", "\n\n", "\r\r"}) {
+    const std::size_t at = text.find(pattern);
+    if (at != std::string::npos && (end == std::string::npos || at < end)) end = at;
   }
-  platform::SocketClose(client);
+  return end;
+}
+
+int MsUntil(Clock::time_point when) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now()).count();
+  return left > 0 ? static_cast<int>(std::min<long long>(left, 1 << 30)) : 0;
 }
 
 }  // namespace
@@ -124,7 +125,7 @@ int CQVHttpSimpleServer::SendData(const char* data, int length) {
   while (sent < length) {
     const int piece = std::min(kSendPiece, length - sent);
     const long n = platform::SocketSend(FClientSocket, data + sent,
-                                        static_cast<std::size_t>(piece), kClientTimeoutMs);
+                                        static_cast<std::size_t>(piece), kSendTimeoutMs);
     if (n <= 0) break;
     sent += static_cast<int>(n);
     if (n < piece) break;
@@ -188,27 +189,176 @@ void CQVHttpSimpleServer::ServeLoop() {
     FListening = 1;
     FRequest = 0;
   }
-  while (FListening && FRequest == 0 && !FStopped) {
-    int peerIsLoopback = 0;
-    const int client = platform::TcpAccept(FListenSocket, &peerIsLoopback);
-    if (client < 0) {
-      if (FStopped) break;
+  std::vector<TConnection> connections;
+  std::vector<int> sockets;
+  std::vector<int> ready;
+  while (FListening && !FStopped) {
+    if (FRequest != 0) {
+      // Stopping: the answered connections (the stop request's among them)
+      // are still drained; nothing else is read or accepted.
+      std::vector<TConnection> answered;
+      for (TConnection& c : connections) {
+        if (c.answered) answered.push_back(std::move(c));
+        else platform::SocketClose(c.socket);
+      }
+      connections.swap(answered);
+      if (connections.empty()) break;
+    }
+    // One wait for the listening socket and every connection, until the
+    // nearest deadline.
+    sockets.assign(1, FListenSocket);
+    int waitMs = kWorkerPeriodMs;
+    for (const TConnection& c : connections) {
+      sockets.push_back(c.socket);
+      waitMs = std::min(waitMs, MsUntil(c.deadline));
+    }
+    ready.assign(sockets.size(), 0);
+    if (platform::SocketWaitReadable(sockets.data(), static_cast<int>(sockets.size()), waitMs,
+                                     ready.data()) < 0) {
       DebugLog("Eroare la accept()");
-      SleepMs(100);  // never spin on a failing accept
+      SleepMs(100);  // never spin on a failing wait
       continue;
     }
-    if (!peerIsLoopback) {
-      DebugLog("warning: http client that is not local dropped");
-      platform::SocketClose(client);
-      continue;
+    if (FStopped) break;
+    std::vector<TConnection> kept;
+    kept.reserve(connections.size());
+    for (std::size_t i = 0; i < connections.size(); ++i) {
+      TConnection& c = connections[i];
+      int open = 1;
+      if (ready[i + 1] && (c.answered || FRequest == 0)) open = ReadFrom(c);
+      if (open && Clock::now() >= c.deadline) {
+        // An unfinished request is served as far as it came (as one whose
+        // client closed early is); a drained connection is simply closed.
+        if (!c.answered && !c.request.empty() && FRequest == 0) {
+          Answer(c);
+        } else {
+          open = 0;
+        }
+      }
+      if (open) {
+        kept.push_back(std::move(c));
+      } else {
+        platform::SocketClose(c.socket);
+      }
     }
-    ServeClient(client);
+    connections.swap(kept);
+    if (ready[0] && FRequest == 0) AcceptClients(connections);
   }
+  for (const TConnection& c : connections) platform::SocketClose(c.socket);
   if (FRequest == 2 || FStopped) {
     std::lock_guard<std::mutex> hold(FControlLock);
     CloseListener();
     FRequest = 0;
   }
+}
+
+void CQVHttpSimpleServer::AcceptClients(std::vector<TConnection>& connections) {
+  for (;;) {
+    int peerIsLoopback = 0;
+    const int client = platform::TcpAccept(FListenSocket, &peerIsLoopback);
+    if (client < 0) return;  // none waiting any more
+    if (!peerIsLoopback) {
+      DebugLog("warning: http client that is not local dropped");
+      platform::SocketClose(client);
+      continue;
+    }
+    if (static_cast<int>(connections.size()) >= kMaxConnections) {
+      // The oldest unanswered connection makes room: a flood of silent
+      // clients cannot shut a real one out.
+      auto oldest = connections.end();
+      for (auto it = connections.begin(); it != connections.end(); ++it)
+        if (oldest == connections.end() || it->answered > oldest->answered ||
+            (it->answered == oldest->answered && it->deadline < oldest->deadline))
+          oldest = it;
+      DebugLog("warning: too many http clients, the oldest dropped");
+      platform::SocketClose(oldest->socket);
+      connections.erase(oldest);
+    }
+    TConnection c;
+    c.socket = client;
+    c.deadline = Clock::now() + std::chrono::milliseconds(kClientTimeoutMs);
+    connections.push_back(std::move(c));
+  }
+}
+
+int CQVHttpSimpleServer::ReadFrom(TConnection& c) {
+  char chunk[kSendPiece];
+  if (c.answered) {
+    const long n = platform::SocketReceive(c.socket, chunk, sizeof chunk, 0);
+    if (n == platform::kSocketTimedOut) return 1;
+    if (n <= 0) return 0;
+    c.drained += static_cast<int>(n);
+    return c.drained < kDrainMaxBytes;
+  }
+  const std::size_t space = static_cast<std::size_t>(kRequestReadSize - 1) - c.request.size();
+  const long n = platform::SocketReceive(c.socket, chunk, std::min(space, sizeof chunk), 0);
+  if (n == platform::kSocketTimedOut) return 1;
+  if (n <= 0) {
+    // The client closed or failed: what came is served (it may still read
+    // the answer after closing its side).
+    if (c.request.empty()) return 0;
+    Answer(c);
+    return 1;
+  }
+  c.request.append(chunk, static_cast<std::size_t>(n));
+  const std::size_t end = HeaderEnd(c.request);
+  if (c.request.find('\0') < std::min(end, c.request.size())) {
+    // A NUL byte inside the header hides its end from the parsing below.
+    DebugLog("warning: http request with a NUL byte refused");
+    FClientSocket = c.socket;
+    SendData(kBadRequest, static_cast<int>(sizeof kBadRequest - 1));
+    FClientSocket = -1;
+    StartDrain(c);
+  } else if (end != std::string::npos) {
+    Answer(c);
+  } else if (c.request.size() >= static_cast<std::size_t>(kRequestReadSize - 1)) {
+    DebugLog("warning: http request header longer than %d bytes refused", kRequestReadSize - 1);
+    FClientSocket = c.socket;
+    SendData(kTooLarge, static_cast<int>(sizeof kTooLarge - 1));
+    FClientSocket = -1;
+    StartDrain(c);
+  }
+  return 1;
+}
+
+void CQVHttpSimpleServer::Answer(TConnection& c) {
+  char* text = FRequestBuffer.get();
+  const std::size_t size = std::min(c.request.size(), static_cast<std::size_t>(kRequestBufferSize - 1));
+  std::memcpy(text, c.request.data(), size);
+  text[size] = '\0';
+  FClientSocket = c.socket;
+  int kind = kRequestOther;
+  std::size_t from = 0;
+  if (std::strncmp(text, "GET ", 4) == 0) {
+    kind = kRequestGet;
+    from = 4;
+  } else if (std::strncmp(text, "POST", 4) == 0) {
+    kind = kRequestPost;
+    from = text[4] ? 5 : 4;
+  }
+  if (kind == kRequestOther) {
+    HandleRequest("/404", kRequestOther);
+  } else {
+    char path[kMaxPathLength + 1];
+    const std::size_t length = std::min<std::size_t>(std::strcspn(text + from, "\r\n "), kMaxPathLength);
+    std::memcpy(path, text + from, length);
+    path[length] = '\0';
+    if (kind == kRequestPost && IsStopRequest(path)) FRequest = 2;
+    HandleRequest(path, kind);
+  }
+  FClientSocket = -1;
+  StartDrain(c);
+}
+
+void CQVHttpSimpleServer::StartDrain(TConnection& c) {
+  platform::SocketShutdownSend(c.socket);
+  c.answered = 1;
+  c.drained = 0;
+  c.request.clear();
+  c.request.shrink_to_fit();
+  // One deadline for the whole drain: a client sending a byte now and then
+  // keeps nothing but its own connection.
+  c.deadline = Clock::now() + std::chrono::milliseconds(kDrainMs);
 }
 
 int CQVHttpSimpleServer::OpenListener() {
@@ -222,7 +372,7 @@ int CQVHttpSimpleServer::OpenListener() {
     platform::SocketClose(s);
     return 0;
   }
-  if (!platform::TcpListen(s, kBacklog)) {
+  if (!platform::TcpListen(s, kBacklog) || !platform::SocketSetNonBlocking(s)) {
     DebugLog("Eroare la listen().");
     platform::SocketClose(s);
     return 0;
@@ -230,39 +380,6 @@ int CQVHttpSimpleServer::OpenListener() {
   std::lock_guard<std::mutex> hold(FSocketLock);
   FListenSocket = s;
   return 1;
-}
-
-void CQVHttpSimpleServer::ServeClient(int client) {
-  FClientSocket = client;
-  char* text = FRequestBuffer.get();
-  const int received = ReceiveRequest(text, kRequestReadSize, "\r\n\r\n", "\n\n", "\r\r");
-  if (received < 0) {
-    DebugLog("warning: http request header longer than %d bytes refused", kRequestReadSize - 1);
-    SendData(kTooLarge, static_cast<int>(sizeof kTooLarge - 1));
-  } else if (received > 0) {
-    int kind = kRequestOther;
-    std::size_t from = 0;
-    if (std::strncmp(text, "GET ", 4) == 0) {
-      kind = kRequestGet;
-      from = 4;
-    } else if (std::strncmp(text, "POST", 4) == 0) {
-      kind = kRequestPost;
-      from = text[4] ? 5 : 4;
-    }
-    if (kind == kRequestOther) {
-      HandleRequest("/404", kRequestOther);
-    } else {
-      char path[kMaxPathLength + 1];
-      const std::size_t length = std::min<std::size_t>(std::strcspn(text + from, "\r\n "),
-                                                       kMaxPathLength);
-      std::memcpy(path, text + from, length);
-      path[length] = '\0';
-      if (kind == kRequestPost && IsStopRequest(path)) FRequest = 2;
-      HandleRequest(path, kind);
-    }
-  }
-  DrainAndClose(client);
-  FClientSocket = -1;
 }
 
 int CQVHttpSimpleServer::IsStopRequest(const char* path) { return std::strcmp(path, "/stopServer") == 0; }

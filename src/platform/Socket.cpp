@@ -11,6 +11,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <vector>
+
 namespace platform {
 
 namespace {
@@ -77,6 +79,25 @@ int TcpAccept(int listenSocket, int* peerIsLoopback) {
                       (ntohl(peer.sin_addr.s_addr) >> 24) == 127;
   }
   return client;
+}
+
+int SocketSetNonBlocking(int socket) {
+  if (socket < 0) return 0;
+  const int flags = ::fcntl(socket, F_GETFL, 0);
+  return flags >= 0 && ::fcntl(socket, F_SETFL, flags | O_NONBLOCK) == 0 ? 1 : 0;
+}
+
+int SocketWaitReadable(const int* sockets, int count, int timeoutMs, int* ready) {
+  if (!sockets || !ready || count <= 0) return -1;
+  std::vector<pollfd> polled(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) polled[static_cast<std::size_t>(i)] = pollfd{sockets[i], POLLIN, 0};
+  const auto deadline = DeadlineAfter(timeoutMs);
+  for (;;) {
+    const int r = ::poll(polled.data(), static_cast<nfds_t>(count), MsLeft(deadline, timeoutMs < 0));
+    if (r < 0 && errno == EINTR) continue;
+    for (int i = 0; i < count; ++i) ready[i] = r > 0 && polled[static_cast<std::size_t>(i)].revents != 0 ? 1 : 0;
+    return r;
+  }
 }
 
 int TcpResolve(const char* host, uint32_t* address) {

@@ -24,9 +24,21 @@ int TcpBindLoopback(int socket, int port);
 // 1 on success.
 int TcpListen(int socket, int backlog);
 
-// The next client, or -1 (also once the listening socket was shut down).
-// *peerIsLoopback (optional) tells whether the client is on 127.0.0.0/8.
+// The next client, or -1 (also once the listening socket was shut down, and
+// at once when a non-blocking socket has none waiting). *peerIsLoopback
+// (optional) tells whether the client is on 127.0.0.0/8.
 int TcpAccept(int listenSocket, int* peerIsLoopback);
+
+// Makes waits on the socket return at once instead of blocking (accept
+// above); 1 on success.
+int SocketSetNonBlocking(int socket);
+
+// Waits at most timeoutMs (negative: no limit) until one of the count
+// sockets can be read, has been closed by its peer or has failed (a
+// listening socket: has a client waiting, or was shut down). Sets ready[i]
+// to 1 for each such socket and 0 for the others. The number ready, 0 when
+// the time ran out, -1 on failure.
+int SocketWaitReadable(const int* sockets, int count, int timeoutMs, int* ready);
 
 // Resolves host to its first IPv4 address and connects within timeoutMs.
 // Returns the connected (blocking) socket, or -1.

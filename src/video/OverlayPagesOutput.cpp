@@ -42,6 +42,13 @@ int AreOverlayPagesRunning() {
   return g_overlay ? 1 : 0;
 }
 
+int RequestOverlayPagesRead(int whatToRead, int clearExistingPages, int playAsSoonAsPossible) {
+  std::lock_guard<std::mutex> hold(g_overlayLock);
+  if (!g_overlay) return 0;
+  g_overlay->RequestRead(whatToRead, clearExistingPages, playAsSoonAsPossible, 1);
+  return 1;
+}
+
 void ReleaseOverlayVideos() {
   std::lock_guard<std::mutex> hold(g_overlayLock);
   if (g_overlay) g_overlay->ReleasePageVideos();

@@ -16,6 +16,9 @@ int StartOverlayPages(const char* documentPath, const char* clipsFolder);
 void StopOverlayPages();
 // Any thread: 1 while a page scheduler is in place.
 int AreOverlayPagesRunning();
+// Asks the page scheduler, when there is one, to read its schedule again at
+// once (the scheduling service's "Schedule" command). 1 when asked.
+int RequestOverlayPagesRead(int whatToRead, int clearExistingPages, int playAsSoonAsPossible);
 // Render thread: one clock step and draw of the pages (preview only draws);
 // openGL 0 draws through the Direct3D engine on device.
 void AdvanceOverlayPages(int preview, int width, int height, double frameTime, int openGL = 1,

@@ -4,14 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/frame.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "channel/ChannelServices.h"
 #include "common/QVPreferences.h"
 #include "library/CQVAbstractList.h"
+#include "library/CQVPlaylist.h"
 #include "library/TQVListElement.h"
 #include "support/TempFolder.h"
+#include "support/WxTestApp.h"
 
 namespace {
 
@@ -208,6 +213,91 @@ TEST_F(ChannelZones, CustomListsAndHistorySaveAndLoadInTheZoneFolder) {
 
   EXPECT_EQ(DeleteZoneList(4, 0), 1);
   EXPECT_TRUE(hmtest::TempFolder::ReadFile(folder + "/list_4.lhl").empty());
+}
+
+// The edition's start gives the zone its four reserved lists; a list already
+// in one of those slots stays.
+TEST_F(ChannelZones, StartGivesTheZoneItsReservedLists) {
+  ListWith(kZoneTemporarySlot, {5});
+  LHInitChannels();
+  EXPECT_EQ(GetZoneListCount(0), 4);
+  EXPECT_EQ(GetZoneList(kZoneLibrarySlot, 0)->GetName(), "database");
+  EXPECT_EQ(GetZoneList(kZoneHistorySlot, 0)->GetName(), "history");
+  EXPECT_EQ(GetZoneList(kZoneTemporarySlot, 0)->GetCount(), 1);
+  EXPECT_EQ(GetZoneList(kZoneAutomixSlot, 0)->GetName(), "automix");
+  EXPECT_EQ(GetZoneList(kZoneFirstCustomSlot, 0), nullptr);
+}
+
+// The scheduling service's edits of the zone view, on the rows "a" to "e".
+class ZoneViewEdits : public hmtest::WxAppTest {
+ protected:
+  void SetUp() override {
+    hmtest::WxAppTest::SetUp();
+    FFrame = new wxFrame(nullptr, wxID_ANY, "zone");
+    g_view = new CQVPlaylist(FFrame, 421, -1);
+    TChannelServices services;
+    services.findPlaylistView = [](const char* name) {
+      return std::string(name) == "lh_playlist" ? g_view : nullptr;
+    };
+    SetChannelServices(&services);
+    AddZoneList("automix", 0, 0, kZoneAutomixSlot);
+    ShowZoneList(kZoneAutomixSlot, 0, 0);
+  }
+  void TearDown() override {
+    LHDeInitChannels();
+    SetZoneFlowMode(0, 0);
+    SetChannelServices(nullptr);
+    FFrame->Destroy();
+    g_view = nullptr;
+  }
+  static void Fill() {
+    CQVAbstractList* list = GetZoneList(kZoneAutomixSlot, 0);
+    list->Clear();
+    for (const char* name : {"a", "b", "c", "d", "e"}) {
+      TQVListElement e;
+      e.SetText(kColumnFileName, wxString("/m/") + name);
+      list->InsertElement(e, -1, wxString());
+    }
+  }
+  static std::string Rows() {
+    std::string rows;
+    const CQVAbstractList* list = GetZoneList(kZoneAutomixSlot, 0);
+    for (int i = 0; i < list->GetCount(); ++i) rows += list->GetElement(i)->GetPath().AfterLast('/').utf8_string();
+    return rows;
+  }
+
+  static CQVPlaylist* g_view;
+  wxFrame* FFrame = nullptr;
+};
+
+CQVPlaylist* ZoneViewEdits::g_view = nullptr;
+
+TEST_F(ZoneViewEdits, RowsMoveAndGoAsTheServiceSays) {
+  const struct {
+    const char* command;
+    int row, count;
+    const char* rows;
+  } cases[] = {
+      {"Delete", 1, 0, "acde"},      {"MoveUp", 3, 2, "adbce"},    {"MoveDown", 0, 1, "bacde"},
+      {"MoveDown", 1, 1000000, "acdeb"},  // no more steps than rows
+      {"MoveTop", 4, 0, "eabcd"},    {"MoveBottom", 0, 0, "bcdea"}, {"Delete", 5, 0, "abcde"},
+      {"MoveUp", -1, 1, "abcde"},    {"Other", 2, 1, "abcde"},
+  };
+  for (const auto& c : cases) {
+    Fill();
+    EditZonePlaylist(c.command, c.row, c.count);
+    EXPECT_EQ(Rows(), c.rows) << c.command << " " << c.row << " " << c.count;
+  }
+  Fill();
+  EditZonePlaylist("Shuffle", 0, 0);
+  std::string shuffled = Rows();
+  std::sort(shuffled.begin(), shuffled.end());
+  EXPECT_EQ(shuffled, "abcde");
+  // A view locked against editing keeps its rows.
+  Fill();
+  SetZoneFlowMode(2, 0);
+  EditZonePlaylist("Delete", 0, 0);
+  EXPECT_EQ(Rows(), "abcde");
 }
 
 }  // namespace

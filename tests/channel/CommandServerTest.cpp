@@ -293,11 +293,17 @@ TEST_F(CommandServerTest, PlayNowTakesOnlyFilesUnderTheMediaFolders) {
 
   const std::string ok = Ask("/playnow?name=" + (base / "music").string() + "/Rock%20%26%20Roll.mp3");
   EXPECT_NE(ok.find("OK (playing file '"), std::string::npos) << ok;
+  // A relative name is not looked up in the current folder, even one inside
+  // the media folder.
+  const fs::path previous = fs::current_path();
+  fs::current_path(base / "music");
   for (const std::string& refused :
        {(base / "music" / ".." / "other" / "secret.mp3").string(), outside.string(),
-        (base / "music" / "missing.mp3").string(), (base / "music").string()}) {
+        (base / "music" / "missing.mp3").string(), (base / "music").string(),
+        std::string("Rock%20%26%20Roll.mp3")}) {
     EXPECT_NE(Ask("/playnow?file=" + refused).find("error"), std::string::npos) << refused;
   }
+  fs::current_path(previous);
   EXPECT_TRUE(g_calls.empty());  // never played on the server thread
   Drain();
   EXPECT_EQ(g_calls, std::vector<std::string>{"playfile " + song.string()});

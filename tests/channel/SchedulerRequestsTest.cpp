@@ -14,6 +14,7 @@
 #include "channel/ChannelZones.h"
 #include "channel/CoresFile.h"
 #include "channel/EditionSettings.h"
+#include "common/SongDatabase.h"
 #include "support/LogCapture.h"
 #include "support/LoopbackPeer.h"
 #include "support/TempFolder.h"
@@ -68,20 +69,40 @@ class SchedulerRequestsTest : public ::testing::Test {
     ResetSchedulerZones();
     const TSchedulerListSink sink = FakeSink();
     SetSchedulerListSink(&sink);
+    // The stand-in service answers on a machine as busy as it may be.
+    SetSchedulerTimeLimits(10000, 60000);
+    // The clips the documents name lie in the media folder, whose mp3 and
+    // mpeg folders are the zone's clip folders.
+    for (const char* name : {"mp3/song.m3e", "mpeg/a.mp3", "mpeg/b.mp3", "mpeg/n.mp3", "mpeg/x.mp3",
+                             "mpeg/y.mp3", "mpeg/z.mp3"})
+      hmtest::TempFolder::WriteFile(FMedia / name, "x");
+    ASSERT_EQ(ApplyLHPlaylistPaths("<MEDIA-CLIP-PLAYLIST MP3-CLIPS-PATH=\"" + FMedia / "mp3/" +
+                                       "\" MPEG-CLIPS-PATH=\"" + FMedia / "mpeg/" + "\"/>",
+                                   0),
+              1);
+    TChannelCoresValues values;
+    values.mediaRoots = {FMedia.Path()};
+    SetChannelCoresValues(values);
   }
   void TearDown() override {
+    SetSchedulerTimeLimits(0, 0);
     SetSchedulerListSink(nullptr);
     SetChannelCoresValues(TChannelCoresValues());
     ResetSchedulerZones();
   }
   // The stand-in scheduler serves zone 0 on its own port.
-  static void UseService(const hmtest::LoopbackPeer& peer) {
+  void UseService(const hmtest::LoopbackPeer& peer) {
     TChannelCoresValues values;
+    values.mediaRoots = {FMedia.Path()};
     values.schedulerHost = "127.0.0.1";
     values.schedulerBasePort = peer.Port();
     values.mailslotPort = peer.Port();
     SetChannelCoresValues(values);
   }
+  std::string Mp3(const std::string& name) const { return FMedia / ("mp3/" + name); }
+  std::string Mpeg(const std::string& name) const { return FMedia / ("mpeg/" + name); }
+
+  hmtest::TempFolder FMedia;
 };
 
 constexpr char kLibrary[] =
@@ -103,7 +124,7 @@ TEST_F(SchedulerRequestsTest, StandInServiceFillsLibraryAutomixAndProfiles) {
     EXPECT_EQ(request.rfind("POST /mediaclips.xml HTTP/1.1", 0), 0u) << request;
     EXPECT_NE(request.find("\r\n\r\nlumhar"), std::string::npos);
   }
-  const std::vector<std::string> library = {"c:\\clips\\mp3\\song.m3e new", "c:\\clips\\mpeg\\b.mp3"};
+  const std::vector<std::string> library = {Mp3("song.m3e") + " new", Mpeg("b.mp3")};
   EXPECT_EQ(g_lists[kLHLibrarySlot], library);
   EXPECT_EQ(GetZoneWatershed(0), 81000);
   EXPECT_EQ(IsZoneWatershedPassed(0, 10 * 3600), 0);
@@ -124,9 +145,7 @@ TEST_F(SchedulerRequestsTest, StandInServiceFillsLibraryAutomixAndProfiles) {
     UseService(service);
     readOutTrackList(0, 1, 0);
   }
-  EXPECT_EQ(g_lists[kLHAutoMixSlot],
-            (std::vector<std::string>{"c:\\clips\\mpeg\\x.mp3", "c:\\clips\\mpeg\\y.mp3",
-                                      "c:\\clips\\mpeg\\y.mp3"}));
+  EXPECT_EQ(g_lists[kLHAutoMixSlot], (std::vector<std::string>{Mpeg("x.mp3"), Mpeg("y.mp3"), Mpeg("y.mp3")}));
   {
     // The duplicate check looks at the automix list only.
     g_lists[kLHAutoMixSlot].clear();
@@ -144,11 +163,20 @@ TEST_F(SchedulerRequestsTest, StandInServiceFillsLibraryAutomixAndProfiles) {
       "<MEDIA-CLIP UID=\"p2\"><INFO NAME=\"Evening\" DayOfWeek=\"2\" "
       "MaximumOverrideDuration=\"130\"/></MEDIA-CLIP>"
       "</MEDIA-CLIP-PLAYLIST>";
+  TChannelServices services;
+  services.hasMainWindow = [] { return 1; };
+  SetChannelServices(&services);
+  SetZoneProfileOverride(0, 600, 1);
   {
     hmtest::LoopbackPeer service(Reply(profiles));
     UseService(service);
     readOutProfiles(0);
   }
+  SetChannelServices(nullptr);
+  // Read: none is in force yet, and the zone is named after the first.
+  EXPECT_EQ(GetZoneProfileOverride(0, 1), -1);
+  EXPECT_EQ(GetZoneText(0, 1), "Morning");
+  SetZoneText(wxString(), 0, 1);
   ASSERT_EQ(GetZoneProfileCount(0), 2);
   const TLHProfile* morning = GetZoneProfile(0, 0);
   EXPECT_EQ(morning->startSeconds, 34200);
@@ -291,7 +319,7 @@ TEST_F(SchedulerRequestsTest, ValuesSentAreEncoded) {
     UseService(service);
     TLHMediaClip clip;
     EXPECT_EQ(getLHClipDetails("a b&c=d/../x", 0, &clip), 1);
-    EXPECT_EQ(clip.fileName, "c:\\clips\\mpeg\\z.mp3");
+    EXPECT_EQ(clip.fileName, Mpeg("z.mp3"));
     EXPECT_EQ(clip.explicitFlag, 1);
     EXPECT_EQ(service.Request().rfind("POST /mediaclip.xml?UID=a%20b%26c%3Dd%2F%2E%2E%2Fx HTTP", 0),
               0u);
@@ -311,6 +339,91 @@ TEST_F(SchedulerRequestsTest, ValuesSentAreEncoded) {
   EXPECT_EQ(getLHClipDetails("a\r\nHost: x", 0, &clip), 0);
   EXPECT_EQ(SendClipPlayedFeedback("a\nb.mp3", 0, 0, 0), 0);
   EXPECT_EQ(sendMailSlotMessage_LH("x\ty"), 0);
+}
+
+// Whatever a document names, directly, through a clip folder or a link, a
+// clip is taken only from the media folder; nothing is looked up in the
+// current folder.
+TEST_F(SchedulerRequestsTest, DocumentPathsOutsideTheMediaFoldersAreRefused) {
+  namespace fs = std::filesystem;
+  hmtest::TempFolder outside;
+  hmtest::TempFolder::WriteFile(outside / "o.mp3", "x");
+  fs::create_symlink(outside / "o.mp3", Mpeg("link.mp3"));
+  const fs::path previous = fs::current_path();
+  fs::current_path(outside.Path());
+  const struct {
+    std::string name;
+    std::string taken;  // empty: refused
+  } cases[] = {
+      {Mpeg("b.mp3"), Mpeg("b.mp3")},
+      {"b.mp3", Mpeg("b.mp3")},
+      {outside / "o.mp3", ""},
+      {"../../" + fs::path(outside.Path()).filename().string() + "/o.mp3", ""},
+      {FMedia / "mpeg/../../" + fs::path(outside.Path()).filename().string() + "/o.mp3", ""},
+      {"link.mp3", ""},
+      {"o.mp3", ""},  // only in the current folder
+  };
+  auto document = [](const std::string& name) {
+    return "<MEDIA-CLIP-PLAYLIST><MEDIA-CLIP><PLAY><PLAY-CLIP FILE-NAME=\"" + name +
+           "\"/></PLAY></MEDIA-CLIP></MEDIA-CLIP-PLAYLIST>";
+  };
+  for (const auto& c : cases) {
+    for (int library : {1, 0}) {
+      g_lists.clear();
+      ASSERT_EQ(ApplyLHMediaList(document(c.name), library, 0, 1, 0), 1);
+      const std::vector<std::string> expected =
+          c.taken.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.taken};
+      EXPECT_EQ(g_lists[library ? kLHLibrarySlot : kLHAutoMixSlot], expected) << c.name << " " << library;
+    }
+  }
+  // A clip folder outside the media folder leads nowhere either, nor does a
+  // clip's details naming a file there.
+  ASSERT_EQ(ApplyLHPlaylistPaths("<MEDIA-CLIP-PLAYLIST MPEG-CLIPS-PATH=\"" + outside / "" + "\"/>", 0), 1);
+  g_lists.clear();
+  ASSERT_EQ(ApplyLHMediaList(document("o.mp3"), 0, 0, 1, 0), 1);
+  EXPECT_TRUE(g_lists[kLHAutoMixSlot].empty());
+  {
+    hmtest::LoopbackPeer service(Reply("<MEDIA-CLIP><PLAY><PLAY-CLIP FILE-NAME=\"o.mp3\"/></PLAY></MEDIA-CLIP>"));
+    UseService(service);
+    EXPECT_EQ(insertLHClipInPlaylist("u", 0, 0, "", 0), 0);
+  }
+  EXPECT_TRUE(g_lists[kLHAutoMixSlot].empty());
+  fs::current_path(previous);
+}
+
+// Clip times beyond what the song record's cue points hold (frames at
+// 44,100 Hz in an int: about 13.5 hours) are cut to it, with a log line.
+TEST_F(SchedulerRequestsTest, ClipTimesAreKeptWithinTheCuePointsRange) {
+  ASSERT_EQ(LoadSongDatabase(wxString::FromUTF8(FMedia / "db.zrx")), 0);  // an empty database
+  const struct {
+    const char* start;
+    const char* finish;
+    int cueIn, cueOut;
+    bool logged;
+  } cases[] = {
+      {"1000", "2000", 44100, 88200, false},
+      {"48695774", "48695774", 2147483633, 2147483633, false},
+      {"48695775", "2147483647", 2147483633, 2147483633, true},
+      {"-5000", "-7", 0, 0, true},
+      {"0", nullptr, 0, 0, false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string name = "t" + std::to_string(n++) + ".mp3";
+    hmtest::TempFolder::WriteFile(Mpeg(name), "x");
+    const std::string finish = c.finish ? std::string(" FINISH=\"") + c.finish + "\"" : "";
+    hmtest::LogCapture log;
+    ASSERT_EQ(ApplyLHMediaList("<MEDIA-CLIP-PLAYLIST><MEDIA-CLIP><PLAY><PLAY-CLIP FILE-NAME=\"" + name +
+                                   "\" START=\"" + c.start + "\"" + finish + "/></PLAY></MEDIA-CLIP></MEDIA-CLIP-PLAYLIST>",
+                               1, 0, 0, 0),
+              1);
+    TQVSongRecord record;
+    ASSERT_EQ(GetSongRecord(wxString::FromUTF8(name), record), 1) << name;
+    EXPECT_EQ(record.FCueIn, c.cueIn) << c.start;
+    EXPECT_EQ(record.FCueOut, c.cueOut) << (c.finish ? c.finish : "none");
+    EXPECT_EQ(log.Contains("is out of range"), c.logged) << c.start;
+  }
+  ClearSongDatabase();
 }
 
 TEST_F(SchedulerRequestsTest, BrokenDocumentsAndMissingServiceChangeNothing) {
@@ -339,6 +452,13 @@ TEST(SchedulerDocumentsTest, ClipNamesColoursAndClockTexts) {
   EXPECT_EQ(ResolveClipFileName("song.mp3", folders), "c:\\clips\\mpeg\\song.mp3");
   EXPECT_EQ(ResolveClipFileName(existing.string(), folders), existing.string());
   fs::remove(existing);
+  // A relative name is never looked up in the current folder.
+  const fs::path previous = fs::current_path();
+  hmtest::TempFolder here;
+  hmtest::TempFolder::WriteFile(here / "here.mp3", "x");
+  fs::current_path(here.Path());
+  EXPECT_EQ(ResolveClipFileName("here.mp3", folders), "c:\\clips\\mpeg\\here.mp3");
+  fs::current_path(previous);
   TLHMediaListDocument doc;
   ASSERT_EQ(ParseLHMediaList("<MEDIA-CLIP-PLAYLIST>"
                              "<MEDIA-CLIP><INFO COLOR=\"255\"/></MEDIA-CLIP>"
@@ -381,8 +501,7 @@ TEST_F(SchedulerRequestsTest, PlayNowPutsTheClipFirstAndPlaysOrCrossfades) {
     UseService(service);
     EXPECT_EQ(playNowLHClip("u1", 0, 0, "src", 3), 1);
   }
-  EXPECT_EQ(g_lists[kLHAutoMixSlot],
-            (std::vector<std::string>{"c:\\clips\\mpeg\\n.mp3", "old.mp3"}));
+  EXPECT_EQ(g_lists[kLHAutoMixSlot], (std::vector<std::string>{Mpeg("n.mp3"), "old.mp3"}));
   {
     hmtest::LoopbackPeer service(Reply(clip));
     UseService(service);

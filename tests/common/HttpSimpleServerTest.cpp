@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <iostream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -183,10 +184,43 @@ TEST_F(HttpSimpleServerTest, TricklingClientCannotHoldTheWorker) {
     }
   });
   ASSERT_TRUE(WaitUntil([&] { return FServer.Calls().size() == 1; }));
-  // The next client is served once the drain's single deadline has passed.
+  // The next client is served meanwhile (the drain keeps only its own
+  // connection, for one deadline).
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Parse(Get("/next")).body, std::string("/next") + kTail);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3500));
   trickle.join();
   platform::SocketClose(s);
+}
+
+// Local clients that never finish their request (silent, or stopping inside
+// the header) keep no one waiting: a valid request is answered while every
+// one of them is still open and unanswered, and a request holding a NUL byte
+// is refused at once instead of waiting for an end it hides.
+TEST_F(HttpSimpleServerTest, StalledConnectionsDoNotDelayAValidRequest) {
+  const std::string nul("GET /a\0b HTTP/1.0\r\n\r\n", 21);
+  std::vector<int> stalled;
+  for (int i = 0; i < 20; ++i) {
+    const int s = platform::TcpConnect("127.0.0.1", FPort, 10000);
+    ASSERT_GE(s, 0);
+    const std::string part = i % 2 ? "GET /stalled HTTP/1.0\r\nHost: 127.0.0.1\r\n" : "";
+    if (!part.empty()) {
+      ASSERT_EQ(platform::SocketSend(s, part.data(), part.size(), 2000), static_cast<long>(part.size()));
+    }
+    stalled.push_back(s);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const std::string refused = hmtest::RoundTrip(FPort, nul);
+  const std::string answer = Get("/valid");
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  std::cout << "valid request answered beside 20 stalled connections in " << took.count() << " ms\n";
+  EXPECT_EQ(refused.substr(0, refused.find("\r\n")), "HTTP/1.0 400 Bad Request");
+  EXPECT_EQ(Parse(answer).body, std::string("/valid") + kTail);
+  char byte;
+  for (int s : stalled) {
+    EXPECT_EQ(platform::SocketReceive(s, &byte, 1, 0), platform::kSocketTimedOut) << "a stalled client was served first";
+    platform::SocketClose(s);
+  }
+  ASSERT_EQ(FServer.Calls().size(), 1u);
+  EXPECT_EQ(FServer.Calls()[0].first, "/valid");
 }

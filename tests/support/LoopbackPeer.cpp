@@ -49,18 +49,8 @@ void LoopbackPeer::Serve() {
   }
   if (client < 0) return;
   FConnected = true;
+  FRequest = ReceiveHttpRequest(client);
   char chunk[4096];
-  for (;;) {
-    const long n = platform::SocketReceive(client, chunk, sizeof chunk, kWaitMs);
-    if (n <= 0) break;
-    FRequest.append(chunk, static_cast<std::size_t>(n));
-    const int length = static_cast<int>(FRequest.size());
-    const int body = GetHttpContentLength(FRequest.data(), length);
-    if (HasHttpHeaderEnd(FRequest.data(), length) &&
-        length >= GetHttpHeaderLength(FRequest.data(), length) + (body > 0 ? body : 0)) {
-      break;
-    }
-  }
   if (FMode != kSilent) platform::SocketSend(client, FReply.data(), FReply.size(), kWaitMs);
   if (FMode != kClose) {
     // Wait for the client to give up or close.
@@ -68,6 +58,22 @@ void LoopbackPeer::Serve() {
     }
   }
   platform::SocketClose(client);
+}
+
+std::string ReceiveHttpRequest(int client) {
+  std::string request;
+  char chunk[4096];
+  for (;;) {
+    const long n = platform::SocketReceive(client, chunk, sizeof chunk, kWaitMs);
+    if (n <= 0) break;
+    request.append(chunk, static_cast<std::size_t>(n));
+    const int length = static_cast<int>(request.size());
+    const int body = GetHttpContentLength(request.data(), length);
+    if (HasHttpHeaderEnd(request.data(), length) &&
+        length >= GetHttpHeaderLength(request.data(), length) + (body > 0 ? body : 0))
+      break;
+  }
+  return request;
 }
 
 int FreeLoopbackPort() {

@@ -40,6 +40,11 @@ class LoopbackPeer {
 // A port on 127.0.0.1 that nothing listens on right now.
 int FreeLoopbackPort();
 
+// Reads one HTTP request from a connected client: its header and the body
+// its Content-Length announces, or what came before the client closed or
+// 10 s passed without a byte.
+std::string ReceiveHttpRequest(int client);
+
 // Connects to 127.0.0.1:port, sends request, reads until the peer closes
 // (bounded); returns what came back.
 std::string RoundTrip(int port, const std::string& request);

@@ -61,6 +61,11 @@ struct TAppSubsystemHooks {
   // null stops it), and the executor that event runs.
   void (*setChannelEditionWindow)(wxWindow* mainWindow) = nullptr;
   void (*processGuiSyncQueue)() = nullptr;
+  // Channel edition: its start when the program was started as the venue
+  // edition (once the settings and lists are read, before the video window),
+  // and its share of every GUI tick.
+  void (*startChannelEdition)() = nullptr;
+  void (*tickChannelEdition)() = nullptr;
 
   // Controllers: the state table the scripts are notified from, its refresh
   // (every second GUI tick) and the controllers' own tick.

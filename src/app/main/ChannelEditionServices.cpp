@@ -12,6 +12,7 @@
 #include "app/handlers/AutoMix.h"
 #include "app/handlers/LibraryHandlers.h"
 #include "app/handlers/MixerHandlers.h"
+#include "app/main/VenueEdition.h"
 #include "audio/deck/SoundSource.h"
 #include "audio/mixer/CQVMixerChannel.h"
 #include "channel/ChannelCommandServer.h"
@@ -29,6 +30,7 @@
 #include "skin/loading/QVMainWindow.h"
 #include "skin/loading/QVSkinCatalogue.h"
 #include "skin/loading/SkinLoader.h"
+#include "video/OverlayPagesOutput.h"
 
 namespace {
 
@@ -115,6 +117,10 @@ TGuiSyncActions Actions() {
   };
   a.insertClip = [](const char* uid, int index, int zone, const char* source, int fade) {
     insertLHClipInPlaylist(uid, index, zone, source, fade);
+  };
+  a.editZonePlaylist = &EditZonePlaylist;
+  a.rereadOverlay = [](int clear, int playSoon) {
+    if (RequestOverlayPagesRead(0, clear, playSoon)) DebugLog("overlay pages: schedule read again");
   };
   a.playFileNow = [](const char* path) { PlayFileNowInDeck(wxString::FromUTF8(path)); };
   a.applyRouting = [](const TLHAudioRouting& routing) { ApplyLHAudioRouting(routing, 0); };
@@ -208,11 +214,12 @@ void InstallChannelEditionServices() {
 void SetChannelEditionWindow(wxWindow* mainWindow) {
   if (!mainWindow) {
     StopChannelCommandServer();
+    StopVenueEdition();
     g_wakeWindow.store(nullptr);
     return;
   }
+  // The server starts with the venue edition, once its cores file is read.
   g_wakeWindow.store(mainWindow);
-  StartChannelCommandServer(GetChannelCoresValues().commandServerPort);
 }
 
 void ProcessGuiSyncQueue() { GuiSyncActionProcessRequestCallback(nullptr, 0); }

@@ -5,8 +5,8 @@
 class wxWindow;
 
 void InstallChannelEditionServices();
-// The setChannelEditionWindow hook: the window the server wakes (starting
-// the server when configured); null stops it first.
+// The setChannelEditionWindow hook: the window the server wakes; null stops
+// the server and the venue edition first.
 void SetChannelEditionWindow(wxWindow* mainWindow);
 // The processGuiSyncQueue hook (GUI thread).
 void ProcessGuiSyncQueue();

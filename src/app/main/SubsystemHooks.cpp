@@ -10,6 +10,7 @@
 #include "app/handlers/DeckTransportHandlers.h"
 #include "app/handlers/LibraryHandlers.h"
 #include "app/main/ChannelEditionServices.h"
+#include "app/main/VenueEdition.h"
 #include "app/main/EngineFunctionServices.h"
 #include "app/handlers/MixerHandlers.h"
 #include "audio/deck/SoundSource.h"
@@ -257,6 +258,12 @@ wxString EditionPlaylistsFolder() { return GetPlaylistsFolder(); }
 void EditionDeckVolume(int deck, int value) {
   if (auto* slider = FindSkinControlAs<CQVSlider>("deck_volume", deck)) slider->SetValue(value, 1);
 }
+CSoundSource* EditionDeck(int deck) { return deck >= 0 && deck < kDeckCount ? g_decks[deck] : nullptr; }
+int EditionCrossfader() {
+  auto* slider = g_mainWindow ? FindSkinControlAs<CQVSlider>("crossfader", -1) : nullptr;
+  return slider ? slider->GetValue() : 0;
+}
+void EditionPreferencesDialog() { ShowPreferencesDialog(-1, -1, -1); }
 
 void InstallChannelServices() {
   TChannelServices services;
@@ -265,6 +272,9 @@ void InstallChannelServices() {
   services.findPlaylistView = &EditionPlaylistView;
   services.playlistsFolder = &EditionPlaylistsFolder;
   services.setDeckVolume = &EditionDeckVolume;
+  services.deck = &EditionDeck;
+  services.crossfader = &EditionCrossfader;
+  services.showPreferences = &EditionPreferencesDialog;
   SetChannelServices(&services);
 }
 
@@ -368,6 +378,8 @@ void InstallSubsystemHooks() {
   hooks.setVideoTextVisible = &SetVideoTextVisible;
   hooks.setChannelEditionWindow = &SetChannelEditionWindow;
   hooks.processGuiSyncQueue = &ProcessGuiSyncQueue;
+  hooks.startChannelEdition = &StartVenueEdition;
+  hooks.tickChannelEdition = &TickVenueEdition;
   SetAppSubsystemHooks(&hooks);
   InstallChannelEditionServices();
   InstallSkinScriptContext();

@@ -378,6 +378,7 @@ void TickSteps() {
     UpdateDeckSyncLight(d);
   }
   if (hooks.tickHardwareControllers) hooks.tickHardwareControllers();  // 14
+  if (hooks.tickChannelEdition) hooks.tickChannelEdition();
   if (t == 6) ClockPass();                                             // 15
   if (t == 2) SlowPitchResetPass();                                    // 16
   for (int d = 0; d < kDeckCount; ++d)                                 // 17

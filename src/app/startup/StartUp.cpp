@@ -442,6 +442,9 @@ void InitializeApplication(QVMainWindow* mainWindow) {
   LoadListsAndDeckControls();
   EndListFilePreload();
   DebugLog("dbg6");
+  // The venue edition lays its cores file over the settings just read (and
+  // may switch the video window off) and shows its zone's lists.
+  if (hooks.startChannelEdition) hooks.startChannelEdition();
   CloseProgressFrame();
   // 19
   InstallFileDropHandlers();

@@ -16,6 +16,7 @@
 #include "skin/windows/MainWindowLookup.h"
 #include "skin/windows/QVBaseWindow.h"
 #include "skin/windows/QVCustomGroup.h"
+#include "skin/windows/QVCustomPanel.h"
 #include "skin/windows/SkinControlTable.h"
 #include "skin/vocabulary/LegacyControlNames.h"
 #include "skin/vocabulary/SkinActions.h"
@@ -40,10 +41,12 @@ constexpr int kActionEnableKaraoke = 69;
 constexpr int kActionVideoPreview = 222;
 constexpr int kActionSliderTemplate = 225;
 constexpr int kActionTextareaTemplate = 289;
+constexpr int kActionZonePlaylist = 421;  // "lh_playlist"
 constexpr int kLastAction = 422;
 constexpr int kMaxDeck = 3;
 
 TQVVideoPreviewPlacement g_videoPreview;
+int g_zoneViewShown = 0;
 
 // The display size saved when the main window went full screen. Kept for
 // the record only: the mode is never switched, so nothing is restored.
@@ -200,6 +203,25 @@ void ApplySkinTemplates(int buttonDefined, int sliderDefined, int textareaDefine
     FillDefaultTemplate(SkinTemplateKind::Textarea, "textarea_template", kText,
                         sizeof kText / sizeof kText[0]);
   }
+}
+
+void SetSkinZoneViewShown(int shown) {
+  g_zoneViewShown = shown ? 1 : 0;
+  SkinLoaderHost& host = GetSkinLoaderHost();
+  wxWindow* view = host.GetControlSlot(kActionZonePlaylist);
+  if (!view || !host.IsSkinControl(view) || !host.IsLoaded(view)) return;
+  view->Show(g_zoneViewShown != 0);
+  // Laid over the tabbed area it goes onto the library page, the last of the
+  // page's children, so it is drawn above the page and its lists (children
+  // draw in their order) and hides with the page. A later load puts it back
+  // in the window first.
+  QVCustomPanel* page = g_mainGroup ? g_mainGroup->GetPanel(0) : nullptr;
+  if (!g_zoneViewShown || !page || view->GetParent() != page->GetParent()) return;
+  const wxRect area = page->GetRect();
+  const wxRect at = view->GetRect();
+  if (!area.Contains(at)) return;
+  view->Reparent(page);
+  view->Move(at.GetPosition() - area.GetPosition());
 }
 
 void InitSkinLoader() {
@@ -415,6 +437,7 @@ void LoadSkin(const char* path, wxWindow* mainWindow) {
     wxWindow* control = host.GetControlSlot(id);
     if (control && host.IsSkinControl(control) && host.IsLoaded(control)) control->Show(!videoOn);
   }
+  SetSkinZoneViewShown(g_zoneViewShown);
 
   if (script.size() >= static_cast<size_t>(kSkinScriptBytes)) script.resize(kSkinScriptBytes - 1);
   host.LoadSkinScript(script);

@@ -45,6 +45,11 @@ void InitSkinLoader();
 wxSize GetCurrentDisplaySize(wxWindow* window);
 
 void LoadSkin(const char* path, wxWindow* mainWindow);
+// The zone's playlist view (`lh_playlist`) belongs to the venue edition: a
+// skin may place it, but it shows only while this is set (now and after
+// every later load), on the library page when the skin lays it over the
+// tabbed area. Off until the edition starts.
+void SetSkinZoneViewShown(int shown);
 // Walks a list of sibling elements (recursive through named groups).
 void ParseSkinElements(xmlNode* first, SkinLoaderGroup* group, wxWindow* window,
                        int targetVersion, std::string* script);

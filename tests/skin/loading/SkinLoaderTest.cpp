@@ -409,7 +409,8 @@ TEST_F(SkinLoaderTest, ShippedDefaultSkinPlacesEveryControl) {
       ASSERT_NE(control, nullptr) << name;
       EXPECT_TRUE(FHost->IsLoaded(control)) << name;
       const bool isTemplate = name.find("_template") != std::string::npos;
-      EXPECT_EQ(control->IsShown(), !isTemplate) << name;
+      // The zone's playlist view shows only in the venue edition.
+      EXPECT_EQ(control->IsShown(), !isTemplate && name != "lh_playlist") << name;
     }
   };
   for (xmlNode* window = root->children; window; window = window->next)
