@@ -24,6 +24,14 @@ set_tests_properties(
   DefaultSkinMouseTest.SearchAddReloadAndClose
   DefaultSkinMouseTest.LearnButtonTeachesAKeyToAControl
   DefaultSkinMouseTest.TwoPlayingDecks
+  DefaultSkinMouseTest.ClipLightShowsAFullScaleOutput
+  DefaultSkinMouseTest.CuePointsPageOfADeck
+  DefaultSkinMouseTest.LoopsPageOfADeck
+  DefaultSkinMouseTest.EffectsAndLineInputPagesOfADeck
+  DefaultSkinMouseTest.ListAndAutomixPages
+  DefaultSkinMouseTest.VideoPage
+  DefaultSkinMouseTest.PitchFaderMovesATenthOfAPercentPerPixel
+  DefaultSkinMouseTest.EveryActionIsPlacedButThoseLeftOutForAReason
   PROPERTIES ENVIRONMENT HM_TEST_OWN_DISPLAY=1)
 
 # Tests that read a window's pixels back have an X server of their own too:

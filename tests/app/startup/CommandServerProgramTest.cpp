@@ -249,7 +249,8 @@ TEST_F(CommandServerProgramTest, VenueStartReachesTheServiceShowsTheZonesListsAn
   // lies on the library page, above the page's other lists.
   wxWindow* page = g_mainGroup->GetPanel(0);
   EXPECT_EQ(zoneView->GetParent(), page);
-  EXPECT_EQ(zoneView->GetRect(), wxRect(848, 0, 420, 258));
+  const wxSize area = page->GetClientSize();
+  EXPECT_EQ(zoneView->GetRect(), wxRect(area.x - 420, 0, 420, area.y));
   EXPECT_EQ(page->GetChildren().GetLast()->GetData(), static_cast<wxWindow*>(zoneView));
 
   AskOnceListening("/mailslot?token=t0k&FunctionName=TrackList&Cmd=Read&Channel=Channel1&Clear=yes&Aux=0");
