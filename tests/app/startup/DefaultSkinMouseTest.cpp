@@ -1202,7 +1202,7 @@ TEST_F(DefaultSkinMouseTest, EffectsAndLineInputPagesOfADeck) {
       EXPECT_EQ(Text((knob + "_val").c_str(), 0), std::to_string(turned / 10) + "%") << knob;
     }
     // Turning the mix down below half switches the effect off.
-    Turn((on + "_drywet").c_str(), 0, -100, true, 3);
+    Turn((on + "_drywet").c_str(), 0, -200, true, 4);
     EXPECT_TRUE(RunUntil([&, type = type] { return channel->GetEffectMix(type) < 0.5f; }, 5s)) << on;
     EXPECT_EQ(ButtonState(on.c_str(), 0), 0) << on;
   }
