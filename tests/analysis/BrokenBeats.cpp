@@ -137,11 +137,18 @@ std::vector<float> BreakTrack(const TBreakTrack& track) {
   const auto tone = [&](double at, double seconds, double hz, double third, float level) {
     const std::size_t from = static_cast<std::size_t>(std::lround(at * kRate));
     const std::size_t n = static_cast<std::size_t>(seconds * kRate);
+    // The sine by a rotating phasor (far cheaper than a sine per sample);
+    // sin 3w = 3 sin w - 4 sin^3 w.
+    const double turnCos = std::cos(2.0 * M_PI * hz / kRate), turnSin = std::sin(2.0 * M_PI * hz / kRate);
+    double c = 1.0, sine = 0.0;
     for (std::size_t i = 0; i < n && from + i < mix.size(); ++i) {
       const double t = static_cast<double>(i) / kRate;
       const double envelope = std::min({1.0, t / 0.02, (seconds - t) / 0.02});
-      const double w = 2.0 * M_PI * hz * t;
-      mix[from + i] += static_cast<float>(level * envelope * (std::sin(w) + third * std::sin(3.0 * w)));
+      const double harmonic = 3.0 * sine - 4.0 * sine * sine * sine;
+      mix[from + i] += static_cast<float>(level * envelope * (sine + third * harmonic));
+      const double next = c * turnCos - sine * turnSin;
+      sine = sine * turnCos + c * turnSin;
+      c = next;
     }
   };
   int bar = 0;
