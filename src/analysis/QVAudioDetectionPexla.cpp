@@ -1,6 +1,7 @@
 #include "analysis/QVAudioDetectionPexla.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "analysis/BeatMark.h"
 #include "audio/codecs/Resample.h"
 #include "analysis/TempoHelpers.h"
+#include "analysis/ThreeTwoCheck.h"
 
 namespace {
 
@@ -29,6 +31,32 @@ double AutoCorrelationWithin(const float* values, int size, int offset, int n, i
   if (lag < 0 || offset >= size) return 0.0;
   const int usable = std::min(n, size - offset + 1 - lag);
   return usable < 2 ? 0.0 : AutoCorrelationAt(values + offset, usable, lag);
+}
+
+// The best whole lag for a candidate tempo, within one BPM either side, over
+// the whole onset function, at the multiple whose lags agreed best (16 when
+// none did: no onsets); ties go to the later lag.
+int RefineLag(const float* onset, int size, int span, int bpm, const double* sums) {
+  int multiple = 16;
+  double bestSum = 0.0;
+  for (int m = 0; m < kMultipleCount; ++m) {
+    if (sums[m] > bestSum) {
+      bestSum = sums[m];
+      multiple = m;
+    }
+  }
+  const int firstLag = RoundToInt(kPeriodBPM / (bpm + 1.0));
+  const int lastLag = RoundToInt(kPeriodBPM / (bpm - 1.0)) - 1;
+  double bestR = 0.0;
+  int lag = lastLag;
+  for (int l = firstLag; l <= lastLag; ++l) {
+    const double r = AutoCorrelationWithin(onset, size, 0, span, l * multiple);
+    if (r >= bestR) {
+      bestR = r;
+      lag = l;
+    }
+  }
+  return lag;
 }
 
 void CandidateRange(int hint, int* low, int* high) {
@@ -178,50 +206,39 @@ float QVAudioDetectionPexla::ComputeBPM(int count, float* waveform, const float*
   }
   int low, high;
   CandidateRange(hint, &low, &high);
+  // Each candidate's sum per beat multiple, kept for the metre check below.
+  std::vector<std::array<double, kMultipleCount>> sums(static_cast<std::size_t>(kMaxBPM) + 1);
   double bestTotal = -1.0;
   int best = 0;
-  double bestSums[kMultipleCount] = {};
   for (int bpm = low; bpm <= high; ++bpm) {
     const int period = RoundToInt(PeriodToBPM(static_cast<float>(bpm), kValuesPerSecond));
     double total = 0.0;
-    double sums[kMultipleCount] = {};
+    std::array<double, kMultipleCount>& sum = sums[bpm];
+    sum.fill(0.0);
     for (int m : kScoreMultiples) {
       for (int b = 0; b < blocks; ++b) {
         const double r = AutoCorrelationWithin(onset, onsetSize, b * window, window, period * m);
         total += r;
         if (m == 1) total += r;  // the single-beat lag counts double
-        sums[m] += r;
+        sum[m] += r;
       }
     }
     if (total >= bestTotal) {  // ties go to the higher tempo
       bestTotal = total;
       best = bpm;
-      std::copy(sums, sums + kMultipleCount, bestSums);
     }
   }
   if (best < 10) return -1.0f;
 
-  // The multiple whose lags agreed best; 16 when nothing did (no onsets).
-  int multiple = 16;
-  double bestSum = 0.0;
-  for (int m = 0; m < kMultipleCount; ++m) {
-    if (bestSums[m] > bestSum) {
-      bestSum = bestSums[m];
-      multiple = m;
-    }
-  }
-  // Refined to the best whole lag within one BPM either side, over the whole
-  // onset function; ties go to the later lag.
-  const int firstLag = RoundToInt(kPeriodBPM / (best + 1.0));
-  const int lastLag = RoundToInt(kPeriodBPM / (best - 1.0)) - 1;
-  double bestR = 0.0;
-  int lag = lastLag;
-  for (int l = firstLag; l <= lastLag; ++l) {
-    const double r = AutoCorrelationWithin(onset, onsetSize, 0, span, l * multiple);
-    if (r >= bestR) {
-      bestR = r;
-      lag = l;
-    }
+  int lag = RefineLag(onset, onsetSize, span, best, sums[best].data());
+  // A broken beat may have won at two thirds of its tempo: when the tempo
+  // three quarters of the winner holds the beat better, that tempo or its
+  // double takes over, whichever lies in the range.
+  int slower = RoundToInt(0.75 * kPeriodBPM / lag);
+  if (slower < low) slower = RoundToInt(1.5 * kPeriodBPM / lag);
+  if (slower >= low && slower <= high && ThreeQuarterTempoHoldsBetter(onset, onsetSize, span, lag)) {
+    best = slower;
+    lag = RefineLag(onset, onsetSize, span, best, sums[best].data());
   }
   float bpm = IntervalToBPM(static_cast<float>(lag), kValuesPerSecond);
 

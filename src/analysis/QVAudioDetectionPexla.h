@@ -3,8 +3,10 @@
 // signal band-filtered to about 132-215 Hz (kick drum and bass), one per 100
 // frames. The tempo comes from an onset function of the band's level at
 // those values: every candidate BPM of a range is scored by autocorrelation
-// at one, four and eight beats, the winner's period is refined to the best whole lag, and beat
-// tracking from the strongest onset then marks each beat in the waveform
+// at one, four and eight beats (a winner at two thirds of a broken beat's
+// tempo gives way to three quarters of itself or the double of that, see
+// ThreeTwoCheck), the winner's period is refined to the best whole lag, and
+// beat tracking from the strongest onset then marks each beat in the waveform
 // values (kBeatMark; kBeatRestartMark where tracking restarts after a lost
 // stretch) and averages the tempi it measured into the final BPM, which a
 // straight-line fit of the steady beats then refines (BeatGridFit).
