@@ -32,4 +32,5 @@ set_tests_properties(
   OverlayPagesProgramTest.APageClipAndItsTextShowOnTheOutputWindow
   OverlayPagesDirect3DProgramTest.APagePictureShowsWhereThePagePlacesIt
   VideoEffectsProgramTest.AVideoOnDeckAShowsOnTheOutputAndThePreviewAndItsEffectChangesBoth
+  VideoDirect3DProgramTest.APausedPictureStaysThroughDeviceResets
   PROPERTIES RUN_SERIAL TRUE)

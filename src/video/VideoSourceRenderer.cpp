@@ -312,6 +312,11 @@ void RenderVideoSourceTextures() {
     if (CVideoSourceRenderer* renderer = slot.load()) renderer->RenderToTexture();
 }
 
+void ReleaseVideoSourceTextures() {
+  for (auto& slot : g_videoSourceRenderers)
+    if (CVideoSourceRenderer* renderer = slot.load()) renderer->DeleteTextures();
+}
+
 QVTexture* GetVideoSourceTexture(int deck, int renderTarget) {
   CVideoSourceRenderer* renderer = GetVideoSourceRenderer(deck);
   if (!renderer) return nullptr;

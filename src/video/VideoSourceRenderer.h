@@ -157,6 +157,9 @@ void InitVideoSourceRenderers(int useOpenGL);
 void DeinitVideoSourceRenderers(int useOpenGL);
 // RenderToTexture of both renderers (the effect pass's upload step).
 void RenderVideoSourceTextures();
+// DeleteTextures of both renderers (before a Direct3D device reset): their
+// shown time goes back to -1, so the next frame uploads the picture again.
+void ReleaseVideoSourceTextures();
 // The render target (renderTarget != 0) or the frame texture of deck 0 or 1;
 // null otherwise. What the frame composition draws from.
 QVTexture* GetVideoSourceTexture(int deck, int renderTarget);
