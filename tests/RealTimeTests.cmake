@@ -42,4 +42,5 @@ set_tests_properties(
   OverlayPagesProgramTest.APageClipAndItsTextShowOnTheOutputWindow
   OverlayPagesDirect3DProgramTest.APagePictureShowsWhereThePagePlacesIt
   VideoEffectsProgramTest.AVideoOnDeckAShowsOnTheOutputAndThePreviewAndItsEffectChangesBoth
+  VideoDirect3DProgramTest.APausedPictureStaysThroughDeviceResets
   PROPERTIES ENVIRONMENT HM_TEST_OWN_DISPLAY=1)

@@ -3,6 +3,7 @@
 #include <wx/gifdecod.h>
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/mstream.h>
 #include <wx/wfstream.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <memory>
 
 #include "common/DebugLog.h"
+#include "video/PictureDeclaration.h"
 #include "video/QVTexture.h"
 
 namespace {
@@ -82,25 +84,52 @@ bool AddFrame(TQVOverlayItem* item, wxImage& image, int force32Bit, int gif, siz
   return true;
 }
 
+// The GIF's frames that fit the caps (declared.frames of them), decoded from
+// the file's bytes up to the end of the last one: the toolkit decodes every
+// frame it is given, so the rest is never handed to it.
+void AddGifFrames(TQVOverlayItem* item, const TPictureDeclaration& declared, int force32Bit, int animation,
+                  size_t* total) {
+  std::vector<char> bytes(declared.keptBytes + 1);
+  {
+    wxFileInputStream in(wxString::FromUTF8(item->text));
+    if (!in.IsOk() || !in.ReadAll(bytes.data(), declared.keptBytes)) return;
+  }
+  bytes.back() = 0x3B;  // the trailer
+  wxMemoryInputStream in(bytes.data(), bytes.size());
+  wxGIFDecoder decoder;
+  if (decoder.LoadGIF(in) != wxGIF_OK) return;
+  const int frames = std::min(static_cast<int>(decoder.GetFrameCount()), declared.frames);
+  for (int i = 0; i < frames; ++i) {
+    wxImage image;
+    if (!decoder.ConvertToImage(i, &image) || !AddFrame(item, image, force32Bit, animation, total)) break;
+  }
+}
+
 int LoadImagePictures(TQVOverlayItem* item, int force32Bit) {
   EnsureImageHandlers();
   wxLogNull quiet;  // a bad file is reported below, not in a message box
-  const wxString path = wxString::FromUTF8(item->text);
+  const int animation = EndsWithGif(item->text) ? 1 : 0;
+  // What the file declares decides before anything is decoded; a GIF is
+  // known by its content, whatever its name.
+  TPictureDeclaration declared;
+  const int known = ReadPictureDeclaration(item->text, animation ? kOverlayMaxFrames : 1, kOverlayMaxPictureBytes,
+                                           &declared);
+  if (known && static_cast<uint64_t>(declared.width) * declared.height * 4 > kOverlayMaxPictureBytes) {
+    DebugLog("error: overlay picture refused: %s declares %d x %d pixels", item->text, declared.width,
+             declared.height);
+    return 0;
+  }
+  if (known && declared.format == kPictureGif && declared.frames < 1) {
+    DebugLog("error: overlay picture refused: %s: its first frame alone is over the limit", item->text);
+    return 0;
+  }
   size_t total = 0;
-  if (EndsWithGif(item->text)) {
-    // One decode for all frames; only the first kOverlayMaxFrames are kept.
-    wxFileInputStream in(path);
-    wxGIFDecoder decoder;
-    if (in.IsOk() && decoder.LoadGIF(in) == wxGIF_OK) {
-      const int frames = std::min(static_cast<int>(decoder.GetFrameCount()), kOverlayMaxFrames);
-      for (int i = 0; i < frames; ++i) {
-        wxImage image;
-        if (!decoder.ConvertToImage(i, &image) || !AddFrame(item, image, force32Bit, 1, &total)) break;
-      }
-    }
-  } else {
+  if (declared.format == kPictureGif) {
+    if (known) AddGifFrames(item, declared, force32Bit, animation, &total);
+  } else if (!animation) {
     wxImage image;
-    if (image.LoadFile(path, wxBITMAP_TYPE_ANY) && image.IsOk()) AddFrame(item, image, force32Bit, 0, &total);
+    if (image.LoadFile(wxString::FromUTF8(item->text), wxBITMAP_TYPE_ANY) && image.IsOk())
+      AddFrame(item, image, force32Bit, 0, &total);
   }
   if (item->pictures.empty()) {
     DebugLog("error: overlay picture cannot be read: %s", item->text);

@@ -13,7 +13,9 @@
 class QVTexture;
 
 // Pictures per item and the bytes all pictures of one item may take: an
-// animation longer or larger than this keeps its first frames only.
+// animation longer or larger than this keeps its first frames only, and only
+// those are decoded; a picture whose file declares more pixels than the
+// bytes allow (at 4 bytes a pixel) is refused before anything is decoded.
 constexpr int kOverlayMaxFrames = 300;
 constexpr size_t kOverlayMaxPictureBytes = size_t{128} << 20;
 // The longest side of a picture; larger images are scaled down to it.
@@ -68,9 +70,10 @@ using OverlayTextRenderer = int (*)(TQVOverlayItem* item);
 void SetOverlayTextRenderer(OverlayTextRenderer renderer);
 
 // Prepares the pictures: text items through the installed renderer (an
-// empty text gives none), image items from their file (a GIF gives one
-// picture per frame with magenta and its transparent colour see-through; a
-// picture without alpha is kept as 24-bit). rowPitchFlag is unused here
+// empty text gives none), image items from their file (a file named ".gif"
+// gives one picture per frame with magenta and its transparent colour
+// see-through; a picture without alpha is kept as 24-bit). The file's
+// declared size and frames are weighed first (PictureDeclaration.h). rowPitchFlag is unused here
 // (rows are never padded); force32Bit keeps 4 bytes per pixel. Returns 1
 // when the item has at least one picture.
 int LoadOverlayItem(TQVOverlayItem* item, int rowPitchFlag, int force32Bit);

@@ -4,7 +4,7 @@
 
 #include <wx/gdicmn.h>
 
-#include "video/D3D9OverlayTextures.h"
+#include "video/D3D9VideoTextures.h"
 #include "video/OverlayPagesOutput.h"
 #include "video/QVTexture.h"
 #include "video/VideoD3D9Device.h"
@@ -31,7 +31,7 @@ int QVD3D9Canvas::InitD3D() {
   const int device = D3D9InitDevice(FDisplayWidth, FDisplayHeight, &FBackBufferWidth, &FBackBufferHeight);
   if (device) {
     SetTextureRenderingEngine(kTextureEngineDirect3D, D3D9GetDevice());
-    FOverlayTextures = std::make_unique<D3D9OverlayTextures>();
+    FVideoTextures = std::make_unique<D3D9VideoTextures>();
   }
   GetVideoFrameDrawer()->InitRenderers(0);
   return device;
@@ -75,7 +75,7 @@ void QVD3D9Canvas::ReleaseRendering() {
     ReleaseTextItemTextures();
     ReleaseOverlayVideos();
     DeleteHandedOverTextures();
-    FOverlayTextures.reset();
+    FVideoTextures.reset();
     D3D9ReleaseDevice();
   }
   FContext.Destroy();

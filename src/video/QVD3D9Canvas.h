@@ -10,7 +10,7 @@
 
 #include "video/QVGLCanvas.h"
 
-class D3D9OverlayTextures;
+class D3D9VideoTextures;
 
 class QVD3D9Canvas : public QVGLCanvas {
  public:
@@ -32,5 +32,5 @@ class QVD3D9Canvas : public QVGLCanvas {
   int FBackBufferWidth = 0;
   int FBackBufferHeight = 0;
   // Made with the device, gone before it (render thread).
-  std::unique_ptr<D3D9OverlayTextures> FOverlayTextures;
+  std::unique_ptr<D3D9VideoTextures> FVideoTextures;
 };

@@ -1,6 +1,7 @@
 #include "video/QVOverlayGraphics.h"
 
 #include <GL/glew.h>
+#include <arpa/inet.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <strings.h>
@@ -85,9 +86,22 @@ std::string RealPath(const std::string& path) {
   return out;
 }
 
+// Decided on the address itself: a name is resolved later and may lead
+// anywhere, whatever it starts with.
 bool IsLoopbackHost(const char* host) {
-  return strcasecmp(host, "localhost") == 0 || std::strncmp(host, "127.", 4) == 0 ||
-         std::strcmp(host, "::1") == 0 || std::strcmp(host, "[::1]") == 0;
+  if (strcasecmp(host, "localhost") == 0) return true;
+  in_addr v4{};
+  if (inet_pton(AF_INET, host, &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  return inet_pton(AF_INET6, host, &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
+// The literal of "[address]", alone or before a port or path; empty otherwise.
+std::string BracketedHost(const char* authority) {
+  if (authority[0] != '[') return std::string();
+  const char* close = std::strchr(authority, ']');
+  if (!close || (close[1] != '\0' && close[1] != ':' && close[1] != '/')) return std::string();
+  return std::string(authority + 1, close);
 }
 
 void PostThroughSender(const char* url) { CQVHttpAsyncSender::GetInstance()->PostURL(url, 0); }
@@ -98,6 +112,8 @@ int IsOverlayTriggerAllowed(const char* url, const char* schedulerHost) {
   if (!url || !*url) return 0;
   // Only plain http: SplitHttpUrl would take any other scheme's name as the host.
   if (std::strstr(url, "://") && strncasecmp(url, "http://", 7) != 0) return 0;
+  const std::string literal = BracketedHost(strncasecmp(url, "http://", 7) == 0 ? url + 7 : url);
+  if (!literal.empty()) return IsLoopbackHost(literal.c_str()) ? 1 : 0;
   char host[kHttpUrlMaxHost + 1];
   char path[kHttpUrlMaxPath + 1];
   int port = 0;

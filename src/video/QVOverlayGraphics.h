@@ -66,7 +66,8 @@ void DrawOverlayPageItem(TQVOverlayItem* item, TQVOverlayPage* page, int openGL,
 using OverlayTriggerPoster = void (*)(const char* url);
 
 // 1 when url may be requested as a page trigger: an http URL whose host is
-// schedulerHost (without regard to case) or the loopback interface.
+// schedulerHost (without regard to case), "localhost", or a numeric loopback
+// address (127.0.0.0/8 in dotted form, [::1]); never another name.
 int IsOverlayTriggerAllowed(const char* url, const char* schedulerHost);
 // The file a document names for an image or clip item, inside clipsFolder
 // (an existing folder): name (and the document's sub-folder subFolder, may

@@ -1,6 +1,7 @@
 #include "video/VideoSourceRenderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,10 @@ int64_t PictureBytes(int width, int height) {
 }
 
 }  // namespace
+
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 int VideoRingSlots(int deckIndex, int width, int height) {
   const int64_t bytes = PictureBytes(width, height);
@@ -90,6 +95,10 @@ void CVideoSourceRenderer::Start(int startWorker) {
   FLastPosition = -1.0;
   FWriteIndex = -1;
   FPrimed = 0;
+  FSpeed = 0.0;
+  FLastSeen = -1.0;
+  FSkipSeconds = 0.0;
+  FSkipStart = -1.0;
   FRefill = 0;
   FPictureWidth = width;
   FPictureHeight = height;
@@ -184,7 +193,7 @@ void CVideoSourceRenderer::DecodeAhead() {
   double target = position + lookAhead;
   if (length > 0.0 && target > length) target -= length;  // a looping song goes on at its start
   const bool backwards = position < FLastPosition;
-  FLastPosition = position;
+  Observe(position);
 
   double lowest = kNoDistance;
   double highest = -1.0;
@@ -202,8 +211,12 @@ void CVideoSourceRenderer::DecodeAhead() {
   int nearest = -1;
   double distance = kNoDistance;
   FindNearestFrame(position, &nearest, &distance);
+  const bool far = (nearest < 0 || distance > kVideoNearEnoughSeconds) && FPrimed && (!cdg || refill);
+  // Going forward (outside CD+G) the worker may skip ahead; a playing deck
+  // that got away from its pictures is met where it will be.
+  bool maySkip = !cdg && !backwards;
   int seekTarget = -1;
-  if ((nearest < 0 || distance > kVideoNearEnoughSeconds) && FPrimed && (!cdg || refill)) {
+  if (far && !(maySkip && FSpeed > 0.0)) {
     const int rate = FDecoder->GetAudioSampleRate();
     seekTarget = static_cast<int>(std::lround(rate * position));
     {
@@ -213,17 +226,66 @@ void CVideoSourceRenderer::DecodeAhead() {
     FWriteIndex = -1;
     FLastPosition = -1.0;
     // Start a little before the position (a second going backwards or for
-    // CD+G), so the pictures around it are there when it arrives.
+    // CD+G), so the pictures around it are there when it arrives; those
+    // are wanted, so no skip follows in this pass.
     const int backOff = backwards || cdg ? rate : rate / 10;
     seekTarget = seekTarget - backOff > 0 ? seekTarget - backOff : 0;
+    maySkip = false;
+  } else if (FPrimed && maySkip && (far || IsBehind(NewestTime(), position))) {
+    seekTarget = SkipTarget(position);
   }
-  double time = DecodeNext(seekTarget);
+  double time = Decode(seekTarget);
   FPrimed = 1;
-  const double horizon = position + lookAhead / 2.0;
-  for (int more = 0; more < kMaxPicturesPerPass && time >= 0.0 && time < horizon; ++more) {
+  // The position is read again after every picture: a worker that gets
+  // little processor time sees how far the deck went meanwhile.
+  for (int more = 0; more < kMaxPicturesPerPass && time >= 0.0; ++more) {
     if (FDecoder->PendingRequests() != 0) break;
-    time = DecodeNext(-1);
+    const double now = GetPositionSeconds();
+    Observe(now);
+    if (time >= now + lookAhead / 2.0) break;
+    time = Decode(maySkip && now >= position && IsBehind(time, now) ? SkipTarget(now) : -1);
   }
+}
+
+void CVideoSourceRenderer::Observe(double position) {
+  const double now = FClock();
+  const double seconds = now - FLastSeen;
+  // A jump, or a position read again at once, tells nothing of the speed.
+  if (FLastSeen >= 0.0 && FLastPosition >= 0.0 && seconds > 0.001) {
+    const double speed = (position - FLastPosition) / seconds;
+    if (speed >= 0.0 && speed <= kVideoMostSpeed) FSpeed = speed;
+  }
+  FLastSeen = now;
+  FLastPosition = position;
+}
+
+double CVideoSourceRenderer::NewestTime() const {
+  return FWriteIndex >= 0 ? FRing[static_cast<size_t>(FWriteIndex)].time : -1.0;
+}
+
+bool CVideoSourceRenderer::IsBehind(double newest, double position) {
+  return newest >= 0.0 && position - newest > kVideoBehindSeconds;
+}
+
+int CVideoSourceRenderer::SkipTarget(double position) {
+  // A playing deck goes on while the decoder seeks: aim where it will be
+  // when the picture comes, by what the last skips took.
+  const double lead = std::min(FSpeed * kVideoSkipLeadFactor * FSkipSeconds, kVideoNearEnoughSeconds);
+  FSkipStart = FClock();
+  return static_cast<int>(std::lround(FDecoder->GetAudioSampleRate() * (position + lead)));
+}
+
+double CVideoSourceRenderer::Decode(int target) {
+  const bool skip = target != -1 && FSkipStart >= 0.0;
+  const double time = DecodeNext(target);
+  if (skip) {
+    // A cost shrinks slowly, so one quick skip does not undo what slow ones
+    // taught.
+    const double seconds = std::max(FClock() - FSkipStart, 0.0);
+    FSkipSeconds = std::max(seconds, FSkipSeconds * kVideoSkipCostDecay);
+  }
+  FSkipStart = -1.0;
+  return time;
 }
 
 int CVideoSourceRenderer::ChooseSlot(double position) const {
@@ -310,6 +372,11 @@ void DeinitVideoSourceRenderers(int useOpenGL) {
 void RenderVideoSourceTextures() {
   for (auto& slot : g_videoSourceRenderers)
     if (CVideoSourceRenderer* renderer = slot.load()) renderer->RenderToTexture();
+}
+
+void ReleaseVideoSourceTextures() {
+  for (auto& slot : g_videoSourceRenderers)
+    if (CVideoSourceRenderer* renderer = slot.load()) renderer->DeleteTextures();
 }
 
 QVTexture* GetVideoSourceTexture(int deck, int renderTarget) {

@@ -10,8 +10,9 @@
 //   and deletion, RenderToTexture, TakeDecoderRequests, Start, Stop,
 //   CopyCurrentFrame, the textures and the shown time.
 // - Worker (lowest priority, every 25 ms, DecodeAhead): owns the write
-//   index, the last position and the primed flag, and is the only writer of
-//   the pictures and their time stamps while it runs.
+//   index, the last position, the primed flag, the measured speed and skip
+//   time, and is the only writer of the pictures and their time stamps
+//   while it runs.
 // - The deck's threads: OnDecoderEvent sets the refill request (atomic).
 // FRingLock guards the slot time stamps between the two: the worker holds
 // it only to mark a slot empty before decoding into it and to publish the
@@ -49,6 +50,22 @@ constexpr double kVideoCdgLookAheadSeconds = 0.15;
 // A picture further than this from the position is not shown (outside CD+G)
 // and makes the worker seek.
 constexpr double kVideoNearEnoughSeconds = 1.0;
+// A worker whose newest picture is this far behind a deck going forward (it
+// got too little processor time) skips ahead: it gives the decoder a target,
+// and the pictures on the way are passed over unconverted, instead of
+// decoding every picture the deck already passed (outside CD+G); a playing
+// deck too far from every picture is met the same way. The worker measures
+// the deck's speed as it goes (speeds above kVideoMostSpeed are jumps) and
+// aims ahead of it by this factor times what the last skips took (at most
+// kVideoNearEnoughSeconds); that time shrinks by kVideoSkipCostDecay a skip
+// while skips take less.
+constexpr double kVideoBehindSeconds = 0.1;
+constexpr double kVideoMostSpeed = 4.0;
+constexpr double kVideoSkipLeadFactor = 1.5;
+constexpr double kVideoSkipCostDecay = 0.75;
+
+// Seconds of the steady clock: the worker's clock unless a test sets one.
+double SteadySeconds();
 
 class CVideoSourceRenderer {
  public:
@@ -83,6 +100,9 @@ class CVideoSourceRenderer {
   void Stop();
   // One worker pass (the worker's body; tests call it while no worker runs).
   void DecodeAhead();
+  // Tests: the clock (seconds) the worker measures the deck's speed and its
+  // skips by; before the worker starts.
+  void SetClock(double (*clock)()) { FClock = clock; }
   // The slot nearest time among those holding a picture (-1: none) and its
   // distance; the first of equal candidates wins. Caller holds FRingLock or
   // is the worker.
@@ -118,6 +138,16 @@ class CVideoSourceRenderer {
   static int WorkerBody(void* self);
   // Decodes into the slot after the write index; the picture's time or -1.
   double DecodeNext(int target);
+  // DecodeNext, timing the skip SkipTarget just aimed.
+  double Decode(int target);
+  // Notes the deck's position now and its speed since the last look (kept
+  // over a jump).
+  void Observe(double position);
+  // The time of the picture decoded last (-1: none).
+  double NewestTime() const;
+  static bool IsBehind(double newest, double position);
+  // The seek target (frames) of a skip from position.
+  int SkipTarget(double position);
   // Render thread, FRingLock held: the slot to show at position, or -1.
   int ChooseSlot(double position) const;
   void Upload(int slot);
@@ -144,6 +174,11 @@ class CVideoSourceRenderer {
   int FWriteIndex = -1;
   double FLastPosition = -1.0;
   int FPrimed = 0;
+  double (*FClock)() = &SteadySeconds;
+  double FSpeed = 0.0;           // deck seconds a second
+  double FLastSeen = -1.0;      // the clock at the last position noted
+  double FSkipSeconds = 0.0;     // what skips took
+  double FSkipStart = -1.0;      // the clock when the skip under way began
 
   // The render thread's own.
   QVTexture* FFrameTexture = nullptr;
@@ -157,6 +192,9 @@ void InitVideoSourceRenderers(int useOpenGL);
 void DeinitVideoSourceRenderers(int useOpenGL);
 // RenderToTexture of both renderers (the effect pass's upload step).
 void RenderVideoSourceTextures();
+// DeleteTextures of both renderers (before a Direct3D device reset): their
+// shown time goes back to -1, so the next frame uploads the picture again.
+void ReleaseVideoSourceTextures();
 // The render target (renderTarget != 0) or the frame texture of deck 0 or 1;
 // null otherwise. What the frame composition draws from.
 QVTexture* GetVideoSourceTexture(int deck, int renderTarget);

@@ -182,8 +182,14 @@ TEST(OverlayTriggerTest, OnlySchedulerHostOrLoopback) {
   } cases[] = {
       {"http://scheduler.lan/start?id=1", 1}, {"SCHEDULER.LAN:8080/x", 1},
       {"http://127.0.0.1:81/x", 1},           {"localhost/x", 1},
+      {"http://127.255.3.4/x", 1},            {"http://LocalHost/x", 1},
+      {"http://[::1]:81/x", 1},               {"http://[::2]/x", 0},
       {"http://evil.example/x", 0},           {"http://scheduler.lan.evil.example/", 0},
       {"ftp://scheduler.lan/x", 0},           {"", 0},
+      // Names resolved later, only looking like a loopback address.
+      {"http://127.0.0.1.evil.example/x", 0}, {"http://127.evil.example/x", 0},
+      {"http://127.0.0.1@evil.example/x", 0}, {"http://localhost.evil.example/x", 0},
+      {"http://128.0.0.1/x", 0},              {"http://127.0.0.1.:81/x", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(c.allowed, IsOverlayTriggerAllowed(c.url, "scheduler.lan")) << c.url;
 }

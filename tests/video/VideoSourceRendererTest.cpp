@@ -10,10 +10,12 @@
 
 #include "OffscreenGLContext.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +43,7 @@ class TestDeck : public CAudioSignalSource {
   int GetLength() override { return FLength.load(); }
   void PrepareRender(int) override {}
   void SetSeconds(double seconds) { FPosition = static_cast<int>(std::lround(seconds * kSourceRate)); }
+  double Seconds() const { return static_cast<double>(FPosition.load()) / kSourceRate; }
 
   std::atomic<int> FPosition{0};
   std::atomic<int> FLength{kSourceRate * 60};
@@ -81,6 +84,28 @@ class ScriptedDecoder : public QVVideoPictureDecoder {
   std::atomic<int> FRequests{0};
 };
 
+// A decoder that cannot keep up: while it decodes a picture the deck plays
+// on by pictureCost seconds, while it seeks by seekCost (a worker given
+// little processor time on a busy machine).
+class SlowDecoder : public ScriptedDecoder {
+ public:
+  SlowDecoder(TestDeck* deck, double pictureCost, double seekCost)
+      : ScriptedDecoder(8, 4), FDeck(deck), FPictureCost(pictureCost), FSeekCost(seekCost) {}
+  int DecodePicture(void* pixels, size_t capacity, double* time, int target) override {
+    FDeck->SetSeconds(FDeck->Seconds() + (target != -1 && FSeen ? FSeekCost : FPictureCost));
+    if (FOutput) FOutput();  // what the render thread shows meanwhile
+    return ScriptedDecoder::DecodePicture(pixels, capacity, time, target);
+  }
+  TestDeck* FDeck;
+  double FPictureCost, FSeekCost;
+  std::function<void()> FOutput;
+};
+
+// The clock of the slow decoder's worker: the deck plays at rate 1, so its
+// position is the time.
+TestDeck* g_clockDeck = nullptr;
+double DeckClock() { return g_clockDeck->Seconds(); }
+
 int ShownNumber(CVideoSourceRenderer& renderer) {
   std::vector<unsigned char> picture(static_cast<size_t>(renderer.GetPictureWidth()) * renderer.GetPictureHeight() * 4);
   if (!renderer.CopyCurrentFrame(picture.data(), picture.size())) return -1;
@@ -93,7 +118,9 @@ int ShownNumber(CVideoSourceRenderer& renderer) {
 
 // The worker's passes as the deck moves: each step sets the position (and
 // maybe a position report from the deck) and runs the passes of 0.1 s. What
-// it decoded shows in the seeks made and the picture nearest the position.
+// it decoded shows in the seeks made (nothing near the position, or the
+// deck gone on past the pictures decoded) and the picture nearest the
+// position.
 TEST(VideoSourceRenderer, DecodesAheadAndSeeksOnlyWhenNothingIsNear) {
   struct Step {
     double seconds;
@@ -106,13 +133,16 @@ TEST(VideoSourceRenderer, DecodesAheadAndSeeksOnlyWhenNothingIsNear) {
     std::vector<double> seeks;
     int shown;  // picture number nearest the last position
   } cases[] = {
-      {"plays forward from the start", 0, {{0.0, 0}, {0.3, 0}, {0.6, 0}, {2.0, 0}}, {}, 50},
+      {"plays forward from the start", 0, {{0.0, 0}, {0.3, 0}, {0.6, 0}, {0.9, 0}}, {}, 22},
+      // The worker got no time while the deck played on: it skips there
+      // instead of decoding what the deck passed.
+      {"a deck gone on skips to where it is", 0, {{0.0, 0}, {0.3, 0}, {0.6, 0}, {1.5, 0}}, {1.5}, 37},
       {"a jump ahead seeks 0.1 s before", 0, {{0.0, 0}, {0.2, 0}, {10.0, 0}}, {9.9}, 250},
       {"a jump back seeks 1 s before", 0, {{0.0, 0}, {0.2, 0}, {10.0, 0}, {5.0, 0}}, {9.9, 4.0}, 125},
       {"back within a second of the ring", 0, {{0.0, 0}, {0.2, 0}, {10.0, 0}, {9.95, 0}}, {9.9}, 249},
       {"CD+G back never seeks on its own", 1, {{0.0, 0}, {0.1, 0}, {1.0, 0}, {0.05, 0}}, {}, 1},
       {"CD+G seeks on the deck's report", 1, {{0.0, 0}, {0.1, 0}, {5.0, 1}}, {4.0}, 125},
-      {"a looping song goes on at its start", 0, {{0.0, 0}, {59.0, 0}, {59.8, 0}}, {58.9}, 1495},
+      {"a looping song goes on at its start", 0, {{0.0, 0}, {59.0, 0}, {59.8, 0}}, {58.9, 59.8}, 1495},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -165,6 +195,56 @@ TEST(VideoSourceRenderer, KeepsAQuarterSecondAheadAndWaitsOnRequests) {
   other.FindNearestFrame(3.0 / 64.0, &index, &distance);
   EXPECT_EQ(index, 1);
   EXPECT_EQ(distance, 1.0 / 64.0);
+}
+
+// A worker slower than the pictures (25 a second), or one that gets no time
+// at all now and then, skips ahead of a playing deck instead of decoding
+// every picture the deck already passed: once it runs, the picture nearest
+// the position is never more than a few pictures away for a second. A fast
+// one never skips.
+TEST(VideoSourceRenderer, ASlowWorkerSkipsToWhereTheDeckIs) {
+  const struct {
+    const char* name;
+    double pictureCost, seekCost;
+    double stall;  // seconds without a pass, every 5 s
+    int mostSeeks;
+  } cases[] = {
+      {"a picture takes longer than it lasts", 0.05, 0.2, 0.0, 1000},
+      {"a picture takes twice as long", 0.08, 0.3, 0.0, 1000},
+      {"no time for 2 s every 5 s", 0.036, 0.5, 2.0, 1000},
+      {"a fast worker", 0.002, 0.01, 0.0, 0},
+  };
+  constexpr double kFewPictures = 4.0 / 25.0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestDeck deck;
+    SlowDecoder decoder(&deck, c.pictureCost, c.seekCost);
+    CVideoSourceRenderer renderer(0, 1, &deck, &decoder);
+    g_clockDeck = &deck;
+    renderer.SetClock(&DeckClock);
+    renderer.Start(0);
+    double longestAway = 0.0, awaySince = -1.0, nextStall = 5.0;
+    // The output is looked at between the worker's passes and during them.
+    decoder.FOutput = [&] {
+      const int shown = ShownNumber(renderer);
+      const bool away = shown < 0 || std::fabs(deck.Seconds() - shown / 25.0) > kFewPictures;
+      if (away && awaySince < 0.0) awaySince = deck.Seconds();
+      if (!away) awaySince = -1.0;
+      if (away) longestAway = std::max(longestAway, deck.Seconds() - awaySince);
+    };
+    while (deck.Seconds() < 30.0) {
+      if (c.stall > 0.0 && deck.Seconds() >= nextStall) {
+        deck.SetSeconds(deck.Seconds() + c.stall);
+        nextStall += 5.0;
+        awaySince = -1.0;  // counted from when the worker runs again
+      }
+      renderer.DecodeAhead();
+      deck.SetSeconds(deck.Seconds() + 0.025);  // the worker's period
+      decoder.FOutput();
+    }
+    EXPECT_LT(longestAway, 1.0) << "seconds more than a few pictures away";
+    EXPECT_LE(decoder.FSeeks.size(), static_cast<size_t>(c.mostSeeks));
+  }
 }
 
 // The ring is sized by bytes: never more than the budget, even for 1080p

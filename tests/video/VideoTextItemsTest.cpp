@@ -12,11 +12,13 @@
 #include "OffscreenGLContext.h"
 #include "OutputFrameReadBack.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/LogCapture.h"
 #include "video/QVOverlayGraphics.h"
 #include "video/QVTexture.h"
 #include "video/VideoTextItems.h"
@@ -273,6 +275,87 @@ TEST_F(OverlayPictureTest, LargePictureIsScaledAndKeptAs24Bit) {
   TQVOverlayItem missing = ImageItem(Path("missing.png"));
   EXPECT_EQ(LoadOverlayItem(&missing, 0, 0), 0);
   EXPECT_TRUE(missing.pictures.empty());
+}
+
+// A GIF of `frames` frames, each declaring frameW x frameH pixels but
+// carrying one pixel's worth of data: a few bytes that declare a lot.
+std::string DeclaringGif(int screenW, int screenH, int frameW, int frameH, int frames) {
+  std::string bytes = "GIF89a";
+  auto le16 = [&](int v) { bytes += {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; };
+  le16(screenW);
+  le16(screenH);
+  bytes += std::string("\x80\0\0\0\0\0\xff\xff\xff", 9);  // two colours
+  for (int f = 0; f < frames; ++f) {
+    bytes += ',';
+    le16(0);
+    le16(0);
+    le16(frameW);
+    le16(frameH);
+    bytes += '\0';
+    // Minimum code size 2; the codes clear, colour 0, end.
+    bytes += std::string("\x02\x02\x44\x01\0", 5);
+  }
+  return bytes + ";";
+}
+
+// Peak resident memory (bytes) since the last reset; -1 where the system
+// keeps no such figure or cannot reset it.
+long long PeakMemorySinceReset(bool reset) {
+  if (reset) {
+    std::FILE* clear = std::fopen("/proc/self/clear_refs", "w");
+    if (!clear) return -1;
+    const bool ok = std::fputs("5", clear) >= 0;
+    if (std::fclose(clear) != 0 || !ok) return -1;
+  }
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return -1;
+  char line[256];
+  long long kb = -1;
+  while (std::fgets(line, sizeof line, status))
+    if (std::sscanf(line, "VmHWM: %lld kB", &kb) == 1) break;
+  std::fclose(status);
+  return kb < 0 ? -1 : kb * 1024;
+}
+
+// Files declaring more than the caps allow: refused, or cut to the frames
+// within them, before the toolkit decodes what the rest declares (which
+// would take gigabytes and many seconds). Memory shows what was decoded.
+TEST_F(OverlayPictureTest, DeclaredSizesAndFramesOverTheCapsAreNeverDecoded) {
+  std::string png = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x4e\x20\0\0\x4e\x20\x08\x06\0\0\0", 29);
+  png += std::string(4, '\0') + std::string("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+  const struct {
+    const char* name;
+    std::string bytes;
+    size_t pictures;  // 0: refused
+    const char* logged;
+  } cases[] = {
+      {"bomb.gif", DeclaringGif(20000, 20000, 20000, 20000, 1), 0, "declares 20000 x 20000 pixels"},
+      {"bomb-named.png", DeclaringGif(20000, 20000, 20000, 20000, 1), 0, "declares 20000 x 20000 pixels"},
+      {"first-frame.gif", DeclaringGif(100, 100, 20000, 20000, 2), 0, "its first frame alone is over the limit"},
+      // 16 MB a frame at 4 bytes a pixel: 8 fit in 128 MB.
+      {"many.gif", DeclaringGif(2000, 2000, 2000, 2000, 600), 8, nullptr},
+      {"bomb.png", png, 0, "declares 20000 x 20000 pixels"},
+  };
+  const long long before = PeakMemorySinceReset(true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Path(c.name);
+    {
+      wxFileOutputStream out(path);
+      ASSERT_TRUE(out.WriteAll(c.bytes.data(), c.bytes.size()));
+    }
+    hmtest::LogCapture log;
+    TQVOverlayItem item = ImageItem(path);
+    EXPECT_EQ(LoadOverlayItem(&item, 0, 0), c.pictures ? 1 : 0);
+    EXPECT_EQ(item.pictures.size(), c.pictures);
+    if (c.logged) EXPECT_TRUE(log.Contains(c.logged));
+  }
+  const long long peak = PeakMemorySinceReset(false);
+  if (before >= 0 && peak >= 0) {
+    // The eight frames kept take their toolkit images and pictures; any
+    // one refused file decoded would take over 1 GB.
+    EXPECT_LT(peak - before, 300LL << 20);
+  }
 }
 
 TEST(OverlayText, CopiesAreCutOnWholeCharacters) {

@@ -8,6 +8,7 @@ extern "C" {
 
 #include <wx/string.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -95,6 +96,7 @@ int CDecoderVideo::Open(const wxString& path, TQVAudioFormat* format, int write)
 int CDecoderVideo::OpenVideoStream() {
   FVideoIndex = -1;
   FLastPictureTime = -1.0;
+  FFurthestRead = INT64_MIN;
   if (!FFmpegOpenInput(FVideoUrl, &FVideoDemuxer)) return 0;
   if (avformat_find_stream_info(FVideoDemuxer, nullptr) < 0) {
     DebugLog("error - couldn't find stream information [video]");
@@ -237,6 +239,7 @@ void CDecoderVideo::SetSkipping(int level) {
 
 void CDecoderVideo::Reposition(double seconds) {
   const AVRational timeBase = FVideoDemuxer->streams[FVideoIndex]->time_base;
+  bool onward = false;
   if (FCdg) {
     // CD+G graphics build on every earlier packet and decode forwards only:
     // going back means starting again from the beginning.
@@ -248,7 +251,12 @@ void CDecoderVideo::Reposition(double seconds) {
     // Picture times count from the first sound frame; the file's own clock
     // starts where the sound does.
     const int64_t stamp = std::llrint((seconds + FAudioStartTime) / av_q2d(timeBase));
-    if (av_seek_frame(FVideoDemuxer, FVideoIndex, stamp, AVSEEK_FLAG_BACKWARD) < 0) {
+    if (FLastPictureTime >= 0.0 && seconds > FLastPictureTime && KeyPictureAlreadyRead(stamp)) {
+      // Forward within what the demuxer reached: a seek would decode again
+      // from the same key picture, so the pictures on the way are passed
+      // over from here.
+      onward = true;
+    } else if (av_seek_frame(FVideoDemuxer, FVideoIndex, stamp, AVSEEK_FLAG_BACKWARD) < 0) {
       DebugLog("CDecoderVideo -- seekTo ERROR -- re-opening file !!!");
       if (!ReopenVideoStream()) {
         DebugLog("STD reopening ERROR !!");
@@ -256,6 +264,7 @@ void CDecoderVideo::Reposition(double seconds) {
       }
     } else {
       avcodec_flush_buffers(FVideoCodec);
+      FFurthestRead = INT64_MIN;
     }
   }
   // Catch up to the target, skipping what the pictures on the way do not need.
@@ -268,6 +277,7 @@ void CDecoderVideo::Reposition(double seconds) {
     const int64_t stamp = FPacket->pts != AV_NOPTS_VALUE ? FPacket->pts : FPacket->dts;
     const double at = stamp != AV_NOPTS_VALUE ? static_cast<double>(stamp) * av_q2d(timeBase) - FAudioStartTime : -1.0;
     FPacketTimeStamp = FPacket->pts;
+    NoteRead();
     const bool reached = at >= seconds;
     // The packet at the target is decoded in full: its picture is the next one.
     if (reached) SetSkipping(AVDISCARD_DEFAULT);
@@ -277,7 +287,20 @@ void CDecoderVideo::Reposition(double seconds) {
     while (avcodec_receive_frame(FVideoCodec, FFrame) == 0) av_frame_unref(FFrame);
   }
   SetSkipping(AVDISCARD_DEFAULT);
-  DebugLog("CDecoderVideo -- seekTo = %f s", seconds);
+  DebugLog("CDecoderVideo -- seekTo = %f s%s", seconds, onward ? " (on from here)" : "");
+}
+
+bool CDecoderVideo::KeyPictureAlreadyRead(int64_t stamp) {
+  if (FFurthestRead == INT64_MIN) return false;
+  AVStream* stream = FVideoDemuxer->streams[FVideoIndex];
+  // Without an index (or with none before stamp) the seek decides.
+  const int key = av_index_search_timestamp(stream, stamp, AVSEEK_FLAG_BACKWARD);
+  const AVIndexEntry* entry = key >= 0 ? avformat_index_get_entry(stream, key) : nullptr;
+  return entry && entry->timestamp <= FFurthestRead;
+}
+
+void CDecoderVideo::NoteRead() {
+  if (FPacket->pts != AV_NOPTS_VALUE) FFurthestRead = std::max(FFurthestRead, FPacket->pts);
 }
 
 int CDecoderVideo::NextPicture() {
@@ -292,6 +315,7 @@ int CDecoderVideo::NextPicture() {
     }
     if (FPacket->stream_index == FVideoIndex) {
       FPacketTimeStamp = FPacket->pts;
+      NoteRead();
       // A damaged packet is dropped; decoding goes on with the next one.
       avcodec_send_packet(FVideoCodec, FPacket);
     }

@@ -108,6 +108,11 @@ class CDecoderVideo : public CBaseCodec {
   void CloseVideoStream();
   int ReopenVideoStream();
   void Reposition(double seconds);
+  // Whether the key picture a seek to stamp (stream time) would start from
+  // was already read: going on from here reaches stamp for less.
+  bool KeyPictureAlreadyRead(int64_t stamp);
+  // Notes how far the demuxer has gone (the video packet just read).
+  void NoteRead();
   void SetSkipping(int level);
   // Feeds packets until the decoder gives a picture; 0 at the end.
   int NextPicture();
@@ -133,6 +138,9 @@ class CDecoderVideo : public CBaseCodec {
   double FStartTime = 0.0;
   double FLastPictureTime = -1.0;
   int64_t FPacketTimeStamp = 0;  // pts of the packet being decoded
+  // The latest pts among the packets read since the file was opened or the
+  // last seek (INT64_MIN: none): how far the demuxer has gone.
+  int64_t FFurthestRead = INT64_MIN;
   int FVideoIndex = -1;
   int FInputEnded = 0;
   AVFormatContext* FVideoDemuxer = nullptr;

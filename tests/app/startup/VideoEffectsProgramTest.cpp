@@ -18,8 +18,6 @@
 #include "app/handlers/MixerHandlers.h"
 #include "app/startup/HalvorsmereApp.h"
 #include "platform/NativeWindow.h"
-#include "skin/loading/QVSkinCatalogue.h"
-#include "skin/loading/SkinLoader.h"
 #include "support/TempFolder.h"
 #include "support/X11WindowImage.h"
 #include "video/QVVideoFrameComposer.h"
@@ -57,34 +55,6 @@ class ReadBackComposer : public hmtest::CentreComposer {
   std::atomic<int> FWantOutput{0};
   wxImage FOutputImage;
 };
-
-// The shipped skin with the video preview placed in the main window's
-// lower left corner (over the folder tree), chosen in the preferences.
-constexpr int kPreviewX = 8, kPreviewY = 458, kPreviewWidth = 266, kPreviewHeight = 150;
-
-void InstallPreviewSkin(const hmtest::TempFolder& home) {
-  const std::string shipped = std::string(HM_BINARY_DIR) + "/skins/vorlentix_vj7";
-  std::string skin = hmtest::TempFolder::ReadFile(shipped + ".xml");
-  const std::string name = "skinname=\"vorlentix_vj7\"";
-  ASSERT_NE(skin.find(name), std::string::npos);
-  skin.replace(skin.find(name), name.size(), "skinname=\"previewtest\"");
-  const size_t end = skin.find("</window>");
-  ASSERT_NE(end, std::string::npos);
-  skin.insert(end, "<video action=\"video_preview\" posx=\"" + std::to_string(kPreviewX) + "\" posy=\"" +
-                       std::to_string(kPreviewY) + "\" width=\"" + std::to_string(kPreviewWidth) +
-                       "\" height=\"" + std::to_string(kPreviewHeight) + "\"/>\n");
-  const std::string skins = home / "Documents/Vorlentix7/Skins/";
-  hmtest::TempFolder::WriteFile(skins + "previewtest.xml", skin);
-  hmtest::TempFolder::WriteFile(skins + "previewtest.png", hmtest::TempFolder::ReadFile(shipped + ".png"));
-  // The program scans the skin folders once per process: after a program
-  // started earlier in this test run, the new folder is added by hand.
-  if (QVSkinCatalogue* catalogue = GetSkinCatalogue(); catalogue && catalogue->Count() > 0)
-    catalogue->ScanFolder(skins.c_str(), "[u]");
-  hmtest::TempFolder::WriteFile(home / "Documents/Vorlentix7/Settings/preferences.xml",
-                                "<preferences version=\"100\">\n"
-                                "\t<pref name=\"UserInterface\" value=\"previewtest (1280x720) [u]\" type=\"3\" />\n"
-                                "</preferences>\n");
-}
 
 class VideoEffectsProgramTest : public hmtest::StartedProgramFixture {
  protected:
@@ -130,7 +100,7 @@ struct PreviewPixels {
 TEST_F(VideoEffectsProgramTest, AVideoOnDeckAShowsOnTheOutputAndThePreviewAndItsEffectChangesBoth) {
   const std::string video = FMusic / "bars.mp4";
   ASSERT_TRUE(hmtest::MakeBarsVideo(video));
-  InstallPreviewSkin(FHome);
+  hmtest::InstallPreviewSkin(FHome);
   ASSERT_NE(StartApplication(), nullptr);
   QVVideoPreviewFrame* frame = GetVideoFrame();
   ASSERT_NE(frame, nullptr);
@@ -168,8 +138,8 @@ TEST_F(VideoEffectsProgramTest, AVideoOnDeckAShowsOnTheOutputAndThePreviewAndIts
       << "preview " << (shown.image.IsOk() ? shown.image.GetWidth() : 0) << " wide, centre " << std::hex
       << shown.Centre() << " thumbnail " << shown.ThumbnailA();
   ASSERT_TRUE(shown.image.IsOk());
-  EXPECT_EQ(shown.image.GetSize(), wxSize(kPreviewWidth, kPreviewHeight));
-  EXPECT_EQ(preview->GetPosition(), wxPoint(kPreviewX, kPreviewY));
+  EXPECT_EQ(shown.image.GetSize(), wxSize(hmtest::kPreviewWidth, hmtest::kPreviewHeight));
+  EXPECT_EQ(preview->GetPosition(), wxPoint(hmtest::kPreviewX, hmtest::kPreviewY));
 
   // Deck A's effect selector chooses Invert: green turns magenta in the mix,
   // while the thumbnail keeps the deck's own picture.

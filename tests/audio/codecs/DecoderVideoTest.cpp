@@ -153,9 +153,17 @@ TEST(DecoderVideo, MusicVideosGiveSoundAndPicturesAtTheAskedTimes) {
     EXPECT_NEAR(video->GetStartTime(), pictures.begin()->first + (c.rate == 48000 ? 1.2 : 0.0), 0.05);
 
     Pixels pixels(320 * 240 * 4);
-    for (double target : {2.0, 0.6, 3.2, 1.0}) {
+    // Forward within what was read (to a key picture already passed) the
+    // decoder goes on instead of seeking; the pictures are the same.
+    const struct {
+      double target;
+      bool onward;
+    } moves[] = {{2.0, false}, {0.6, false}, {3.2, false}, {1.0, false}, {1.1, true}, {1.16, true}};
+    for (const auto& [target, onward] : moves) {
       double time = -1.0;
+      hmtest::LogCapture log;
       ASSERT_EQ(video->seekTo(pixels.Get(), &time, static_cast<int>(target * c.rate)), 1) << target;
+      EXPECT_EQ(log.Contains("(on from here)"), onward) << target;
       EXPECT_NEAR(time, target, 0.13) << target;
       EXPECT_EQ(PictureAt(pictures, time), pixels.Hash()) << target << " " << time;
     }

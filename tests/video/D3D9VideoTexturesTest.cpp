@@ -18,7 +18,7 @@
 #include "support/FfmpegTool.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
-#include "video/D3D9OverlayTextures.h"
+#include "video/D3D9VideoTextures.h"
 #include "video/OverlayPagesOutput.h"
 #include "video/VideoD3D9Device.h"
 #include "video/VideoTextItems.h"
@@ -96,7 +96,7 @@ TEST_F(D3D9OverlayTest, PagePicturesAndTextItemsArePlacedAndComeBackAfterAReset)
   StartPage("<item id='1' type='image' left='0.25' top='0.25' width='0.2' height='0.2' opacity='1'>"
             "<item-properties filename='red.png'/></item>");
   SetVideoTextItems(BlueTextItem(0.75, 0.25), 1);
-  D3D9OverlayTextures overlayTextures;
+  D3D9VideoTextures overlayTextures;
 
   auto expectPlaced = [&](const std::vector<uint8_t>& frame, const char* when) {
     ASSERT_FALSE(frame.empty()) << when;
@@ -128,7 +128,7 @@ TEST_F(D3D9OverlayTest, APageClipPlaysThroughTheDirect3DEngine) {
                                  "sine=d=3", "-shortest", "-c:v", "mpeg4", "-c:a", "aac", FClips / "red.mp4"}));
   StartPage("<item id='5' type='video' width='1' height='1' opacity='1'>"
             "<item-properties filename='red.mp4'/></item>");
-  D3D9OverlayTextures overlayTextures;
+  D3D9VideoTextures overlayTextures;
   bool red = false;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!red && std::chrono::steady_clock::now() < end) {
