@@ -44,3 +44,10 @@ set_tests_properties(
   VideoEffectsProgramTest.AVideoOnDeckAShowsOnTheOutputAndThePreviewAndItsEffectChangesBoth
   VideoDirect3DProgramTest.APausedPictureStaysThroughDeviceResets
   PROPERTIES ENVIRONMENT HM_TEST_OWN_DISPLAY=1)
+
+# The broken-beat tempo tables run the estimator on the test's own thread and
+# start none; under ThreadSanitizer they would take a minute each for nothing.
+set_tests_properties(
+  BrokenBeatTempo.ReadAtTheTempoOrItsHalf
+  BrokenBeatTempo.OtherBeatsKeepTheirTempo
+  PROPERTIES LABELS "")
