@@ -50,4 +50,4 @@ set_tests_properties(
 set_tests_properties(
   BrokenBeatTempo.ReadAtTheTempoOrItsHalf
   BrokenBeatTempo.OtherBeatsKeepTheirTempo
-  PROPERTIES LABELS "")
+  PROPERTIES LABELS one-thread)
