@@ -46,8 +46,9 @@ set_tests_properties(
   PROPERTIES ENVIRONMENT HM_TEST_OWN_DISPLAY=1)
 
 # The broken-beat tempo tables run the estimator on the test's own thread and
-# start none; under ThreadSanitizer they would take a minute each for nothing.
+# start none; under ThreadSanitizer they would take a minute each for nothing
+# (scripts/tsan leaves this label out).
 set_tests_properties(
   BrokenBeatTempo.ReadAtTheTempoOrItsHalf
   BrokenBeatTempo.OtherBeatsKeepTheirTempo
-  PROPERTIES LABELS one-thread)
+  PROPERTIES LABELS starts-no-thread)
