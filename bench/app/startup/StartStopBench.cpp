@@ -19,7 +19,6 @@
 #include <wx/app.h>
 #include <wx/filefn.h>
 #include <wx/init.h>
-#include <wx/toplevel.h>
 
 #include <malloc.h>
 
@@ -32,6 +31,7 @@
 #include <thread>
 
 #include "../../BenchSupport.h"
+#include "StartedProgram.h"
 #include "app/core/AppFolders.h"
 #include "app/core/AppGlobals.h"
 #include "app/startup/HalvorsmereApp.h"
@@ -68,11 +68,6 @@ struct Folders {
   std::string run;     // HOME of the timed runs
 };
 
-void ProcessEvents() {
-  wxTheApp->ProcessPendingEvents();
-  while (wxTheApp->Pending()) wxTheApp->Dispatch();
-}
-
 bool StartToolkit() {
   if (wxTheApp) return true;
   wxApp::SetInstance(new wxApp());
@@ -96,24 +91,10 @@ bool StartUntilFirstTick() {
   const auto end = Clock::now() + kWaitLimit;
   while (g_guiTickCounter == 0) {
     if (!g_mainWindow || Clock::now() > end) return false;
-    ProcessEvents();
+    ProcessProgramEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
-}
-
-// Closes the program as its close button does without asking (everything is
-// saved) and runs events until its windows are gone: the toolkit deletes a
-// closed top-level window only when idle. False when one is left.
-bool StopProgram() {
-  if (g_mainWindow) g_mainWindow->Close(true);
-  const auto end = Clock::now() + kWaitLimit;
-  do {
-    ProcessEvents();
-    wxTheApp->ProcessIdle();
-  } while (!wxTopLevelWindows.IsEmpty() && Clock::now() < end);
-  EndApplication();
-  return wxTopLevelWindows.IsEmpty();
 }
 
 // The resident size of this process in MB, from /proc/self/status.
@@ -199,7 +180,7 @@ void CountLists(int& lists, int& rows, int& databaseRows) {
 std::string MakeDataFolder(const std::string& home, bool fill) {
   UseHome(home);
   if (!StartUntilFirstTick()) {
-    StopProgram();
+    StopStartedProgram();
     return "the program did not start (no display?)";
   }
   std::string fault;
@@ -208,7 +189,7 @@ std::string MakeDataFolder(const std::string& home, bool fill) {
     if (GetSongRecordCount() != kRecordCount) fault = "the records were not stored";
     else if (!AddLists()) fault = "the skin has no browser";
   }
-  if (!StopProgram() && fault.empty()) fault = "a window of the program was left open";
+  if (!StopStartedProgram() && fault.empty()) fault = "a window of the program was left open";
   return fault;
 }
 
@@ -296,7 +277,7 @@ Figures TimeStartStop(benchmark::State& state, bool filled) {
       CountLists(lists, rows, databaseRows);
     }
     const Clock::time_point t2 = Clock::now();
-    const bool stopped = StopProgram();
+    const bool stopped = StopStartedProgram();
     const Clock::time_point t3 = Clock::now();
     if (!started || !stopped) {
       state.SkipWithError(started ? "a window of the program was left open" : "the program did not start");
