@@ -2,7 +2,8 @@
 # Start and stop of the whole program with large libraries against the empty
 # library, each size in its own run (the benchmark measures the empty library
 # as its peer in the same run): 100,000 and 300,000 tracks unless other sizes
-# are given (HM_STARTSTOP_TRACKS="100000 300000"). Runs the app benchmark
+# are given (HM_STARTSTOP_TRACKS="100000 300000"); the stop also of the
+# settled library (its database backup already current). Runs the app benchmark
 # program of the existing build (built only when missing) under the display
 # in DISPLAY, or under Xvfb when none is set, and prints one row per size.
 # Extra arguments go to the benchmark program.
@@ -25,15 +26,17 @@ done
 python3 - "$results" "$(cut -d' ' -f1 /proc/loadavg)" <<'PY'
 import glob, json, os, sys
 print(f"load average after the runs: {float(sys.argv[2]):.2f} on {os.cpu_count()} cores")
-print("| tracks | empty start s | start s | start / empty | empty stop s | stop s | stop / empty |")
-print("|---|---|---|---|---|---|---|")
+print("| tracks | empty start s | start s | start / empty | empty stop s | stop s | stop / empty | settled stop s | settled stop / empty |")
+print("|---|---|---|---|---|---|---|---|---|")
 for path in sorted(glob.glob(os.path.join(sys.argv[1], "*.json")), key=lambda p: int(os.path.basename(p)[:-5])):
     rows = {b["name"].split("/")[0]: b for b in json.load(open(path))["benchmarks"]}
     empty, large = rows.get("BM_StartStopEmptyLibrary"), rows.get("BM_StartStopLargeLibrary")
+    settled = rows.get("BM_StartStopLargeLibrarySettled") or {}
     if not empty or not large or "stop_s" not in large:
         print(f"| {os.path.basename(path)[:-5]} | no figures |")
         continue
     print(f"| {large['records']:.0f} | {empty['start_s']:.2f} | {large['start_s']:.2f} | "
           f"{large['start_s'] / empty['start_s']:.1f} | {empty['stop_s']:.2f} | {large['stop_s']:.2f} | "
-          f"{large['stop_s'] / empty['stop_s']:.1f} |")
+          f"{large['stop_s'] / empty['stop_s']:.1f} | {settled.get('stop_s', 0):.2f} | "
+          f"{settled.get('stop_s', 0) / empty['stop_s']:.1f} |")
 PY
