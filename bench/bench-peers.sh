@@ -12,14 +12,20 @@ hm_bench_install() {
 
 # Builds the engine benchmarks and runs those matching FILTER; the JSON
 # results go to the file named by $results (removed on exit). Further
-# arguments go to the benchmark program.
+# arguments go to the benchmark program. With HM_BENCH_NO_BUILD=1 an
+# existing benchmark program runs as it is (built only when missing).
 hm_bench_run() {
   local filter=$1
   shift
   local build=${HM_BUILD_DIR:-build}
-  [ -f "$build/build.ninja" ] ||
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${HM_BUILD_TYPE:-RelWithDebInfo}"
-  cmake --build "$build" -j4 --target hm_bench_engine
+  local program="$build/bench/hm_bench_engine"
+  if [ "${HM_BENCH_NO_BUILD:-0}" = 1 ] && [ -x "$program" ]; then
+    echo "running $program as built on $(date -u -r "$program" '+%Y-%m-%d %H:%M UTC') (no rebuild)" >&2
+  else
+    [ -f "$build/build.ninja" ] ||
+      cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${HM_BUILD_TYPE:-RelWithDebInfo}"
+    cmake --build "$build" -j4 --target hm_bench_engine
+  fi
   results=$(mktemp)
   trap 'rm -f "$results"' EXIT
   "$build/bench/hm_bench_engine" --benchmark_filter="$filter" \

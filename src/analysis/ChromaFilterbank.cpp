@@ -59,10 +59,7 @@ void CorrelateRows(const double* rows, const double* y, int count, double out[12
 #endif
 }
 
-InternTable<int, ChromaFilterbank>& BankTable() {
-  static InternTable<int, ChromaFilterbank> table;
-  return table;
-}
+InternTable<int, ChromaFilterbank>& BankTable() { return ProcessWideTable<int, ChromaFilterbank>(); }
 
 }  // namespace
 

@@ -2,7 +2,8 @@
 // A process-wide table of shared objects, built once per key. Look-up and
 // insertion run under one lock and an object is inserted only when fully
 // built, so every thread sees either nothing or the finished object. Objects
-// stay at one address until the table is destroyed at process exit.
+// stay at one address for the life of the table; ProcessWideTable's tables
+// are never destroyed.
 #include <functional>
 #include <map>
 #include <memory>
@@ -37,3 +38,12 @@ class InternTable {
   std::mutex FLock;
   std::map<Key, std::unique_ptr<T>, std::less<>> FItems;
 };
+
+// The process's one table of T by Key, made on first use and never destroyed:
+// a thread still running while exit destroys the statics (a deck's loader
+// detecting a key) finds it whole. Its objects are left to the system.
+template <class Key, class T>
+InternTable<Key, T>& ProcessWideTable() {
+  static auto* table = new InternTable<Key, T>();
+  return *table;
+}

@@ -16,10 +16,7 @@ std::mutex& TextLock() {
   return lock;
 }
 
-InternTable<std::string, KeyCode>& CodeTable() {
-  static InternTable<std::string, KeyCode> table;
-  return table;
-}
+InternTable<std::string, KeyCode>& CodeTable() { return ProcessWideTable<std::string, KeyCode>(); }
 
 void BuildText(const KeyCode& code, bool full, char* out) {
   out[0] = '\0';

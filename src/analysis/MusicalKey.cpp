@@ -66,10 +66,7 @@ void WriteName(const MusicalKey& key, const char* const* majorNames,
   AppendModeAndDetune(key, withMode, out);
 }
 
-InternTable<std::string, MusicalKey>& KeyTable() {
-  static InternTable<std::string, MusicalKey> table;
-  return table;
-}
+InternTable<std::string, MusicalKey>& KeyTable() { return ProcessWideTable<std::string, MusicalKey>(); }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 

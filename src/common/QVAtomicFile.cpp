@@ -50,6 +50,38 @@ bool FileHolds(const std::string& path, std::string_view bytes) {
   return same;
 }
 
+// Reads size bytes, fewer only at the end of the file; -1 on an error.
+ssize_t ReadUpTo(int fd, char* out, std::size_t size) {
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd, out + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return static_cast<ssize_t>(got);
+}
+
+// True when the regular file at path holds exactly what fd reads from its
+// current place to its end, size bytes by its last look.
+bool HoldsSameBytes(int fd, std::size_t size, const std::string& path) {
+  const int other = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (other < 0) return false;
+  struct stat info;
+  bool same = ::fstat(other, &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) == size;
+  constexpr std::size_t kBlock = 1 << 20;
+  std::vector<char> mine(same ? kBlock : 0), theirs(same ? kBlock : 0);
+  while (same) {
+    const ssize_t a = ReadUpTo(fd, mine.data(), kBlock);
+    const ssize_t b = ReadUpTo(other, theirs.data(), kBlock);
+    same = a >= 0 && a == b && std::memcmp(mine.data(), theirs.data(), static_cast<std::size_t>(a)) == 0;
+    if (a < static_cast<ssize_t>(kBlock)) break;  // both ended
+  }
+  ::close(other);
+  return same;
+}
+
 // Makes the rename itself durable; a failure here loses nothing already
 // written, so it is not reported.
 void SyncFolderOf(const std::string& path) {
@@ -118,17 +150,24 @@ void KeepBackup(const std::string& path, const std::string& backup) {
     return;
   }
   struct stat old;
-  std::string bytes;
   const bool regular = ::fstat(fd, &old) == 0 && S_ISREG(old.st_mode);
-  const bool read = regular && platform::ReadAll(fd, bytes);
-  ::close(fd);
-  if (!regular) return;
-  if (read) {
-    struct stat kept;
-    const bool sameFile = ::stat(backup.c_str(), &kept) == 0 && kept.st_dev == old.st_dev && kept.st_ino == old.st_ino;
-    if (!sameFile && FileHolds(backup, bytes)) return;
-    if (WriteFileAtomically(backup.c_str(), bytes.data(), bytes.size())) return;
+  if (!regular) {
+    ::close(fd);
+    return;
   }
+  struct stat kept;
+  const bool sameFile = ::stat(backup.c_str(), &kept) == 0 && kept.st_dev == old.st_dev && kept.st_ino == old.st_ino;
+  // Most saves find the backup already a copy: compared a block at a time,
+  // a large file (the song database) is never held whole for it.
+  if (!sameFile && HoldsSameBytes(fd, static_cast<std::size_t>(old.st_size), backup)) {
+    ::close(fd);
+    return;
+  }
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(old.st_size) + 1);
+  const bool read = ::lseek(fd, 0, SEEK_SET) == 0 && platform::ReadAll(fd, bytes);
+  ::close(fd);
+  if (read && WriteFileAtomically(backup.c_str(), bytes.data(), bytes.size())) return;
   DebugLog("warning: could not keep '%s' as '%s'", path.c_str(), backup.c_str());
 }
 

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -53,6 +54,23 @@ struct TQVListColumn {
 struct TQVClipDisplay {
   TQVClipValues FValues;
   wxColour FColour;
+};
+
+// When a list file was last known to hold a list's document (saved without
+// the auxiliary texts): its path and size and time of change, a fingerprint
+// of every field the rows write and the root's values. Equal states mean
+// the file needs no writing.
+struct TQVListFileState {
+  wxString FPath;
+  uintmax_t FSize = 0;
+  int64_t FChangedNs = 0;
+  uint64_t FRowsFingerprint = 0;
+  std::size_t FRowCount = 0;
+  wxString FName;
+  wxString FImageFile;
+  int32_t FOverrideDuration = 0;
+  int32_t FShuffleOnLoad = 0;
+  bool operator==(const TQVListFileState&) const = default;
 };
 
 class CQVAbstractList {
@@ -192,7 +210,10 @@ class CQVAbstractList {
   // List files. The document holds every row of the unfiltered content;
   // texts longer than kListFileTextLimit characters are written cut (the
   // rows keep their whole texts). Saving replaces the file only by a
-  // complete new one; 1 when written, else 0 (logged).
+  // complete new one; 1 when written, else 0 (logged). Without the
+  // auxiliary texts, a save to the file the list was read from (laid out as
+  // this writer lays it out) or last saved to is skipped while neither the
+  // list nor the file changed since: 1 then too.
   int SaveListContents(const wxString& path, int includeAuxText) const;
   // The same document (always with the auxiliary texts) as UTF-8.
   std::string SaveListContentsToMemory() const;
@@ -223,6 +244,9 @@ class CQVAbstractList {
   void ForgetForeignRows(const std::unordered_set<const TQVListElement*>& gone);
   void AfterShrink();
   int LoadListFile(const wxString& path, int clearFirst);
+  // What the list file at path holds when it is this list's document: the
+  // rows' fingerprint and the root's values as they are now.
+  TQVListFileState CurrentFileState(const wxString& path) const;
   int LoadM3uFile(const wxString& path);
   CQVListLoader& Loader();
   void ApplySearch();
@@ -275,6 +299,9 @@ class CQVAbstractList {
   int32_t FSearchNew = 0;
   int32_t FIterSelectedOnly = 0;
   size_t FIterPosition = 0;
+  // The list file known to hold this list's document; set by a load and by
+  // a save, which only a fully equal state lets skip.
+  mutable std::optional<TQVListFileState> FFileState;
 };
 
 // A ".zrl" list file as read, before any list takes it: the root's
@@ -289,6 +316,15 @@ struct TQVListFileContents {
   int overrideDuration = -1;
   int shuffleOnLoad = -1;
   std::vector<std::unique_ptr<TQVListElement>> rows;
+  // Laid out as this program writes a list (version, root attributes and
+  // each song's attributes in the writer's order, no auxiliary texts), so
+  // that writing the rows read gives the same document; with the root's
+  // name and the file's size and time of change before the read.
+  bool asWritten = true;
+  wxString name;
+  long long declaredRows = -1;
+  uintmax_t size = 0;
+  int64_t changedNs = 0;
 };
 // Reads the list file at utf8Path; touches nothing but the file.
 std::unique_ptr<TQVListFileContents> ReadListFile(const std::string& utf8Path);

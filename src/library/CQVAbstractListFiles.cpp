@@ -2,9 +2,13 @@
 // its reader and the M3U playlist reader.
 #include <wx/string.h>
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -122,22 +126,36 @@ const char* SongKeyName(int key) {
   return key < kListColumnCount ? ListColumnKeys[key] : kOthers[key - kListColumnCount];
 }
 
-std::unique_ptr<TQVListElement> ReadSong(const char* const* attributes, int count) {
+// Keys the writer leaves out when the row has no such value.
+bool IsOptionalSongKey(int key) { return key == kSongHighlight || key == kSongMediaType || key == kSongAuxText; }
+
+// Clears asWritten unless the attributes are exactly the writer's: every
+// key in its order, only the optional ones left out, no auxiliary text (the
+// list saves leave it out) and no singer.
+std::unique_ptr<TQVListElement> ReadSong(const char* const* attributes, int count, bool& asWritten) {
   const char* value[kSongKeyCount] = {};
   // Keys are in the order the writer puts them, so the search starts after
   // the key last found and a file we wrote matches at the first try.
   int next = 0;
+  int expected = 0;
   for (int i = 0; i < count; ++i) {
+    int found = -1;
     for (int tried = 0; tried < kSongKeyCount; ++tried) {
       const int key = (next + tried) % kSongKeyCount;
       // The first of two same-named attributes (in different namespaces) wins.
       if (!value[key] && std::strcmp(attributes[2 * i], SongKeyName(key)) == 0) {
         value[key] = attributes[2 * i + 1];
         next = key + 1;
+        found = key;
         break;
       }
     }
+    while (expected < found && IsOptionalSongKey(expected)) ++expected;
+    if (found < 0 || found != expected || found == kSongAuxText || found == kSongSinger) asWritten = false;
+    else ++expected;
   }
+  while (expected < kSongSinger && IsOptionalSongKey(expected)) ++expected;
+  if (expected != kSongSinger) asWritten = false;
   auto e = std::make_unique<TQVListElement>();
   e->FSortMarks = e->FLoaded = e->FSelected = 0;
   e->FGenreIds[0] = XmlValueInt(value[kSongGenre1]);
@@ -176,6 +194,17 @@ void OnListFileElement(void* user, int depth, const char* name, const char* cons
     read.sawRoot = true;
     read.rootIsList = std::strcmp(name, "list") == 0;
     if (!read.rootIsList) return;
+    static const char* const kRootKeys[] = {"version", "name", "imgfile", "overrideduration", "shuffleonload", "count"};
+    constexpr int kRootKeyCount = static_cast<int>(std::size(kRootKeys));
+    bool rootAsWritten = count == kRootKeyCount;
+    for (int i = 0; rootAsWritten && i < kRootKeyCount; ++i)
+      rootAsWritten = std::strcmp(attributes[2 * i], kRootKeys[i]) == 0;
+    if (rootAsWritten && std::strcmp(attributes[1], "100") == 0) {
+      XmlValueString(read.name, attributes[3]);
+      read.declaredRows = XmlValueInt(attributes[11]);
+    } else {
+      read.asWritten = false;
+    }
     XmlValueString(read.imageFile, FindAttr(attributes, count, "imgfile"));
     const char* overrideDuration = FindAttr(attributes, count, "overrideduration");
     read.overrideDurationFound = overrideDuration != nullptr;
@@ -184,7 +213,44 @@ void OnListFileElement(void* user, int depth, const char* name, const char* cons
     return;
   }
   if (depth == 1 && read.rootIsList && std::strcmp(name, "song") == 0)
-    read.rows.push_back(ReadSong(attributes, count));
+    read.rows.push_back(ReadSong(attributes, count, read.asWritten));
+  else
+    read.asWritten = false;
+}
+
+// The size and time of change of the regular file at utf8Path; false when
+// there is none.
+bool StampFile(const char* utf8Path, uintmax_t& size, int64_t& changedNs) {
+  struct stat info {};
+  if (::stat(utf8Path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  size = static_cast<uintmax_t>(info.st_size);
+  changedNs = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  return true;
+}
+
+void Mix(uint64_t& hash, uint64_t value) {
+  hash = (hash ^ value) * 0xff51afd7ed558ccdULL;
+  hash ^= hash >> 32;
+}
+
+// Every field of the rows AppendSong writes (without the auxiliary text),
+// each text with its length.
+uint64_t RowsFingerprint(const std::vector<TQVListElement*>& rows) {
+  uint64_t hash = 0x9e3779b97f4a7c15ULL;
+  const std::hash<std::string_view> hashText;
+  for (const TQVListElement* e : rows) {
+    for (int column = 1; column < kListColumnCount; ++column) {
+      const std::string_view text = e->GetTextUtf8(column);
+      Mix(hash, text.size());
+      Mix(hash, hashText(text));
+    }
+    for (int g = 0; g < 3; ++g) Mix(hash, static_cast<uint32_t>(e->FGenreIds[g]));
+    Mix(hash, static_cast<uint32_t>(e->FLengthMs));
+    Mix(hash, static_cast<uint32_t>(e->FHighlight));
+    Mix(hash, static_cast<uint32_t>(e->FMediaType));
+    Mix(hash, (e->FIsNew ? 1u : 0u) | (e->FExplicit ? 2u : 0u));
+  }
+  return hash;
 }
 
 // The path an M3U entry names, or 0 for an entry that names none. Entries
@@ -210,7 +276,25 @@ int M3uEntryPath(std::string entry, const wxString& baseFolder, wxString& out) {
 
 }  // namespace
 
+TQVListFileState CQVAbstractList::CurrentFileState(const wxString& path) const {
+  TQVListFileState state;
+  state.FPath = path;
+  if (!StampFile(path.utf8_str(), state.FSize, state.FChangedNs)) state.FPath.clear();
+  state.FRowsFingerprint = RowsFingerprint(Content());
+  state.FRowCount = Content().size();
+  state.FName = FName;
+  state.FImageFile = FImageFile;
+  state.FOverrideDuration = FOverrideDuration;
+  state.FShuffleOnLoad = FShuffleOnLoad;
+  return state;
+}
+
 int CQVAbstractList::SaveListContents(const wxString& path, int includeAuxText) const {
+  // The document written last or read is still there: large lists (the
+  // Database list of a whole library) are saved on every exit.
+  if (!includeAuxText && FFileState && FFileState->FPath == path && CurrentFileState(path) == *FFileState)
+    return 1;
+  FFileState.reset();
   const std::vector<const TQVListElement*> rows(Content().begin(), Content().end());
   const std::string body = ListDocumentBody(*this, rows, includeAuxText);
   QVAtomicFile out;
@@ -224,6 +308,10 @@ int CQVAbstractList::SaveListContents(const wxString& path, int includeAuxText) 
   if (!out.Commit()) {
     DebugLog("error: CQVAbstractList::SaveListContents -- cannot write %s", path.utf8_str().data());
     return 0;
+  }
+  if (!includeAuxText) {
+    FFileState = CurrentFileState(path);
+    if (FFileState->FPath.empty()) FFileState.reset();
   }
   return 1;
 }
@@ -251,12 +339,16 @@ std::unique_ptr<TQVListFileContents> ReadListFile(const std::string& utf8Path) {
   // Streamed: a whole document of a large list would cost many times the
   // rows' own memory, and the heap it leaves behind stays resident.
   auto read = std::make_unique<TQVListFileContents>();
+  // Stamped before the read: a change while it reads shows at the next save.
+  if (!StampFile(utf8Path.c_str(), read->size, read->changedNs)) read->asWritten = false;
   read->parsed = StreamXmlFileElements(utf8Path.c_str(), OnListFileElement, read.get()) != 0;
   return read;
 }
 
 int CQVAbstractList::LoadListFile(const wxString& path, int clearFirst) {
   if (clearFirst) Clear();
+  // Only rows from this file alone can match it.
+  const bool wasEmpty = Content().empty();
   const std::string utf8Path(path.utf8_str());
   // Read ahead while the program started, or now.
   std::unique_ptr<TQVListFileContents> contents = TakePreloadedListFile(utf8Path);
@@ -287,6 +379,14 @@ int CQVAbstractList::LoadListFile(const wxString& path, int clearFirst) {
     AppendBuiltElement(e.release(), singer);
   }
   RecomputeTotal();
+  FFileState.reset();
+  if (wasEmpty && read.asWritten && read.declaredRows == static_cast<long long>(Content().size())) {
+    FFileState = CurrentFileState(path);
+    FFileState->FPath = path;
+    FFileState->FSize = read.size;
+    FFileState->FChangedNs = read.changedNs;
+    FFileState->FName = read.name;
+  }
   return 1;
 }
 

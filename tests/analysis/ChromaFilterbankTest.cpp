@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <latch>
 #include <random>
 #include <thread>
@@ -137,4 +138,26 @@ TEST(ChromaFilterbank, OneBankPerRate) {
   EXPECT_EQ(banks[0]->Rate(), 11025);
   for (const ChromaFilterbank* bank : banks) EXPECT_EQ(bank, banks[0]);
   EXPECT_EQ(FilterbankCache::GetOrCreate(11025), banks[0]);
+}
+
+// A key detection still running while the process exits asks for its bank
+// after exit has begun destroying the statics: it gets the bank it had. The
+// check runs from an exit handler registered before the cache's first use,
+// so it runs after anything made later is destroyed.
+TEST(ChromaFilterbank, CacheOutlivesExit) {
+  // A fresh process, in which no bank was made before the handler.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        static const ChromaFilterbank* before = nullptr;
+        std::atexit([] {
+          const ChromaFilterbank* late = FilterbankCache::GetOrCreate(11025);
+          const bool whole = late && late == before && late->Rate() == 11025 &&
+                             late->KernelValue(3, 0, 4096, 5) == before->KernelValue(3, 0, 4096, 5);
+          std::_Exit(whole ? 0 : 1);
+        });
+        before = FilterbankCache::GetOrCreate(11025);
+        std::exit(before ? 0 : 2);
+      },
+      ::testing::ExitedWithCode(0), "");
 }

@@ -164,3 +164,41 @@ TEST(QVAtomicFile, UnchangedContentLeavesTheFileAlone) {
   ASSERT_EQ(::stat(path.c_str(), &after), 0);
   EXPECT_NE(after.st_ino, before.st_ino);
 }
+
+// The backup of a file larger than the blocks it is compared in: left alone
+// when it already holds the same bytes as a file of its own, else made such
+// a copy (also where it was a second name of the file).
+TEST(QVAtomicFile, BackupOfALargeFileIsAnEqualCopyOfItsOwn) {
+  TempFolder dir;
+  const std::string path = dir / "db.zrx";
+  const std::string backup = dir / "db.zrx.bak";
+  std::string content(2600000, 'a');
+  for (std::size_t i = 0; i < content.size(); i += 997) content[i] = static_cast<char>('b' + i % 20);
+  const struct {
+    const char* what;
+    std::string backup;  // empty: a second name of the file
+    bool kept;
+  } cases[] = {
+      {"the same bytes", content, true},
+      {"one byte other in the last block", content.substr(0, content.size() - 1) + "z", false},
+      {"one byte other in the first block", "z" + content.substr(1), false},
+      {"shorter", content.substr(0, 2000000), false},
+      {"longer by a whole block", content + std::string(1 << 20, 'a'), false},
+      {"a second name", "", false},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(backup);
+    TempFolder::WriteFile(path, content);
+    if (c.backup.empty()) std::filesystem::create_hard_link(path, backup);
+    else TempFolder::WriteFile(backup, c.backup);
+    struct stat before;
+    ASSERT_EQ(::stat(backup.c_str(), &before), 0);
+    KeepBackupOf(path.c_str(), backup.c_str());
+    struct stat after, file;
+    ASSERT_EQ(::stat(backup.c_str(), &after), 0);
+    ASSERT_EQ(::stat(path.c_str(), &file), 0);
+    EXPECT_TRUE(TempFolder::ReadFile(backup) == content) << c.what;
+    EXPECT_EQ(after.st_ino == before.st_ino, c.kept) << c.what;
+    EXPECT_NE(after.st_ino, file.st_ino) << c.what;
+  }
+}

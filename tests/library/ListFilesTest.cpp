@@ -495,3 +495,130 @@ TEST(ListFiles, M3u8IsReadAsM3uAndAFileOutsideTheDataFolderIsNeverRenamed) {
   EXPECT_EQ(told[0], "'" + Wx(other) + "' could not be read. It was left as it is.");
   EXPECT_TRUE(told[1].StartsWith("'" + Wx(ours) + "' could not be read. It was set aside as '"));
 }
+
+// Changes the file's comment line to "Halvorsmerx data file" and gives the
+// file its old time of change back: a save that leaves the file alone keeps
+// that line.
+void PlantUnseenEdit(const std::string& path) {
+  const auto changed = std::filesystem::last_write_time(path);
+  std::string text = TempFolder::ReadFile(path);
+  const std::size_t at = text.find("Halvorsmere data file");
+  ASSERT_NE(at, std::string::npos);
+  text[at + 10] = 'x';
+  TempFolder::WriteFile(path, text);
+  std::filesystem::last_write_time(path, changed);
+}
+
+std::vector<std::string> DescribeRows(const CQVAbstractList& list) {
+  std::vector<std::string> rows;
+  for (int row = 0; row < list.GetCount(); ++row) {
+    TQVListElement e = *list.GetElement(row);
+    e.SetText(kColumnNumber, "");
+    e.SetAuxText("");
+    e.SetSinger("");
+    e.FLoaded = e.FSelected = e.FSortMarks = 0;
+    if (e.FMediaType < 0) e.FMediaType = 0;  // not written, read as 0
+    rows.push_back(Describe(e));
+  }
+  return rows;
+}
+
+TEST(ListFiles, OnlyAChangedListIsWrittenAgain) {
+  const struct {
+    const char* change;
+    void (*apply)(CQVAbstractList&, const std::string& path);
+    bool written;
+  } cases[] = {
+      {"nothing", [](CQVAbstractList&, const std::string&) {}, false},
+      {"a row's text through its pointer",
+       [](CQVAbstractList& l, const std::string&) { l.GetElement(1)->SetText(kColumnArtist, "Someone"); }, true},
+      {"a row's flag through its pointer",
+       [](CQVAbstractList& l, const std::string&) { l.GetElement(2)->FExplicit = 1; }, true},
+      {"a row added", [](CQVAbstractList& l, const std::string&) { l.InsertElement(TQVListElement(), 1, ""); },
+       true},
+      {"a row removed", [](CQVAbstractList& l, const std::string&) { l.RemoveElement(2, 0); }, true},
+      {"rows swapped", [](CQVAbstractList& l, const std::string&) { l.SwapElements(1, 2); }, true},
+      {"a highlight", [](CQVAbstractList& l, const std::string&) { l.SetHighlight(4, 0); }, true},
+      {"the name", [](CQVAbstractList& l, const std::string&) { l.SetName("Renamed"); }, true},
+      {"the image", [](CQVAbstractList& l, const std::string&) { l.SetImageFile("other.png"); }, true},
+      {"the duration limit", [](CQVAbstractList& l, const std::string&) { l.FOverrideDuration = 60; }, true},
+      {"cleared", [](CQVAbstractList& l, const std::string&) { l.Clear(); }, true},
+      // Another program's copy is replaced by the list, as it always was.
+      {"the file, by another program",
+       [](CQVAbstractList&, const std::string& path) { TempFolder::WriteFile(path, "changed"); }, true},
+  };
+  for (const auto& c : cases) {
+    TempFolder folder;
+    const std::string path = folder / "l.zrl";
+    {
+      CQVAbstractList written;
+      FillThreeRows(written);
+      ASSERT_EQ(written.SaveListContents(Wx(path), 0), 1);
+    }
+    CQVAbstractList list;
+    ASSERT_EQ(list.LoadListContents(Wx(path), 1), 1);
+    list.SetName("Mine & yours");  // the browser names its lists after reading them
+    PlantUnseenEdit(path);
+    c.apply(list, path);
+    ASSERT_EQ(list.SaveListContents(Wx(path), 0), 1) << c.change;
+    const bool planted = TempFolder::ReadFile(path).find("Halvorsmerx") != std::string::npos;
+    EXPECT_EQ(!planted, c.written) << c.change;
+    if (!c.written) continue;
+    CQVAbstractList back;
+    ASSERT_EQ(back.LoadListContents(Wx(path), 1), 1) << c.change;
+    EXPECT_EQ(DescribeRows(back), DescribeRows(list)) << c.change;
+    EXPECT_EQ(Describe(back.GetImageFile(), back.FOverrideDuration, back.FShuffleOnLoad),
+              Describe(list.GetImageFile(), list.FOverrideDuration, list.FShuffleOnLoad))
+        << c.change;
+    // Once saved, the list is unchanged again; saved to another file, it is
+    // written there.
+    PlantUnseenEdit(path);
+    ASSERT_EQ(list.SaveListContents(Wx(path), 0), 1);
+    EXPECT_NE(TempFolder::ReadFile(path).find("Halvorsmerx"), std::string::npos) << c.change;
+    ASSERT_EQ(list.SaveListContents(Wx(folder / "other.zrl"), 0), 1);
+    EXPECT_EQ(TempFolder::ReadFile(folder / "other.zrl").find("Halvorsmerx"), std::string::npos) << c.change;
+  }
+}
+
+std::string Without(std::string text, const std::string& part) {
+  return text.erase(text.find(part), part.size());
+}
+
+// A file laid out otherwise than the writer lays it out (an older or other
+// program's, or one with what the list saves leave out) is written in the
+// writer's form by the first save, changed or not.
+TEST(ListFiles, AFileNotLaidOutAsWrittenIsWrittenAgain) {
+  const std::string song =
+      "<song numb=\"1\" titl=\"Say\" arti=\"\" bpmt=\"\" time=\"\" genr=\"\" pkey=\"\" comm=\"\" albm=\"\" trck=\"\" "
+      "year=\"\" fnam=\"/m/a.mp3\" gnr1=\"-1\" gnr2=\"-1\" gnr3=\"-1\" duration_ms=\"1000\" %s"
+      "isnew=\"false\" explicit=\"false\" %s/>\n";
+  const std::string root = "name=\"list\" imgfile=\"img\" overrideduration=\"3600\" shuffleonload=\"0\" count=\"1\"";
+  auto file = [&](const std::string& rootAttributes, const char* middle, const char* end) {
+    char line[1024];
+    std::snprintf(line, sizeof line, song.c_str(), middle, end);
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<list " + rootAttributes + ">\n" + line + "</list>\n";
+  };
+  const struct {
+    const char* what;
+    std::string content;
+  } cases[] = {
+      {"another version", file("version=\"99\" " + root, "", "")},
+      {"no row count", file("version=\"100\" name=\"list\" imgfile=\"img\" overrideduration=\"3600\" shuffleonload=\"0\"", "", "")},
+      {"a wrong row count", file("version=\"100\" name=\"list\" imgfile=\"img\" overrideduration=\"3600\" shuffleonload=\"0\" count=\"2\"", "", "")},
+      {"an auxiliary text", file("version=\"100\" " + root, "auxstr=\"aux\" ", "")},
+      {"a singer", file("version=\"100\" " + root, "", "singer=\"x\" ")},
+      {"an unknown attribute", file("version=\"100\" " + root, "rating=\"5\" ", "")},
+      {"a key missing", Without(file("version=\"100\" " + root, "", ""), "gnr2=\"-1\" ")},
+  };
+  for (const auto& c : cases) {
+    TempFolder folder;
+    const std::string path = folder / "l.zrl";
+    TempFolder::WriteFile(path, c.content);
+    CQVAbstractList list;
+    ASSERT_EQ(list.LoadListContents(Wx(path), 1), 1) << c.what;
+    ASSERT_EQ(list.GetCount(), 1) << c.what;
+    ASSERT_EQ(list.SaveListContents(Wx(folder / "fresh.zrl"), 0), 1);
+    ASSERT_EQ(list.SaveListContents(Wx(path), 0), 1);
+    EXPECT_EQ(TempFolder::ReadFile(path), TempFolder::ReadFile(folder / "fresh.zrl")) << c.what;
+  }
+}

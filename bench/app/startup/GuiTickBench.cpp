@@ -5,11 +5,12 @@
 // decks that do not move). Counters: ms_per_tick, tick_share_pct (of the
 // 38 ms tick period) and x_peer (time over the paused tick's).
 //
-// The idle runs keep the program in its real event loop for a few seconds,
-// a tick every 38 ms and every paint the ticks ask for done by the toolkit,
-// with the four decks loaded: paused (the idle program) and two of them
-// playing. Counters: cpu_pct (the whole process, in percent of one core)
-// and gui_pct (the GUI thread alone).
+// The idle runs keep the program in its real event loop for five seconds
+// (HM_BENCH_IDLE_SECONDS sets another length), a tick every 38 ms and every
+// paint the ticks ask for done by the toolkit: as started with nothing
+// loaded, then with the four decks loaded, paused and two of them playing.
+// Counters: cpu_pct (the whole process, in percent of one core) and gui_pct
+// (the GUI thread alone).
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -60,8 +61,8 @@ bool WriteSong(const std::string& path, int deck) {
 }
 
 // The toolkit and the program with HOME in a fresh folder, made once; the
-// tick poster is stopped so only the benchmark runs ticks.
-Program* GetProgram() {
+// tick poster is stopped so only the benchmark runs ticks. Nothing is loaded.
+Program* GetEmptyProgram() {
   static Program* program = []() -> Program* {
     wxApp::SetInstance(new wxApp());
     static int argc = 1;
@@ -89,6 +90,16 @@ Program* GetProgram() {
       delete g_guiTickThread;
       g_guiTickThread = nullptr;
     }
+    return p;
+  }();
+  return program;
+}
+
+// The program with a song loaded on each deck, loaded once.
+Program* GetProgram() {
+  static Program* program = []() -> Program* {
+    Program* p = GetEmptyProgram();
+    if (!p) return nullptr;
     for (int d = 0; d < kDeckCount; ++d) {
       const std::string song = p->home + "/song" + std::to_string(d) + ".wav";
       if (!WriteSong(song, d)) return nullptr;
@@ -162,7 +173,11 @@ double ProcessCpuSeconds() {
 }
 
 constexpr int kSettleMs = 20000;
-constexpr int kIdleRunMs = 5000;
+const int kIdleRunMs = [] {
+  const char* value = std::getenv("HM_BENCH_IDLE_SECONDS");
+  const int seconds = value ? std::atoi(value) : 0;
+  return (seconds > 0 ? seconds : 5) * 1000;
+}();
 
 // The toolkit's event loop for ms milliseconds with a GUI tick every period.
 void RunEventLoop(int ms) {
@@ -178,14 +193,15 @@ void RunEventLoop(int ms) {
 }
 
 // Runs the event loop with the tick's own period and reports the share of a
-// core the process and the GUI thread used.
+// core the process and the GUI thread used; playingDecks < 0: the program as
+// started, nothing loaded.
 void RunIdle(benchmark::State& state, int playingDecks) {
-  Program* p = GetProgram();
+  Program* p = playingDecks < 0 ? GetEmptyProgram() : GetProgram();
   if (!p) {
     state.SkipWithError("the program did not start (no display?)");
     return;
   }
-  for (int d = 0; d < kDeckCount; ++d)
+  for (int d = 0; d < kDeckCount && playingDecks >= 0; ++d)
     if (g_decks[d]->IsPlaying() != (d < playingDecks)) g_decks[d]->PlayPause(d < playingDecks ? 1 : 0);
   // The decks' background analysis, the first paints and the meters' fall
   // from their start level (the peak falls a pixel every third tick) end
@@ -201,17 +217,20 @@ void RunIdle(benchmark::State& state, int playingDecks) {
     cpu += ProcessCpuSeconds() - cpu0;
     gui += benchsupport::ThreadCpu() - gui0;
   }
-  SetPlaying(0);
+  if (playingDecks > 0) SetPlaying(0);
   if (wall <= 0) return;
   state.counters["cpu_pct"] = cpu / wall * 100.0;
   state.counters["gui_pct"] = gui / wall * 100.0;
 }
 
+void BM_IdleProgramNothingLoaded(benchmark::State& state) { RunIdle(state, -1); }
 void BM_IdleProgramPausedDecks(benchmark::State& state) { RunIdle(state, 0); }
 void BM_IdleProgramTwoPlayingDecks(benchmark::State& state) { RunIdle(state, 2); }
 
 }  // namespace
 
+// Before any benchmark loads the decks.
+BENCHMARK(BM_IdleProgramNothingLoaded)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_IdleProgramPausedDecks)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_IdleProgramTwoPlayingDecks)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_GuiTickPausedDecks)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -8,18 +8,21 @@
 // start_x_peer and stop_x_peer; rss_mb, the process's resident size once
 // started (what the previous run freed is handed back to the system first,
 // so only the started program's own memory counts), and on the large library
-// rss_x_peer.
+// rss_x_peer. The large library is measured twice: as its first run left it
+// (the first stop without a change also makes the song database's backup a
+// copy of the file) and settled, after one more start and stop, as most
+// stops find it.
 //
 // The data folders are made once by the program itself: one run adds the
 // records and lists through the song database and the browser and its
-// shutdown saves them; a second run in another folder adds nothing. Every
+// shutdown saves them; a second run in another folder adds nothing; a third
+// starts and stops in a copy of the first's. Every
 // iteration starts from a fresh copy of one of them (copied outside the
 // timed part), so no run sees what an earlier one wrote.
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/filefn.h>
 #include <wx/init.h>
-#include <wx/toplevel.h>
 
 #include <malloc.h>
 
@@ -32,6 +35,7 @@
 #include <thread>
 
 #include "../../BenchSupport.h"
+#include "StartedProgram.h"
 #include "app/core/AppFolders.h"
 #include "app/core/AppGlobals.h"
 #include "app/startup/HalvorsmereApp.h"
@@ -65,13 +69,11 @@ constexpr auto kWaitLimit = std::chrono::seconds(30);
 struct Folders {
   std::string empty;   // HOME with a data folder of no records and no lists
   std::string filled;  // HOME with the large library
+  // The same after one more start and stop without a change: the song
+  // database's backup is already a copy of its file, as after most exits.
+  std::string settled;
   std::string run;     // HOME of the timed runs
 };
-
-void ProcessEvents() {
-  wxTheApp->ProcessPendingEvents();
-  while (wxTheApp->Pending()) wxTheApp->Dispatch();
-}
 
 bool StartToolkit() {
   if (wxTheApp) return true;
@@ -96,24 +98,10 @@ bool StartUntilFirstTick() {
   const auto end = Clock::now() + kWaitLimit;
   while (g_guiTickCounter == 0) {
     if (!g_mainWindow || Clock::now() > end) return false;
-    ProcessEvents();
+    ProcessProgramEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
-}
-
-// Closes the program as its close button does without asking (everything is
-// saved) and runs events until its windows are gone: the toolkit deletes a
-// closed top-level window only when idle. False when one is left.
-bool StopProgram() {
-  if (g_mainWindow) g_mainWindow->Close(true);
-  const auto end = Clock::now() + kWaitLimit;
-  do {
-    ProcessEvents();
-    wxTheApp->ProcessIdle();
-  } while (!wxTopLevelWindows.IsEmpty() && Clock::now() < end);
-  EndApplication();
-  return wxTopLevelWindows.IsEmpty();
 }
 
 // The resident size of this process in MB, from /proc/self/status.
@@ -199,7 +187,7 @@ void CountLists(int& lists, int& rows, int& databaseRows) {
 std::string MakeDataFolder(const std::string& home, bool fill) {
   UseHome(home);
   if (!StartUntilFirstTick()) {
-    StopProgram();
+    StopStartedProgram();
     return "the program did not start (no display?)";
   }
   std::string fault;
@@ -208,7 +196,7 @@ std::string MakeDataFolder(const std::string& home, bool fill) {
     if (GetSongRecordCount() != kRecordCount) fault = "the records were not stored";
     else if (!AddLists()) fault = "the skin has no browser";
   }
-  if (!StopProgram() && fault.empty()) fault = "a window of the program was left open";
+  if (!StopStartedProgram() && fault.empty()) fault = "a window of the program was left open";
   return fault;
 }
 
@@ -226,7 +214,7 @@ const Folders* GetFolders(std::string& fault) {
       return nullptr;
     }
     std::atexit([] { fs::remove_all(root); });
-    auto* f = new Folders{root + "/empty", root + "/filled", root + "/run"};
+    auto* f = new Folders{root + "/empty", root + "/filled", root + "/settled", root + "/run"};
     SetInstallFolderOverride(HM_BINARY_DIR);
     InstallSubsystemHooks();
     // Nobody answers the add-files offer an empty list makes at start.
@@ -234,7 +222,12 @@ const Folders* GetFolders(std::string& fault) {
     InstallSkinLanguageVocabulary();
     made = MakeDataFolder(f->empty, false);
     if (made.empty()) made = MakeDataFolder(f->filled, true);
-    // The folders of the last run are the filled HOME's.
+    if (made.empty()) {
+      std::error_code error;
+      fs::copy(f->filled, f->settled, fs::copy_options::recursive, error);
+      made = error ? "cannot copy the data folder" : MakeDataFolder(f->settled, false);
+    }
+    // The folders of the last run are the settled HOME's.
     const wxString database = GetDatabaseFolder();
     if (made.empty() && (!wxFileExists(database + "db.zrx") || !wxFileExists(database + "lists.zrx")))
       made = "the library was not saved";
@@ -266,7 +259,7 @@ double Seconds(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double>(to - from).count();
 }
 
-Figures TimeStartStop(benchmark::State& state, bool filled) {
+Figures TimeStartStop(benchmark::State& state, std::string Folders::*home) {
   Figures sum;
   // The program is one per process: the GUI tick benchmark's stays running.
   if (g_mainWindow) {
@@ -282,7 +275,7 @@ Figures TimeStartStop(benchmark::State& state, bool filled) {
   int64_t runs = 0;
   int lists = 0, rows = 0, records = 0, databaseRows = 0;
   for (auto _ : state) {
-    if (!CopyHome(filled ? folders->filled : folders->empty, folders->run)) {
+    if (!CopyHome(folders->*home, folders->run)) {
       state.SkipWithError("cannot copy the data folder");
       break;
     }
@@ -296,7 +289,7 @@ Figures TimeStartStop(benchmark::State& state, bool filled) {
       CountLists(lists, rows, databaseRows);
     }
     const Clock::time_point t2 = Clock::now();
-    const bool stopped = StopProgram();
+    const bool stopped = StopStartedProgram();
     const Clock::time_point t3 = Clock::now();
     if (!started || !stopped) {
       state.SkipWithError(started ? "a window of the program was left open" : "the program did not start");
@@ -321,17 +314,21 @@ Figures TimeStartStop(benchmark::State& state, bool filled) {
   return sum;
 }
 
-void BM_StartStopEmptyLibrary(benchmark::State& state) { g_peer = TimeStartStop(state, false); }
+void BM_StartStopEmptyLibrary(benchmark::State& state) { g_peer = TimeStartStop(state, &Folders::empty); }
 
-void BM_StartStopLargeLibrary(benchmark::State& state) {
-  const Figures figures = TimeStartStop(state, true);
+void StartStopLargeLibrary(benchmark::State& state, std::string Folders::*home) {
+  const Figures figures = TimeStartStop(state, home);
   if (figures.start <= 0) return;
   if (g_peer.start > 0) state.counters["start_x_peer"] = figures.start / g_peer.start;
   if (g_peer.stop > 0) state.counters["stop_x_peer"] = figures.stop / g_peer.stop;
   if (g_peer.residentMb > 0) state.counters["rss_x_peer"] = figures.residentMb / g_peer.residentMb;
 }
 
+void BM_StartStopLargeLibrary(benchmark::State& state) { StartStopLargeLibrary(state, &Folders::filled); }
+void BM_StartStopLargeLibrarySettled(benchmark::State& state) { StartStopLargeLibrary(state, &Folders::settled); }
+
 }  // namespace
 
 BENCHMARK(BM_StartStopEmptyLibrary)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartStopLargeLibrary)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartStopLargeLibrarySettled)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

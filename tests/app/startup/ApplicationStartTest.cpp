@@ -12,9 +12,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/core/AppFolders.h"
 #include "audio/FakeAudioBackends.h"
@@ -29,6 +31,7 @@
 #include "app/startup/HalvorsmereApp.h"
 #include "app/core/SkinControlAccess.h"
 #include "app/main/SubsystemHooks.h"
+#include "library/BrowserFileRecords.h"
 #include "library/CQVAbstractList.h"
 #include "library/CQVBrowser.h"
 #include "library/CQVDropTarget.h"
@@ -376,6 +379,66 @@ TEST_F(ApplicationStartTest, ListsPanelsAndEffectChainsLiveFromStartToStop) {
     if (list && list->GetName() == "Kept list") found = true;
   }
   EXPECT_TRUE(found) << "the list made before closing is back";
+}
+
+// A list nobody changed is left as its file holds it at the stop; a changed
+// one is written.
+TEST_F(ApplicationStartTest, OnlyChangedListsAreWrittenAtStop) {
+  AnsweringDialogGateway gateway;
+  // Starts the program and adds a row to the "Warm-up" playlist and, with
+  // database, to the Database list.
+  auto startAndAdd = [&](bool database) {
+    if (!StartApplication()) return false;
+    auto* browser = FindSkinControlAs<CQVBrowser>("browser", -1);
+    if (!browser) return false;
+    int playlist = -1;
+    for (int slot = 0; slot < kBrowserSlotCount; ++slot)
+      if (CQVAbstractList* list = browser->GetSlotList(slot); list && list->GetName() == "Warm-up") playlist = slot;
+    if (playlist < 0) playlist = browser->NewPlaylist("Warm-up", nullptr);
+    std::vector<CQVAbstractList*> lists = {browser->GetSlotList(playlist)};
+    if (database) lists.push_back(browser->GetSlotList(browser->FSlotDatabase));
+    for (CQVAbstractList* list : lists) {
+      if (!list) return false;
+      TQVListElement row;
+      row.SetText(kColumnTitle, wxString::Format("Song %d", list->GetCount() + 1));
+      row.SetText(kColumnFileName, wxString::Format("/music/song%d.mp3", list->GetCount() + 1));
+      list->InsertElement(row, -1, "");
+    }
+    RunTicks();
+    return true;
+  };
+  auto stop = [&] {
+    g_mainWindow->Close();
+    ProcessEvents();
+    EndApplication();
+    wxTheApp->ProcessIdle();
+  };
+  // Marks a file without a change of its size or time: a save that writes
+  // it takes the mark away.
+  auto mark = [](const std::string& path) {
+    const auto changed = std::filesystem::last_write_time(path);
+    std::string text = TempFolder::ReadFile(path);
+    const std::size_t at = text.find("Halvorsmere data file");
+    if (at == std::string::npos) return false;
+    text[at + 10] = 'x';
+    TempFolder::WriteFile(path, text);
+    std::filesystem::last_write_time(path, changed);
+    return true;
+  };
+  const std::string database = Data(std::string("Database/") + BuiltInListFileName(1) + ".zrl");
+  const std::string warmUp = Data("Playlists/Warm-up.zrl");
+
+  // Rows go into both lists; a second start changes the playlist alone.
+  ASSERT_TRUE(startAndAdd(true));
+  stop();
+  ASSERT_TRUE(mark(database));
+  ASSERT_TRUE(mark(warmUp));
+  ASSERT_TRUE(startAndAdd(false));
+  stop();
+  EXPECT_NE(TempFolder::ReadFile(database).find("Halvorsmerx"), std::string::npos) << "left as it was";
+  const std::string written = TempFolder::ReadFile(warmUp);
+  EXPECT_EQ(written.find("Halvorsmerx"), std::string::npos) << "written";
+  EXPECT_NE(written.find("Song 2"), std::string::npos);
 }
 
 }  // namespace
