@@ -1,8 +1,6 @@
 // The main of every test program: GoogleTest, headless.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "support/TestArgs.h"
 
 // Sanitizer builds: the desktop libraries beneath the toolkit keep
@@ -31,12 +29,6 @@ extern "C" const char* __tsan_default_options() {
 }
 
 int main(int argc, char** argv) {
-#if defined(__SANITIZE_THREAD__)
-  // The programs the tests start (the program itself, the plug-in probe) are
-  // built with the same runtime but without these hooks: they read the same
-  // options from the environment they inherit.
-  setenv("TSAN_OPTIONS", __tsan_default_options(), 0);
-#endif
   ::testing::InitGoogleTest(&argc, argv);
   hmtest::SetProgramName(argc > 0 ? argv[0] : "hm-tests");
   return RUN_ALL_TESTS();

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -20,6 +21,7 @@
 #include "support/X11ProgramWindows.h"
 
 extern char** environ;
+extern "C" const char* __tsan_default_options();
 
 namespace {
 
@@ -68,6 +70,12 @@ class CloseSignalProgramTest : public ::testing::TestWithParam<TCase> {
     for (char** e = environ; *e; ++e)
       if (!replaced(*e)) env.push_back(*e);
     env.push_back("HOME=" + FHome.Path());
+#if defined(__SANITIZE_THREAD__)
+    // The program binary has the same runtime but not the test programs'
+    // hook: it gets their options (the desktop libraries' suppressions)
+    // unless the caller gave its own.
+    if (!std::getenv("TSAN_OPTIONS")) env.push_back(std::string("TSAN_OPTIONS=") + __tsan_default_options());
+#endif
     if (!advice) env.push_back("HM_NO_STARTUP_DIALOG=1");
     std::vector<char*> envp;
     for (std::string& entry : env) envp.push_back(entry.data());
