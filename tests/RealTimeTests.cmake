@@ -45,10 +45,76 @@ set_tests_properties(
   VideoDirect3DProgramTest.APausedPictureStaysThroughDeviceResets
   PROPERTIES ENVIRONMENT HM_TEST_OWN_DISPLAY=1)
 
-# The broken-beat tempo tables run the estimator on the test's own thread and
-# start none; under ThreadSanitizer they would take a minute each for nothing
-# (scripts/tsan leaves this label out).
+
+# Tests that start no thread (signal processing, analysis, list and file
+# work on the test's own thread) and take long under ThreadSanitizer, which
+# can find no race in them: the threads check (scripts/tsan) leaves this label
+# out. The test main refuses thread creation in them, so a test here that
+# comes to start a thread fails in the normal run and must leave this list.
 set_tests_properties(
-  BrokenBeatTempo.ReadAtTheTempoOrItsHalf
+  BeatMark.UnmarkTakesEachMarkOffItsRange
   BrokenBeatTempo.OtherBeatsKeepTheirTempo
-  PROPERTIES LABELS starts-no-thread)
+  BrokenBeatTempo.ReadAtTheTempoOrItsHalf
+  BrowserTree.AddsFindsAndRemovesWithIdsNeverReused
+  CQVAbstractList.NewListCursorsAndClamping
+  CQVAbstractList.RemoveKeepsTheCursorsOnTheirRows
+  CQVAbstractList.SearchAcrossListsNeverShowsDeletedRows
+  CQVAbstractList.ShuffleAndCopyFromKeepEveryRow
+  CQVAbstractList.SongDatabaseFillsRowsAndTotals
+  ChromaFilterbank.KernelValues
+  CodecChain.ConvertsEveryLayoutToRequestedFloatFrames
+  Codes/TimecodeTrellisRoundTripTest.EveryWordRoundTripsWithMetricZero/1
+  Codes/TimecodeTrellisRoundTripTest.EveryWordRoundTripsWithMetricZero/2
+  Codes/TimecodeTrellisRoundTripTest.EveryWordRoundTripsWithMetricZero/4
+  EffectAmplitudes.LfoFrequency
+  EffectAmplitudes.PhaseStaysPreciseOverLongPlay
+  KeyCode.CompareOrder
+  KeyDetector.DetectKeyFromWav
+  KeyDetector.FeedFormsAgree
+  KeyDetector.FindsGeneratedKeys
+  KeyDetector.SecondHalfOfTheWindowDecides
+  KeyProbabilityFilter.MinorTakesTheBestProfilePerVector
+  KeyProgression.MinorProgressionThroughEachStage
+  MusicalKey.InterningIdentity
+  NRevReverb.EveryPresetStaysBoundedUnderFullScaleNoise
+  NRevReverb.ImpulseDecaysSixtyDbInTheRoomSizeOfEveryPreset
+  NRevReverb.LongSilenceAfterABurstHasNoNanInfinityOrDenormal
+  OverlayPictureTest.DeclaredSizesAndFramesOverTheCapsAreNeverDecoded
+  QVAudioDetection.BlockSizeGivesOneValuePerHundredFrames
+  QVAudioDetection.ConstantBlocksGiveTheirDownmix
+  QVAudioDetection.GainAndKeyAreTakenOncePerStart
+  QVAudioDetection.KeyWindowZeroSwitchesKeyAnalysisOff
+  QVAudioDetection.OversizedBlockIsIgnored
+  QVAudioDetection.RemoveBeatOffsetsTakesTheLargerOffsetFirst
+  QVAudioDetection.SilentTrackGivesReferenceGainNoKeyAndDefaultTempo
+  ReplayGainAnalyzer.AgreesWithFfmpeg
+  ReplayGainAnalyzer.MonoAndStereoBlocksMixed
+  SoundSource.LongSongKeepsABoundedWindowPlayingAndPaused
+  TempoEstimation.ClickTrackGivesTempoAndMarksEveryClick
+  TempoEstimation.ClicksOverASustainedPad
+  TempoEstimation.GapRestartsTracking
+  TempoEstimation.HintRangesOnAClickTrack
+  TempoEstimation.HintSelectsCandidateRange
+  TempoEstimation.LowForcedTempiReadInsideTheOnsets
+  TempoEstimation.ShortTracksGiveTheirTempo
+  TempoEstimation.SteadyTempiToAHundredth
+  TempoEstimation.UnderTenWholeSecondsGivesNoTempo
+  TrackAnalyzerTest.AnalysesAWholeFileAndKeepsTheDeckFieldsOfItsRecord
+  TrackAnalyzerTest.FiveMinutesListenToTheMiddleForTheKey
+  TrackAnalyzerTest.LengthLimits
+  TrackAnalyzerTest.RaisedStopFlagEndsBeforeTheNextBlockAndStoresNothing
+  TrackAnalyzerTest.UnwritableStripesStillStoreTheRecord
+  VSTEditorWindowTest.PlacementAndPosition
+  VSTEffectTest.HostCallbackAnswers
+  VSTEffectTest.LoadingAndClosingSendTheSequenceAPluginExpects
+  VSTEffectTest.ParametersMapToThousandths
+  VSTEffectTest.ProcessingChoosesTheEntryPointTheVersionAndPointersAllow
+  VSTEffectTest.UnusablePluginsLeaveTheEffectNotReady
+  VSTEntryCheck.EntriesAreProbedBeforeLoadingUnlessUnchangedSinceTheirProbe
+  VSTLoadGuardTest.AMarkARunLeftBehindLeavesThePluginOutUntilTheUserAsksForIt
+  VSTLoadGuardTest.TheFirstProcessingIsMarkedBeforeItRuns
+  VSTScan.EachPluginRunsAsTheHostRunsItAndARefusalSaysWhy
+  VSTScan.ProbeAnswersAndTimeLimit
+  VSTScan.ProbesEveryPluginFileInAChildAndListsTheUsableOnes
+  VSTScan.SubfoldersAreScannedToABoundedDepthAndEachFolderOnce
+  PROPERTIES LABELS starts-no-thread ENVIRONMENT HM_TEST_STARTS_NO_THREAD=1)

@@ -1,7 +1,11 @@
 // The main of every test program: GoogleTest, headless.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "support/TestArgs.h"
+#include "support/ThreadRefusal.h"
 
 // Sanitizer builds: the desktop libraries beneath the toolkit keep
 // process-lifetime caches; they are not ours to fix. The runtimes ask for these
@@ -29,6 +33,10 @@ extern "C" const char* __tsan_default_options() {
 }
 
 int main(int argc, char** argv) {
+  if (std::getenv("HM_TEST_STARTS_NO_THREAD") && !hmtest::RefuseThreadsFromNowOn()) {
+    std::fprintf(stderr, "HM_TEST_STARTS_NO_THREAD: thread creation could not be refused\n");
+    return 1;
+  }
   ::testing::InitGoogleTest(&argc, argv);
   hmtest::SetProgramName(argc > 0 ? argv[0] : "hm-tests");
   return RUN_ALL_TESTS();
