@@ -137,6 +137,11 @@ void QVCustomControl::Draw() {}
 
 void QVCustomControl::OnCaptureLost(wxMouseCaptureLostEvent&) {}
 
+wxVisualAttributes QVCustomControl::GetDefaultAttributes() const {
+  static const wxVisualAttributes attributes = wxControl::GetDefaultAttributes();
+  return attributes;
+}
+
 bool QVCustomControl::SendIdleEvents(wxIdleEvent& event) {
 #ifdef __WXGTK__
   // Thousands of leaf controls with nothing owed: the whole pass would only

@@ -74,6 +74,11 @@ class QVCustomControl : public wxControl {
   // a skin control is visited only while the toolkit still owes it work
   // (a deferred show, its focus order, UI updates) or it has children.
   bool SendIdleEvents(wxIdleEvent& event) override;
+  // The theme's colours and font for a control without its own. The
+  // toolkit asks the native widget's style anew on every paint and font
+  // query; every skin control has the same kind of widget, so the answer
+  // is taken once.
+  wxVisualAttributes GetDefaultAttributes() const override;
   // Wheel turn that RouteMouseWheel chose this control for.
   void OnWheel(wxMouseEvent& event);
 
