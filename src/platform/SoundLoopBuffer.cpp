@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "platform/DebugOutput.h"
 
@@ -98,6 +99,12 @@ void SoundLoopBuffer::WaitForCursorToLeave(uint32_t from, uint32_t to, int timeo
     const uint32_t cursor = FCursor.load();
     return cursor >= from && cursor < to;
   };
+  // Nothing will move the cursor: a poll's pause, so a writer that keeps
+  // calling does not spin.
+  if (!FWantPlaying.load() || FLost.load()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return;
+  }
   std::unique_lock<std::mutex> lock(FWaitLock);
   FWaitFrom = from;
   FWaitTo = to;

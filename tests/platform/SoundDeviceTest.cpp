@@ -239,8 +239,12 @@ TEST(SoundDevice, WaitForTheCursorEndsWhenItLeavesOrPlaybackStops) {
   });
   EXPECT_LT(waitedSeconds(0, loopBytes), 10.0);
   stopper.join();
-  // Stopped: the wait returns at once.
-  EXPECT_LT(waitedSeconds(0, loopBytes), 10.0);
+  // Stopped: each wait is a short pause (a writer calling it in a loop
+  // does not spin), never the whole limit.
+  double stopped = 0;
+  for (int i = 0; i < 20; ++i) stopped += waitedSeconds(0, loopBytes);
+  EXPECT_GE(stopped, 0.02);
+  EXPECT_LT(stopped, 10.0);
 }
 
 }  // namespace
