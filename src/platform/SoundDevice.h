@@ -6,9 +6,11 @@
 // ("default" and one entry per card-level device) and one virtual device,
 // always present, that plays against the monotonic clock and can capture
 // what it plays (machines without sound, tests).
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -70,6 +72,14 @@ class QVSoundBuffer {
   virtual int32_t Unlock() = 0;
   // After kSoundErrBufferLost: tries to get the device back.
   virtual int32_t Restore() = 0;
+  // Writer's thread: returns once the play cursor is outside the byte range
+  // [from, to), playback stops, or timeoutMs have passed, whichever comes
+  // first (it may return earlier). A device that moves its own cursor wakes
+  // the writer as the cursor leaves the range; this default sleeps a
+  // millisecond, for a writer that polls.
+  virtual void WaitForCursorToLeave(uint32_t /*from*/, uint32_t /*to*/, int /*timeoutMs*/) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   // The device's line input in step with playback: the next frames x
   // channels samples (interleaved) of what it records. False, out left as it
   // is, for a device that records nothing. Called on the writer's thread.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "platform/DebugOutput.h"
 
@@ -58,6 +59,7 @@ void SoundLoopBuffer::Run() {
       if (!Step()) {
         FLost = true;
         lost = true;
+        WakeWriter();
         break;
       }
     }
@@ -83,7 +85,35 @@ int32_t SoundLoopBuffer::Play() {
 
 int32_t SoundLoopBuffer::Stop() {
   FWantPlaying = false;
+  WakeWriter();
   return kSoundOk;
+}
+
+void SoundLoopBuffer::WakeWriter() {
+  { std::lock_guard<std::mutex> guard(FWaitLock); }
+  FWaitSignal.notify_all();
+}
+
+void SoundLoopBuffer::WaitForCursorToLeave(uint32_t from, uint32_t to, int timeoutMs) {
+  auto inside = [&] {
+    const uint32_t cursor = FCursor.load();
+    return cursor >= from && cursor < to;
+  };
+  // Nothing will move the cursor: a poll's pause, so a writer that keeps
+  // calling does not spin.
+  if (!FWantPlaying.load() || FLost.load()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return;
+  }
+  std::unique_lock<std::mutex> lock(FWaitLock);
+  FWaitFrom = from;
+  FWaitTo = to;
+  // Set before the cursor is read: a device thread that moves the cursor
+  // after this read sees the writer waiting and wakes it under the lock.
+  FWaiting = true;
+  FWaitSignal.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                       [&] { return !inside() || !FWantPlaying.load() || FLost.load(); });
+  FWaiting = false;
 }
 
 int32_t SoundLoopBuffer::GetStatus(uint32_t* status) {
@@ -151,6 +181,7 @@ void SoundLoopBuffer::Take(uint8_t* dest, uint32_t bytes) {
   }
   FCursor = cursor;
   guard.unlock();
+  if (FWaiting.load() && (cursor < FWaitFrom.load() || cursor >= FWaitTo.load())) WakeWriter();
   if (stale) CountDrop("the writer fell behind: old sound played again");
 }
 

@@ -24,6 +24,7 @@ class SoundLoopBuffer : public QVSoundBuffer {
                uint32_t* bytes2) override;
   int32_t Unlock() override;
   uint64_t GetDropCount() const override { return FDrops.load(); }
+  void WaitForCursorToLeave(uint32_t from, uint32_t to, int timeoutMs) override;
 
  protected:
   SoundLoopBuffer(const TSoundFormat& format, uint32_t bytes);
@@ -57,6 +58,8 @@ class SoundLoopBuffer : public QVSoundBuffer {
  private:
   static void ThreadEntry(void* self);
   void Run();
+  // Ends a writer's WaitForCursorToLeave (it checks why itself).
+  void WakeWriter();
 
   std::vector<uint8_t> FData;
   std::mutex FDataLock;
@@ -69,6 +72,14 @@ class SoundLoopBuffer : public QVSoundBuffer {
   int64_t FLockedEnd = -1;  // the range under the writer's lock
   bool FStale = false;      // the device is playing bytes not written anew
   std::atomic<uint32_t> FCursor{0};
+  // The writer waiting for the cursor to leave [FWaitFrom, FWaitTo): the
+  // writer sets the range and FWaiting under FWaitLock; the device thread
+  // wakes it once the cursor it moved is outside.
+  std::mutex FWaitLock;
+  std::condition_variable FWaitSignal;
+  std::atomic<bool> FWaiting{false};
+  std::atomic<uint32_t> FWaitFrom{0};
+  std::atomic<uint32_t> FWaitTo{0};
   std::mutex FStateLock;
   std::condition_variable FStateSignal;
   std::atomic<bool> FWantPlaying{false};

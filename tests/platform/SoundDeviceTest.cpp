@@ -210,4 +210,41 @@ TEST(SoundDevice, VirtualDeviceCountsAWriterFallingBehind) {
   buffer->Stop();
 }
 
+// A writer waiting for the cursor to leave a range is woken as the device
+// moves it out, not after its time limit; stopping or losing playback ends
+// the wait too, even for a range the cursor never leaves (the whole loop).
+TEST(SoundDevice, WaitForTheCursorEndsWhenItLeavesOrPlaybackStops) {
+  const uint32_t loopBytes = 4 * 4410;  // 100 ms
+  VirtualLoop loop(loopBytes);
+  auto& buffer = loop.buffer;
+  ASSERT_NE(buffer, nullptr);
+  constexpr int kLimitMs = 60000;
+  auto waitedSeconds = [&](uint32_t from, uint32_t to) {
+    const auto start = std::chrono::steady_clock::now();
+    buffer->WaitForCursorToLeave(from, to, kLimitMs);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  ASSERT_EQ(buffer->Play(), platform::kSoundOk);
+  for (int segment = 0; segment < 16; ++segment) {
+    uint32_t cursor = 0;
+    ASSERT_EQ(buffer->GetPlayCursor(&cursor), platform::kSoundOk);
+    const uint32_t from = cursor / (loopBytes / 8) * (loopBytes / 8);
+    EXPECT_LT(waitedSeconds(from, from + loopBytes / 8), 10.0);
+    ASSERT_EQ(buffer->GetPlayCursor(&cursor), platform::kSoundOk);
+    EXPECT_TRUE(cursor < from || cursor >= from + loopBytes / 8) << cursor;
+  }
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(20ms);
+    buffer->Stop();
+  });
+  EXPECT_LT(waitedSeconds(0, loopBytes), 10.0);
+  stopper.join();
+  // Stopped: each wait is a short pause (a writer calling it in a loop
+  // does not spin), never the whole limit.
+  double stopped = 0;
+  for (int i = 0; i < 20; ++i) stopped += waitedSeconds(0, loopBytes);
+  EXPECT_GE(stopped, 0.02);
+  EXPECT_LT(stopped, 10.0);
+}
+
 }  // namespace

@@ -17,6 +17,9 @@
 namespace {
 
 constexpr int kTimeCriticalPriority = 15;
+// A device that stops moving its cursor (a stall) still lets the pump look
+// at its flags this often.
+constexpr int kCursorWaitLimitMs = 100;
 
 // Open failures go to the debugger output as they stand, without the log prefix.
 void DebuggerOutput(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -60,7 +63,16 @@ struct TDSoutput::TPump {
     platform::SetCallerThreadPriority(kTimeCriticalPriority);
     SetThreadDenormalMode();
     for (;;) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      // Between fills the pump sleeps until the cursor leaves the segment it
+      // plays: the device wakes it as the cursor moves on, so the refill is
+      // as prompt as a 1 ms poll without a thousand wake-ups a second.
+      // Before the first fill and while stopping it polls every millisecond.
+      if (FLastPlay < 0 || FPause.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      } else {
+        const uint32_t from = static_cast<uint32_t>(FLastPlay) * FSegmentBytes;
+        FBuffer->WaitForCursorToLeave(from, from + FSegmentBytes, kCursorWaitLimitMs);
+      }
       if (FStop.load()) break;
       if (FPause.load()) continue;
       Pass();

@@ -1,7 +1,9 @@
 #pragma once
 // One opened looping-buffer output device: eight segments of 16-bit PCM,
-// refilled by a pump thread that polls the play cursor every millisecond and
-// fills each segment as soon as it has finished playing. A device that
+// refilled by a pump thread that fills each segment as soon as it has
+// finished playing. The pump waits for the device to move its play cursor out
+// of the playing segment; a device that cannot tell is polled every
+// millisecond. A device that
 // records (the virtual device's line input) hands a segment of its input to
 // the input callback just before each segment is rendered.
 #include <atomic>

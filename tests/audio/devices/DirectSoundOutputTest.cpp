@@ -315,4 +315,54 @@ TEST_F(DirectSoundOutputTest, PlaysOnTheVirtualDevice) {
   }
 }
 
+// Silence for a while (nothing plays), then a ramp: the pump, sleeping
+// between the segments the device plays, puts the ramp out whole in the
+// segment it was rendered for, and every frame of it reaches the device in
+// order.
+TEST_F(DirectSoundOutputTest, SoundAfterSilenceStartsInItsSegmentWithNothingLost) {
+  g_fake = nullptr;
+  constexpr int kSilentCalls = 60;  // about a third of a second
+  struct LateRamp {
+    std::atomic<int> FCalls{0};
+    int FNext = 0;
+    static int Output(float* out, int frames, int channels, void* user) {
+      auto* self = static_cast<LateRamp*>(user);
+      const bool silent = self->FCalls++ < kSilentCalls;
+      for (int k = 0; k < frames; ++k) {
+        const int n = silent ? 0 : 1 + self->FNext++ % 1000;
+        for (int c = 0; c < channels; ++c) out[k * channels + c] = static_cast<float>(n) / 32000.0f;
+      }
+      return frames;
+    }
+  } source;
+  TDSDeviceRecord record;
+  record.FId = platform::kVirtualSoundDeviceId;
+  constexpr int kSegmentFrames = 256;
+  const std::size_t frames = (kSilentCalls + 3 * TDSoutput::kSegments) * kSegmentFrames;
+  platform::StartVirtualSoundCapture(frames * 4);
+  TDSoutput out(record, 0, kSegmentFrames * TDSoutput::kSegments, 1, nullptr, &LateRamp::Output, &source,
+                &platform::OpenSoundDevice);
+  ASSERT_TRUE(out.IsOpen());
+  ASSERT_TRUE(WaitFor([&] { return platform::GetVirtualSoundCaptureSize() >= frames * 4; }));
+  const uint64_t drops = out.GetDropCount();
+  out.Stop();
+  const auto captured = platform::TakeVirtualSoundCapture();
+  ASSERT_EQ(captured.size(), frames * 4);
+  auto left = [&](std::size_t k) {
+    int16_t v;
+    std::memcpy(&v, captured.data() + 4 * k, 2);
+    return v;
+  };
+  std::size_t start = 0;
+  while (start < frames && left(start) == 0) ++start;
+  ASSERT_LT(start, frames);
+  // The ramp's segment plays whole, from its first frame, and no later than
+  // a loop after the frames rendered with it: segment n of the callbacks
+  // plays from frame n x segment frames, or a loop later when the device
+  // had left segment 0 before the pump's first look (a busy machine).
+  if (drops == 0) EXPECT_EQ(start % kSegmentFrames, 0u) << start;
+  EXPECT_LE(start, static_cast<std::size_t>((kSilentCalls + TDSoutput::kSegments) * kSegmentFrames));
+  for (std::size_t k = start; k < frames; ++k) ASSERT_EQ(left(k), static_cast<int16_t>(1 + (k - start) % 1000)) << k;
+}
+
 }  // namespace
