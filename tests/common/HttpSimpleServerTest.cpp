@@ -216,11 +216,14 @@ TEST_F(HttpSimpleServerTest, StalledConnectionsDoNotDelayAValidRequest) {
   std::cout << "valid request answered beside 20 stalled connections in " << took.count() << " ms\n";
   EXPECT_EQ(refused.substr(0, refused.find("\r\n")), "HTTP/1.0 400 Bad Request");
   EXPECT_EQ(Parse(answer).body, std::string("/valid") + kTail);
+  // Only the valid request was served while the others stayed open (once a
+  // client closes, its half request may be taken as it stands).
+  const auto calls = FServer.Calls();
   char byte;
   for (int s : stalled) {
     EXPECT_EQ(platform::SocketReceive(s, &byte, 1, 0), platform::kSocketTimedOut) << "a stalled client was served first";
-    platform::SocketClose(s);
   }
-  ASSERT_EQ(FServer.Calls().size(), 1u);
-  EXPECT_EQ(FServer.Calls()[0].first, "/valid");
+  for (int s : stalled) platform::SocketClose(s);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].first, "/valid");
 }
