@@ -8,6 +8,7 @@ set_tests_properties(
   ScriptLimitsProgramTest.ReEntryFromInitAndFromTheTickIsStoppedWithinTheBudgetEveryTime
   SoundDevice.VirtualDevicePlaysTheLoopByTheClockAndCapturesIt
   SoundSourceStress.LoaderRenderReadersAndJumpsRunTogether
+  VideoSourceProgramTest.AVideoOnDeckAShowsItsPicturesInStepWithTheDeck
   PROPERTIES RUN_SERIAL TRUE)
 
 # Tests that move the pointer run on an X server of their own (the test
