@@ -4,6 +4,14 @@
 # layers can already name it as a dependency.
 set(HM_LAYERS "" CACHE INTERNAL "")
 
+# hm_unity_build(<targets...>): with HM_UNITY_BUILD, each target compiles its
+# sources in batches of HM_UNITY_BATCH_SIZE (see the option in CMakeLists.txt).
+function(hm_unity_build)
+  if(HM_UNITY_BUILD)
+    set_target_properties(${ARGN} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${HM_UNITY_BATCH_SIZE})
+  endif()
+endfunction()
+
 # hm_glob_sources(<out> <base> <folders...>): the .cpp/.c files directly in
 # each folder below <base>, re-globbed when files come or go.
 function(hm_glob_sources out base)
@@ -21,6 +29,7 @@ function(hm_add_layer name)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
     target_link_libraries(${name} PUBLIC ${L_DEPS})
+    hm_unity_build(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}/src")

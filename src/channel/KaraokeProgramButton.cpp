@@ -7,7 +7,7 @@
 
 namespace {
 
-std::string Lower(std::string text) {
+std::string LowerText(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
 }
@@ -25,11 +25,11 @@ std::string KaraokeProgramPath(const std::string& folder, const std::string& exe
 
 int FindProgramWindow(const std::string& windowText, const std::string& executable,
                       platform::TTopWindow* out) {
-  const std::string text = Lower(windowText);
-  const std::string module = Lower(executable);
+  const std::string text = LowerText(windowText);
+  const std::string module = LowerText(executable);
   if (text.empty() && module.empty()) return 0;
   for (const platform::TTopWindow& w : platform::ListTopLevelWindows()) {
-    if (Contains(Lower(w.title), text) || Contains(Lower(w.module), module)) {
+    if (Contains(LowerText(w.title), text) || Contains(LowerText(w.module), module)) {
       DebugLog("window handle=%lu, processId=%d, title=%s, process=%s", w.id, w.processId,
                w.title.c_str(), w.module.c_str());
       *out = w;

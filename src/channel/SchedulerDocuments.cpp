@@ -33,7 +33,7 @@ int OpenDocument(const std::string& text, const char* rootName, Document* holder
   return kLHDocumentOk;
 }
 
-std::string Attr(const xmlNode* node, const char* name, int* found = nullptr) {
+std::string DocumentAttr(const xmlNode* node, const char* name, int* found = nullptr) {
   XmlText value(GetXmlAttr(node, name));
   if (found) *found = value ? 1 : 0;
   return value ? std::string(XmlChars(value)) : std::string();
@@ -41,7 +41,7 @@ std::string Attr(const xmlNode* node, const char* name, int* found = nullptr) {
 
 int AttrInt(const xmlNode* node, const char* name, int missing) {
   int found = 0;
-  const std::string text = Attr(node, name, &found);
+  const std::string text = DocumentAttr(node, name, &found);
   return found ? std::atoi(text.c_str()) : missing;
 }
 
@@ -68,17 +68,17 @@ int ClipTimeInRange(int ms, int lowest, const char* what, const std::string& fil
 void ReadPlayClip(const xmlNode* clip, const TLHClipFolders& folders, TLHMediaClip* out) {
   const xmlNode* play = Child(Child(clip, "PLAY"), "PLAY-CLIP");
   if (!play) return;
-  out->fileName = ResolveClipFileName(Attr(play, "FILE-NAME"), folders);
+  out->fileName = ResolveClipFileName(DocumentAttr(play, "FILE-NAME"), folders);
   out->startMs = ClipTimeInRange(AttrInt(play, "START", 0), 0, "START", out->fileName);
   out->finishMs = ClipTimeInRange(AttrInt(play, "FINISH", -1), -1, "FINISH", out->fileName);
 }
 
 void ReadInfo(const xmlNode* info, TLHMediaClip* out) {
   if (!info) return;
-  out->artist = Attr(info, "ARTIST");
-  out->title = Attr(info, "NAME");
-  out->bpmText = Attr(info, "BPM");
-  out->year = Attr(info, "YEAR");
+  out->artist = DocumentAttr(info, "ARTIST");
+  out->title = DocumentAttr(info, "NAME");
+  out->bpmText = DocumentAttr(info, "BPM");
+  out->year = DocumentAttr(info, "YEAR");
   out->bpm = static_cast<float>(std::atof(out->bpmText.c_str()));
   out->genre[0] = AttrInt(info, "GENRE1", -1);
   out->genre[1] = AttrInt(info, "GENRE2", -1);
@@ -87,9 +87,9 @@ void ReadInfo(const xmlNode* info, TLHMediaClip* out) {
   out->allowDuplicates = GetXmlAttrBool(info, "allow-duplicates-in-playlist", nullptr);
   out->lengthMs = AttrInt(info, "LENGTH", 0);
   int found = 0;
-  const std::string gain = Attr(info, "GAIN", &found);
+  const std::string gain = DocumentAttr(info, "GAIN", &found);
   out->gainDb = found ? static_cast<float>(std::atof(gain.c_str())) : 0.0f;
-  const std::string colour = Attr(info, "COLOR", &found);
+  const std::string colour = DocumentAttr(info, "COLOR", &found);
   if (found) {
     const unsigned long bgr = std::strtoul(colour.c_str(), nullptr, 10);
     out->red = static_cast<unsigned char>(bgr & 0xFF);
@@ -139,9 +139,9 @@ int ParseLHPlaylistPaths(const std::string& document, TLHClipFolders* folders) {
   const int status = OpenDocument(document, "MEDIA-CLIP-PLAYLIST", &holder, &root);
   if (status != kLHDocumentOk) return status;
   int found = 0;
-  std::string path = Attr(root, "MP3-CLIPS-PATH", &found);
+  std::string path = DocumentAttr(root, "MP3-CLIPS-PATH", &found);
   if (found) folders->mp3 = path;
-  path = Attr(root, "MPEG-CLIPS-PATH", &found);
+  path = DocumentAttr(root, "MPEG-CLIPS-PATH", &found);
   if (found) folders->mpeg = path;
   return kLHDocumentOk;
 }
@@ -154,7 +154,7 @@ int ParseLHMediaList(const std::string& document, int libraryMode, const TLHClip
   if (status != kLHDocumentOk) return status;
   if (libraryMode) {
     int found = 0;
-    const std::string watershed = Attr(root, "WATERSHED", &found);
+    const std::string watershed = DocumentAttr(root, "WATERSHED", &found);
     out->watershed = found ? ParseLHWatershed(watershed) : -1;
   }
   for (const xmlNode* c = root->children; c; c = c->next) {
@@ -176,11 +176,11 @@ int ParseLHProfiles(const std::string& document, std::vector<TLHProfile>* out) {
   for (const xmlNode* c = root->children; c && out->size() < kMaxLHProfiles; c = c->next) {
     if (!IsXmlElement(c, "MEDIA-CLIP")) continue;
     TLHProfile p;
-    p.uid = Attr(c, "UID");
+    p.uid = DocumentAttr(c, "UID");
     if (p.uid.size() > 63) p.uid.resize(63);
     p.isProfile = GetXmlAttrBool(c, "PROFILE", nullptr);
     if (const xmlNode* info = Child(c, "INFO")) {
-      p.name = Attr(info, "NAME");
+      p.name = DocumentAttr(info, "NAME");
       const int start = AttrInt(info, "StartTime", 0);
       const int finish = AttrInt(info, "FinishTime", 0);
       p.startSeconds = start < 1 ? 0 : LHClockToSeconds(start);
@@ -188,11 +188,11 @@ int ParseLHProfiles(const std::string& document, std::vector<TLHProfile>* out) {
       const int day = AttrInt(info, "DayOfWeek", 0);
       p.dayOfWeek = day >= 1 ? (day + 5) % 7 + 1 : 0;
       p.maximumOverrideSeconds =
-          LHClockToSeconds(std::atoi(Attr(info, "MaximumOverrideDuration").c_str()));
+          LHClockToSeconds(std::atoi(DocumentAttr(info, "MaximumOverrideDuration").c_str()));
       if (p.maximumOverrideSeconds < 60) p.maximumOverrideSeconds = 3600;
-      p.createDate = ParsePackedTime(Attr(info, "CreateDate").c_str());
-      p.inDate = ParsePackedTime(Attr(info, "INDATE").c_str());
-      p.outDate = ParsePackedTime(Attr(info, "OUTDATE").c_str());
+      p.createDate = ParsePackedTime(DocumentAttr(info, "CreateDate").c_str());
+      p.inDate = ParsePackedTime(DocumentAttr(info, "INDATE").c_str());
+      p.outDate = ParsePackedTime(DocumentAttr(info, "OUTDATE").c_str());
     } else {
       p.maximumOverrideSeconds = 3600;
     }

@@ -62,7 +62,7 @@ void CountGenres(TLHMediaClip& clip) {
   }
 }
 
-ZoneState* Zone(int zone) { return zone == 0 || zone == -1 ? &g_zone : nullptr; }
+ZoneState* RequestZone(int zone) { return zone == 0 || zone == -1 ? &g_zone : nullptr; }
 
 const char* StatusText(int status) {
   switch (status) {
@@ -149,22 +149,22 @@ void SetSchedulerListSink(const TSchedulerListSink* sink) {
 }
 
 TLHClipFolders GetZoneClipFolders(int zone) {
-  const ZoneState* z = Zone(zone);
+  const ZoneState* z = RequestZone(zone);
   return z ? z->folders : TLHClipFolders();
 }
 
 int GetZoneWatershed(int zone) {
-  const ZoneState* z = Zone(zone);
+  const ZoneState* z = RequestZone(zone);
   return z ? z->watershed : -1;
 }
 
 int GetZoneProfileCount(int zone) {
-  const ZoneState* z = Zone(zone);
+  const ZoneState* z = RequestZone(zone);
   return z ? static_cast<int>(z->profiles.size()) : 0;
 }
 
 const TLHProfile* GetZoneProfile(int zone, int index) {
-  const ZoneState* z = Zone(zone);
+  const ZoneState* z = RequestZone(zone);
   if (!z || index < 0 || index >= static_cast<int>(z->profiles.size())) return nullptr;
   return &z->profiles[static_cast<std::size_t>(index)];
 }
@@ -184,12 +184,12 @@ std::string FetchSchedulerDocument(int zone, const std::string& path, int capaci
 }
 
 int ApplyLHPlaylistPaths(const std::string& document, int zone) {
-  ZoneState* z = Zone(zone);
+  ZoneState* z = RequestZone(zone);
   return z ? ReadClipFolders(document, z) : 0;
 }
 
 int ApplyLHProfiles(const std::string& document, int zone) {
-  ZoneState* z = Zone(zone);
+  ZoneState* z = RequestZone(zone);
   if (!z) return 0;
   if (z->profilesRead) {
     DebugLog("parseLHProfiles - ERROR - already parsed for channelZone = %d, ignoring request",
@@ -214,7 +214,7 @@ int ApplyLHMediaList(const std::string& document, int addToDatabase, int addToTe
                      int clearCurrentContent, int zone) {
   DebugLog("--- parseLHMediaList addToDatabase='%d' addToTempList='%d' clearCurrentContent='%d'",
            addToDatabase, addToTempList, clearCurrentContent);
-  ZoneState* z = Zone(zone);
+  ZoneState* z = RequestZone(zone);
   if (!z || !g_sink.hasZoneLists || !g_sink.hasZoneLists(zone)) {
     DebugLog("error - can not find - theDatabaseList / theAutoList / theTempList");
     return 0;
@@ -265,7 +265,7 @@ int ApplyLHMediaList(const std::string& document, int addToDatabase, int addToTe
 }
 
 void readOutProfiles(int zone) {
-  const ZoneState* z = Zone(zone);
+  const ZoneState* z = RequestZone(zone);
   if (!z) return;
   if (z->profilesRead) {
     DebugLog("readOutProfiles - ERROR - already read for channelZone = %d, ignoring request",
@@ -278,7 +278,7 @@ void readOutProfiles(int zone) {
 }
 
 void readOutMediaClipLibrary(int clearCurrentContent, int zone) {
-  ZoneState* z = Zone(zone);
+  ZoneState* z = RequestZone(zone);
   if (!z) return;
   DebugLog("readOutMediaClipLibrary - channelZone = %d, clearCurrentContent = %d", zone,
            clearCurrentContent);
@@ -288,7 +288,7 @@ void readOutMediaClipLibrary(int clearCurrentContent, int zone) {
 }
 
 void readOutTrackList(int addToTempList, int clearCurrentContent, int zone) {
-  if (!Zone(zone)) return;
+  if (!RequestZone(zone)) return;
   ApplyLHMediaList(FetchSchedulerDocument(zone, "/playlist.xml", kDocumentCapacity), 0,
                    addToTempList, clearCurrentContent, zone);
 }
@@ -306,7 +306,7 @@ void LHReadAllDocuments() {
 int getLHClipDetails(const std::string& uid, int zone, TLHMediaClip* out) {
   DebugLog("getLHClipDetails UID='%s'", uid.c_str());
   *out = TLHMediaClip();
-  const ZoneState* z = Zone(zone);
+  const ZoneState* z = RequestZone(zone);
   if (!z) return 0;
   if (IsInsideMediaRoots(uid) && IsPlayable(uid)) {
     // A file of ours needs no request; other names are the service's UIDs.
@@ -331,7 +331,7 @@ int insertLHClipInPlaylist(const std::string& uid, int index, int zone, const st
                            int fade) {
   DebugLog("insertLHClipInPlaylist UID='%s', index=%d, channelZone=%d, fade=%d", uid.c_str(),
            index, zone, fade);
-  if (!Zone(zone) || !g_sink.hasZoneLists || !g_sink.hasZoneLists(zone)) {
+  if (!RequestZone(zone) || !g_sink.hasZoneLists || !g_sink.hasZoneLists(zone)) {
     DebugLog("error - can not find - theAutoList / theTempList");
     return 0;
   }
@@ -406,7 +406,7 @@ void SendLHStartupMessages() {
 }
 
 int IsZoneWatershedPassed(int zone, int secondsOfDay) {
-  const ZoneState* z = Zone(zone);
+  const ZoneState* z = RequestZone(zone);
   if (!z || z->watershed < 0) return 1;
   return secondsOfDay >= kWatershedFrom && secondsOfDay < z->watershed ? 0 : 1;
 }
@@ -421,29 +421,29 @@ void LHStartup(int systemNumber, int coreId) {
 }
 
 void SetZoneProfileOverride(int zone, int seconds, int automatic) {
-  ZoneState* z = Zone(zone);
+  ZoneState* z = RequestZone(zone);
   if (!z) return;
   z->currentOverrideSeconds = seconds;
   if (!automatic) z->manualOverrideSeconds = seconds;
 }
 
 int GetZoneProfileOverride(int zone, int current) {
-  const ZoneState* z = Zone(zone);
+  const ZoneState* z = RequestZone(zone);
   if (!z) return -1;
   return current ? z->currentOverrideSeconds : z->manualOverrideSeconds;
 }
 
 void StampZoneTime(int zone) {
-  if (ZoneState* z = Zone(zone)) z->profileTimeStamp = static_cast<std::int64_t>(std::time(nullptr));
+  if (ZoneState* z = RequestZone(zone)) z->profileTimeStamp = static_cast<std::int64_t>(std::time(nullptr));
 }
 
 std::int64_t SecondsSinceZoneStamp(int zone) {
-  const ZoneState* z = Zone(zone);
+  const ZoneState* z = RequestZone(zone);
   return z ? static_cast<std::int64_t>(std::time(nullptr)) - z->profileTimeStamp : 0;
 }
 
 void ResetZoneProfiles(int zone) {
-  ZoneState* z = Zone(zone);
+  ZoneState* z = RequestZone(zone);
   if (!z) return;
   z->manualOverrideSeconds = z->currentOverrideSeconds = -1;
   z->profileTimeStamp = 0;
@@ -463,7 +463,7 @@ int CompareProfilesByFinish(int a, int b, int zone) {
 }
 
 void ApplyZoneProfile(int index, int zone, int automatic) {
-  ZoneState* z = Zone(zone);
+  ZoneState* z = RequestZone(zone);
   if (!z || !ChannelHasMainWindow()) return;
   std::string name;
   if (index == -1) {

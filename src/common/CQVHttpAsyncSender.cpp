@@ -8,7 +8,6 @@
 
 namespace {
 constexpr char kScheme[] = "http://";
-constexpr int kIdlePriority = 0;
 }  // namespace
 
 int SplitHttpUrl(const char* url, char* host, int* port, char* path) {

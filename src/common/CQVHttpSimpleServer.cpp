@@ -14,9 +14,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using ServerClock = std::chrono::steady_clock;
 
-constexpr int kIdlePriority = 0;
 // Clients are accepted as soon as they come, so the queue only has to take a
 // burst of them.
 constexpr int kBacklog = 64;
@@ -47,8 +46,8 @@ std::size_t HeaderEnd(const std::string& text) {
   return end;
 }
 
-int MsUntil(Clock::time_point when) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now()).count();
+int MsUntil(ServerClock::time_point when) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(when - ServerClock::now()).count();
   return left > 0 ? static_cast<int>(std::min<long long>(left, 1 << 30)) : 0;
 }
 
@@ -226,7 +225,7 @@ void CQVHttpSimpleServer::ServeLoop() {
       TConnection& c = connections[i];
       int open = 1;
       if (ready[i + 1] && (c.answered || FRequest == 0)) open = ReadFrom(c);
-      if (open && Clock::now() >= c.deadline) {
+      if (open && ServerClock::now() >= c.deadline) {
         // An unfinished request is served as far as it came (as one whose
         // client closed early is); a drained connection is simply closed.
         if (!c.answered && !c.request.empty() && FRequest == 0) {
@@ -276,7 +275,7 @@ void CQVHttpSimpleServer::AcceptClients(std::vector<TConnection>& connections) {
     }
     TConnection c;
     c.socket = client;
-    c.deadline = Clock::now() + std::chrono::milliseconds(kClientTimeoutMs);
+    c.deadline = ServerClock::now() + std::chrono::milliseconds(kClientTimeoutMs);
     connections.push_back(std::move(c));
   }
 }
@@ -358,7 +357,7 @@ void CQVHttpSimpleServer::StartDrain(TConnection& c) {
   c.request.shrink_to_fit();
   // One deadline for the whole drain: a client sending a byte now and then
   // keeps nothing but its own connection.
-  c.deadline = Clock::now() + std::chrono::milliseconds(kDrainMs);
+  c.deadline = ServerClock::now() + std::chrono::milliseconds(kDrainMs);
 }
 
 int CQVHttpSimpleServer::OpenListener() {

@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::size_t kMostLinesShown = 25;
 
-std::mutex g_lock;
+std::mutex g_noticesLock;
 std::vector<wxString> g_lines;
 std::atomic<bool> g_any{false};
 
@@ -21,7 +21,7 @@ std::atomic<bool> g_any{false};
 
 void NoteFileProblem(const wxString& text) {
   if (text.empty()) return;
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_noticesLock);
   g_lines.push_back(text);
   g_any.store(true);
 }
@@ -30,7 +30,7 @@ int HasFileProblems() { return g_any.load() ? 1 : 0; }
 
 std::vector<wxString> TakeFileProblems() {
   std::vector<wxString> lines;
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_noticesLock);
   lines.swap(g_lines);
   g_any.store(false);
   return lines;

@@ -12,6 +12,9 @@
 // A thread body: takes the user value; its result is ignored.
 typedef int (*QVThreadCallback)(void* user);
 
+// The idle priority code.
+constexpr int kIdlePriority = 0;
+
 // How long Join and Stop wait before they report a worker that does not end.
 constexpr int kThreadStopWaitMs = 30000;
 

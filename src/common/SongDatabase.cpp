@@ -31,7 +31,7 @@ namespace {
 using SongMap = std::unordered_map<wxString, TQVSongRecord, wxStringHash, wxStringEqual>;
 
 constexpr std::size_t kInitialBuckets = 100;
-constexpr char kRootName[] = "songdatabase";
+constexpr char kDatabaseRootName[] = "songdatabase";
 
 // The one database; only touched under SongDatabaseLock.
 std::unique_ptr<SongMap> g_songDatabase;
@@ -76,7 +76,7 @@ class DatabaseLock {
   DatabaseLock& operator=(const DatabaseLock&) = delete;
 };
 
-std::string Utf8(const wxString& text) {
+std::string DatabaseUtf8(const wxString& text) {
   const wxScopedCharBuffer buffer = text.utf8_str();
   return std::string(buffer.data(), buffer.length());
 }
@@ -317,14 +317,14 @@ namespace {
 // the fault is dropped with the file's other songs).
 std::unique_ptr<SongMap> ReadSongFile(const std::string& file) {
   auto songs = std::make_unique<SongMap>(kInitialBuckets);
-  if (!ReadXmlFileElements(file.c_str(), kRootName, ReadSong, songs.get())) return nullptr;
+  if (!ReadXmlFileElements(file.c_str(), kDatabaseRootName, ReadSong, songs.get())) return nullptr;
   return songs;
 }
 
 }  // namespace
 
 int LoadSongDatabase(const wxString& path) {
-  const std::string file = Utf8(path);
+  const std::string file = DatabaseUtf8(path);
   const std::string backup = file + ".bak";
   std::unique_ptr<SongMap> fresh;
   std::optional<UnchangedSource> source;
@@ -374,7 +374,7 @@ namespace {
 int WriteSongDatabase(const SongMap& database, const std::string& file, bool keepBackup) {
   QVAtomicFile out;
   if (!OpenXmlWriterA(out, file.c_str(), 1)) return 0;
-  out << "<" << kRootName << " version=\"100\">" << kLineEnd;
+  out << "<" << kDatabaseRootName << " version=\"100\">" << kLineEnd;
   std::string line;
   std::vector<char> escaped;
   for (const auto& [name, record] : database) {
@@ -382,7 +382,7 @@ int WriteSongDatabase(const SongMap& database, const std::string& file, bool kee
     AppendSong(line, escaped, name, record);
     out.write(line.data(), static_cast<std::streamsize>(line.size()));
   }
-  out << "</" << kRootName << ">" << kLineEnd;
+  out << "</" << kDatabaseRootName << ">" << kLineEnd;
   if (keepBackup) out.KeepPreviousAs((file + ".bak").c_str());
   return out.Commit();
 }
@@ -404,7 +404,7 @@ int SaveSongDatabase(const wxString& path) {
     DebugLog("error: no song database to save");
     return 0;
   }
-  const std::string file = Utf8(path);
+  const std::string file = DatabaseUtf8(path);
   // Only the file read whole at the start, still as it was then, is a good
   // database to keep: one damaged or replaced meanwhile never takes the
   // backup's place, nor does whatever a failed load left.

@@ -50,7 +50,7 @@ void BuildTable() {
 
 const int g_tableBuilt = (BuildTable(), 1);
 
-TControllerStateServices g_services;
+TControllerStateServices g_stateServices;
 
 struct TScrollState {
   int length = 0;  // characters
@@ -75,7 +75,7 @@ TControllerStateEntry* FindRow(const char* name, int deck) {
   return nullptr;
 }
 
-int ReadSetting(const char* name) { return g_services.readSettingInt ? g_services.readSettingInt(name) : 0; }
+int ReadSetting(const char* name) { return g_stateServices.readSettingInt ? g_stateServices.readSettingInt(name) : 0; }
 
 QVCustomControl* Control(const char* action, int deck) {
   return FindShortcutControl(GetActionIdByName(action), deck);
@@ -93,7 +93,7 @@ int SliderValue(const char* action, int deck, int* value) {
   return slider ? 1 : 0;
 }
 
-CSoundSource* Deck(int deck) { return deck >= 0 && deck < kDeckCount ? g_decks[deck] : nullptr; }
+CSoundSource* StateDeck(int deck) { return deck >= 0 && deck < kDeckCount ? g_decks[deck] : nullptr; }
 
 // The per-deck rows the refresh reads, in this order.
 constexpr const char* kDeckStateNames[] = {"play",    "cue",     "keyLock", "pitchIs0", "loopSize", "looping",
@@ -103,7 +103,7 @@ constexpr int kDeckStateCount = sizeof(kDeckStateNames) / sizeof(kDeckStateNames
 
 // Reads the rows above for one deck; false without a deck.
 bool ReadDeckState(int deck, int (&values)[kDeckStateCount]) {
-  CSoundSource* source = Deck(deck);
+  CSoundSource* source = StateDeck(deck);
   if (!source) return false;
   values[0] = source->IsPlaying() ? 1 : 0;
   values[1] = IsAtCuePoint(source->GetPlayPosition(), source->GetCuePoint(-1));
@@ -180,7 +180,7 @@ constexpr TControlName kControlNames[] = {
 
 // The slider a name's rest picks: -1 none (""), 0 "DryWet", 1 "Param1",
 // 2 "Param2"; -2 for any other rest.
-int Slider(const char* rest) {
+int SliderNumber(const char* rest) {
   return *rest == '\0' ? -1 : Is(rest, "DryWet") ? 0 : Is(rest, "Param1") ? 1 : Is(rest, "Param2") ? 2 : -2;
 }
 
@@ -213,7 +213,7 @@ bool ControlValue(const char* name, int deck, bool deckValid, TOut& out) {
   for (const TDeckEffect& effect : g_deckEffects) {
     const size_t n = std::strlen(effect.stateName);
     if (std::strncmp(name, effect.stateName, n) != 0) continue;
-    const int slider = Slider(name + n);
+    const int slider = SliderNumber(name + n);
     if (slider == -2) continue;
     if (!deckValid) return true;
     const char* sliders[] = {effect.dryWet, effect.param1, effect.param2};
@@ -228,7 +228,7 @@ bool ControlValue(const char* name, int deck, bool deckValid, TOut& out) {
 bool EffectUnitValue(const char* name, int deck, bool deckValid, TOut& out) {
   if (std::strncmp(name, "fx", 2) != 0 || (name[2] != '1' && name[2] != '2')) return false;
   const int unit = name[2] - '0';
-  const int slider = Slider(name + 3);
+  const int slider = SliderNumber(name + 3);
   if (slider == -2) return false;
   if (deckValid) out.Int(slider < 0 ? GetDeckFxSelection(unit, deck) : GetDeckFxSliderValue127(unit, slider, deck));
   return true;
@@ -250,7 +250,7 @@ bool SongText(const char* name, int deck, bool deckValid, int width, TOut& out) 
   const int slot = Is(name, "artist-title") ? 0 : Is(name, "artist") ? 1 : Is(name, "title") ? 2 : -1;
   if (slot < 0) return false;
   if (!deckValid) return true;
-  const CSoundSource* source = Deck(deck);
+  const CSoundSource* source = StateDeck(deck);
   const bool loaded = source && source->IsLoaded();
   const char* artist = loaded ? FindRow("artist", deck)->text : "";
   const char* title = loaded ? FindRow("title", deck)->text : "";
@@ -273,7 +273,7 @@ bool DeckNumber(const char* name, int deck, bool deckValid, TOut& out) {
     if (Is(kNames[i], name)) which = i;
   if (which < 0) return false;
   if (!deckValid) return true;
-  CSoundSource* source = Deck(deck);
+  CSoundSource* source = StateDeck(deck);
   const double bpm = source ? source->GetBPM() : 0.0;
   const int length = source ? source->GetLength() : 0;
   const int position = source ? source->GetPosition() : 0;
@@ -303,7 +303,7 @@ bool DeckNumber(const char* name, int deck, bool deckValid, TOut& out) {
 }  // namespace
 
 void SetControllerStateServices(const TControllerStateServices* services) {
-  g_services = services ? *services : TControllerStateServices{};
+  g_stateServices = services ? *services : TControllerStateServices{};
 }
 
 TControllerStateEntry* GetControllerStateTable() { return g_controllerStateTable; }
@@ -341,7 +341,7 @@ void SendControllerStateChanges() {
                        player && player->IsPlaying() ? 1.0 : 0.0, nullptr);
   }
   SetControllerState("random", -1, ReadSetting("Random") ? 1 : 0, 0.0, nullptr);
-  SetControllerState("lbMode", -1, g_services.browserFocus ? g_services.browserFocus() : 0, 0.0, nullptr);
+  SetControllerState("lbMode", -1, g_stateServices.browserFocus ? g_stateServices.browserFocus() : 0, 0.0, nullptr);
   for (int deck = 0; deck < 4; ++deck) {
     int values[kDeckStateCount];
     if (!ReadDeckState(deck, values)) continue;
@@ -349,7 +349,7 @@ void SendControllerStateChanges() {
   }
   for (TControllerStateEntry& row : g_controllerStateTable) {
     if (row.intValue == row.sentInt && row.value == row.sentValue && Is(row.text, row.sentText)) continue;
-    if (g_services.setDeckTransportLight) g_services.setDeckTransportLight(row.name, row.deck, row.intValue);
+    if (g_stateServices.setDeckTransportLight) g_stateServices.setDeckTransportLight(row.name, row.deck, row.intValue);
     BroadcastNotification(row.name, row.deck, row.intValue, row.value, row.text);
     if (row.pulse) {
       row.intValue = row.sentInt = 0;
@@ -374,8 +374,8 @@ void SendAllNotifications(int useCurrentState, CQVHardwareController* controller
     else
       Notify(row, 0, 0.0, "", controller);
     if (i % 10 != 1) continue;
-    if (g_services.sleepMs)
-      g_services.sleepMs(10);
+    if (g_stateServices.sleepMs)
+      g_stateServices.sleepMs(10);
     else
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -430,7 +430,7 @@ void GetControllerValue(const char* name, int deck, int* intOut, double* doubleO
   } else if (Is(name, "random")) {
     out.Int(ReadSetting("Random") ? 1 : 0);
   } else if (Is(name, "lbMode")) {
-    out.Int(g_services.browserFocus ? g_services.browserFocus() : 0);
+    out.Int(g_stateServices.browserFocus ? g_stateServices.browserFocus() : 0);
   } else if (Is(name, "pitchRange")) {
     out.Int(ReadSetting("PitchRange"));
   }

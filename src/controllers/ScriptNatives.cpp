@@ -9,7 +9,7 @@
 
 namespace {
 
-TScriptNativeServices g_services;
+TScriptNativeServices g_nativeServices;
 
 constexpr int kNameMaxBytes = 127;
 constexpr int kValueTextBytes = 1024;
@@ -20,8 +20,8 @@ void NativeCall(QVScriptCall& call) {
   const int argCount = call.Count() > 0 ? call.Count() - 1 : 0;
   int values[3] = {-1, -1, -1};
   for (int i = 0; i < 3 && i < argCount; ++i) values[i] = call.Int(i + 1, -1);
-  const int taken = g_services.callEngineFunction
-                        ? g_services.callEngineFunction(name.c_str(), argCount, values)
+  const int taken = g_nativeServices.callEngineFunction
+                        ? g_nativeServices.callEngineFunction(name.c_str(), argCount, values)
                         : -1;
   if (taken > 0) return;
   DebugLog("js function '%s' (%d params) unknown or bad params", name.c_str(),
@@ -43,13 +43,13 @@ bool GiveValue(QVScriptCall& call, int width, char (&text)[kValueTextBytes]) {
   const std::string name = call.Text(0);
   const int deck = call.Int(1, -1);
   text[0] = '\0';
-  if (deck > 3 || g_services.getValue == nullptr) {
+  if (deck > 3 || g_nativeServices.getValue == nullptr) {
     call.ReturnInt(0);
     return false;
   }
   int intValue = 0;
   double value = 0.0;
-  switch (g_services.getValue(name.c_str(), deck, width, &intValue, &value, text, kValueTextBytes)) {
+  switch (g_nativeServices.getValue(name.c_str(), deck, width, &intValue, &value, text, kValueTextBytes)) {
     case 1: call.ReturnInt(intValue); return false;
     case 2: call.ReturnNumber(value); return false;
     case 3: return true;
@@ -142,8 +142,8 @@ void NativeSendMidi(QVScriptCall& call) {
     DebugLog("js sendMidi -- a data byte is %s, nothing sent", fault);
     return;
   }
-  if (g_services.sendMidiShort)
-    g_services.sendMidiShort(uniqueId, (status | channel) & 0xFF, data1 & 0x7F, data2 & 0x7F);
+  if (g_nativeServices.sendMidiShort)
+    g_nativeServices.sendMidiShort(uniqueId, (status | channel) & 0xFF, data1 & 0x7F, data2 & 0x7F);
 }
 
 // sendMidiSysEx and sendHid: the array's length counts, not the size given.
@@ -161,17 +161,17 @@ void SendBytes(QVScriptCall& call, const char* usage,
 }
 
 void NativeSendMidiSysEx(QVScriptCall& call) {
-  SendBytes(call, "sendMidiSysEx(uniqueId,data,size);", g_services.sendMidiSysEx);
+  SendBytes(call, "sendMidiSysEx(uniqueId,data,size);", g_nativeServices.sendMidiSysEx);
 }
 
-void NativeSendHid(QVScriptCall& call) { SendBytes(call, "sendHid(uniqueId,data,size);", g_services.sendHid); }
+void NativeSendHid(QVScriptCall& call) { SendBytes(call, "sendHid(uniqueId,data,size);", g_nativeServices.sendHid); }
 
 void NativeCallSendAllNotifications(QVScriptCall& call) {
   if (!CountIs(call, 2, "callSendAllNotifications(uniqueId,useCurrentState);")) return;
   const int uniqueId = call.Int(0, -1);
   const int useCurrentState = call.Int(1, 1);
-  if (ValidSlot(uniqueId) && g_services.sendAllNotifications)
-    g_services.sendAllNotifications(uniqueId, useCurrentState);
+  if (ValidSlot(uniqueId) && g_nativeServices.sendAllNotifications)
+    g_nativeServices.sendAllNotifications(uniqueId, useCurrentState);
 }
 
 void NativeDefineHidPage(QVScriptCall& call) {
@@ -179,8 +179,8 @@ void NativeDefineHidPage(QVScriptCall& call) {
   const int uniqueId = call.Int(0, -1);
   const std::string page = call.Text(1);
   const int isInput = call.Int(2, 1);
-  if (ValidSlot(uniqueId) && g_services.defineHidPage)
-    g_services.defineHidPage(uniqueId, page.c_str(), isInput);
+  if (ValidSlot(uniqueId) && g_nativeServices.defineHidPage)
+    g_nativeServices.defineHidPage(uniqueId, page.c_str(), isInput);
 }
 
 void NativeDefineHidPageDetect(QVScriptCall& call) {
@@ -191,8 +191,8 @@ void NativeDefineHidPageDetect(QVScriptCall& call) {
   const int offset = call.Int(3, -1);
   const int size = call.Int(4, -1);
   const int value = call.Int(5, -1);
-  if (ValidSlot(uniqueId) && g_services.defineHidPageDetect)
-    g_services.defineHidPageDetect(uniqueId, page.c_str(), type.c_str(), offset, size, value);
+  if (ValidSlot(uniqueId) && g_nativeServices.defineHidPageDetect)
+    g_nativeServices.defineHidPageDetect(uniqueId, page.c_str(), type.c_str(), offset, size, value);
 }
 
 void NativeDefineHidPageAction(QVScriptCall& call) {
@@ -213,8 +213,8 @@ void NativeDefineHidPageAction(QVScriptCall& call) {
   const int max = call.Int(8, -1);
   const bool special = call.Count() > 9;
   const std::string specialType = special ? call.Text(9) : std::string();
-  if (deck > 3 || !ValidSlot(uniqueId) || !g_services.defineHidPageAction) return;
-  g_services.defineHidPageAction(uniqueId, page.c_str(), action.c_str(), deck, type.c_str(), offset,
+  if (deck > 3 || !ValidSlot(uniqueId) || !g_nativeServices.defineHidPageAction) return;
+  g_nativeServices.defineHidPageAction(uniqueId, page.c_str(), action.c_str(), deck, type.c_str(), offset,
                                  size, min, max, special ? specialType.c_str() : nullptr);
 }
 
@@ -226,8 +226,8 @@ void NativeCallHidPageAction(QVScriptCall& call) {
   // Text that is no number gives the default too, never a NaN.
   const double number = call.Number(3, 0.0);
   const float value = std::isnan(number) ? 0.0f : static_cast<float>(number);
-  if (deck > 3 || !ValidSlot(uniqueId) || !g_services.callHidPageAction) return;
-  g_services.callHidPageAction(uniqueId, action.c_str(), deck, value);
+  if (deck > 3 || !ValidSlot(uniqueId) || !g_nativeServices.callHidPageAction) return;
+  g_nativeServices.callHidPageAction(uniqueId, action.c_str(), deck, value);
 }
 
 void NativeGroupOrControlId(QVScriptCall& call, int (*find)(const char*)) {
@@ -281,7 +281,7 @@ bool DefineRows(QVScriptGlobal& global, const TNativeRow (&rows)[N]) {
 }  // namespace
 
 void SetScriptNativeServices(const TScriptNativeServices* services) {
-  g_services = services ? *services : TScriptNativeServices{};
+  g_nativeServices = services ? *services : TScriptNativeServices{};
 }
 
 bool DefineControllerNatives(QVScriptGlobal& global) { return DefineRows(global, kControllerNatives); }

@@ -30,8 +30,6 @@ const TFileNames& NamesOf(TShortcutFileKind kind) {
 std::string g_keyFileRead;
 std::string g_midiFileRead;
 
-constexpr int kLastActionId = kSkinActionCount - 2;
-
 // Reads the file and, when it is damaged, sets it aside. The path when the
 // file may be written later (read, missing, or moved out of the way), else "".
 std::string ReadOrSetAside(const char* path, TShortcutFileKind kind,
@@ -48,7 +46,7 @@ int CharacterOf(int ch) { return ch >= 0 && ch <= 0xFFFF ? ch : 32; }
 // Every control of the skin's actions, in action order, as the files list them.
 template <typename Visit>
 void ForEachActionControl(Visit visit) {
-  for (int id = 1; id <= kLastActionId; ++id) {
+  for (int id = 1; id <= kLastShortcutActionId; ++id) {
     const int global = IsActionGlobal(id);
     for (int deck = global ? -1 : 0; deck <= (global ? -1 : 3); ++deck)
       if (QVCustomControl* control = FindShortcutControl(id, deck)) visit(id, deck, control);

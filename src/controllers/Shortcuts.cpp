@@ -22,11 +22,10 @@ int g_keyLearnSlot = 0;
 
 // The control that takes the focus when learn mode starts or ends.
 constexpr int kFocusControlId = 420;
-constexpr int kLastActionId = kSkinActionCount - 2;  // 422
 
-constexpr int kNoteOn = 0x90;
-constexpr int kNoteOff = 0x80;
-constexpr int kControlChange = 0xB0;
+constexpr int kShortcutNoteOn = 0x90;
+constexpr int kShortcutNoteOff = 0x80;
+constexpr int kShortcutControlChange = 0xB0;
 
 void ResetMidiEntry(TQVMidiShortcut& entry) { entry = {-1, -1, 0, 0}; }
 
@@ -40,20 +39,20 @@ QVInputEvent MidiEvent(int status, int timestamp, int channel, int data1, int da
 }
 
 void DispatchMidi(int status, int channel, int data1, int data2, int timestamp) {
-  if (status == kControlChange) {
+  if (status == kShortcutControlChange) {
     const TQVMidiShortcut& entry = g_midiCCShortcuts[data1][channel];
     if (QVCustomControl* control = FindShortcutControl(entry.controlId, entry.deck))
       control->SendInput(MidiEvent(status, timestamp, channel, data1, data2, entry.deck));
     return;
   }
-  if (status != kNoteOn && status != kNoteOff) return;
+  if (status != kShortcutNoteOn && status != kShortcutNoteOff) return;
   const TQVMidiShortcut& entry = g_midiNoteShortcuts[data1][channel];
   QVCustomControl* control = FindShortcutControl(entry.controlId, entry.deck);
   if (!control) return;
   if (entry.toggleMode) {
     // Whatever the message, one whole click.
-    control->SendInput(MidiEvent(kNoteOn, timestamp, channel, data1, 127, entry.deck));
-    control->SendInput(MidiEvent(kNoteOff, timestamp, channel, data1, 0, entry.deck));
+    control->SendInput(MidiEvent(kShortcutNoteOn, timestamp, channel, data1, 127, entry.deck));
+    control->SendInput(MidiEvent(kShortcutNoteOff, timestamp, channel, data1, 0, entry.deck));
   } else {
     control->SendInput(MidiEvent(status, timestamp, channel, data1, data2, entry.deck));
   }
@@ -62,7 +61,7 @@ void DispatchMidi(int status, int channel, int data1, int data2, int timestamp) 
 void LearnMidi(int status, int channel, int data1, int data2) {
   // Only notes and control changes are learned; any other message leaves
   // the target's mapping as it is shown.
-  if (status != kControlChange && status != kNoteOn && status != kNoteOff) return;
+  if (status != kShortcutControlChange && status != kShortcutNoteOn && status != kShortcutNoteOff) return;
   int targetId = -1;
   int targetDeck = -1;
   GetLearnTarget(&targetId, &targetDeck);
@@ -70,7 +69,7 @@ void LearnMidi(int status, int channel, int data1, int data2) {
   if (!target || !target->GetMidiLearnable()) return;
 
   TQVMidiShortcut* assigned;
-  if (status == kControlChange) {
+  if (status == kShortcutControlChange) {
     assigned = &g_midiCCShortcuts[data1][channel];
     ClearShownMapping(*assigned);
     *assigned = {targetId, targetDeck, 0, 0};
@@ -78,7 +77,7 @@ void LearnMidi(int status, int channel, int data1, int data2) {
   } else {
     assigned = &g_midiNoteShortcuts[data1][channel];
     ClearShownMapping(*assigned);
-    if (status == kNoteOn && data2 > 0) {
+    if (status == kShortcutNoteOn && data2 > 0) {
       g_lastLearnNote = data1;
       g_lastLearnChannel = channel;
       assigned->pendingNoteOn = 1;
@@ -173,7 +172,7 @@ void SetSkinControlsLearnMode(int on) {
 }  // namespace
 
 QVCustomControl* FindShortcutControl(int controlId, int deck) {
-  if (controlId < 1 || controlId > kLastActionId || deck < -1 || deck > 3) return nullptr;
+  if (controlId < 1 || controlId > kLastShortcutActionId || deck < -1 || deck > 3) return nullptr;
   return g_controls[ControlSlot(controlId, deck)];
 }
 

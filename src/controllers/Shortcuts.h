@@ -8,6 +8,8 @@
 // ProcessMidiShortcut through the MIDI queue's drain). The tables are written
 // by learning and by the shortcut-file readers (ShortcutFiles.h), both on the
 // GUI thread.
+#include "skin/vocabulary/SkinActions.h"
+
 class wxKeyEvent;
 class QVCustomControl;
 class CQVHardwareController;
@@ -30,6 +32,8 @@ constexpr int kMidiShortcutNumbers = 256;
 constexpr int kMidiShortcutChannels = 16;
 constexpr int kKeyShortcutCodes = 8000;
 constexpr int kKeyShortcutModifiers = 32;
+// The highest action id a shortcut may name (422).
+constexpr int kLastShortcutActionId = kSkinActionCount - 2;
 
 // Indexed [note or controller number][channel]: notes (0x90, 0x80) and
 // control changes (0xB0).

@@ -144,3 +144,6 @@ wxWindow* CreateInfoWindow(wxWindow* parent, const wxString& title, const wxStri
   window->LoadImage(path);
   return window;
 }
+
+// Not for the sources compiled after this one.
+#undef HM_IMAGE_MOUSE_EVENTS

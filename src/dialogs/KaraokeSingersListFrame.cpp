@@ -14,7 +14,7 @@
 
 namespace {
 
-TKaraokeSingersServices g_services;
+TKaraokeSingersServices g_singersServices;
 QVKaraokeSingersListFrame* g_singersListFrame = nullptr;
 
 wxSizer* BuildKaraokeSingersListLayout(wxWindow* parent, bool fit, bool setSizer) {
@@ -45,7 +45,7 @@ void OnTrackDropped(wxWindow* frame, const TKaraokeSinger& track) {
 }  // namespace
 
 void SetKaraokeSingersServices(const TKaraokeSingersServices* services) {
-  g_services = services ? *services : TKaraokeSingersServices();
+  g_singersServices = services ? *services : TKaraokeSingersServices();
 }
 
 QVKaraokeSingersListFrame::QVKaraokeSingersListFrame(wxWindow* parent, wxWindowID id, const wxString& title,
@@ -62,9 +62,9 @@ QVKaraokeSingersListFrame::QVKaraokeSingersListFrame(wxWindow* parent, wxWindowI
   FListView->AppendColumn("#", wxLIST_FORMAT_RIGHT, 40);
   FListView->AppendColumn("Singer", wxLIST_FORMAT_LEFT, 115);
   FListView->AppendColumn("Song", wxLIST_FORMAT_LEFT, 260);
-  if (g_services.attachTrackDrop) {
-    g_services.attachTrackDrop(this, this, &OnTrackDropped);
-    g_services.attachTrackDrop(FListView, this, &OnTrackDropped);
+  if (g_singersServices.attachTrackDrop) {
+    g_singersServices.attachTrackDrop(this, this, &OnTrackDropped);
+    g_singersServices.attachTrackDrop(FListView, this, &OnTrackDropped);
   }
   Bind(wxEVT_BUTTON, &QVKaraokeSingersListFrame::OnButton, this);
   Bind(wxEVT_CLOSE_WINDOW, &QVKaraokeSingersListFrame::OnClose, this);
@@ -109,12 +109,12 @@ void QVKaraokeSingersListFrame::AddSinger(const TKaraokeSinger& track) {
 
 void QVKaraokeSingersListFrame::LoadNextSinger() {
   if (FQueue.GetCount() < 1) return;
-  const int busyA = g_services.isDeckBusy ? g_services.isDeckBusy(0) : 0;
-  const int busyB = g_services.isDeckBusy ? g_services.isDeckBusy(1) : 0;
+  const int busyA = g_singersServices.isDeckBusy ? g_singersServices.isDeckBusy(0) : 0;
+  const int busyB = g_singersServices.isDeckBusy ? g_singersServices.isDeckBusy(1) : 0;
   const int deck = ChooseKaraokeDeck(busyA, busyB);
   // The singer stays queued unless the deck took the song (a refused or
   // cancelled load must not lose the singer).
-  if (!g_services.loadIntoDeck || !g_services.loadIntoDeck(FQueue.At(0), deck)) return;
+  if (!g_singersServices.loadIntoDeck || !g_singersServices.loadIntoDeck(FQueue.At(0), deck)) return;
   FQueue.RemoveFirst();
   RefreshList(0);
 }

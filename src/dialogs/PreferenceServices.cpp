@@ -1,11 +1,11 @@
 #include "dialogs/PreferenceServices.h"
 
 namespace {
-TPreferenceServices g_services;
+TPreferenceServices g_preferenceServices;
 }
 
 void SetPreferenceServices(const TPreferenceServices* services) {
-  g_services = services ? *services : TPreferenceServices{};
+  g_preferenceServices = services ? *services : TPreferenceServices{};
 }
 
-const TPreferenceServices& GetPreferenceServices() { return g_services; }
+const TPreferenceServices& GetPreferenceServices() { return g_preferenceServices; }

@@ -24,7 +24,7 @@ const char* const TagKeyEntries[kTagKeyEntryCount] = {
 
 namespace {
 
-TTagEditorServices g_services;
+TTagEditorServices g_tagEditorServices;
 wxSizer* g_fileNameBox = nullptr;
 wxSizer* g_tagInfoBox = nullptr;
 
@@ -51,7 +51,7 @@ void SetFieldText(wxWindow* dialog, int id, const wxString& text) {
   if (auto* field = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(id))) field->ChangeValue(text);
 }
 
-void SetLabel(wxWindow* dialog, int id, const char* text) {
+void SetTagLabel(wxWindow* dialog, int id, const char* text) {
   if (wxWindow* control = dialog->FindWindow(id)) control->SetLabel(GetLanguageTextByName(text));
 }
 
@@ -73,7 +73,7 @@ void StoreKeyInSongDatabase(const TTagEditorRow& row) {
 }  // namespace
 
 void SetTagEditorServices(const TTagEditorServices* services) {
-  g_services = services ? *services : TTagEditorServices{};
+  g_tagEditorServices = services ? *services : TTagEditorServices{};
 }
 
 wxSizer* TagFileNameBoxSizer() { return g_fileNameBox; }
@@ -159,7 +159,7 @@ void RunTagEditorDialog(int, int, int) {
   wxWindow* mainWindow = GetMainWindow();
   TTagEditorRow row;
   int index = -1;
-  if (!mainWindow || !g_services.readCursorRow || !g_services.readCursorRow(&index, &row)) return;
+  if (!mainWindow || !g_tagEditorServices.readCursorRow || !g_tagEditorServices.readCursorRow(&index, &row)) return;
 
   CCatchEventsDialog dialog(mainWindow, wxID_ANY, GetLanguageTextByName("txt_taginfo"), wxDefaultPosition,
                             wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
@@ -174,7 +174,7 @@ void RunTagEditorDialog(int, int, int) {
                  {kTagTrackLabelId, "txt_tag_track"},   {kTagYearLabelId, "txt_tag_year"},
                  {kTagGenreLabelId, "txt_tag_genre"},   {kTagCommentLabelId, "txt_tag_comment"},
                  {wxID_OK, "txt_update"},               {wxID_CANCEL, "txt_cancel"}};
-  for (const auto& label : kLabels) SetLabel(&dialog, label.id, label.text);
+  for (const auto& label : kLabels) SetTagLabel(&dialog, label.id, label.text);
   FitControlsToTexts(&dialog);
   dialog.CentreOnParent(wxBOTH);
 
@@ -214,12 +214,12 @@ void RunTagEditorDialog(int, int, int) {
   if (wxFileName(row.path).GetExt().IsSameAs("mp3", false)) {
     // Only what the user changed: a text the row never read (a row built
     // from the file name) must not replace the file's own.
-    if (!g_services.saveMp3Tags || !g_services.saveMp3Tags(row, changed)) {
+    if (!g_tagEditorServices.saveMp3Tags || !g_tagEditorServices.saveMp3Tags(row, changed)) {
       ShowSavingError(row.path);
       return;
     }
   } else {
     ShowSavingError(row.path);
   }
-  if (g_services.writeRow) g_services.writeRow(index, row);
+  if (g_tagEditorServices.writeRow) g_tagEditorServices.writeRow(index, row);
 }

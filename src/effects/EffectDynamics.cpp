@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr double kFramesPerMs = 44.1;
+constexpr double kDynamicsFramesPerMs = 44.1;
 // NaN: the preset leaves the value as it is.
 struct DynamicsPreset {
   float attackMs, releaseMs, makeUpDb, thresholdDb, ratio, targetLevelDb, stored7;
@@ -141,7 +141,7 @@ void CEffectDynamics::ProcessAudio(float* frames, int count, float /*tempo*/) {
     if (FTarget != FPreviousTarget) {
       FPreviousTarget = FTarget;
       const double ms = FTarget > FGain ? s.releaseMs : s.attackMs;
-      double steps = ms * kFramesPerMs;
+      double steps = ms * kDynamicsFramesPerMs;
       // A look-ahead attack ends by the time the peak that called it is
       // reached, the window's last frame.
       if (s.lookAhead && FTarget < FGain) steps = std::min(steps, static_cast<double>(kLookAheadFrames + 1));

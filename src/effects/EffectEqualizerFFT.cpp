@@ -16,7 +16,7 @@ std::atomic<int> s_liveCount{0};
 // at most a block's worth of frames in the input ring, at most the silence
 // in the output ring.
 constexpr int kRingFrames = 2 * (kEffectMaxFrames + CEffectEqualizerFFT::kBlockFrames);
-constexpr int kRingBytes = kRingFrames * 2 * static_cast<int>(sizeof(float));
+constexpr int kEqRingBytes = kRingFrames * 2 * static_cast<int>(sizeof(float));
 
 // First bins of the mid band (340 Hz) and of the high band (6,995 Hz) at
 // 86.1328125 Hz per bin, rounded to the nearest bin.
@@ -32,8 +32,8 @@ CEffectEqualizerFFT::CEffectEqualizerFFT(wxWindow* parentWindow, CEffectTempoSou
   std::fill(std::begin(FWindow), std::end(FWindow), 1.0f);
   ApplyWindowFunction(kWindowHann, kBlockFrames, FWindow);
   std::fill(std::begin(FZeros), std::end(FZeros), 0.0f);
-  FInput.Create(kRingBytes, 0);
-  FOutput.Create(kRingBytes, 0);
+  FInput.Create(kEqRingBytes, 0);
+  FOutput.Create(kEqRingBytes, 0);
   ClearState();
   UpdateGains();
 }

@@ -20,7 +20,7 @@ const FlangerMode kFlangerModes[CEffectFlangers::kModes] = {
 };
 
 constexpr int kMaxDelayMs = 250;
-constexpr int kRate = 44100;
+constexpr int kFlangerRate = 44100;
 
 bool ValidMode(int mode) { return mode >= 0 && mode < CEffectFlangers::kModes; }
 
@@ -85,8 +85,8 @@ void CEffectFlangers::SetupMode(int mode) {
   FStep = FRate * 0.001;
   UpdateFeedback(mode, m.feedbackPercent);
   FDelayMs = std::min(m.delayMs, kMaxDelayMs);
-  FHighest = kLineFrames - kRate * FDelayMs / 1000 - 2;
-  FLowest = std::max(0, static_cast<int>(std::lround(FHighest - kRate * FDepthMs / 1000.0 - 0.5)));
+  FHighest = kLineFrames - kFlangerRate * FDelayMs / 1000 - 2;
+  FLowest = std::max(0, static_cast<int>(std::lround(FHighest - kFlangerRate * FDepthMs / 1000.0 - 0.5)));
   ClearState();
   UpdateStep(mode);
 }

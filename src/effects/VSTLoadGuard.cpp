@@ -36,7 +36,7 @@ int g_nextMark = 1;
 
 int ValidStage(int stage) { return stage == kVSTGuardFirstProcessing ? stage : kVSTGuardLoading; }
 
-std::string AttrText(const xmlNode* node, const char* name) {
+std::string GuardAttrText(const xmlNode* node, const char* name) {
   XmlText value(GetXmlAttr(node, name));
   return value ? XmlChars(value) : "";
 }
@@ -82,7 +82,7 @@ void CVSTLoadGuard::Open(const std::string& path) {
       for (; node; node = node->next) {
         const bool mark = IsXmlElement(node, "mark");
         if (!mark && !IsXmlElement(node, "leftout")) continue;
-        const std::string plugin = AttrText(node, "filename");
+        const std::string plugin = GuardAttrText(node, "filename");
         if (plugin.empty()) continue;
         const int stage = ValidStage(GetXmlAttrInt(node, "stage", nullptr));
         // A mark: the run that wrote it died there.

@@ -34,7 +34,6 @@ constexpr bool kSanitized = false;
 // Address space the helper may use: a plug-in that allocates without end
 // fails its allocations instead of taking the machine's memory.
 constexpr rlim_t kProbeAddressSpace = rlim_t{4} << 30;
-constexpr int kReportFd = 3;
 constexpr double kToneHz = 440.0;
 static_assert([] {
   for (int frames : kVSTProbeCallSizes)
@@ -197,17 +196,17 @@ int RunVSTProbe(const std::string& path, int fd) {
 }
 
 int VSTProbeMain(int argc, char** argv) {
-  if (argc != 2 || fcntl(kReportFd, F_GETFD) < 0) {
+  if (argc != 2 || fcntl(kVSTProbeReportFd, F_GETFD) < 0) {
     std::fprintf(stderr, "usage: %s <plug-in path>, with the report on descriptor %d\n",
-                 argc > 0 ? argv[0] : "probe", kReportFd);
+                 argc > 0 ? argv[0] : "probe", kVSTProbeReportFd);
     return 2;
   }
   // Descriptors the starting program left open are none of the plug-in's.
-  closefrom(kReportFd + 1);
+  closefrom(kVSTProbeReportFd + 1);
   signal(SIGPIPE, SIG_IGN);
   if (!kSanitized) {
     const rlimit limit{kProbeAddressSpace, kProbeAddressSpace};
     setrlimit(RLIMIT_AS, &limit);
   }
-  return RunVSTProbe(argv[1], kReportFd);
+  return RunVSTProbe(argv[1], kVSTProbeReportFd);
 }

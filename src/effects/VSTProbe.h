@@ -43,6 +43,9 @@ const char* VSTProbeResultText(int result);
 // in pieces of up to kEffectMaxFrames of any size.
 constexpr int kVSTProbeCallSizes[] = {4410, 441, 512, 1, 333, 4096, 4410, 128};
 
+// The descriptor the scan hands the helper program its report pipe on.
+constexpr int kVSTProbeReportFd = 3;
+
 // Runs the probe of the plug-in at path and reports on fd. The plug-in's
 // channel layout is reported before it runs; one the host does not run
 // (other than 1 or 2 inputs and 2 outputs) is not run, nor is an instrument.

@@ -44,15 +44,14 @@ std::string& ProbeProgram() {
 }
 const std::vector<std::string>* g_systemFolders = nullptr;
 
-constexpr char kSuffix[] = ".so";
-constexpr size_t kSuffixLength = sizeof kSuffix - 1;
+constexpr char kPluginSuffix[] = ".so";
+constexpr size_t kPluginSuffixLength = sizeof kPluginSuffix - 1;
 // How often a waiting probe looks at its cancel flag.
 constexpr int kCancelPollMs = 50;
-constexpr int kReportFd = 3;
 
 bool EndsWithSuffix(const std::string& path) {
-  return path.size() >= kSuffixLength &&
-         strcasecmp(path.c_str() + path.size() - kSuffixLength, kSuffix) == 0;
+  return path.size() >= kPluginSuffixLength &&
+         strcasecmp(path.c_str() + path.size() - kPluginSuffixLength, kPluginSuffix) == 0;
 }
 
 bool FileStamp(const std::string& path, std::int64_t* size, std::int64_t* time) {
@@ -107,7 +106,7 @@ std::string Where(const ProbeReport& report) {
 pid_t StartProbe(const std::string& path, int reportWrite) {
   posix_spawn_file_actions_t actions;
   if (posix_spawn_file_actions_init(&actions) != 0) return -1;
-  posix_spawn_file_actions_adddup2(&actions, reportWrite, kReportFd);
+  posix_spawn_file_actions_adddup2(&actions, reportWrite, kVSTProbeReportFd);
   // Every signal as a fresh program has it, whatever the starting thread
   // blocks or ignores: a plug-in's crash must end the probe.
   posix_spawnattr_t attributes;
@@ -144,8 +143,8 @@ ProbeEnd ProbeInChild(const std::string& path, int timeLimitMs, const std::atomi
   if (pipe2(fds, O_CLOEXEC) != 0) return ProbeEnd::kFailed;
   // The write end must not already be the descriptor it becomes in the child
   // (a duplicate onto itself would keep its close-on-exec flag).
-  if (fds[1] == kReportFd) {
-    const int moved = fcntl(fds[1], F_DUPFD_CLOEXEC, kReportFd + 1);
+  if (fds[1] == kVSTProbeReportFd) {
+    const int moved = fcntl(fds[1], F_DUPFD_CLOEXEC, kVSTProbeReportFd + 1);
     close(fds[1]);
     fds[1] = moved;
   }

@@ -24,7 +24,6 @@ struct TQVScanVisit {
 
 namespace {
 
-constexpr int kIdlePriority = 0;
 
 template <class T>
 int WritePointer(QVRingBuffer& ring, T* pointer) {

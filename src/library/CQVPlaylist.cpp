@@ -66,7 +66,7 @@ const wxBrush& BrushOf(const wxColour& colour) {
   return colour.IsOk() ? *wxTheBrushList->FindOrCreateBrush(colour) : *wxTRANSPARENT_BRUSH;
 }
 
-void ReadColour(QVAttributeBag* bag, const char* name, wxColour& out) {
+void ReadPlaylistColour(QVAttributeBag* bag, const char* name, wxColour& out) {
   char text[100];
   bag->GetString(name, text, sizeof(text), "");
   out = ParseSkinColour(text);
@@ -205,18 +205,18 @@ void CQVPlaylist::LoadFromXml(QVAttributeBag* bag) {
   FHideHeader = bag->GetBool("hideheader", 0);
   FHideHScroll = bag->GetBool("hidehorizontalscroll", 0);
   FNeverHideScroll = bag->GetBool("donteverhidescroll", 0);
-  ReadColour(bag, "headerbordercolor", FHeaderBorderColour);
-  ReadColour(bag, "headerfillcolor", FHeaderFillColour);
-  ReadColour(bag, "headerfontcolor", FHeaderFontColour);
-  ReadColour(bag, "gridcolor", FGridColour);
-  ReadColour(bag, "fontcolor", FFontColour);
-  ReadColour(bag, "fontcolorloaded", FFontColourLoaded);
-  ReadColour(bag, "maincursorfontcolor", FMainCursorFontColour);
+  ReadPlaylistColour(bag, "headerbordercolor", FHeaderBorderColour);
+  ReadPlaylistColour(bag, "headerfillcolor", FHeaderFillColour);
+  ReadPlaylistColour(bag, "headerfontcolor", FHeaderFontColour);
+  ReadPlaylistColour(bag, "gridcolor", FGridColour);
+  ReadPlaylistColour(bag, "fontcolor", FFontColour);
+  ReadPlaylistColour(bag, "fontcolorloaded", FFontColourLoaded);
+  ReadPlaylistColour(bag, "maincursorfontcolor", FMainCursorFontColour);
   if (!FMainCursorFontColour.IsOk()) FMainCursorFontColour = FFontColour;
-  ReadColour(bag, "nextcursorfontcolor", FNextCursorFontColour);
-  ReadColour(bag, "cursorcolor", FCursorColour);
-  ReadColour(bag, "slidercolor", FSliderColour);
-  ReadColour(bag, "borderactivecolor", FBorderActiveColour);
+  ReadPlaylistColour(bag, "nextcursorfontcolor", FNextCursorFontColour);
+  ReadPlaylistColour(bag, "cursorcolor", FCursorColour);
+  ReadPlaylistColour(bag, "slidercolor", FSliderColour);
+  ReadPlaylistColour(bag, "borderactivecolor", FBorderActiveColour);
   if (!FBorderActiveColour.IsOk()) FBorderActiveColour = *wxBLACK;
   static const wxColour kHighlights[4] = {wxColour(0xff, 0xcd, 0x00), wxColour(0xff, 0x08, 0x48),
                                           wxColour(0x00, 0xbb, 0xff), wxColour(0x7d, 0xe9, 0x00)};

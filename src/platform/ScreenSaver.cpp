@@ -9,7 +9,7 @@ namespace platform {
 namespace {
 
 // The few libX11 entry points used here; the display stays opaque.
-struct XLib {
+struct ScreenSaverXLib {
   void* (*OpenDisplay)(const char*) = nullptr;
   int (*Flush)(void*) = nullptr;
   int (*GetScreenSaver)(void*, int*, int*, int*, int*) = nullptr;
@@ -17,8 +17,8 @@ struct XLib {
   bool loaded = false;
 };
 
-const XLib& LoadXLib() {
-  static XLib lib;
+const ScreenSaverXLib& LoadScreenSaverXLib() {
+  static ScreenSaverXLib lib;
   static std::once_flag once;
   std::call_once(once, [] {
     void* handle = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
@@ -44,14 +44,14 @@ int g_savedTimeout = -1;  // -1 asks the server for its default
 
 // The display named by DISPLAY, opened once and kept: a server resets its
 // settings when its last client leaves. Null without libX11 or a display.
-void* Display(const XLib& x) {
+void* KeptDisplay(const ScreenSaverXLib& x) {
   if (!g_display && x.loaded) g_display = x.OpenDisplay(nullptr);
   return g_display;
 }
 
 // Reads the current settings; under g_mutex.
-void* ReadSettings(const XLib& x, Settings* s) {
-  void* display = Display(x);
+void* ReadSettings(const ScreenSaverXLib& x, Settings* s) {
+  void* display = KeptDisplay(x);
   if (display) x.GetScreenSaver(display, &s->timeout, &s->interval, &s->preferBlanking, &s->allowExposures);
   return display;
 }
@@ -59,7 +59,7 @@ void* ReadSettings(const XLib& x, Settings* s) {
 }  // namespace
 
 bool QueryScreenSaverActive(bool* active) {
-  const XLib& x = LoadXLib();
+  const ScreenSaverXLib& x = LoadScreenSaverXLib();
   std::lock_guard<std::mutex> guard(g_mutex);
   Settings s{};
   if (!ReadSettings(x, &s)) return false;
@@ -68,7 +68,7 @@ bool QueryScreenSaverActive(bool* active) {
 }
 
 bool SetScreenSaverActive(bool active) {
-  const XLib& x = LoadXLib();
+  const ScreenSaverXLib& x = LoadScreenSaverXLib();
   std::lock_guard<std::mutex> guard(g_mutex);
   Settings s{};
   void* display = ReadSettings(x, &s);

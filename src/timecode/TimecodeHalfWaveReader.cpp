@@ -4,7 +4,7 @@
 
 namespace {
 
-int SignOf(int x) { return (x > 0) - (x < 0); }
+int HalfWaveSign(int x) { return (x > 0) - (x < 0); }
 
 // Samples per two cycles at speed 1.0.
 constexpr double kNominalPairSamples = 40.0;
@@ -41,7 +41,7 @@ void TimecodeHalfWaveReader::PushCycle(int skew, int length) {
 void TimecodeHalfWaveReader::EndHalfWave(bool trackSpeed) {
   THalfWaveRecord r;
   r.length = FLength;
-  r.sign = SignOf(FPrevious);
+  r.sign = HalfWaveSign(FPrevious);
   if (r.sign > 0) {
     r.skew = (2 * FMaxAt > FLength || FLength == 1) ? 1 : -1;
     r.peak = FMax;
@@ -74,7 +74,7 @@ void TimecodeHalfWaveReader::Read(const int16_t* samples, int n) {
   for (int i = 0; i < n; ++i) {
     const int x = samples[i];
     // Two zeros in a row count as opposite signs too.
-    if (x == 0 || SignOf(x) == -SignOf(FPrevious)) EndHalfWave(kTrackSpeed);
+    if (x == 0 || HalfWaveSign(x) == -HalfWaveSign(FPrevious)) EndHalfWave(kTrackSpeed);
     ++FLength;
     FPrevious = x;
     if (x < FMin) {

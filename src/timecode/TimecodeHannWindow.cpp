@@ -18,15 +18,15 @@ struct HannTables {
   }
 };
 
-const HannTables& Tables() {
+const HannTables& HannTablesOnce() {
   static const HannTables tables;
   return tables;
 }
 
 // Forces the build at load time, before any audio thread exists.
-[[maybe_unused]] const HannTables& kBuiltAtLoad = Tables();
+[[maybe_unused]] const HannTables& kBuiltAtLoad = HannTablesOnce();
 
 }  // namespace
 
 TimecodeHannWindow::TimecodeHannWindow(int length)
-    : FLength(length == 128 ? 128 : 256), FValues(FLength == 128 ? Tables().w128 : Tables().w256) {}
+    : FLength(length == 128 ? 128 : 256), FValues(FLength == 128 ? HannTablesOnce().w128 : HannTablesOnce().w256) {}

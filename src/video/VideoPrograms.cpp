@@ -141,3 +141,11 @@ const char* GetVideoTransitionSource(int index, int deck) {
   if (index < 0 || index >= kVideoTransitionCount || deck < 0 || deck > 1) return nullptr;
   return kTransitionSources[index][deck];
 }
+
+// Not for the sources compiled after this one.
+#undef HM_HEAD
+#undef HM_GREY
+#undef HM_ALPHA
+#undef HM_SHIFTED
+#undef HM_WAVE
+#undef HM_CIRCLE

@@ -144,3 +144,11 @@ void RegisterVideoProgramTwins() {
   }();
   (void)registered;
 }
+
+// Not for the sources compiled after this one.
+#undef HM_HLSL_HEAD
+#undef HM_HLSL_GREY
+#undef HM_HLSL_ALPHA
+#undef HM_HLSL_SHIFT_ENTRY
+#undef HM_HLSL_WAVE_ENTRY
+#undef HM_HLSL_CIRCLE_ENTRY

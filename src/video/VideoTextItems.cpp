@@ -13,7 +13,7 @@ namespace {
 std::atomic<int> g_videoTextVisible{1};
 
 // Guarded by g_handOverLock.
-std::mutex g_handOverLock;
+std::mutex g_textHandOverLock;
 std::unique_ptr<OverlayItemArray> g_pending;
 int g_pendingChanged = 0;
 std::vector<std::unique_ptr<OverlayItemArray>> g_givenBack;
@@ -105,7 +105,7 @@ int SetVideoTextItems(std::unique_ptr<OverlayItemArray> items, int changed) {
   std::vector<std::unique_ptr<OverlayItemArray>> toFree;
   std::unique_ptr<OverlayItemArray> replaced;
   {
-    std::lock_guard<std::mutex> lock(g_handOverLock);
+    std::lock_guard<std::mutex> lock(g_textHandOverLock);
     toFree.swap(g_givenBack);
     replaced = std::move(g_pending);
     g_pending = std::move(items);
@@ -122,7 +122,7 @@ int SetVideoTextItems(std::unique_ptr<OverlayItemArray> items, int changed) {
 OverlayItemArray* SwapVideoTextItems() {
   std::unique_ptr<OverlayItemArray> adopted;
   {
-    std::lock_guard<std::mutex> lock(g_handOverLock);
+    std::lock_guard<std::mutex> lock(g_textHandOverLock);
     if (!g_pendingChanged) return g_current.get();
     g_pendingChanged = 0;
     adopted = std::move(g_pending);
@@ -132,7 +132,7 @@ OverlayItemArray* SwapVideoTextItems() {
   g_current = std::move(adopted);
   g_adoptedCount.store(g_current ? static_cast<int>(g_current->size()) : 0);
   if (old) {
-    std::lock_guard<std::mutex> lock(g_handOverLock);
+    std::lock_guard<std::mutex> lock(g_textHandOverLock);
     g_givenBack.push_back(std::move(old));
   }
   return g_current.get();
@@ -185,7 +185,7 @@ void ReleaseTextItemTextures() { ReleaseTextures(g_current.get()); }
 void FreeVideoTextItems() {
   std::vector<std::unique_ptr<OverlayItemArray>> all;
   {
-    std::lock_guard<std::mutex> lock(g_handOverLock);
+    std::lock_guard<std::mutex> lock(g_textHandOverLock);
     all.swap(g_givenBack);
     if (g_pending) all.push_back(std::move(g_pending));
     g_pendingChanged = 0;

@@ -58,6 +58,7 @@ wxString GetSettingsFolder() { return g_settingsFolder; }
 wxString GetPlaylistsFolder() { return g_playlistsFolder; }
 wxString GetControllersFolder() { return g_controllersFolder; }
 wxString GetHomeFolder() { return g_homeFolder; }
+std::string SettingsPath(const char* name) { return (GetSettingsFolder() + name).utf8_string(); }
 
 std::string GetExecutablePathA() {
   static const std::string path = platform::GetExecutablePath();

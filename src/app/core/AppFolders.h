@@ -31,6 +31,8 @@ wxString GetSettingsFolder();
 wxString GetPlaylistsFolder();
 wxString GetControllersFolder();
 wxString GetHomeFolder();
+// The UTF-8 path of the file name in the settings folder.
+std::string SettingsPath(const char* name);
 
 // The executable's full path, asked once and cached.
 std::string GetExecutablePathA();

@@ -71,16 +71,16 @@ wxString DeckArtist(CSoundSource* deck) {
 }
 
 template <class T>
-T* Control(const char* action, int deck) {
+T* MainWindowControl(const char* action, int deck) {
   return g_mainWindow ? FindSkinControlAs<T>(action, deck) : nullptr;
 }
 
 void SwitchButtonOff(const char* action, int deck) {
-  if (auto* button = Control<CQVButton>(action, deck)) button->SetState(0, 0);
+  if (auto* button = MainWindowControl<CQVButton>(action, deck)) button->SetState(0, 0);
 }
 
 void SetDisplayText(int deck, const wxString& text) {
-  if (auto* display = Control<CQVSoundDisplay>("sd_deck", deck)) display->SetText(text);
+  if (auto* display = MainWindowControl<CQVSoundDisplay>("sd_deck", deck)) display->SetText(text);
 }
 
 void NotifyText(const char* name, int deck, const wxString& text) {
@@ -143,7 +143,7 @@ void OnSongOpened(int deck) {
   SetDeckControlText("deck_songname", deck, JoinArtistTitle(artist, title));
   SetDeckControlText("deck_artistname", deck, artist);
   SetDeckControlText("deck_titlename", deck, title);
-  if (auto* position = Control<CQVSlider>("deck_pos", deck)) position->SetMax(source->GetLength() / 100);
+  if (auto* position = MainWindowControl<CQVSlider>("deck_pos", deck)) position->SetMax(source->GetLength() / 100);
   SetDeckActiveCue(0, source->GetCueSlot(), deck);
   // A key already in the song's record shows now; the analysis may come later.
   UpdateDeckKeyLabel(deck);
@@ -200,7 +200,7 @@ void HandleDeckEvents(int deck, int events) {
   if (events & kDeckLoadRequested) {
     SetDisplayText(deck, GetLanguageTextByName("txt_loading2"));
     UpdateDeckKeyLabel(deck);
-    if (auto* position = Control<CQVSlider>("deck_pos", deck)) position->SetWaveform(nullptr, 0);
+    if (auto* position = MainWindowControl<CQVSlider>("deck_pos", deck)) position->SetWaveform(nullptr, 0);
     g_endCuePressed[deck] = 0;
   }
   // Both an open and a failure since the last tick: the labels end on what
@@ -242,7 +242,7 @@ void ShowDeckTempo(int deck, int position) {
   if (source->GetExternalControl()) {
     factor = std::fabs(source->GetRate());
     if (factor < 0.05) factor = 1.0;
-  } else if (auto* pitch = Control<CQVSlider>("deck_pitch", deck)) {
+  } else if (auto* pitch = MainWindowControl<CQVSlider>("deck_pitch", deck)) {
     factor = 1.0 - pitch->GetValue() / 10000.0;
   }
   char text[64];

@@ -65,7 +65,7 @@ CQVPlaylist* PlaylistOfKind(int kind) {
   return kind == kLhPlaylistKind ? SecondPlaylist() : MainPlaylist();
 }
 CQVEditText* SearchField() { return FindSkinControlAs<CQVEditText>("et_search", -1); }
-CQVButton* Button(const char* action) { return FindSkinControlAs<CQVButton>(action, -1); }
+CQVButton* LibraryButton(const char* action) { return FindSkinControlAs<CQVButton>(action, -1); }
 
 // The playlist of the handlers, or null while the main window or the view is
 // missing.
@@ -121,7 +121,7 @@ int AskForPaths(LibraryDialogKind kind, const char* titleName, const wxString& w
 // ---------------------------------------------------------------- pre-listen
 
 void ShowPreviewState() {
-  if (auto* button = Button("ss_preview")) button->SetState(g_previewPlayer ? g_previewPlayer->IsPlaying() : 0, 0);
+  if (auto* button = LibraryButton("ss_preview")) button->SetState(g_previewPlayer ? g_previewPlayer->IsPlaying() : 0, 0);
 }
 
 void ClosePreview() {
@@ -153,7 +153,7 @@ void RedrawPlaylist() {
 
 void SetFilterButtons(int shown) {
   for (int type = 0; type < kMediaTypeCount; ++type)
-    if (auto* button = Button(kFilterButtons[type])) button->SetState(type == shown ? 1 : 0, 0);
+    if (auto* button = LibraryButton(kFilterButtons[type])) button->SetState(type == shown ? 1 : 0, 0);
 }
 
 void ApplyListFilterToAll() {
@@ -171,9 +171,9 @@ void ShowOnlyMediaType(int type) {
 
 // ---------------------------------------------------------------- wiring
 
-void WireButton(const char* action, QVControlCallback press, QVControlCallback rightPress,
+void WireLibraryButton(const char* action, QVControlCallback press, QVControlCallback rightPress,
                 QVControlCallback release, int userData = -1) {
-  CQVButton* button = Button(action);
+  CQVButton* button = LibraryButton(action);
   if (!button) return;
   if (userData != -1) button->SetUserData(userData);
   if (press) button->FPressCallback = press;
@@ -181,9 +181,9 @@ void WireButton(const char* action, QVControlCallback press, QVControlCallback r
   if (release) button->FReleaseCallback = release;
 }
 void WirePress(const char* action, QVControlCallback press, int userData = -1) {
-  WireButton(action, press, nullptr, nullptr, userData);
+  WireLibraryButton(action, press, nullptr, nullptr, userData);
 }
-void WireRelease(const char* action, QVControlCallback release) { WireButton(action, nullptr, nullptr, release); }
+void WireLibraryRelease(const char* action, QVControlCallback release) { WireLibraryButton(action, nullptr, nullptr, release); }
 
 void WireSearchField() {
   CQVEditText* field = SearchField();
@@ -216,20 +216,20 @@ void InstallPlaylistHooks() {
 
 void WireFirstPassControls() {
   InstallPlaylistHooks();
-  WireButton("autodj", OnAutoDjPress, OnAutoDjPress, nullptr);
+  WireLibraryButton("autodj", OnAutoDjPress, OnAutoDjPress, nullptr);
   WirePress("random", OnRandomPress);
-  WireRelease("shuffle", OnShuffleClick);
-  WireRelease("list_new", OnListNewClick);
-  WireRelease("list_delete", OnListDeleteClick);
-  WireRelease("list_load", OnListLoadClick);
-  WireRelease("list_saveas", OnListSaveasClick);
-  WireRelease("add_dir", OnAddDirClick);
+  WireLibraryRelease("shuffle", OnShuffleClick);
+  WireLibraryRelease("list_new", OnListNewClick);
+  WireLibraryRelease("list_delete", OnListDeleteClick);
+  WireLibraryRelease("list_load", OnListLoadClick);
+  WireLibraryRelease("list_saveas", OnListSaveasClick);
+  WireLibraryRelease("add_dir", OnAddDirClick);
   WirePress("remove", OnRemovePress);
-  WireRelease("clear", OnClearClick);
+  WireLibraryRelease("clear", OnClearClick);
   WirePress("drag_up", OnDragUpPress);
   WirePress("drag_down", OnDragDownPress);
   WirePress("playlist_sel", OnPlaylistSelPress);
-  WireButton("ss_preview", OnPreviewSongPress, OnPreviewSongPress, nullptr);
+  WireLibraryButton("ss_preview", OnPreviewSongPress, OnPreviewSongPress, nullptr);
   if (auto* slider = FindSkinControlAs<CQVSlider>("preview", -1)) slider->OnReleaseCallback = OnPreviewChange;
   WirePress("search_stop", OnSearchStopPress);
   WireSearchField();
@@ -237,8 +237,8 @@ void WireFirstPassControls() {
 }
 
 void WireAfterListsControls() {
-  WireRelease("show_info_window", OnShowInfoWindowClick);
-  if (CQVButton* hints = Button("show_hints")) {
+  WireLibraryRelease("show_info_window", OnShowInfoWindowClick);
+  if (CQVButton* hints = LibraryButton("show_hints")) {
     int show = 0;
     if (g_preferences) g_preferences->GetInt("ShowHints", &show);
     hints->SetState(show, 0);
@@ -251,7 +251,7 @@ void WireAfterListsControls() {
   WirePress("list_filter_all", OnListFilterPress, -1);
   for (int type = 0; type < kMediaTypeCount; ++type) {
     // The handler reads these buttons' on/off state, so they must switch.
-    if (CQVButton* button = Button(kFilterButtons[type])) button->SetSwitchMode(1);
+    if (CQVButton* button = LibraryButton(kFilterButtons[type])) button->SetSwitchMode(1);
     WirePress(kFilterButtons[type], OnListFilterPress, type);
   }
 }
@@ -438,7 +438,7 @@ void OnListColorPress(int, int colour, int) {
 void OnListFilterPress(int, int filter, int) {
   if (!g_mainWindow) return;
   if (filter >= 0 && filter < kMediaTypeCount) {
-    CQVButton* button = Button(kFilterButtons[filter]);
+    CQVButton* button = LibraryButton(kFilterButtons[filter]);
     if (button && button->GetState()) {
       ShowOnlyMediaType(filter);
       SetFilterButtons(filter);

@@ -43,17 +43,17 @@ constexpr const char* kSetCueButtons[10] = {
 constexpr const char* kLoopSlotButtons[kLoopSlotCount] = {"deck_loop1", "deck_loop2", "deck_loop3",
                                                           "deck_loop4", "deck_loop5"};
 
-CSoundSource* Deck(int deck) { return deck >= 0 && deck < kDeckCount ? g_decks[deck] : nullptr; }
+CSoundSource* CueDeck(int deck) { return deck >= 0 && deck < kDeckCount ? g_decks[deck] : nullptr; }
 
 int ValidSize(int size) { return size >= 1 && size <= kMaxLoopSize; }
 
-CQVButton* Button(const char* name, int deck) { return FindSkinControlAs<CQVButton>(name, deck); }
+CQVButton* LoopCueButton(const char* name, int deck) { return FindSkinControlAs<CQVButton>(name, deck); }
 
 // Wires one button's slots; a slot given null is left as it is.
-void WireButton(const char* name, int deck, int userData, QVControlCallback press,
+void WireLoopCueButton(const char* name, int deck, int userData, QVControlCallback press,
                 QVControlCallback release = nullptr, QVControlCallback rightPress = nullptr,
                 QVControlCallback rightRelease = nullptr) {
-  CQVButton* button = Button(name, deck);
+  CQVButton* button = LoopCueButton(name, deck);
   if (!button) return;
   if (userData != -1) button->SetUserData(userData);
   if (press) button->FPressCallback = press;
@@ -63,29 +63,29 @@ void WireButton(const char* name, int deck, int userData, QVControlCallback pres
 }
 
 void WireFirstPass(int deck) {
-  WireButton("deck_loop_in_end", deck, -1, &OnDeckLoopInEndPress);
-  WireButton("deck_loop_out", deck, -1, &OnDeckLoopOutPress);
-  WireButton("deck_loop_reloop", deck, -1, &OnDeckLoopReloopPress);
-  WireButton("deck_loop_out_or_reloop", deck, -1, &OnDeckLoopOutOrReloopPress);
-  WireButton("deck_loop_less", deck, -1, &OnDeckLoopLessPress);
-  WireButton("deck_loop_more", deck, -1, &OnDeckLoopMorePress);
-  WireButton("deck_loop_prev", deck, -1, &OnDeckLoopPrevPress);
-  WireButton("deck_loop_next", deck, -1, &OnDeckLoopNextPress);
+  WireLoopCueButton("deck_loop_in_end", deck, -1, &OnDeckLoopInEndPress);
+  WireLoopCueButton("deck_loop_out", deck, -1, &OnDeckLoopOutPress);
+  WireLoopCueButton("deck_loop_reloop", deck, -1, &OnDeckLoopReloopPress);
+  WireLoopCueButton("deck_loop_out_or_reloop", deck, -1, &OnDeckLoopOutOrReloopPress);
+  WireLoopCueButton("deck_loop_less", deck, -1, &OnDeckLoopLessPress);
+  WireLoopCueButton("deck_loop_more", deck, -1, &OnDeckLoopMorePress);
+  WireLoopCueButton("deck_loop_prev", deck, -1, &OnDeckLoopPrevPress);
+  WireLoopCueButton("deck_loop_next", deck, -1, &OnDeckLoopNextPress);
   for (const TLoopSizeButton& b : kLoopSizeButtons)
-    WireButton(b.name, deck, b.size, &OnDeckLoopSizePress, nullptr, &OnDeckLoopSizeRightPress,
+    WireLoopCueButton(b.name, deck, b.size, &OnDeckLoopSizePress, nullptr, &OnDeckLoopSizeRightPress,
                &OnDeckLoopSizeRightRelease);
   for (int slot = 0; slot < kLoopSlotCount; ++slot)
-    WireButton(kLoopSlotButtons[slot], deck, slot, &OnDeckLoopPointPress, &OnDeckLoopPointRelease,
+    WireLoopCueButton(kLoopSlotButtons[slot], deck, slot, &OnDeckLoopPointPress, &OnDeckLoopPointRelease,
                &OnDeckLoopPointRightPress, &OnDeckLoopPointRightRelease);
-  for (int cue = 0; cue < 10; ++cue) WireButton(kSetCueButtons[cue], deck, cue, &OnDeckSetCuePosPress);
-  WireButton("deck_cuepos_clear", deck, -1, &OnDeckCuePosClearPress);
+  for (int cue = 0; cue < 10; ++cue) WireLoopCueButton(kSetCueButtons[cue], deck, cue, &OnDeckSetCuePosPress);
+  WireLoopCueButton("deck_cuepos_clear", deck, -1, &OnDeckCuePosClearPress);
 }
 
 void WireAfterLists(int deck) {
   for (int cue = 0; cue < kCueCount; ++cue)
-    WireButton(kCueButtons[cue], deck, cue, &OnDeckCuePosPress, &OnDeckCuePosRelease,
+    WireLoopCueButton(kCueButtons[cue], deck, cue, &OnDeckCuePosPress, &OnDeckCuePosRelease,
                &OnDeckCuePosRightPress);
-  if (CQVButton* first = Button(kCueButtons[0], deck)) first->SetHighlight(1);
+  if (CQVButton* first = LoopCueButton(kCueButtons[0], deck)) first->SetHighlight(1);
 }
 
 }  // namespace
@@ -100,40 +100,40 @@ void WireLoopCueRows(int pass) {
 }
 
 void UpdateDeckLoopSizeLights(int deck) {
-  CSoundSource* source = Deck(deck);
+  CSoundSource* source = CueDeck(deck);
   if (!source) return;
   const int beats64 = source->GetLoopBeats64();
   for (const TLoopSizeButton& b : kLoopSizeButtons)
-    if (CQVButton* button = Button(b.name, deck)) button->SetState(b.size == beats64 ? 1 : 0, 0);
+    if (CQVButton* button = LoopCueButton(b.name, deck)) button->SetState(b.size == beats64 ? 1 : 0, 0);
 }
 
 void SetDeckActiveCue(int, int cue, int deck) {
   if (deck < 0 || deck >= kDeckCount) return;
-  if (CSoundSource* source = Deck(deck)) source->SelectCueSlot(cue);
+  if (CSoundSource* source = CueDeck(deck)) source->SelectCueSlot(cue);
   for (int c = 0; c < kCueCount; ++c)
-    if (CQVButton* button = Button(kCueButtons[c], deck)) button->SetHighlight(c == cue ? 1 : 0);
+    if (CQVButton* button = LoopCueButton(kCueButtons[c], deck)) button->SetHighlight(c == cue ? 1 : 0);
 }
 
 void UpdateDeckCueLights(int deck) {
-  CSoundSource* source = Deck(deck);
+  CSoundSource* source = CueDeck(deck);
   const bool song = source && source->IsLoaded() && !source->IsLoadPending();
   for (int c = 0; c < kCueCount; ++c)
-    if (CQVButton* button = Button(kCueButtons[c], deck))
+    if (CQVButton* button = LoopCueButton(kCueButtons[c], deck))
       button->SetLit(song && source->GetCuePoint(c) > kEmptyCueFrames ? 1 : 0);
 }
 
 // ---- Loop buttons ----
 
 void OnDeckLoopInEndPress(int, int, int deck) {
-  if (CSoundSource* source = Deck(deck)) source->LoopInOut();
+  if (CSoundSource* source = CueDeck(deck)) source->LoopInOut();
 }
 
 void OnDeckLoopOutPress(int, int, int deck) {
-  if (CSoundSource* source = Deck(deck)) source->ExitLoop(0);
+  if (CSoundSource* source = CueDeck(deck)) source->ExitLoop(0);
 }
 
 void OnDeckLoopOutOrReloopPress(int, int, int deck) {
-  CSoundSource* source = Deck(deck);
+  CSoundSource* source = CueDeck(deck);
   if (!source) return;
   if (source->IsLoopActive())
     source->ExitLoop(0);
@@ -142,48 +142,48 @@ void OnDeckLoopOutOrReloopPress(int, int, int deck) {
 }
 
 void OnDeckLoopReloopPress(int, int, int deck) {
-  if (CSoundSource* source = Deck(deck)) source->Reloop();
+  if (CSoundSource* source = CueDeck(deck)) source->Reloop();
 }
 
 void OnDeckLoopLessPress(int, int, int deck) {
-  if (CSoundSource* source = Deck(deck)) source->ResizeLoop(-source->GetLoopLength() / 2);
+  if (CSoundSource* source = CueDeck(deck)) source->ResizeLoop(-source->GetLoopLength() / 2);
 }
 
 void OnDeckLoopMorePress(int, int, int deck) {
-  if (CSoundSource* source = Deck(deck)) source->ResizeLoop(source->GetLoopLength());
+  if (CSoundSource* source = CueDeck(deck)) source->ResizeLoop(source->GetLoopLength());
 }
 
 void OnDeckLoopPrevPress(int, int, int deck) {
-  if (CSoundSource* source = Deck(deck)) source->ShiftLoop(-source->GetLoopLength());
+  if (CSoundSource* source = CueDeck(deck)) source->ShiftLoop(-source->GetLoopLength());
 }
 
 void OnDeckLoopNextPress(int, int, int deck) {
-  if (CSoundSource* source = Deck(deck)) source->ShiftLoop(source->GetLoopLength());
+  if (CSoundSource* source = CueDeck(deck)) source->ShiftLoop(source->GetLoopLength());
 }
 
 void OnDeckLoopSizePress(int, int size, int deck) {
-  CSoundSource* source = Deck(deck);
+  CSoundSource* source = CueDeck(deck);
   if (!source || !ValidSize(size)) return;
   source->LoopNormal64ths(size);
   UpdateDeckLoopSizeLights(deck);
 }
 
 void OnDeckLoopSizeRightPress(int, int size, int deck) {
-  CSoundSource* source = Deck(deck);
+  CSoundSource* source = CueDeck(deck);
   if (!source || !ValidSize(size)) return;
   source->LoopInstant64ths(size);
   UpdateDeckLoopSizeLights(deck);
 }
 
 void OnDeckLoopSizeRightRelease(int, int size, int deck) {
-  CSoundSource* source = Deck(deck);
+  CSoundSource* source = CueDeck(deck);
   if (!source || !ValidSize(size)) return;
   source->ExitLoop(1);
   UpdateDeckLoopSizeLights(deck);
 }
 
 void OnDeckLoopPointPress(int, int slot, int deck) {
-  CSoundSource* source = Deck(deck);
+  CSoundSource* source = CueDeck(deck);
   if (!source || slot < 0 || slot >= kLoopSlotCount) return;
   source->UseLoopSlot(slot);
   g_loopSlotHold[deck][slot] = 0;
@@ -195,7 +195,7 @@ void OnDeckLoopPointRelease(int, int slot, int deck) {
 }
 
 void OnDeckLoopPointRightPress(int, int slot, int deck) {
-  CSoundSource* source = Deck(deck);
+  CSoundSource* source = CueDeck(deck);
   if (!source || slot < 0 || slot >= kLoopSlotCount) return;
   source->ClearLoopSlot(slot);
 }
@@ -205,7 +205,7 @@ void OnDeckLoopPointRightRelease(int, int, int) {}
 // ---- Cue buttons ----
 
 void OnDeckCuePosPress(int value, int cue, int deck) {
-  CSoundSource* source = Deck(deck);
+  CSoundSource* source = CueDeck(deck);
   if (!source || cue < 0 || cue >= kCueCount) return;
   if (value != kSelectOnlyValue) {
     source->SelectCueSlot(cue);
@@ -224,7 +224,7 @@ void OnDeckCuePosRelease(int, int cue, int deck) {
 }
 
 void OnDeckCuePosRightPress(int value, int cue, int deck) {
-  CSoundSource* source = Deck(deck);
+  CSoundSource* source = CueDeck(deck);
   // An unknown cue would clear the cue that stays active.
   if (!source || cue < 0 || cue >= kCueCount) return;
   SetDeckActiveCue(value, cue, deck);
@@ -232,11 +232,11 @@ void OnDeckCuePosRightPress(int value, int cue, int deck) {
 }
 
 void OnDeckSetCuePosPress(int, int cue, int deck) {
-  CSoundSource* source = Deck(deck);
+  CSoundSource* source = CueDeck(deck);
   if (!source || cue < 0 || cue >= kCueCount) return;
   source->SetCuePoint(cue, source->GetPosition());
 }
 
 void OnDeckCuePosClearPress(int, int, int deck) {
-  if (CSoundSource* source = Deck(deck)) source->ClearCue();
+  if (CSoundSource* source = CueDeck(deck)) source->ClearCue();
 }

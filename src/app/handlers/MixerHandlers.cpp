@@ -89,9 +89,9 @@ constexpr const char* kMicEqLabels[3] = {"mic_eq_low_val", "mic_eq_mid_val", "mi
 constexpr const char* kDeckKillStates[3] = {"killLow", "killMid", "killHigh"};
 constexpr const char* kMicKillStates[3] = {"micKillLow", "micKillMid", "micKillHigh"};
 
-int ValidDeck(int deck) { return deck >= 0 && deck < kDeckCount; }
+int ValidMixerDeck(int deck) { return deck >= 0 && deck < kDeckCount; }
 
-CQVMixerChannel* DeckChannel(int deck) { return ValidDeck(deck) ? g_deckChannels[deck] : nullptr; }
+CQVMixerChannel* DeckChannel(int deck) { return ValidMixerDeck(deck) ? g_deckChannels[deck] : nullptr; }
 
 const TFxUnit* FindFxUnit(int type) {
   for (const TFxUnit& unit : kFxUnits)
@@ -103,8 +103,8 @@ std::string FxControlName(const TFxUnit& unit, const char* suffix) {
   return std::string("deck_fx_") + unit.stem + suffix;
 }
 
-CQVButton* Button(const char* name, int deck) { return FindSkinControlAs<CQVButton>(name, deck); }
-CQVSlider* Slider(const char* name, int deck) { return FindSkinControlAs<CQVSlider>(name, deck); }
+CQVButton* MixerButton(const char* name, int deck) { return FindSkinControlAs<CQVButton>(name, deck); }
+CQVSlider* MixerSlider(const char* name, int deck) { return FindSkinControlAs<CQVSlider>(name, deck); }
 
 void SetLabel(const char* name, int deck, const wxString& text) {
   if (auto* label = FindSkinControlAs<CQVStaticText>(name, deck)) label->SetText(text.utf8_str().data());
@@ -139,7 +139,7 @@ void ApplyEq(CQVMixerChannel* channel, int band, int value, const char* label, i
 }
 
 void DeckEq(int band, int value, int deck) {
-  if (!ValidDeck(deck)) return;
+  if (!ValidMixerDeck(deck)) return;
   ApplyEq(g_deckChannels[deck], band, value, kDeckEqLabels[band - 1], deck, g_decks[deck]);
 }
 
@@ -153,7 +153,7 @@ void Kill(CQVMixerChannel* channel, int band, int value, const char* label, cons
 }
 
 void DeckKill(int band, int value, int deck) {
-  if (!ValidDeck(deck)) return;
+  if (!ValidMixerDeck(deck)) return;
   Kill(g_deckChannels[deck], band, value, kDeckEqLabels[band - 1], kDeckKillStates[band - 1], deck);
 }
 
@@ -210,9 +210,9 @@ RecordingFileChooser g_chooser = &ChooseWithDialog;
 
 // ---- Wiring ----
 
-void WireButton(const char* name, int deck, QVControlCallback press, QVControlCallback rightPress,
+void WireMixerButton(const char* name, int deck, QVControlCallback press, QVControlCallback rightPress,
                 int switchMode, int userData = -1) {
-  CQVButton* button = Button(name, deck);
+  CQVButton* button = MixerButton(name, deck);
   if (!button) return;
   if (userData != -1) button->SetUserData(userData);
   if (switchMode) button->SetSwitchMode(1);
@@ -221,7 +221,7 @@ void WireButton(const char* name, int deck, QVControlCallback press, QVControlCa
 }
 
 void WireReleaseButton(const char* name, int deck, QVControlCallback release, int withRight) {
-  CQVButton* button = Button(name, deck);
+  CQVButton* button = MixerButton(name, deck);
   if (!button) return;
   button->FReleaseCallback = release;
   if (withRight) button->FRightReleaseCallback = release;
@@ -229,9 +229,9 @@ void WireReleaseButton(const char* name, int deck, QVControlCallback release, in
 
 // A slider gets its handler before its range and start value, so setting
 // them already runs the change slot. start < min: no start value.
-void WireSlider(const char* name, int deck, QVControlCallback change, QVControlCallback userChange, int min,
+void WireMixerSlider(const char* name, int deck, QVControlCallback change, QVControlCallback userChange, int min,
                 int max, int start, int userData = -1) {
-  CQVSlider* slider = Slider(name, deck);
+  CQVSlider* slider = MixerSlider(name, deck);
   if (!slider) return;
   if (userData != -1) slider->SetUserData(userData);
   if (change) slider->OnPressCallback = change;
@@ -241,58 +241,58 @@ void WireSlider(const char* name, int deck, QVControlCallback change, QVControlC
   if (start >= min) slider->SetValue(start, 0);
 }
 
-void WireDeckFirstPass(int d) {
-  WireSlider("deck_volume", d, &OnDeckFaderChange, nullptr, 0, 127, 127);
-  WireSlider("deck_gain", d, &OnDeckGainChange, nullptr, -kGainSliderRange, kGainSliderRange, 0);
-  WireSlider("deck_eq_low", d, &OnDeckEqLowChange, nullptr, -kGainSliderRange, kGainSliderRange, -1000);
-  WireSlider("deck_eq_mid", d, &OnDeckEqMidChange, nullptr, -kGainSliderRange, kGainSliderRange, -1000);
-  WireSlider("deck_eq_high", d, &OnDeckEqHighChange, nullptr, -kGainSliderRange, kGainSliderRange, -1000);
-  WireButton("deck_kill_low", d, &OnDeckKillLowPress, &OnDeckKillLowPress, 1);
-  WireButton("deck_kill_mid", d, &OnDeckKillMidPress, &OnDeckKillMidPress, 1);
-  WireButton("deck_kill_high", d, &OnDeckKillHighPress, &OnDeckKillHighPress, 1);
-  WireSlider("deck_cutoff_filter", d, &OnDeckCutoffFilterChange, nullptr, -64, 0, -1000);
+void WireMixerDeckFirstPass(int d) {
+  WireMixerSlider("deck_volume", d, &OnDeckFaderChange, nullptr, 0, 127, 127);
+  WireMixerSlider("deck_gain", d, &OnDeckGainChange, nullptr, -kGainSliderRange, kGainSliderRange, 0);
+  WireMixerSlider("deck_eq_low", d, &OnDeckEqLowChange, nullptr, -kGainSliderRange, kGainSliderRange, -1000);
+  WireMixerSlider("deck_eq_mid", d, &OnDeckEqMidChange, nullptr, -kGainSliderRange, kGainSliderRange, -1000);
+  WireMixerSlider("deck_eq_high", d, &OnDeckEqHighChange, nullptr, -kGainSliderRange, kGainSliderRange, -1000);
+  WireMixerButton("deck_kill_low", d, &OnDeckKillLowPress, &OnDeckKillLowPress, 1);
+  WireMixerButton("deck_kill_mid", d, &OnDeckKillMidPress, &OnDeckKillMidPress, 1);
+  WireMixerButton("deck_kill_high", d, &OnDeckKillHighPress, &OnDeckKillHighPress, 1);
+  WireMixerSlider("deck_cutoff_filter", d, &OnDeckCutoffFilterChange, nullptr, -64, 0, -1000);
   for (const TFxUnit& unit : kFxUnits) {
-    WireButton(FxControlName(unit, "").c_str(), d, &OnDeckFxPress, &OnDeckFxPress, 1, unit.type);
-    WireSlider(FxControlName(unit, "_drywet").c_str(), d, &OnDeckFxDryWetChange, nullptr, 0, kEffectSliderMax,
+    WireMixerButton(FxControlName(unit, "").c_str(), d, &OnDeckFxPress, &OnDeckFxPress, 1, unit.type);
+    WireMixerSlider(FxControlName(unit, "_drywet").c_str(), d, &OnDeckFxDryWetChange, nullptr, 0, kEffectSliderMax,
                -1, unit.type);
-    WireSlider(FxControlName(unit, "_param1").c_str(), d, &OnDeckFxParam1Change, nullptr, 0, kEffectSliderMax,
+    WireMixerSlider(FxControlName(unit, "_param1").c_str(), d, &OnDeckFxParam1Change, nullptr, 0, kEffectSliderMax,
                -1, unit.type);
-    WireSlider(FxControlName(unit, "_param2").c_str(), d, &OnDeckFxParam2Change, nullptr, 0, kEffectSliderMax,
+    WireMixerSlider(FxControlName(unit, "_param2").c_str(), d, &OnDeckFxParam2Change, nullptr, 0, kEffectSliderMax,
                -1, unit.type);
   }
-  WireButton("deck_monitor", d, &OnDeckMonitorPress, nullptr, 0);
-  WireButton("fx_sel", d, &OnFxSelPress, nullptr, 0);
+  WireMixerButton("deck_monitor", d, &OnDeckMonitorPress, nullptr, 0);
+  WireMixerButton("fx_sel", d, &OnFxSelPress, nullptr, 0);
 }
 
 void WireGlobalFirstPass() {
-  WireButton("enable_video", -1, &OnEnableVideoPress, nullptr, 0);
-  WireButton("enable_karaoke", -1, &OnEnableVideoPress, nullptr, 0);
-  WireSlider("crossfader", -1, &OnCrossfaderChange, &OnCrossfaderUserChange, 0, 127, 63);
-  WireSlider("cf_audio", -1, nullptr, &OnCfAudioChange, 0, 127, 63);
-  WireSlider("cf_video", -1, nullptr, &OnCfVideoChange, 0, 127, 63);
-  WireSlider("cf_video_alt", -1, nullptr, &OnCfVideoAltChange, 0, 127, 63);
-  WireSlider("cf_curve", -1, nullptr, &OnCfCurveChange, 0, 100, 50);
+  WireMixerButton("enable_video", -1, &OnEnableVideoPress, nullptr, 0);
+  WireMixerButton("enable_karaoke", -1, &OnEnableVideoPress, nullptr, 0);
+  WireMixerSlider("crossfader", -1, &OnCrossfaderChange, &OnCrossfaderUserChange, 0, 127, 63);
+  WireMixerSlider("cf_audio", -1, nullptr, &OnCfAudioChange, 0, 127, 63);
+  WireMixerSlider("cf_video", -1, nullptr, &OnCfVideoChange, 0, 127, 63);
+  WireMixerSlider("cf_video_alt", -1, nullptr, &OnCfVideoAltChange, 0, 127, 63);
+  WireMixerSlider("cf_curve", -1, nullptr, &OnCfCurveChange, 0, 100, 50);
   // Its start value (63) comes once the mixer exists.
-  WireSlider("cue_pfl_mix", -1, &OnCuePflMixChange, nullptr, 0, 127, -1);
-  WireSlider("cue_pgm_mix", -1, &OnCuePgmMixChange, nullptr, 0, 127, -1);
-  WireSlider("monitor_gain", -1, nullptr, &OnMonitorGainChange, -40, 0, 0, 0);
-  WireSlider("monitor_gain2", -1, nullptr, &OnMonitorGainChange, -40, 0, 0, 1);
-  WireSlider("master_gain", -1, &OnMasterGainChange, nullptr, -kGainSliderRange, kGainSliderRange, 0);
-  WireSlider("master_balance", -1, &OnMasterBalanceChange, nullptr, -64, 64, 0);
-  WireSlider("mic_gain", -1, &OnMicGainChange, nullptr, -kGainSliderRange, kGainSliderRange, 0);
-  WireSlider("mic_eq_low", -1, &OnMicEqLowChange, nullptr, -kGainSliderRange, kGainSliderRange, -1000);
-  WireSlider("mic_eq_mid", -1, &OnMicEqMidChange, nullptr, -kGainSliderRange, kGainSliderRange, -1000);
-  WireSlider("mic_eq_high", -1, &OnMicEqHighChange, nullptr, -kGainSliderRange, kGainSliderRange, -1000);
-  WireButton("mic_kill_low", -1, &OnMicKillLowPress, &OnMicKillLowPress, 1);
-  WireButton("mic_kill_mid", -1, &OnMicKillMidPress, &OnMicKillMidPress, 1);
-  WireButton("mic_kill_high", -1, &OnMicKillHighPress, &OnMicKillHighPress, 1);
-  WireButton("talkover", -1, &OnTalkOverPress, &OnTalkOverPress, 1);
-  WireButton("onair", -1, &OnMicOnAirPress, &OnMicOnAirPress, 1);
-  WireButton("phones_split", -1, &OnPhonesSplitPress, &OnPhonesSplitPress, 1);
+  WireMixerSlider("cue_pfl_mix", -1, &OnCuePflMixChange, nullptr, 0, 127, -1);
+  WireMixerSlider("cue_pgm_mix", -1, &OnCuePgmMixChange, nullptr, 0, 127, -1);
+  WireMixerSlider("monitor_gain", -1, nullptr, &OnMonitorGainChange, -40, 0, 0, 0);
+  WireMixerSlider("monitor_gain2", -1, nullptr, &OnMonitorGainChange, -40, 0, 0, 1);
+  WireMixerSlider("master_gain", -1, &OnMasterGainChange, nullptr, -kGainSliderRange, kGainSliderRange, 0);
+  WireMixerSlider("master_balance", -1, &OnMasterBalanceChange, nullptr, -64, 64, 0);
+  WireMixerSlider("mic_gain", -1, &OnMicGainChange, nullptr, -kGainSliderRange, kGainSliderRange, 0);
+  WireMixerSlider("mic_eq_low", -1, &OnMicEqLowChange, nullptr, -kGainSliderRange, kGainSliderRange, -1000);
+  WireMixerSlider("mic_eq_mid", -1, &OnMicEqMidChange, nullptr, -kGainSliderRange, kGainSliderRange, -1000);
+  WireMixerSlider("mic_eq_high", -1, &OnMicEqHighChange, nullptr, -kGainSliderRange, kGainSliderRange, -1000);
+  WireMixerButton("mic_kill_low", -1, &OnMicKillLowPress, &OnMicKillLowPress, 1);
+  WireMixerButton("mic_kill_mid", -1, &OnMicKillMidPress, &OnMicKillMidPress, 1);
+  WireMixerButton("mic_kill_high", -1, &OnMicKillHighPress, &OnMicKillHighPress, 1);
+  WireMixerButton("talkover", -1, &OnTalkOverPress, &OnTalkOverPress, 1);
+  WireMixerButton("onair", -1, &OnMicOnAirPress, &OnMicOnAirPress, 1);
+  WireMixerButton("phones_split", -1, &OnPhonesSplitPress, &OnPhonesSplitPress, 1);
   WireReleaseButton("limiter", -1, &OnLimiterClick, 1);
-  WireButton("fx_mic_sel", -1, &OnFxMicSelPress, nullptr, 0);
-  WireButton("fx_master_sel", -1, &OnFxMasterSelPress, nullptr, 0);
-  WireButton("fx_samples_sel", -1, &OnFxSamplesSelPress, nullptr, 0);
+  WireMixerButton("fx_mic_sel", -1, &OnFxMicSelPress, nullptr, 0);
+  WireMixerButton("fx_master_sel", -1, &OnFxMasterSelPress, nullptr, 0);
+  WireMixerButton("fx_samples_sel", -1, &OnFxSamplesSelPress, nullptr, 0);
   WireReleaseButton("recording", -1, &OnRecordingClick, 1);
 }
 
@@ -305,7 +305,7 @@ void FillDropDown(CQVDropDownList* list, int count, const char* (*name)(int)) {
   list->SetSelection(0, 0);
 }
 
-void WireDeckAfterLists(int d) {
+void WireMixerDeckAfterLists(int d) {
   const TAppSubsystemHooks& hooks = GetAppSubsystemHooks();
   if (auto* list = FindSkinControlAs<CQVDropDownList>("dropdown_video_fx", d)) {
     FillDropDown(list, hooks.getVideoEffectCount ? hooks.getVideoEffectCount() : 0, hooks.getVideoEffectName);
@@ -335,7 +335,7 @@ void WireGlobalAfterLists() {
                  hooks.getVideoTransitionName);
     list->FAfterChangeCallback = &FVideoTransitionOnChange;
   }
-  if (CQVButton* lock = Button("lock_crossfaders", -1)) {
+  if (CQVButton* lock = MixerButton("lock_crossfaders", -1)) {
     lock->FPressCallback = &OnLockCrossfadersPress;
     lock->SetState(g_lockCrossfaders, 0);
   }
@@ -349,10 +349,10 @@ void WireGlobalAfterLists() {
 
 void WireMixerRows(int pass) {
   if (pass == kWiringFirstPass) {
-    for (int d = 0; d < kDeckCount; ++d) WireDeckFirstPass(d);
+    for (int d = 0; d < kDeckCount; ++d) WireMixerDeckFirstPass(d);
     WireGlobalFirstPass();
   } else if (pass == kWiringAfterLists) {
-    for (int d = 0; d < kDeckCount; ++d) WireDeckAfterLists(d);
+    for (int d = 0; d < kDeckCount; ++d) WireMixerDeckAfterLists(d);
     WireGlobalAfterLists();
   }
 }
@@ -373,11 +373,11 @@ wxString FillLanguageFormat(const wxString& format, const wxString& value) {
 // ---- Faders, gains, balance ----
 
 void OnDeckFaderChange(int value, int, int deck) {
-  if (g_mixer && ValidDeck(deck)) g_mixer->SetChannelVolume(deck, value);
+  if (g_mixer && ValidMixerDeck(deck)) g_mixer->SetChannelVolume(deck, value);
 }
 
 void OnDeckGainChange(int value, int, int deck) {
-  if (!g_mixer || !ValidDeck(deck)) return;
+  if (!g_mixer || !ValidMixerDeck(deck)) return;
   const float dB = value / 10.0f;
   g_mixer->SetChannelGain(deck, dB);
   if (g_decks[deck]) g_decks[deck]->StoreSongEQ(kUnchangedEq, kUnchangedEq, kUnchangedEq, dB - kSongGainOffsetDb);
@@ -465,7 +465,7 @@ void OnCfCurveChange(int value, int, int) { SetSetting("CrossfaderCurve", value)
 
 int GetCrossfaderValue() {
   if (!g_mainWindow) return 0;
-  CQVSlider* slider = Slider("crossfader", -1);
+  CQVSlider* slider = MixerSlider("crossfader", -1);
   return slider ? slider->GetValue() : 0;
 }
 
@@ -476,7 +476,7 @@ void SetCrossfaderValue(int value) {
 // ---- Headphones, microphone, limiter ----
 
 void OnDeckMonitorPress(int value, int, int deck) {
-  if (g_mixer && ValidDeck(deck)) g_mixer->SetChannelCue(deck, value ? kCueOn : 0);
+  if (g_mixer && ValidMixerDeck(deck)) g_mixer->SetChannelCue(deck, value ? kCueOn : 0);
 }
 
 void OnCuePflMixChange(int value, int, int) {
@@ -641,7 +641,7 @@ void ApplyPadEffects(int deck, float x, float y, int switchEffects, int on) {
 }
 
 void OnAudioFxPadAxisChange(int value, int axis, int deck) {
-  if (!ValidDeck(deck) || value < 0 || value >= kPadEffectCount || (axis != 0 && axis != 1)) return;
+  if (!ValidMixerDeck(deck) || value < 0 || value >= kPadEffectCount || (axis != 0 && axis != 1)) return;
   int& current = axis == 0 ? g_padEffectX[deck] : g_padEffectY[deck];
   if (value == current) return;
   ApplyPadEffects(deck, 0.0f, 0.0f, 1, 0);
@@ -660,7 +660,7 @@ void OnPadDeckFxChange(int state, int x, int y, int, int, int deck) {
 // ---- Effect panels ----
 
 void OnFxSelPress(int value, int, int deck) {
-  if (ValidDeck(deck)) SelectPanel(deck + 1, value, deck, nullptr);
+  if (ValidMixerDeck(deck)) SelectPanel(deck + 1, value, deck, nullptr);
 }
 
 void OnFxMicSelPress(int value, int, int) { SelectPanel(kPanelMic, value, -1, "fx_mic_sel"); }
@@ -672,7 +672,7 @@ void ShowLibraryPage() { SelectPanel(0, 0, -1, nullptr); }
 
 void FVideoFXOnChange(int value, int userData, int deck) {
   DebugLog("FVideoFXOnChange param=%d, tag=%d, deck=%d", value, userData, deck);
-  if (auto fn = GetAppSubsystemHooks().setVideoEffect; fn && ValidDeck(deck)) fn(deck, value);
+  if (auto fn = GetAppSubsystemHooks().setVideoEffect; fn && ValidMixerDeck(deck)) fn(deck, value);
 }
 
 void FVideoTransitionOnChange(int value, int userData, int deck) {

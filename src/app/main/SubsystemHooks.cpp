@@ -101,21 +101,21 @@ void InstallControllerServices() {
 // The dialogs library sits beside the library; what its dialogs need of the
 // playlist and the tag writer is lent to it here.
 
-CQVPlaylist* Playlist() { return FindSkinControlAs<CQVPlaylist>("playlist", -1); }
+CQVPlaylist* ShownPlaylist() { return FindSkinControlAs<CQVPlaylist>("playlist", -1); }
 
-int HasPlaylist() { return Playlist() ? 1 : 0; }
+int HasPlaylist() { return ShownPlaylist() ? 1 : 0; }
 
 int IsPlaylistSearchActive() {
-  CQVPlaylist* playlist = Playlist();
+  CQVPlaylist* playlist = ShownPlaylist();
   return playlist && playlist->GetList() && playlist->GetList()->IsSearchActive() ? 1 : 0;
 }
 
 void EnablePlaylistRedraw(int enable) {
-  if (CQVPlaylist* playlist = Playlist()) playlist->EnableRedraw(enable);
+  if (CQVPlaylist* playlist = ShownPlaylist()) playlist->EnableRedraw(enable);
 }
 
 void ImportITunesIntoPlaylist() {
-  CQVPlaylist* playlist = Playlist();
+  CQVPlaylist* playlist = ShownPlaylist();
   if (playlist && playlist->GetList()) ImportITunesPlaylist(playlist->GetList(), 1);
 }
 
@@ -132,7 +132,7 @@ constexpr struct {
 };
 
 int ReadPlaylistCursorRow(int* index, TTagEditorRow* row) {
-  CQVPlaylist* playlist = Playlist();
+  CQVPlaylist* playlist = ShownPlaylist();
   if (!playlist || !playlist->GetList()) return 0;
   const int cursor = playlist->GetMainCursor();
   if (cursor < 0 || cursor >= playlist->GetElementCount()) return 0;
@@ -144,7 +144,7 @@ int ReadPlaylistCursorRow(int* index, TTagEditorRow* row) {
 }
 
 void WritePlaylistRow(int index, const TTagEditorRow& row) {
-  CQVPlaylist* playlist = Playlist();
+  CQVPlaylist* playlist = ShownPlaylist();
   if (!playlist || index < 0 || index >= playlist->GetElementCount()) return;
   TQVListElement element;
   playlist->GetElementCopy(index, element);
@@ -196,7 +196,7 @@ void SetSearchAllLists(int on) {
 }
 
 void SetPlaylistFontAdjust(int value) {
-  if (CQVPlaylist* playlist = Playlist()) playlist->SetFontSizeAdjust(value, 0);
+  if (CQVPlaylist* playlist = ShownPlaylist()) playlist->SetFontSizeAdjust(value, 0);
 }
 
 void SetControllerStateValue(const char* name, int deck, int value) { NotifyControllerState(name, deck, value); }

@@ -50,7 +50,7 @@ void CallHook(int value, int userData, int deck) {
 
 enum TButtonSlot { kPress = 1, kRelease = 2, kRightPress = 4, kRightRelease = 8 };
 
-void WireButton(const char* name, int deck, int slots, QVControlCallback handler) {
+void WireStartupButton(const char* name, int deck, int slots, QVControlCallback handler) {
   auto* button = FindSkinControlAs<CQVButton>(name, deck);
   if (!button) return;
   if (slots & kPress) button->FPressCallback = handler;
@@ -60,23 +60,23 @@ void WireButton(const char* name, int deck, int slots, QVControlCallback handler
 }
 
 void WireWindowButtons() {
-  WireButton("reload_skin", -1, kPress, &OnReloadSkin);
-  for (const char* name : {"minimize", "minimize2"}) WireButton(name, -1, kRelease, &OnMinimizeButton);
-  for (const char* name : {"maximize", "maximize2"}) WireButton(name, -1, kRelease, &ToggleFullScreen);
-  for (const char* name : {"close", "close2"}) WireButton(name, -1, kRelease, &OnCloseButton);
+  WireStartupButton("reload_skin", -1, kPress, &OnReloadSkin);
+  for (const char* name : {"minimize", "minimize2"}) WireStartupButton(name, -1, kRelease, &OnMinimizeButton);
+  for (const char* name : {"maximize", "maximize2"}) WireStartupButton(name, -1, kRelease, &ToggleFullScreen);
+  for (const char* name : {"close", "close2"}) WireStartupButton(name, -1, kRelease, &OnCloseButton);
 }
 
 void WireDialogButtons() {
-  WireButton("add", -1, kRelease, &CallHook<&TAppSubsystemHooks::runAddFilesDialog>);
+  WireStartupButton("add", -1, kRelease, &CallHook<&TAppSubsystemHooks::runAddFilesDialog>);
   for (const char* name : {"cfg", "cfg2"})
-    WireButton(name, -1, kRelease | kRightRelease, &CallHook<&TAppSubsystemHooks::showPreferencesDialog>);
+    WireStartupButton(name, -1, kRelease | kRightRelease, &CallHook<&TAppSubsystemHooks::showPreferencesDialog>);
   for (const char* name : {"about", "about2"})
-    WireButton(name, -1, kPress | kRightPress, &CallHook<&TAppSubsystemHooks::showAboutBox>);
-  WireButton("learn", -1, kRelease | kRightRelease, &CallHook<&TAppSubsystemHooks::setLearnMode>);
+    WireStartupButton(name, -1, kPress | kRightPress, &CallHook<&TAppSubsystemHooks::showAboutBox>);
+  WireStartupButton("learn", -1, kRelease | kRightRelease, &CallHook<&TAppSubsystemHooks::setLearnMode>);
   const QVControlCallback editBpm = &CallHook<&TAppSubsystemHooks::onDeckEditBpmClick>;
   for (int deck = 0; deck < kDeckCount; ++deck) {
     if (auto* button = FindSkinControlAs<CQVButton>("deck_edit_bpm", deck)) button->SetUserData(0);
-    WireButton("deck_edit_bpm", deck, kRelease | kRightRelease, editBpm);
+    WireStartupButton("deck_edit_bpm", deck, kRelease | kRightRelease, editBpm);
     if (auto* bpm = FindSkinControlAs<CQVStaticText>("deck_bpm", deck)) {
       bpm->SetUserData(0);
       bpm->FPressCallback = editBpm;
@@ -86,8 +86,8 @@ void WireDialogButtons() {
 }
 
 void WireDialogButtonsAfterLists() {
-  WireButton("list_tag_edit", -1, kRelease, &CallHook<&TAppSubsystemHooks::runTagEditorDialog>);
-  WireButton("karaoke_singers", -1, kRelease, &CallHook<&TAppSubsystemHooks::onKaraokeSingersClick>);
+  WireStartupButton("list_tag_edit", -1, kRelease, &CallHook<&TAppSubsystemHooks::runTagEditorDialog>);
+  WireStartupButton("karaoke_singers", -1, kRelease, &CallHook<&TAppSubsystemHooks::onKaraokeSingersClick>);
   for (int deck = 0; deck < kDeckCount; ++deck) {
     auto* jog = FindSkinControlAs<CQVSlider>("deck_jw", deck);
     if (!jog) continue;

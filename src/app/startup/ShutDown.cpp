@@ -49,8 +49,6 @@
 
 namespace {
 
-std::string SettingsPath(const char* name) { return (GetSettingsFolder() + name).utf8_string(); }
-
 void StopThread(QVPeriodicThread*& thread) {
   if (!thread) return;
   thread->Stop();

@@ -192,8 +192,6 @@ QVPeriodicThread* StartThread(QVThreadCallback body, void* user, int priority, i
   return thread;
 }
 
-std::string SettingsPath(const char* name) { return (GetSettingsFolder() + name).utf8_string(); }
-
 // The skin's templates for the panels built in code: the effect panels take
 // the button template for their switches.
 void SetEffectPanelTemplate(SkinTemplateKind kind, const QVAttributeBag* bag) {

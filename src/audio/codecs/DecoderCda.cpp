@@ -13,17 +13,17 @@
 namespace {
 
 // These messages go to the debugger output without the log's prefix.
-void DebuggerOutput(const char* text) {
+void CdaDebuggerOutput(const char* text) {
   const std::string line = std::string(text) + '\n';
   platform::DebugOutput(line.data(), line.size());
 }
 
-bool EndsWith(const std::string& s, const char* suffix) {
+bool CdaEndsWith(const std::string& s, const char* suffix) {
   const std::size_t n = std::strlen(suffix);
   return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool CdaIsDigit(char c) { return c >= '0' && c <= '9'; }
 
 int MsfToSector(const platform::CdTocEntry& e) { return e.FMinute * 4500 + e.FSecond * 75 + e.FFrame - 150; }
 
@@ -40,10 +40,10 @@ int CDecoderCda::Open(const wxString& pathIn, TQVAudioFormat* format, int write)
   std::string path(pathIn.utf8_str());
   if (write || !format || FOpen) return 0;
   // The suffix test is case-sensitive, as the system names the tracks.
-  if (EndsWith(path, "cda$")) path.pop_back();
-  else if (!EndsWith(path, "cda")) return 0;
+  if (CdaEndsWith(path, "cda$")) path.pop_back();
+  else if (!CdaEndsWith(path, "cda")) return 0;
   // Two digits before ".cda" give the track number.
-  if (path.size() < 6 || !IsDigit(path[path.size() - 6]) || !IsDigit(path[path.size() - 5])) return 0;
+  if (path.size() < 6 || !CdaIsDigit(path[path.size() - 6]) || !CdaIsDigit(path[path.size() - 5])) return 0;
   FTrackIndex = (path[path.size() - 6] - '0') * 10 + (path[path.size() - 5] - '0') - 1;
   if (FTrackIndex < 0) {
     FTrackIndex = -1;
@@ -54,19 +54,19 @@ int CDecoderCda::Open(const wxString& pathIn, TQVAudioFormat* format, int write)
   if (GetCdDeviceOfPath(path, &device)) FDrive = platform::OpenCdDrive(device);
   if (!FDrive) {
     FTrackIndex = -1;
-    DebuggerOutput("can not open CD-ROM");
+    CdaDebuggerOutput("can not open CD-ROM");
     return 0;
   }
   if (!FDrive->SetRemovalLocked(true)) {
     ReleaseDrive();
-    DebuggerOutput("can not lock CD");
+    CdaDebuggerOutput("can not lock CD");
     return 0;
   }
   platform::CdToc toc;
   if (!FDrive->ReadToc(toc) || toc.FLastTrack < toc.FFirstTrack ||
       toc.FEntries.size() < static_cast<std::size_t>(toc.FLastTrack - toc.FFirstTrack + 2)) {
     ReleaseDrive();
-    DebuggerOutput("can not get CD tracks (TOC)");
+    CdaDebuggerOutput("can not get CD tracks (TOC)");
     return 0;
   }
   for (int i = 0; i <= toc.FLastTrack - toc.FFirstTrack; ++i) {
@@ -76,7 +76,7 @@ int CDecoderCda::Open(const wxString& pathIn, TQVAudioFormat* format, int write)
   }
   if (FTrackIndex >= static_cast<int>(FTracks.size())) {
     ReleaseDrive();
-    DebuggerOutput("CD track does not exist");
+    CdaDebuggerOutput("CD track does not exist");
     return 0;
   }
 
@@ -101,7 +101,7 @@ void CDecoderCda::ReadNextBlock() {
   std::memset(FBlock.get(), 0, static_cast<std::size_t>(kReadBytes));
   if (inside > 0 && !FDrive->ReadAudioSectors(FNextSector, inside, FBlock.get())) {
     std::memset(FBlock.get(), 0, static_cast<std::size_t>(kReadBytes));
-    DebuggerOutput("ZRP-ERROR: can not read from the CD track");
+    CdaDebuggerOutput("ZRP-ERROR: can not read from the CD track");
   }
   FNextSector += kSectorsPerRead;
   FRing.Write(FBlock.get(), kReadBytes);

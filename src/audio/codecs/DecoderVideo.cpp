@@ -22,11 +22,11 @@ std::atomic<CDecoderVideo*> g_videoDecoders[kVideoDecoderSlots] = {};
 
 bool IsSlot(int index) { return static_cast<unsigned>(index) < static_cast<unsigned>(kVideoDecoderSlots); }
 
-const char* const kSuffixes[] = {"avi", "asf", "flv", "mkv", "mpg", "mpe", "mpeg",
+const char* const kVideoSuffixes[] = {"avi", "asf", "flv", "mkv", "mpg", "mpe", "mpeg",
                                  "mov", "m4v", "mp4", "wmv", "vob", "cdg"};
 
 bool HasVideoSuffix(const wxString& path) {
-  for (const char* suffix : kSuffixes)
+  for (const char* suffix : kVideoSuffixes)
     if (QVFileSystem::WxEndsWithNoCase(path, suffix)) return true;
   return false;
 }

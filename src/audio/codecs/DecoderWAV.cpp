@@ -14,7 +14,7 @@ constexpr int kFormatFloat = 3;
 
 // 32-bit samples are floats everywhere in the engine, so a 32-bit integer
 // file (or a float file of another size) is not one this reader can deliver.
-bool IsSupportedFormat(int tag, int channels, int bits) {
+bool IsSupportedWavFormat(int tag, int channels, int bits) {
   if (channels < 1 || channels > kMaxPcmChannels) return false;
   if (tag == kFormatFloat) return bits == 32;
   return tag == kFormatPcm && (bits == 8 || bits == 16 || bits == 24);
@@ -33,7 +33,7 @@ int CDecoderWAV::Open(const wxString& path, TQVAudioFormat* format, int write) {
 
 int CDecoderWAV::OpenWriter(const wxString& path, const TQVAudioFormat* format) {
   const int bits = format->FSampleBits;
-  if (format->FSampleRate < 1 || !IsSupportedFormat(bits == 32 ? kFormatFloat : kFormatPcm, format->FChannels, bits))
+  if (format->FSampleRate < 1 || !IsSupportedWavFormat(bits == 32 ? kFormatFloat : kFormatPcm, format->FChannels, bits))
     return 0;
   if (!FWriter.Create(path)) return 0;
   FFormat = *format;
@@ -75,7 +75,7 @@ int CDecoderWAV::OpenReader(const wxString& path, TQVAudioFormat* format) {
   const int channels = headerOk ? LoadLE16(h + 22) : 0;
   const uint32_t rate = headerOk ? LoadLE32(h + 24) : 0;
   const int bits = headerOk ? LoadLE16(h + 34) : 0;
-  if (!headerOk || !IsSupportedFormat(tag, channels, bits) || rate < 1 || rate > INT_MAX) {
+  if (!headerOk || !IsSupportedWavFormat(tag, channels, bits) || rate < 1 || rate > INT_MAX) {
     std::fclose(file);
     return 0;
   }

@@ -10,6 +10,7 @@
 #include "audio/deck/DeckMarker.h"
 #include "effects/LevelHelpers.h"
 #include "audio/deck/SoundSource.h"
+#include "audio/deck/SoundSourceParts.h"
 
 namespace {
 constexpr int kCueInSlot = 10;
@@ -19,7 +20,6 @@ constexpr int kUserCueSlots = 10;
 constexpr int kAutoCueMinFrames = 2646000;
 constexpr float kCueInLevelDb = -10.0f;
 constexpr float kCueOutLevelDb = -12.0f;
-constexpr int kFramesPerStripe = 100;
 // Further than this from the cue, releasing a held cue returns to it.
 constexpr double kCueHoldSlack = 3.0;
 }  // namespace
@@ -129,17 +129,17 @@ void CSoundSource::ComputeAutoCues() {
     int in = 0;
     for (int k = 0; k < count / 2; ++k)
       if (level(k) > kCueInLevelDb) {
-        in = k * kFramesPerStripe;
+        in = k * kDeckStripeFrames;
         break;
       }
     FCuePoints[kCueInSlot].store(in, std::memory_order_relaxed);
     if (slot == kCueInSlot) FCue.store(in, std::memory_order_relaxed);
   }
   if (FCuePoints[kCueOutSlot].load(std::memory_order_relaxed) <= 9) {
-    int out = (count - 1) * kFramesPerStripe;
+    int out = (count - 1) * kDeckStripeFrames;
     for (int k = count - 1; k > count / 2; --k)
       if (level(k) > kCueOutLevelDb) {
-        out = k * kFramesPerStripe;
+        out = k * kDeckStripeFrames;
         break;
       }
     FCuePoints[kCueOutSlot].store(out, std::memory_order_relaxed);

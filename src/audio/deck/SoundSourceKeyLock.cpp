@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "audio/deck/SoundSource.h"
+#include "audio/deck/SoundSourceParts.h"
 #include "common/DebugLog.h"
 #include "common/QVThread.h"
 #include "effects/CpuFeatures.h"
@@ -38,8 +39,6 @@ constexpr double kSlowestRatio = 0.5;
 // The position advances by frames x ratio in doubles, so the ring offset it
 // gives may land a hair below a whole frame; within this it is that frame.
 constexpr double kOffsetSlack = 1e-4;
-// The cross-fade at a loop's wrap (as on the direct path).
-constexpr int kLoopSeamFrames = 441;
 
 // The ring frame that plays song frame songFrame, start and ratio those of
 // the ring's range.
@@ -101,7 +100,7 @@ struct CSoundSource::TKeyLockState {
   // play would have gone on past the loop end relative to the position, and
   // the frames read from there.
   int FSeamLeft = 0;
-  int FSeamFrames = kLoopSeamFrames;
+  int FSeamFrames = kDeckLoopSeamFrames;
   double FSeamOffset = 0.0;
   float FSeam[2 * kSourceMaxFrames];
 
@@ -474,7 +473,7 @@ void CSoundSource::WrapKeyLockSeam(float* out, int n, int k, double continuation
   // The last k frames went on past the loop end: they fade into the loop
   // start, the rest of the fade follows in the next calls.
   s.FSeamOffset = continuation - loopStart;
-  s.FSeamFrames = std::max(1, std::min(kLoopSeamFrames, loopLength / 2));
+  s.FSeamFrames = std::max(1, std::min(kDeckLoopSeamFrames, loopLength / 2));
   s.FSeamLeft = s.FSeamFrames;
   if (k <= 0) return;
   float* tail = out + 2 * (n - k);

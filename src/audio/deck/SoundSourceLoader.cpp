@@ -11,6 +11,7 @@
 #include "audio/codecs/CodecChain.h"
 #include "audio/deck/DeckReader.h"
 #include "audio/deck/SoundSource.h"
+#include "audio/deck/SoundSourceParts.h"
 #include "common/DebugLog.h"
 #include "common/QVThread.h"
 #include "effects/CpuFeatures.h"
@@ -18,7 +19,6 @@
 namespace {
 constexpr int kDeckLargestRead = 88200;
 constexpr int kScratchKeepBlocks = 30;
-constexpr float kSampleScale = 0.00003f;
 // Rates at or below this do not evict behind the position.
 constexpr double kEvictRate = 0.1;
 
@@ -174,8 +174,8 @@ int CSoundSource::ReadFrame16(int frame, int16_t* left, int16_t* right) {
 int CSoundSource::ReadFrameFloat(int frame, float* left, float* right) {
   int16_t l = 0, r = 0;
   if (!ReadFrame16(frame, &l, &r)) return 0;
-  *left = l * kSampleScale;
-  *right = r * kSampleScale;
+  *left = l * kDeckSampleScale;
+  *right = r * kDeckSampleScale;
   return 1;
 }
 
@@ -211,7 +211,7 @@ void CSoundSource::ReadFramesFloat(int start, int count, float* out) {
       std::fill(o, o + 2 * n, 0.0f);
       return;
     }
-    for (int i = 0; i < 2 * n; ++i) o[i] = s[i] * kSampleScale;
+    for (int i = 0; i < 2 * n; ++i) o[i] = s[i] * kDeckSampleScale;
   });
 }
 
@@ -227,8 +227,8 @@ void CSoundSource::ReadFramesPlanar(int start, int count, float* left, float* ri
       return;
     }
     for (int i = 0; i < n; ++i) {
-      l[i] = s[2 * i] * kSampleScale;
-      r[i] = s[2 * i + 1] * kSampleScale;
+      l[i] = s[2 * i] * kDeckSampleScale;
+      r[i] = s[2 * i + 1] * kDeckSampleScale;
     }
   });
 }

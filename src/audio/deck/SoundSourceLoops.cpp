@@ -13,11 +13,11 @@
 #include "analysis/BeatMark.h"
 #include "effects/LevelHelpers.h"
 #include "audio/deck/SoundSource.h"
+#include "audio/deck/SoundSourceParts.h"
 
 namespace {
 constexpr int kMinLoopBeats64 = 4;     // loops never get shorter than 4/64 beat
 constexpr int kMinReloopFrames = 44;   // a remembered loop must be at least this long
-constexpr int kStripeFrames = 100;     // one waveform value per 100 frames
 constexpr int kShiftedLoopSlack = 50;  // a start moved this close to a length is a shift
 constexpr int kBeatsPerBar = 4;
 constexpr int kLoopSlotCount = kDeckSavedLoops;
@@ -83,10 +83,10 @@ int CSoundSource::SnapToBeatMark(int window) {
   FLock.LockShared();
   if (const float* stripes = FStripes.load(std::memory_order_relaxed)) {
     const int count = FStripeCount.load(std::memory_order_relaxed);
-    const int last = std::min({length / kStripeFrames, std::max(0, (p + window) / kStripeFrames), count});
-    for (int j = std::max(0, (p - window) / kStripeFrames); j < last; ++j)
+    const int last = std::min({length / kDeckStripeFrames, std::max(0, (p + window) / kDeckStripeFrames), count});
+    for (int j = std::max(0, (p - window) / kDeckStripeFrames); j < last; ++j)
       if (IsBeatMark(LoadWaveValue(stripes, j))) {
-        found = std::clamp(j * kStripeFrames, 0, length - 1);
+        found = std::clamp(j * kDeckStripeFrames, 0, length - 1);
         break;
       }
   }

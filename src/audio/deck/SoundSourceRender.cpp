@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "audio/deck/SoundSource.h"
+#include "audio/deck/SoundSourceParts.h"
 #include "common/QVThread.h"
 
 namespace {
 
-constexpr float kSampleScale = 0.00003f;
 constexpr int kPathFadeFrames = 44;
 constexpr int kGrainFrames = 3528;
 constexpr int kGrainFade = 400;
@@ -20,11 +20,7 @@ constexpr int kFineLag = 3;
 constexpr double kThrowDivisor = 75000.0;
 constexpr double kBrakeDivisor = 62500.0;
 constexpr double kExternalDivisor = 1000.0;
-// The cross-fade at a loop's wrap, from where the play would have gone on
-// into the loop start: long enough that the fade adds no step of its own.
-constexpr int kLoopSeamFrames = 441;
 
-int Sign(double x) { return (x > 0.0) - (x < 0.0); }
 
 // Frame indices wrap into [0, length) from either side.
 int WrapFrame(int64_t frame, int length) {
@@ -72,8 +68,8 @@ class TFrameReader {
   void GetFloat(int frame, float& left, float& right) {
     int16_t l, r;
     Get(frame, l, r);
-    left = l * kSampleScale;
-    right = r * kSampleScale;
+    left = l * kDeckSampleScale;
+    right = r * kDeckSampleScale;
   }
   int Length() const { return FLength; }
 
@@ -245,7 +241,7 @@ void CSoundSource::StepRateRamp(TRenderState& s) {
 }
 
 void CSoundSource::StepGrainKeyLock(TRenderState& s) {
-  const int direction = Sign(s.rate);
+  const int direction = DeckRateSign(s.rate);
   s.pos += direction;
   if (++FGrainPos >= kGrainFrames) {
     s.pos += FGrainSkip * direction;
@@ -255,7 +251,7 @@ void CSoundSource::StepGrainKeyLock(TRenderState& s) {
     const int drift = static_cast<int>(std::lrint((std::fabs(s.rate) - 1) * kGrainFrames));
     const int s0 = drift - FPrevLag;
     FGrainSkip = s0;
-    FSearchCentre = static_cast<int>(std::lrint(s.pos)) + kGrainFrames + kGrainFade * Sign(s0);
+    FSearchCentre = static_cast<int>(std::lrint(s.pos)) + kGrainFrames + kGrainFade * DeckRateSign(s0);
     for (int lag = -(kLagRange / 4) * 4; lag <= kLagRange; lag += 4) {
       const double c = Correlate(FSearchCentre, kGrainFade, lag - s0);
       if (c > best) best = c, FBestLag = lag;
@@ -282,7 +278,7 @@ int CSoundSource::StepLoopWrap(TRenderState& s) {
   const int active = StepLoop(s.pos);
   if (s.pos != before) {
     FSeamOffset = before - s.pos;
-    FSeamFrames = std::max(1, std::min(kLoopSeamFrames, FLoopLength.load(std::memory_order_relaxed) / 2));
+    FSeamFrames = std::max(1, std::min(kDeckLoopSeamFrames, FLoopLength.load(std::memory_order_relaxed) / 2));
     FSeamLeft = FSeamFrames;
   }
   return active;
@@ -391,7 +387,7 @@ void CSoundSource::RenderDirectPath(float* out, int16_t* out16, int n, int advan
   if (playing) st.levelSteps = LevelFor(st, st.rate);
   st.level = static_cast<float>(st.levelSteps) / kDeckLevelSteps;
   float& level = st.level;
-  const float unit = kInt16 ? 1.0f : kSampleScale;
+  const float unit = kInt16 ? 1.0f : kDeckSampleScale;
   TFrameReader reader(FCache, length);
   auto frameAt = [&](int64_t frame, float& left, float& right) {
     int16_t l, r;
@@ -404,12 +400,12 @@ void CSoundSource::RenderDirectPath(float* out, int16_t* out16, int n, int advan
   auto sampleAt = [&](double p, float& left, float& right) {
     const int64_t i = static_cast<int64_t>(std::floor(p));
     const float t = static_cast<float>(p - i);
-    const int direction = Sign(st.rate);
+    const int direction = DeckRateSign(st.rate);
     if (keyLock) {
       float al, ar, bl, br;
       frameAt(i, al, ar);
       frameAt(i + static_cast<int64_t>(FGrainSkip) * direction, bl, br);
-      FFadeDir = kGrainFade * Sign(FGrainSkip);
+      FFadeDir = kGrainFade * DeckRateSign(FGrainSkip);
       FFadePos = std::abs(FFadeDir) + FGrainPos - kGrainFrames;
       if (FFadePos >= 0 && FGrainSkip != 0) {
         const double x = static_cast<double>(FFadePos) / kGrainFade;

@@ -9,11 +9,11 @@
 
 #include "analysis/BeatMark.h"
 #include "audio/deck/SoundSource.h"
+#include "audio/deck/SoundSourceParts.h"
 
 namespace {
 constexpr float kBeatFramesPerMinute = 2646000.0f;  // 60 s x 44,100
 constexpr int kDefaultBeatFrames = 22050;
-constexpr int kStripeFrames = 100;
 constexpr int kMaxPitchChange = 5000;  // tempo matching never goes beyond 50 %
 constexpr int kBendRange = 10000;
 constexpr float kBendFirstStep = 20.0f;
@@ -34,7 +34,6 @@ constexpr int kHoldBeats = 8;                // beats averaged per check of a he
 constexpr double kHoldDeadBand = 44.1;       // output frames: 1 ms
 constexpr double kHoldLargestDrift = 882.0;  // 20 ms: beyond it the decks were moved apart
 
-int Sign(double x) { return (x > 0.0) - (x < 0.0); }
 }  // namespace
 
 // --- tempo and beat phase ---
@@ -69,15 +68,15 @@ void CSoundSource::ComputeBeatPhase() {
 
   // In waveform values (one per 100 frames): the first beat mark from the
   // value under the position up to 4/3 beat ahead gives the next beat.
-  const int b = beatLen / kStripeFrames;
+  const int b = beatLen / kDeckStripeFrames;
   float phase = 0.0f;
   int markAhead = -1;
   if (b >= 1) {
     FStripeReaders.fetch_add(1, std::memory_order_seq_cst);
     float* stripes = FStripes.load(std::memory_order_seq_cst);
     const int count = FStripeCount.load(std::memory_order_relaxed);
-    const int n = std::min(length / kStripeFrames, count - 1);
-    const int g = std::min(n, std::max(0, pos / kStripeFrames));
+    const int n = std::min(length / kDeckStripeFrames, count - 1);
+    const int g = std::min(n, std::max(0, pos / kDeckStripeFrames));
     const int w = 4 * b / 3;
     const int i = std::min(n, std::max(0, g + w));
     auto value = [&](int j) { return LoadWaveValue(stripes, j); };
@@ -168,7 +167,7 @@ void CSoundSource::ApplyPhaseSync(int force) {
   }
   float d = FBeatPhase.load(std::memory_order_relaxed) - partner->FBeatPhase.load(std::memory_order_relaxed);
   if (std::fabs(d) > 0.5f) d = d > 0 ? d - 1.0f : d + 1.0f;
-  const int s = Sign(FTargetRate.load(std::memory_order_relaxed));
+  const int s = DeckRateSign(FTargetRate.load(std::memory_order_relaxed));
   NudgePosition(-d * s * FBeatLen.load(std::memory_order_relaxed));
   FSyncRequest.store(0, std::memory_order_relaxed);
   StartPhaseHold(partner);
@@ -215,7 +214,7 @@ void CSoundSource::HoldPhaseSync() {
   // Output frames until each deck's next beat; a mark stands for the middle
   // of its value.
   auto untilBeat = [](int m, double position, double r) {
-    return ((m + 0.5) * kStripeFrames - position) / r;
+    return ((m + 0.5) * kDeckStripeFrames - position) / r;
   };
   const double beat = FBeatLen.load(std::memory_order_relaxed) / rate;
   double drift = untilBeat(mark, FPosition.load(std::memory_order_relaxed), rate) -
@@ -480,7 +479,7 @@ void CSoundSource::JogHold(int touched) {
 
 void CSoundSource::JogSearch(int ticks, int ticksPerTurn) {
   int sum = FJogSearchAccum.load(std::memory_order_relaxed);
-  if (Sign(sum) != Sign(ticks)) sum = 0;
+  if (DeckRateSign(sum) != DeckRateSign(ticks)) sum = 0;
   sum += ticks;
   // A wheel that reports no resolution counts one tick per turn.
   if (std::fabs(static_cast<double>(sum) / std::max(ticksPerTurn, 1)) > kJogSearchTurn) {

@@ -14,7 +14,37 @@
 
 namespace {
 
-using namespace platform;
+// The host's names one by one: a using-directive would also reach the
+// sources compiled after this one in the same batch.
+using platform::ASE_OK;
+using platform::ASIOControlPanel;
+using platform::ASIOCreateBuffers;
+using platform::ASIODisposeBuffers;
+using platform::ASIOExit;
+using platform::ASIOGetBufferSize;
+using platform::ASIOGetChannelInfo;
+using platform::ASIOGetChannels;
+using platform::ASIOGetLatencies;
+using platform::ASIOGetSampleRate;
+using platform::ASIOInit;
+using platform::ASIOOutputReady;
+using platform::ASIOSetSampleRate;
+using platform::ASIOStart;
+using platform::ASIOStop;
+using platform::AsioBufferInfo;
+using platform::AsioCallbacks;
+using platform::AsioChannelInfo;
+using platform::AsioDriverInfo;
+using platform::AsioDriverManager;
+using platform::AsioError;
+using platform::AsioTime;
+using platform::kAsioBufferSizeChange;
+using platform::kAsioEngineVersion;
+using platform::kAsioLatenciesChanged;
+using platform::kAsioResetRequest;
+using platform::kAsioResyncRequest;
+using platform::kAsioSelectorSupported;
+using platform::kAsioSupportsTimeInfo;
 
 constexpr int kMaxAsioDrivers = 16;
 constexpr int kMaxAsioChannels = 64;

@@ -14,7 +14,6 @@ namespace {
 
 constexpr char kNameSuffix[] = " (ALSA)";
 constexpr size_t kMaxNameBytes = 255;
-constexpr double kEngineRate = 44100.0;
 
 std::vector<TQVPortAudioDevice> g_paDevices;
 bool g_paInitialised = false;
@@ -294,11 +293,11 @@ int CQVPortAudioStream::GetOutputChannels() const { return m_impl->FOutputChanne
 int CQVPortAudioStream::GetOutputLatency() const {
   if (!IsOpen()) return 0;
   const PaStreamInfo* info = Pa_GetStreamInfo(m_impl->FStream);
-  return info ? static_cast<int>(std::rint(info->outputLatency * kEngineRate)) : 0;
+  return info ? static_cast<int>(std::rint(info->outputLatency * CQVPortAudioProcessor::kEngineRate)) : 0;
 }
 
 int CQVPortAudioStream::GetInputLatency() const {
   if (!IsOpen()) return 0;
   const PaStreamInfo* info = Pa_GetStreamInfo(m_impl->FStream);
-  return info ? static_cast<int>(std::rint(info->inputLatency * kEngineRate)) : 0;
+  return info ? static_cast<int>(std::rint(info->inputLatency * CQVPortAudioProcessor::kEngineRate)) : 0;
 }

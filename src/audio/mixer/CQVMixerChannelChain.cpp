@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr char kLineEnd[] = "\r\n";
+constexpr char kChainLineEnd[] = "\r\n";
 // Parameter texts are short; the plug-in host hands over at most this much.
 constexpr int kParamTextSize = 256;
 // Rows a parameter panel holds; later parameters have no slider to update.
@@ -66,7 +66,7 @@ void WriteEffect(std::string& out, CEffect* effect, int id) {
   AddAttribute(out, "name", effect->FName);
   AddAttribute(out, "filename", effect->FFilename);
   out += ">";
-  out += kLineEnd;
+  out += kChainLineEnd;
   const int count = effect->GetParameterCount();
   for (int i = 0; i < count; ++i) {
     char name[kParamTextSize] = {}, value[kParamTextSize] = {}, unit[kParamTextSize] = {};
@@ -78,10 +78,10 @@ void WriteEffect(std::string& out, CEffect* effect, int id) {
     AddAttribute(out, "value", value);
     AddAttribute(out, "unit", unit);
     out += "/>";
-    out += kLineEnd;
+    out += kChainLineEnd;
   }
   out += "</effect>";
-  out += kLineEnd;
+  out += kChainLineEnd;
 }
 
 // The saved parameters of one effect, applied after the effect was added.
@@ -117,7 +117,7 @@ int CQVMixerChannel::SaveEffectChain(const char* path) {
   QVAtomicFile out;
   if (!path || !OpenXmlWriterA(out, path, 1)) return 0;
   std::string text = "<effects version=\"100\">";
-  text += kLineEnd;
+  text += kChainLineEnd;
   // The locking walk: the render waits while the effects are read.
   FAddedEffects->BeginIteration(0);
   void* item = nullptr;
@@ -125,8 +125,8 @@ int CQVMixerChannel::SaveEffectChain(const char* path) {
     WriteEffect(text, static_cast<CEffect*>(item), id);
   FAddedEffects->EndIteration(0);
   text += "</effects>";
-  text += kLineEnd;
-  text += kLineEnd;
+  text += kChainLineEnd;
+  text += kChainLineEnd;
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   return out.Commit();
 }

@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kReadFrames = 44100;  // largest piece read at once
 constexpr double kFramesPerMinute = 2646000.0;  // 44,100 x 60
-constexpr float kDefaultBeatFrames = 22050.0f;
+constexpr float kSamplerDefaultBeatFrames = 22050.0f;
 constexpr int kMaxSyncPitch = 5000;  // +-50 %
 // The pad aims this many frames (22 ms) ahead of the deck's beat.
 constexpr float kSyncLeadFrames = 970.2f;
@@ -309,7 +309,7 @@ void CSamplerPlayer::FollowDeck() {
 float CSamplerPlayer::GetBeatLength() {
   if (!IsLoaded()) return 0.0f;
   const float bpm = GetBPM();
-  return bpm > 1.0f ? static_cast<float>(kFramesPerMinute / bpm) : kDefaultBeatFrames;
+  return bpm > 1.0f ? static_cast<float>(kFramesPerMinute / bpm) : kSamplerDefaultBeatFrames;
 }
 
 void CSamplerPlayer::GetBeatPhase(int* position, int* beatLength, float* phase, int* index) {

@@ -13,14 +13,14 @@
 namespace {
 
 // Skin texts are read into buffers of this size.
-constexpr int kSkinTextSize = 100;
+constexpr int kSliderTextSize = 100;
 // Knobs sweep at least this many degrees.
 constexpr int kMinimumRotation = 270;
 // Cursor opacities below this are taken as not given.
 constexpr int kMinimumCursorAlpha = 10;
 
 wxColour ReadColour(const QVAttributeBag& bag, const char* name) {
-  char text[kSkinTextSize];
+  char text[kSliderTextSize];
   bag.GetString(name, text, sizeof text, "");
   return ParseSkinColour(text);
 }
@@ -45,7 +45,7 @@ void CQVSlider::LoadFromXml(QVAttributeBag* given) {
   const int size = bag.GetInt("size", -1);
   const int knob = size >= 1 || bag.GetBool("isknob", 0);
   if (size >= 1) {
-    char text[kSkinTextSize];
+    char text[kSliderTextSize];
     bag.GetString("width", text, sizeof text, "");
     if (!text[0]) bag.SetInt("width", size);
     bag.GetString("height", text, sizeof text, "");
@@ -71,7 +71,7 @@ void CQVSlider::LoadFromXml(QVAttributeBag* given) {
   look.forceSymmetric = bag.GetBool("selforcesymmetric", 0);
   look.forceNotSymmetric = bag.GetBool("selforcenotsymmetric", 0);
   {
-    char text[kSkinTextSize];
+    char text[kSliderTextSize];
     bag.GetString("audiocolor", text, sizeof text, "");
     look.overviewEnabled = std::strlen(text) > 6;
     if (look.overviewEnabled) look.overviewColour = ParseSkinColour(text);

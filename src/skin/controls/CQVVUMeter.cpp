@@ -12,7 +12,7 @@
 
 namespace {
 
-wxColour BagColour(const QVAttributeBag& bag, const char* name) {
+wxColour MeterBagColour(const QVAttributeBag& bag, const char* name) {
   char text[100];
   bag.GetString(name, text, sizeof(text), "");
   return ParseSkinColour(text);
@@ -21,7 +21,7 @@ wxColour BagColour(const QVAttributeBag& bag, const char* name) {
 // The toolkit refuses unset colours; such a colour draws black.
 wxColour Usable(const wxColour& colour) { return colour.IsOk() ? colour : *wxBLACK; }
 
-int Round(float x) { return static_cast<int>(std::nearbyint(x)); }
+int RoundToPixel(float x) { return static_cast<int>(std::nearbyint(x)); }
 
 }  // namespace
 
@@ -87,12 +87,12 @@ void CQVVUMeter::LoadFromXml(QVAttributeBag* bag) {
   FIndicatorReversed = 0;
   FPreviousLength = 0;
   FLevelMode = bag->GetBool("indicator", 0) ? 0 : 1;
-  FColorLow = BagColour(*bag, "colorlow");
-  FColorMid = BagColour(*bag, "colormid");
-  FColorHigh = BagColour(*bag, "colorhigh");
-  FBackColorLow = BagColour(*bag, "backcolorlow");
-  FBackColorMid = BagColour(*bag, "backcolormid");
-  FBackColorHigh = BagColour(*bag, "backcolorhigh");
+  FColorLow = MeterBagColour(*bag, "colorlow");
+  FColorMid = MeterBagColour(*bag, "colormid");
+  FColorHigh = MeterBagColour(*bag, "colorhigh");
+  FBackColorLow = MeterBagColour(*bag, "backcolorlow");
+  FBackColorMid = MeterBagColour(*bag, "backcolormid");
+  FBackColorHigh = MeterBagColour(*bag, "backcolorhigh");
   FTransparent = bag->GetBool("transparent", 0);
   FUpX = bag->GetInt("upx", bag->GetInt("posx", -1));
   FUpY = bag->GetInt("upy", bag->GetInt("posy", -1));
@@ -167,7 +167,7 @@ void CQVVUMeter::Draw() {
   FPreviousLength = c;
 
   if (FLitDC.IsOk()) {
-    const int lit = Round(static_cast<float>(c) / static_cast<float>(step)) * step;
+    const int lit = RoundToPixel(static_cast<float>(c) / static_cast<float>(step)) * step;
     if (lit > 0) {
       if (FHorizontal)
         dc.Blit(0, 0, lit, FHeight, &FLitDC, 0, 0, wxCOPY);
@@ -214,13 +214,13 @@ void CQVVUMeter::DrawIndicator() {
   dc.SetPen(wxPen(Usable(FColorLow), 1, wxPENSTYLE_SOLID));
   if (FPercent > 0) {
     if (FHeight < FWidth) {
-      const int g = std::clamp(Round((FWidth - 1) / 100.0f * FPercent), 1, FWidth - 1);
+      const int g = std::clamp(RoundToPixel((FWidth - 1) / 100.0f * FPercent), 1, FWidth - 1);
       const int from = FIndicatorReversed ? FWidth - g : 1;
       const int to = FIndicatorReversed ? FWidth - 1 : g;
       for (int x = from; x <= to; ++x)
         if (x % 2 == 1) dc.DrawLine(x, 1, x, FHeight - 1);
     } else {
-      const int g = std::clamp(Round((FHeight - 1) / 100.0f * FPercent), 1, FHeight - 1);
+      const int g = std::clamp(RoundToPixel((FHeight - 1) / 100.0f * FPercent), 1, FHeight - 1);
       const int from = FIndicatorReversed ? 1 : FHeight - g;
       const int to = FIndicatorReversed ? g : FHeight - 1;
       for (int y = from; y <= to; ++y)
@@ -254,7 +254,7 @@ void CQVVUMeter::SetLevelDb(float db) {
 }
 
 int CQVVUMeter::LitLength() const {
-  return Round(static_cast<float>(MeterLitCount(FThresholds, FLevel, FHorizontal)) / static_cast<float>(FStep)) *
+  return RoundToPixel(static_cast<float>(MeterLitCount(FThresholds, FLevel, FHorizontal)) / static_cast<float>(FStep)) *
          FStep;
 }
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kCanvasPi = 3.14159265358979323846;
 
 struct FontCacheKey {
   QVString family;
@@ -269,8 +269,8 @@ int CQVGdiCanvas::FillRoundedRect(float x, float y, float w, float h, float radi
   // Four quarter arcs of d x d boxes, clockwise from the top-left corner.
   auto path = [&](cairo_t* cr) {
     auto arc = [cr, d](double boxX, double boxY, double startDegrees) {
-      const double a = startDegrees * kPi / 180.0;
-      cairo_arc(cr, boxX + d / 2, boxY + d / 2, d / 2, a, a + kPi / 2);
+      const double a = startDegrees * kCanvasPi / 180.0;
+      cairo_arc(cr, boxX + d / 2, boxY + d / 2, d / 2, a, a + kCanvasPi / 2);
     };
     cairo_new_sub_path(cr);
     arc(left, top, 180);
@@ -287,7 +287,7 @@ int CQVGdiCanvas::DrawCircle(float cx, float cy, float r) {
   const float s = FScale;
   return Stroke([&](cairo_t* cr) {
     cairo_new_sub_path(cr);
-    cairo_arc(cr, s * cx, s * cy, s * r, 0, 2 * kPi);
+    cairo_arc(cr, s * cx, s * cy, s * r, 0, 2 * kCanvasPi);
   });
 }
 
@@ -295,7 +295,7 @@ int CQVGdiCanvas::FillCircle(float cx, float cy, float r) {
   const float s = FScale;
   return Fill([&](cairo_t* cr) {
     cairo_new_sub_path(cr);
-    cairo_arc(cr, s * cx, s * cy, s * r, 0, 2 * kPi);
+    cairo_arc(cr, s * cx, s * cy, s * r, 0, 2 * kCanvasPi);
   });
 }
 
@@ -308,7 +308,7 @@ int CQVGdiCanvas::FillPie(float x, float y, float w, float h, float start, float
     cairo_translate(cr, s * x + sw / 2, s * y + sh / 2);
     cairo_scale(cr, sw / 2, sh / 2);
     cairo_move_to(cr, 0, 0);
-    const double a1 = start * kPi / 180.0, a2 = (start + sweep) * kPi / 180.0;
+    const double a1 = start * kCanvasPi / 180.0, a2 = (start + sweep) * kCanvasPi / 180.0;
     if (sweep >= 0)
       cairo_arc(cr, 0, 0, 1, a1, a2);
     else

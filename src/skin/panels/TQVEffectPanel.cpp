@@ -26,8 +26,6 @@ const QVAttributeBag* g_effectTextTemplate = nullptr;
 
 namespace {
 
-using namespace effectpanel;
-
 // Fixed sizes the panels give the templates' controls.
 constexpr int kSwitchWidth = 31;
 constexpr int kSwitchHeight = 16;
@@ -101,7 +99,7 @@ void ShowParameterText(CEffect* effect, int textId, int index) {
   if (!text) return;
   char shown[3 * kTextSize + 3];
   FormatParameterText(effect, index, shown, sizeof shown);
-  SetLabelText(text, shown);
+  effectpanel::SetLabelText(text, shown);
 }
 
 CQVSlider* NewSlider(TQVEffectPanel* panel, int id, QVAttributeBag& style, QVControlCallback callback,
@@ -111,9 +109,9 @@ CQVSlider* NewSlider(TQVEffectPanel* panel, int id, QVAttributeBag& style, QVCon
   slider->SetKeySlotCount(2);
   slider->SetMidiLearnable(1);
   slider->LoadFromXml(&style);
-  SetSliderRange(slider, 0, kSliderMax);
-  SetSliderChangeCallback(slider, callback);
-  SetSliderValue(slider, value, 0);
+  effectpanel::SetSliderRange(slider, 0, kSliderMax);
+  effectpanel::SetSliderChangeCallback(slider, callback);
+  effectpanel::SetSliderValue(slider, value, 0);
   return slider;
 }
 
@@ -163,7 +161,7 @@ void DestroyPanelHook(void* opaque) {
 }
 
 void SetEditorButtonHook(int controlId, int state) {
-  if (CQVButton* button = ControlAt<CQVButton>(controlId)) SetButtonState(button, state, 0);
+  if (CQVButton* button = ControlAt<CQVButton>(controlId)) effectpanel::SetButtonState(button, state, 0);
 }
 
 // Runs a remove button's removal once its event is over.
@@ -225,7 +223,7 @@ TQVEffectPanel* TQVEffectPanel::Create(CEffect* effect, wxWindow* parent) {
   char name[kTextSize] = {};
   effect->GetName(name, kTextSize);
   UpperAscii(name);
-  SetLabelText(title, name);
+  effectpanel::SetLabelText(title, name);
 
   sliderBag.SetInt("width", kRowSliderWidth);
   sliderBag.SetInt("height", kRowSliderHeight);
@@ -259,10 +257,10 @@ void TQVEffectPanel::CreateButton(int id, int kind, int isSwitch, const char* la
   button->SetKeySlotCount(1);
   button->SetMidiLearnable(1);
   switchBag.SetString("isswitch", isSwitch ? "yes" : "no");
-  if (isSwitch) SetButtonState(button, initialState, 0);
+  if (isSwitch) effectpanel::SetButtonState(button, initialState, 0);
   button->LoadFromXml(&switchBag);
-  SetButtonCallback(button, PanelButtonPressed, onRelease);
-  SetButtonLabel(button, label);
+  effectpanel::SetButtonCallback(button, PanelButtonPressed, onRelease);
+  effectpanel::SetButtonLabel(button, label);
   FButtonIds[kind] = id;
 }
 
@@ -279,7 +277,7 @@ int TQVEffectPanel::Layout(int x0, int y0, int height) {
   if (CQVSlider* mix = ControlAt<CQVSlider>(FSliderIds[kEffectPanelMixEntry])) {
     mix->Move(x0, y0 + 1);
     mix->Show();
-    SetSliderValue(mix, MixValue(FEffect), 0);
+    effectpanel::SetSliderValue(mix, MixValue(FEffect), 0);
   }
   const QVCustomControl* mix = ControlAt<QVCustomControl>(FSliderIds[kEffectPanelMixEntry]);
   int x = x0 + (mix ? mix->FWidth : 0) + kMargin;
@@ -292,8 +290,8 @@ int TQVEffectPanel::Layout(int x0, int y0, int height) {
     button->Show();
     x += button->FWidth;
     h = std::max(h, button->FHeight);
-    if (entry == kEffectPanelOnOff) SetButtonState(button, FEffect->IsActive(), 0);
-    if (entry == kEffectPanelEditor) SetButtonState(button, FEffect->IsEditorVisible(), 0);
+    if (entry == kEffectPanelOnOff) effectpanel::SetButtonState(button, FEffect->IsActive(), 0);
+    if (entry == kEffectPanelEditor) effectpanel::SetButtonState(button, FEffect->IsEditorVisible(), 0);
   }
   int rowStart = h;
   if (CQVStaticText* title = ControlAt<CQVStaticText>(FTextIds[kEffectPanelMixEntry])) {
@@ -452,6 +450,6 @@ void PanelButtonPressed(int value, int id, int /*deck*/) {
 void UpdateParameterText(CEffect* effect, int index, int value) {
   auto* panel = effect ? static_cast<TQVEffectPanel*>(effect->FParameterPanel) : nullptr;
   if (!panel || index < 0 || index >= kEffectPanelRows) return;
-  if (CQVSlider* slider = ControlAt<CQVSlider>(panel->FSliderIds[index])) SetSliderValue(slider, value, 0);
+  if (CQVSlider* slider = ControlAt<CQVSlider>(panel->FSliderIds[index])) effectpanel::SetSliderValue(slider, value, 0);
   ShowParameterText(effect, panel->FTextIds[index], index);
 }

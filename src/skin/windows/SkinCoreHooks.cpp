@@ -1,11 +1,11 @@
 #include "skin/windows/SkinCoreHooks.h"
 
 namespace {
-TSkinCoreHooks g_hooks;
+TSkinCoreHooks g_coreHooks;
 }
 
-void SetSkinCoreHooks(const TSkinCoreHooks* hooks) { g_hooks = hooks ? *hooks : TSkinCoreHooks{}; }
+void SetSkinCoreHooks(const TSkinCoreHooks* hooks) { g_coreHooks = hooks ? *hooks : TSkinCoreHooks{}; }
 
-const TSkinCoreHooks& GetSkinCoreHooks() { return g_hooks; }
+const TSkinCoreHooks& GetSkinCoreHooks() { return g_coreHooks; }
 
-int SkinIsLearnMode() { return g_hooks.isLearnMode ? g_hooks.isLearnMode() : 0; }
+int SkinIsLearnMode() { return g_coreHooks.isLearnMode ? g_coreHooks.isLearnMode() : 0; }
