@@ -8,16 +8,9 @@
 #include <numbers>
 #include <vector>
 
-namespace {
+#include "support/FullScaleNoise.h"
 
-std::vector<float> Noise(int n, uint32_t seed) {
-  std::vector<float> v(n);
-  for (float& x : v) {
-    seed = seed * 1664525u + 1013904223u;
-    x = static_cast<float>(static_cast<int>(seed >> 8) - (1 << 23)) / (1 << 23);
-  }
-  return v;
-}
+namespace {
 
 double Sine(double hz, int i) { return std::sin(2 * std::numbers::pi * hz * i / 44100.0); }
 
@@ -48,7 +41,7 @@ TEST(FilterBank, StereoCutoff) {
   {
     auto bank = std::make_unique<FilterBank>();
     bank->SetCutoff(-1, 1);
-    std::vector<float> v = Noise(2 * kFrames, 7), copy = v;
+    std::vector<float> v = FullScaleNoiseSamples(2 * kFrames, 7), copy = v;
     bank->ProcessStereo(v.data(), kFrames * 4);
     EXPECT_EQ(std::memcmp(v.data(), copy.data(), v.size() * sizeof(float)), 0);
   }
@@ -84,10 +77,10 @@ TEST(FilterBank, SwitchingOffClearsHistories) {
   auto fresh = std::make_unique<FilterBank>();
   used->SetCutoff(2000, 0);
   fresh->SetCutoff(2000, 0);
-  std::vector<float> noise = Noise(2 * kFrames, 3);
+  std::vector<float> noise = FullScaleNoiseSamples(2 * kFrames, 3);
   used->ProcessStereo(noise.data(), kFrames * 4);
   used->SetCutoff(-1, 1);
-  std::vector<float> untouched = Noise(2 * kFrames, 4), copy = untouched;
+  std::vector<float> untouched = FullScaleNoiseSamples(2 * kFrames, 4), copy = untouched;
   used->ProcessStereo(untouched.data(), kFrames * 4);
   EXPECT_EQ(untouched, copy);
   used->SetCutoff(2000, 0);
@@ -117,7 +110,7 @@ TEST(FilterBank, BandPathBlocks) {
   }
   // Continuous filtering whatever the block sizes: 2 x 8,820 equals
   // 4 x 4,410, 3 x 5,880 and one call of 17,640.
-  const std::vector<float> signal = Noise(17640, 11);
+  const std::vector<float> signal = FullScaleNoiseSamples(17640, 11);
   std::vector<float> reference = signal;
   auto bank = std::make_unique<FilterBank>();
   bank->SetCutoff(132, 0);
