@@ -12,7 +12,7 @@
 
 namespace {
 
-double Sine(double hz, int i) { return std::sin(2 * std::numbers::pi * hz * i / 44100.0); }
+double SineAt(double hz, int i) { return std::sin(2 * std::numbers::pi * hz * i / 44100.0); }
 
 // Steady-state gain in dB of the band path at one frequency.
 double BandGainDb(float cutoff, int lowPass, double hz) {
@@ -22,11 +22,11 @@ double BandGainDb(float cutoff, int lowPass, double hz) {
   double in = 0, out = 0;
   std::vector<float> v(kBlock);
   for (int b = 0; b < kBlocks; ++b) {
-    for (int i = 0; i < kBlock; ++i) v[i] = static_cast<float>(Sine(hz, b * kBlock + i));
+    for (int i = 0; i < kBlock; ++i) v[i] = static_cast<float>(SineAt(hz, b * kBlock + i));
     bank->ProcessBand(v.data(), kBlock);
     if (b < 2) continue;  // settle
     for (int i = 0; i < kBlock; ++i) {
-      in += Sine(hz, b * kBlock + i) * Sine(hz, b * kBlock + i);
+      in += SineAt(hz, b * kBlock + i) * SineAt(hz, b * kBlock + i);
       out += static_cast<double>(v[i]) * v[i];
     }
   }
@@ -56,11 +56,11 @@ TEST(FilterBank, StereoCutoff) {
     auto bank = std::make_unique<FilterBank>();
     bank->SetCutoff(c.cutoff, c.lowPass);
     std::vector<float> v(2 * kFrames);
-    for (int i = 0; i < kFrames; ++i) v[2 * i] = static_cast<float>(Sine(c.hz, i));
+    for (int i = 0; i < kFrames; ++i) v[2 * i] = static_cast<float>(SineAt(c.hz, i));
     bank->ProcessStereo(v.data(), kFrames * 4);
     double in = 0, out = 0, right = 0;
     for (int i = kFrames / 2; i < kFrames; ++i) {
-      in += Sine(c.hz, i) * Sine(c.hz, i);
+      in += SineAt(c.hz, i) * SineAt(c.hz, i);
       out += static_cast<double>(v[2 * i]) * v[2 * i];
       right += std::fabs(v[2 * i + 1]);
     }
