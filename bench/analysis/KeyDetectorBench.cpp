@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kRate = 44100;
+constexpr int kKeyRate = 44100;
 constexpr int kSegment = ChromaFilterbank::kSegmentLength;
 
 // Five minutes of chords (I-vi-IV-V in D, 2 s each), every note with three
@@ -22,10 +22,10 @@ const std::vector<float>& FiveMinutes() {
     std::vector<float> sine(kTable);
     for (int i = 0; i < kTable; ++i) sine[i] = static_cast<float>(std::sin(2.0 * M_PI * i / kTable));
     const int chords[4][3] = {{5, 9, 12}, {2, 5, 9}, {10, 14, 17}, {12, 16, 19}};
-    std::vector<float> out(300 * kRate);
+    std::vector<float> out(300 * kKeyRate);
     for (std::size_t k = 0; k < out.size(); ++k) {
-      const int* chord = chords[(k / (2 * kRate)) % 4];
-      const double t = static_cast<double>(k) / kRate;
+      const int* chord = chords[(k / (2 * kKeyRate)) % 4];
+      const double t = static_cast<double>(k) / kKeyRate;
       float sum = 0.0f;
       for (int n = 0; n < 3; ++n) {
         const double f = 220.0 * std::pow(2.0, chord[n] / 12.0);
@@ -47,39 +47,39 @@ void BM_KeyDetectionFiveMinutes(benchmark::State& state) {
   KeyDetector detector;
   char key[kKeyResultTextSize];
   for (auto _ : state) {
-    detector.Start(frames, kRate);
-    for (int at = 0; at < frames; at += kRate) detector.Feed(audio.data() + at, std::min(kRate, frames - at), 1);
+    detector.Start(frames, kKeyRate);
+    for (int at = 0; at < frames; at += kKeyRate) detector.Feed(audio.data() + at, std::min(kKeyRate, frames - at), 1);
     detector.Finish(key, false);
     benchmark::DoNotOptimize(key);
   }
   state.counters["x_realtime"] =
-      benchmark::Counter(static_cast<double>(frames) / kRate, benchmark::Counter::kIsIterationInvariantRate);
+      benchmark::Counter(static_cast<double>(frames) / kKeyRate, benchmark::Counter::kIsIterationInvariantRate);
   state.SetLabel(key);
 }
 BENCHMARK(BM_KeyDetectionFiveMinutes)->Unit(benchmark::kMillisecond);
 
 void BM_ChromaSegment(benchmark::State& state) {
-  const ChromaFilterbank* bank = FilterbankCache::GetOrCreate(kRate / 2);
-  const float* segment = FiveMinutes().data() + 10 * kRate;
+  const ChromaFilterbank* bank = FilterbankCache::GetOrCreate(kKeyRate / 2);
+  const float* segment = FiveMinutes().data() + 10 * kKeyRate;
   double chroma[12] = {};
   double work[12];
   for (auto _ : state) {
     bank->Apply(segment, 1, kSegment, chroma, work);
     benchmark::DoNotOptimize(chroma);
   }
-  state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(kSegment) / kRate,
+  state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(kSegment) / kKeyRate,
                                                     benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ChromaSegment);
 
 // The peer: every kernel sample against every input sample, as a plain loop.
 void BM_ChromaSegmentPlainLoop(benchmark::State& state) {
-  const ChromaFilterbank* bank = FilterbankCache::GetOrCreate(kRate / 2);
+  const ChromaFilterbank* bank = FilterbankCache::GetOrCreate(kKeyRate / 2);
   std::vector<double> kernels(static_cast<std::size_t>(8) * kSegment * 12);
   for (int o = 0; o < 8; ++o)
     for (int k = 0; k < kSegment; ++k)
       for (int n = 0; n < 12; ++n) kernels[(static_cast<std::size_t>(o) * kSegment + k) * 12 + n] = bank->KernelValue(o, 0, k, n);
-  const float* segment = FiveMinutes().data() + 10 * kRate;
+  const float* segment = FiveMinutes().data() + 10 * kKeyRate;
   double chroma[12] = {};
   for (auto _ : state) {
     for (int o = 0; o < 8; ++o) {
@@ -91,7 +91,7 @@ void BM_ChromaSegmentPlainLoop(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(chroma);
   }
-  state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(kSegment) / kRate,
+  state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(kSegment) / kKeyRate,
                                                     benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ChromaSegmentPlainLoop);

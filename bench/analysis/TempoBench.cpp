@@ -45,8 +45,8 @@ extern char** environ;
 
 namespace {
 
-constexpr int kRate = 44100;
-constexpr int kSeconds = 300;
+constexpr int kTempoRate = 44100;
+constexpr int kTempoSeconds = 300;
 constexpr int kTempi[] = {70, 90, 100, 120, 128, 140, 174};
 
 // ---- Generated material -------------------------------------------------
@@ -71,23 +71,23 @@ const TDrums& Drums() {
   static const TDrums drums = [] {
     TDrums d;
     Random noise(7);
-    d.FKick.resize(kRate * 35 / 100);
+    d.FKick.resize(kTempoRate * 35 / 100);
     for (std::size_t i = 0; i < d.FKick.size(); ++i) {
-      const double t = static_cast<double>(i) / kRate;
+      const double t = static_cast<double>(i) / kTempoRate;
       // Pitch falling from 155 Hz to 45 Hz.
       const double phase = 2.0 * M_PI * (45.0 * t + 110.0 * 0.04 * (1.0 - std::exp(-t / 0.04)));
       d.FKick[i] = static_cast<float>(std::min(1.0, t / 0.001) * std::exp(-t / 0.3) * std::sin(phase));
     }
-    d.FSnare.resize(kRate / 4);
+    d.FSnare.resize(kTempoRate / 4);
     for (std::size_t i = 0; i < d.FSnare.size(); ++i) {
-      const double t = static_cast<double>(i) / kRate;
+      const double t = static_cast<double>(i) / kTempoRate;
       d.FSnare[i] = static_cast<float>(0.35 * std::sin(2.0 * M_PI * 190.0 * t) * std::exp(-t / 0.06) +
                                        0.5 * noise.Next() * std::exp(-t / 0.09));
     }
-    d.FHat.resize(kRate * 6 / 100);
+    d.FHat.resize(kTempoRate * 6 / 100);
     float last = 0.0f;
     for (std::size_t i = 0; i < d.FHat.size(); ++i) {
-      const double t = static_cast<double>(i) / kRate;
+      const double t = static_cast<double>(i) / kTempoRate;
       const float n = noise.Next();
       d.FHat[i] = static_cast<float>(0.5 * (n - last) * std::exp(-t / 0.012));
       last = n;
@@ -125,14 +125,14 @@ TPattern PatternFor(int bpm) {
 std::vector<short> DrumTrack(int bpm) {
   const TDrums& drums = Drums();
   const TPattern pattern = PatternFor(bpm);
-  std::vector<float> mix(static_cast<std::size_t>(kSeconds) * kRate, 0.0f);
+  std::vector<float> mix(static_cast<std::size_t>(kTempoSeconds) * kTempoRate, 0.0f);
   Random velocity(static_cast<uint32_t>(bpm));
   const auto add = [&](const std::vector<float>& hit, std::size_t at, float level) {
     for (std::size_t i = 0; i < hit.size() && at + i < mix.size(); ++i) mix[at + i] += level * hit[i];
   };
   const double step = 60.0 / bpm / 4.0;
   for (int s = 0;; ++s) {
-    const std::size_t at = static_cast<std::size_t>(std::lround((0.05 + s * step) * kRate));
+    const std::size_t at = static_cast<std::size_t>(std::lround((0.05 + s * step) * kTempoRate));
     if (at >= mix.size()) break;
     const int bit = 1 << (s % 16);
     const float v = 1.0f + 0.1f * velocity.Next();
@@ -199,7 +199,7 @@ class TrackFolder {
     if (format == "gaps.flac" && !wav.empty()) {
       std::vector<short> stereo = DrumTrack(bpm);
       for (std::size_t i = 0; i < stereo.size() / 2; ++i)
-        if (i % (60 * kRate) >= 45 * kRate) stereo[2 * i] = stereo[2 * i + 1] = 0;
+        if (i % (60 * kTempoRate) >= 45 * kTempoRate) stereo[2 * i] = stereo[2 * i + 1] = 0;
       wav = FPath + "/drums_" + std::to_string(bpm) + "_gaps.wav";
       if (!WriteWav16(wav, stereo)) wav.clear();
     }
@@ -279,7 +279,7 @@ double FirstNumber(const std::string& text) {
 // ---- Reporting -------------------------------------------------------------
 
 void Report(benchmark::State& state, int truth, double bpm) {
-  state.counters["x_realtime"] = benchmark::Counter(kSeconds, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["x_realtime"] = benchmark::Counter(kTempoSeconds, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["bpm"] = bpm;
   state.counters["error"] = std::fabs(bpm - truth);
   state.counters["fold_error"] =
@@ -301,7 +301,7 @@ void RunEngine(benchmark::State& state) {
   auto engine = std::make_unique<Engine>();
   engine->SetBeatOffsets(55.0f, 65.0f);
   std::vector<float> waveform;
-  std::vector<short> block(2 * kRate);
+  std::vector<short> block(2 * kTempoRate);
   double bpm = 0.0;
   for (auto _ : state) {
     WavReader reader(path);
@@ -309,7 +309,7 @@ void RunEngine(benchmark::State& state) {
     waveform.assign(static_cast<std::size_t>(frames) / 100 + 441, 0.0f);
     engine->Start(frames, -1);
     int count = 0;
-    for (int at = 0, n; (n = reader.Read(block.data(), kRate)) > 0; at += n) {
+    for (int at = 0, n; (n = reader.Read(block.data(), kTempoRate)) > 0; at += n) {
       engine->FeedInt16(block.data(), n, 2, waveform.data() + at / 100, 1);
       count = at / 100 + static_cast<int>(std::nearbyint(n / 100.0));
     }

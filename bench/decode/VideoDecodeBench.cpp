@@ -27,9 +27,9 @@ extern "C" {
 
 namespace {
 
-class Fixtures {
+class VideoFixtures {
  public:
-  Fixtures() {
+  VideoFixtures() {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/hmbench-XXXXXX";
     if (!::mkdtemp(pattern.data())) return;
@@ -45,19 +45,19 @@ class Fixtures {
                            "-c:a", "aac", clip}))
       FClip = clip;
   }
-  ~Fixtures() {
+  ~VideoFixtures() {
     std::error_code ec;
     if (!FFolder.empty()) std::filesystem::remove_all(FFolder, ec);
   }
   std::string FFolder, FCdg, FClip;
 };
 
-const Fixtures& Files() {
-  static const Fixtures files;
+const VideoFixtures& VideoFiles() {
+  static const VideoFixtures files;
   return files;
 }
 
-double Seconds(std::chrono::steady_clock::time_point from) {
+double VideoSeconds(std::chrono::steady_clock::time_point from) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
 }
 
@@ -68,13 +68,13 @@ struct AlignedPixels {
 };
 
 void BM_CdgBackwardSeekToMinute5(benchmark::State& state) {
-  if (Files().FCdg.empty()) {
+  if (VideoFiles().FCdg.empty()) {
     state.SkipWithError("the test files could not be made");
     return;
   }
   CDecoderVideo video(-1);
   TQVAudioFormat format{};
-  if (!video.Open(wxString::FromUTF8(Files().FCdg.c_str()), &format, 0)) {
+  if (!video.Open(wxString::FromUTF8(VideoFiles().FCdg.c_str()), &format, 0)) {
     state.SkipWithError("the decoder cannot open the file");
     return;
   }
@@ -90,7 +90,7 @@ void BM_CdgBackwardSeekToMinute5(benchmark::State& state) {
       state.SkipWithError("no picture at minute 5");
       return;
     }
-    const double mine = Seconds(start);
+    const double mine = VideoSeconds(start);
     seek += mine;
     state.SetIterationTime(mine);
     // The peer: the same five minutes shown picture by picture from the start.
@@ -98,7 +98,7 @@ void BM_CdgBackwardSeekToMinute5(benchmark::State& state) {
     start = std::chrono::steady_clock::now();
     while (time < 300.0 && video.seekTo(pixels.data.get(), &time, -1)) {
     }
-    play += Seconds(start);
+    play += VideoSeconds(start);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["seek_s"] = seek / n;
@@ -138,11 +138,11 @@ int DecodeWithLibavcodec(const std::string& path) {
 }
 
 void BM_VideoDecode720p(benchmark::State& state) {
-  if (Files().FClip.empty()) {
+  if (VideoFiles().FClip.empty()) {
     state.SkipWithError("the test files could not be made");
     return;
   }
-  const wxString path = wxString::FromUTF8(Files().FClip.c_str());
+  const wxString path = wxString::FromUTF8(VideoFiles().FClip.c_str());
   double ours = 0.0;
   double theirs = 0.0;
   int pictures = 0;
@@ -159,12 +159,12 @@ void BM_VideoDecode720p(benchmark::State& state) {
     pictures = 0;
     auto start = std::chrono::steady_clock::now();
     while (video.seekTo(pixels.data.get(), &time, -1)) ++pictures;
-    const double mine = Seconds(start);
+    const double mine = VideoSeconds(start);
     ours += mine;
     state.SetIterationTime(mine);
     start = std::chrono::steady_clock::now();
-    peerPictures = DecodeWithLibavcodec(Files().FClip);
-    theirs += Seconds(start);
+    peerPictures = DecodeWithLibavcodec(VideoFiles().FClip);
+    theirs += VideoSeconds(start);
   }
   state.counters["pictures"] = pictures;
   state.counters["fps_per_core"] = ours > 0.0 ? pictures * static_cast<double>(state.iterations()) / ours : 0.0;

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr int kFrames = 4410;
-constexpr int kFloats = 2 * kFrames;
+constexpr int kKernelFrames = 4410;
+constexpr int kFloats = 2 * kKernelFrames;
 constexpr int kCallsPerTurn = 16;
 
 struct Buffers {

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kRows = 50000;
+constexpr int kPaintRows = 50000;
 constexpr int kWidth = 764;
 constexpr int kHeight = 360;
 
@@ -46,7 +46,7 @@ Scene& GetScene() {
     const wxString path = wxFileName::CreateTempFileName("hm_playlist_bench") + ".bmp";
     if (!picture.SaveFile(path, wxBITMAP_TYPE_BMP) || LoadSkinBitmap(path) != 1) return s;
     wxRemoveFile(path);
-    for (int i = 0; i < kRows; ++i) {
+    for (int i = 0; i < kPaintRows; ++i) {
       auto* e = new TQVListElement;
       e->SetText(kColumnTitle, wxString::Format("Title of the song number %d", i));
       e->SetText(kColumnArtist, wxString::Format("Artist %d", i % 977));
@@ -73,7 +73,7 @@ Scene& GetScene() {
     bag.SetString("headerfontcolor", "#8A9099");
     s->view->LoadFromXml(&bag);
     s->view->SetList(&s->list, 0);
-    s->view->SetMainCursor(kRows / 2);
+    s->view->SetMainCursor(kPaintRows / 2);
     s->ok = true;
     return s;
   }();

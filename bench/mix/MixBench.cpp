@@ -69,7 +69,7 @@ class TrackFiles {
   std::vector<std::string> FPaths;
 };
 
-TrackFiles& Files() {
+TrackFiles& MixFiles() {
   static TrackFiles files;
   return files;
 }
@@ -89,7 +89,7 @@ double DecodePlayedInput() {
     format.FSampleRate = kRate;
     format.FChannels = 2;
     format.FContainerBits = format.FSampleBits = 32;
-    if (!reader->Open(wxString::FromUTF8(Files().Paths()[n]), &format, kLargestRead)) return -1.0;
+    if (!reader->Open(wxString::FromUTF8(MixFiles().Paths()[n]), &format, kLargestRead)) return -1.0;
     int64_t got = 0;
     for (int b = 0; b < kPlayedSeconds * kRate / kDeckBlockFrames; ++b) {
       got += reader->ReadBlock(block.data(), kDeckBlockFrames, b * kDeckBlockFrames);
@@ -109,14 +109,14 @@ void SetCounters(benchmark::State& state, double cpu, double audioSeconds) {
 // Arg: 0 key lock off, 1 grain key lock, 2 high-quality stretcher.
 void BM_MixFourDecks(benchmark::State& state) {
   SetThreadDenormalMode();
-  if (!Files().Ready()) return state.SkipWithError("could not write the tracks");
+  if (!MixFiles().Ready()) return state.SkipWithError("could not write the tracks");
   const int mode = static_cast<int>(state.range(0));
   std::vector<std::unique_ptr<CSoundSource>> decks;
   std::vector<std::unique_ptr<CQVMixerChannel>> channels;
   CQVAudioMixer mixer(kMixerMainBusFrames);
   for (int n = 0; n < kDecks; ++n) {
-    auto deck = std::make_unique<CSoundSource>(n, wxString::FromUTF8(Files().Folder() + "/"), nullptr, 0);
-    deck->LoadSong(wxString::FromUTF8(Files().Paths()[n]), 0, nullptr, 0);
+    auto deck = std::make_unique<CSoundSource>(n, wxString::FromUTF8(MixFiles().Folder() + "/"), nullptr, 0);
+    deck->LoadSong(wxString::FromUTF8(MixFiles().Paths()[n]), 0, nullptr, 0);
     for (int i = 0; i < 50 && deck->GetLoadedPercent() < 100; ++i) deck->LoaderTick();
     if (deck->GetLoadedPercent() < 100) return state.SkipWithError("a track did not load");
     deck->SetPitch(static_cast<int>(std::lrint((kSpeed - 1) * 10000)));
@@ -166,11 +166,11 @@ BENCHMARK(BM_MixFourDecks)->ArgName("keylock")->Arg(0)->Arg(1)->Arg(2)->Iteratio
 void BM_SoxFourTracks(benchmark::State& state) {
   if (std::system("command -v sox >/dev/null 2>&1") != 0)
     return state.SkipWithError("sox (package sox) is not installed");
-  if (!Files().Ready()) return state.SkipWithError("could not write the tracks");
+  if (!MixFiles().Ready()) return state.SkipWithError("could not write the tracks");
   const std::string rate = "trim 0 " + std::to_string(kPlayedSeconds) + (state.range(0) ? " tempo " : " speed ") +
                            std::to_string(kSpeed);
   std::string command = "sox -q -m";
-  for (const std::string& path : Files().Paths())
+  for (const std::string& path : MixFiles().Paths())
     command += " \"|sox -q '" + path + "' -p " + rate +
                " bass +3 equalizer 2000 1.5q -2 treble +1 flanger echo 0.8 0.7 250 0.3\"";
   command += " -t raw /dev/null";  // a null output (-n) would let sox skip the work

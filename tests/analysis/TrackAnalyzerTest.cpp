@@ -25,12 +25,13 @@
 #include "support/LogCapture.h"
 #include "support/ReadOnlyPath.h"
 #include "support/TempFolder.h"
+#include "support/WxUtf8.h"
 
 namespace {
 
-constexpr int kRate = 44100;
+constexpr int kTrackRate = 44100;
 
-wxString Wx(const std::string& text) { return wxString::FromUTF8(text.c_str()); }
+using hmtest::Wx;
 
 // What the analyser fed to its engine.
 struct TFeedLog {
@@ -73,7 +74,7 @@ class ToneDecoder : public CBaseCodec {
   explicit ToneDecoder(int frames) : CBaseCodec(kCodecOwnerAnalyzer), FLength(frames) {}
   int Open(const wxString& path, TQVAudioFormat* format, int) override {
     if (!path.EndsWith(".fake")) return 0;
-    *format = TQVAudioFormat{kRate, 2, 16, 16, 0, FLength};
+    *format = TQVAudioFormat{kTrackRate, 2, 16, 16, 0, FLength};
     return 1;
   }
   int Read(void* buffer, int frames, int64_t position) override {
@@ -82,13 +83,13 @@ class ToneDecoder : public CBaseCodec {
     auto* out = static_cast<int16_t*>(buffer);
     for (int i = 0; i < frames; ++i)
       out[2 * i] = out[2 * i + 1] =
-          static_cast<int16_t>(8000.0 * std::sin(2.0 * M_PI * 150.0 * (FPosition + i) / kRate));
+          static_cast<int16_t>(8000.0 * std::sin(2.0 * M_PI * 150.0 * (FPosition + i) / kTrackRate));
     FPosition += frames;
     return frames;
   }
   int Write(const void*, int) override { return 0; }
   int IsBigEndian() override { return 0; }
-  float GetSeconds() override { return static_cast<float>(FLength) / kRate; }
+  float GetSeconds() override { return static_cast<float>(FLength) / kTrackRate; }
   void Close() override {}
 
  private:
@@ -125,14 +126,14 @@ std::vector<short> Music(double seconds) {
   clicks.FSeconds = seconds;
   std::vector<float> mono = beattest::Clicks(clicks);
   const std::vector<float> chords = keytest::Progression(3, true, seconds);
-  mono.resize(static_cast<std::size_t>(std::lround(seconds * kRate)), 0.0f);
+  mono.resize(static_cast<std::size_t>(std::lround(seconds * kTrackRate)), 0.0f);
   for (std::size_t i = 0; i < mono.size() && i < chords.size(); ++i) mono[i] = 0.85f * mono[i] + 0.15f * chords[i];
   return beattest::ToStereo16(mono);
 }
 
 std::vector<short> Tone(int frames) {
   std::vector<float> mono(frames);
-  for (int i = 0; i < frames; ++i) mono[i] = 0.3f * static_cast<float>(std::sin(2.0 * M_PI * 150.0 * i / kRate));
+  for (int i = 0; i < frames; ++i) mono[i] = 0.3f * static_cast<float>(std::sin(2.0 * M_PI * 150.0 * i / kTrackRate));
   return beattest::ToStereo16(mono);
 }
 
@@ -153,7 +154,7 @@ class TrackAnalyzerTest : public ::testing::Test {
   }
   std::string Wav(const std::string& name, const std::vector<short>& stereo) {
     const std::string path = FDir / name;
-    EXPECT_TRUE(keytest::WriteWav(path, stereo, 2, kRate));
+    EXPECT_TRUE(keytest::WriteWav(path, stereo, 2, kTrackRate));
     return path;
   }
   std::string Stripe(const std::string& name) const { return FStripes + "/" + name + ".zs2"; }
@@ -267,7 +268,7 @@ TEST_F(TrackAnalyzerTest, RaisedStopFlagEndsBeforeTheNextBlockAndStoresNothing) 
 }
 
 TEST_F(TrackAnalyzerTest, FiveMinutesListenToTheMiddleForTheKey) {
-  const std::string path = Wav("Long.wav", std::vector<short>(300 * kRate * 2, 0));
+  const std::string path = Wav("Long.wav", std::vector<short>(300 * kTrackRate * 2, 0));
   CTrackAnalyzer analyzer(std::make_unique<RecordingEngine>(FLog, false));
   analyzer.AnalyzeFile(Wx(path));
   EXPECT_EQ(FLog.FKeyFrames, 7938000);
@@ -282,8 +283,8 @@ TEST_F(TrackAnalyzerTest, LengthLimits) {
     const char* name;
     int frames;  // -1: no file; -2: an empty WAV
     int blocks;  // 0: nothing happens
-  } cases[] = {{"longest.fake", 1200 * kRate + 44099, 1201},
-               {"too long.fake", 1201 * kRate, 0},
+  } cases[] = {{"longest.fake", 1200 * kTrackRate + 44099, 1201},
+               {"too long.fake", 1201 * kTrackRate, 0},
                {"empty.wav", -2, 0},
                {"missing.wav", -1, 0}};
   for (const auto& c : cases) {
@@ -322,7 +323,7 @@ TEST_F(TrackAnalyzerTest, ShortTailsAndShortFiles) {
     int frames;
     int lastFrames;
     int gainSet;
-  } cases[] = {{"tail.wav", 9 * kRate + 100, 0, 1}, {"blip.wav", 1764, 1764, 0}};
+  } cases[] = {{"tail.wav", 9 * kTrackRate + 100, 0, 1}, {"blip.wav", 1764, 1764, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TQVSongRecord old;
@@ -362,7 +363,7 @@ TEST_F(TrackAnalyzerTest, ShortTailsAndShortFiles) {
 // A waveform file that cannot be written is logged; the record and the
 // result still come.
 TEST_F(TrackAnalyzerTest, UnwritableStripesStillStoreTheRecord) {
-  const std::string path = Wav("Stuck.wav", Tone(3 * kRate));
+  const std::string path = Wav("Stuck.wav", Tone(3 * kTrackRate));
   for (bool unset : {false, true}) {
     SCOPED_TRACE(unset ? "no Stripes folder" : "read-only Stripes folder");
     RemoveSongRecord("Stuck.wav");
@@ -399,7 +400,7 @@ TEST_F(TrackAnalyzerTest, SwitchesItsThreadToFlushToZero) {
 }
 
 TEST_F(TrackAnalyzerTest, ReleasedAnalyserDoesNothing) {
-  const std::string path = Wav("Gone.wav", Tone(2 * kRate));
+  const std::string path = Wav("Gone.wav", Tone(2 * kTrackRate));
   CTrackAnalyzer analyzer;
   analyzer.Release();
   EXPECT_EQ(analyzer.CodecChain(), nullptr);

@@ -16,16 +16,16 @@
 
 namespace {
 
-QVPreferences* g_store = nullptr;
+QVPreferences* g_coresStore = nullptr;
 int g_deckVolume[2] = {-1, -1};
 
 class CoresFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_store = &FStore;
+    g_coresStore = &FStore;
     g_deckVolume[0] = g_deckVolume[1] = -1;
     TChannelServices services;
-    services.preferences = [] { return g_store; };
+    services.preferences = [] { return g_coresStore; };
     services.setDeckVolume = [](int deck, int value) { g_deckVolume[deck] = value; };
     SetChannelServices(&services);
   }
@@ -51,7 +51,7 @@ class CoresFile : public ::testing::Test {
   }
   static int Pref(const char* name) {
     int value = -99;
-    return g_store->GetInt(name, &value) ? value : -99;
+    return g_coresStore->GetInt(name, &value) ? value : -99;
   }
 
   hmtest::TempFolder FFolder;
@@ -141,7 +141,7 @@ TEST_F(CoresFile, ConfigOverridesTheSettingsAndMissingAttributesTakeTheCommonDef
   EXPECT_EQ(GetEditionSettings().karaokeEnabled, 1);
   EXPECT_EQ(GetEditionSettings().karaokeWindow, "Sing");
   char text[kPrefTextSize];
-  ASSERT_TRUE(g_store->GetString("AudioDevice2", text));
+  ASSERT_TRUE(g_coresStore->GetString("AudioDevice2", text));
   EXPECT_STREQ(text, "NO AUDIO");
 }
 

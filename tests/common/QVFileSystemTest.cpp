@@ -17,13 +17,14 @@
 #include "support/LogCapture.h"
 #include "support/ReadOnlyPath.h"
 #include "support/TempFolder.h"
+#include "support/WxUtf8.h"
 
 using hmtest::TempFolder;
 namespace fs = std::filesystem;
 
 namespace {
 
-wxString Wx(const std::string& path) { return wxString::FromUTF8(path.c_str()); }
+using hmtest::Wx;
 QVString Qv(const std::string& path) { return QVString(path.c_str()); }
 
 bool IsLink(const std::string& path) {

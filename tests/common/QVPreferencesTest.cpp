@@ -51,11 +51,11 @@ std::ostream& operator<<(std::ostream& out, const Change& c) {
              << ", \"" << c.text << "\", " << c.notifyArg << "}";
 }
 
-std::vector<Change> g_changes;
+std::vector<Change> g_prefChanges;
 
-int Record(QVPreferences*, const char* name, int type, int intValue, float floatValue,
+int RecordPrefChange(QVPreferences*, const char* name, int type, int intValue, float floatValue,
            const char* text, int notifyArg) {
-  g_changes.push_back({name, type, intValue, floatValue, text, notifyArg});
+  g_prefChanges.push_back({name, type, intValue, floatValue, text, notifyArg});
   return 0;
 }
 
@@ -88,10 +88,10 @@ TEST(QVPreferences, LoadReplaysEveryEntryInFileOrderThenDefaultsFillOnlyTheGaps)
       "\t<pref name=\"Zeta\" value=\"-8\" type=\"1\" />\n"
       "</preferences>\n");
 
-  g_changes.clear();
-  QVPreferences prefs(path.c_str(), Record);
+  g_prefChanges.clear();
+  QVPreferences prefs(path.c_str(), RecordPrefChange);
   prefs.SetInt("Gone", 1, 0, 0);  // loading replaces the whole store
-  g_changes.clear();
+  g_prefChanges.clear();
   ASSERT_EQ(prefs.Load(nullptr), 1);
   const std::vector<Change> expected = {
       {"Zeta", 1, 7, 0.0f, "", 0},
@@ -102,16 +102,16 @@ TEST(QVPreferences, LoadReplaysEveryEntryInFileOrderThenDefaultsFillOnlyTheGaps)
       {"Junk", 1, 12, 0.0f, "", 0},
       {"Zeta", 1, -8, 0.0f, "", 0},
   };
-  EXPECT_EQ(g_changes, expected);
+  EXPECT_EQ(g_prefChanges, expected);
   EXPECT_EQ(prefs.IsDirty(), 1);
   for (const char* dropped : {"Gone", "NoText", "Weird", "Untyped", "Skipped", ""})
     EXPECT_EQ(prefs.GetType(dropped), 0) << dropped;
 
-  g_changes.clear();
+  g_prefChanges.clear();
   prefs.SetInt("Zeta", 100, 1, 0);
   prefs.SetString("Alpha", "default", 1, 0);
   prefs.SetFloat("Fresh", 1.5f, 1, 0);
-  EXPECT_EQ(g_changes, (std::vector<Change>{{"Fresh", 2, 0, 1.5f, "", 0}}));
+  EXPECT_EQ(g_prefChanges, (std::vector<Change>{{"Fresh", 2, 0, 1.5f, "", 0}}));
   int zeta = 0;
   EXPECT_EQ(prefs.GetInt("Zeta", &zeta), 1);
   EXPECT_EQ(zeta, -8);
@@ -154,20 +154,20 @@ TEST(QVPreferences, CallbackMaySetOtherValuesWhileItRuns) {
 
 TEST(QVPreferences, OneTypePerNameAndNoConversion) {
   TempFolder dir;
-  QVPreferences prefs((dir / "p.xml").c_str(), Record);
+  QVPreferences prefs((dir / "p.xml").c_str(), RecordPrefChange);
   prefs.SetFloat("Pitch", 2.5f, 0, 0);
   ASSERT_EQ(prefs.Save(nullptr), 1);
-  g_changes.clear();
+  g_prefChanges.clear();
 
   prefs.SetInt("Pitch", 5, 1, 0);
   EXPECT_EQ(prefs.IsDirty(), 0);
   float f = 0.0f;
   EXPECT_EQ(prefs.GetFloat("Pitch", &f), 1);
   EXPECT_EQ(f, 2.5f);
-  EXPECT_TRUE(g_changes.empty());
+  EXPECT_TRUE(g_prefChanges.empty());
 
   prefs.SetInt("Pitch", 5, 0, 1);
-  EXPECT_EQ(g_changes, (std::vector<Change>{{"Pitch", 1, 5, 0.0f, "", 1}}));
+  EXPECT_EQ(g_prefChanges, (std::vector<Change>{{"Pitch", 1, 5, 0.0f, "", 1}}));
   f = 9.0f;
   EXPECT_EQ(prefs.GetFloat("Pitch", &f), 0);
   EXPECT_EQ(f, 0.0f);
@@ -179,7 +179,7 @@ TEST(QVPreferences, OneTypePerNameAndNoConversion) {
 
   // The same value again still counts as a change.
   prefs.SetInt("Pitch", 5, 0, 0);
-  EXPECT_EQ(g_changes.size(), 2u);
+  EXPECT_EQ(g_prefChanges.size(), 2u);
 
   prefs.SetString("Pitch", nullptr, 0, 0);
   EXPECT_EQ(prefs.GetType("Pitch"), kPrefTypeString);
@@ -221,14 +221,14 @@ TEST(QVPreferences, LongTextsAreCutAtACharacterBoundaryAndReadBack) {
       {std::string(42, 'i') + euro + euro + std::string(100, 'j'),
        std::string(42, 'i') + euro + euro + std::string(79, 'j')},
   };
-  QVPreferences prefs(path.c_str(), Record);
+  QVPreferences prefs(path.c_str(), RecordPrefChange);
   for (std::size_t n = 0; n < std::size(cases); ++n) {
-    g_changes.clear();
+    g_prefChanges.clear();
     const std::string name = "Text" + std::to_string(n);
     prefs.SetString(name.c_str(), cases[n].given.c_str(), 0, 0);
     EXPECT_EQ(Text(prefs, name.c_str()), cases[n].stored) << n;
-    ASSERT_EQ(g_changes.size(), 1u);
-    EXPECT_EQ(g_changes[0].text, cases[n].stored) << n;
+    ASSERT_EQ(g_prefChanges.size(), 1u);
+    EXPECT_EQ(g_prefChanges[0].text, cases[n].stored) << n;
   }
   const std::string wideGiven = std::string(120, 'k') + "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9";
   prefs.SetWxString("Wide", wxString::FromUTF8(wideGiven.c_str()), 0, 0);

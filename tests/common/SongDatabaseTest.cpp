@@ -18,13 +18,14 @@
 #include "support/LogCapture.h"
 #include "support/ScopedLocale.h"
 #include "support/TempFolder.h"
+#include "support/WxUtf8.h"
 
 using hmtest::TempFolder;
 namespace fs = std::filesystem;
 
 namespace {
 
-wxString Wx(const std::string& text) { return wxString::FromUTF8(text.c_str()); }
+using hmtest::Wx;
 
 // Every field, so a comparison names the one that differs.
 std::string Describe(const TQVSongRecord& r) {

@@ -9,16 +9,9 @@
 #include <thread>
 #include <vector>
 
-namespace {
+#include "support/FullScaleNoise.h"
 
-std::vector<float> Noise(int n, uint32_t seed) {
-  std::vector<float> v(static_cast<size_t>(n));
-  for (float& x : v) {
-    seed = seed * 1664525u + 1013904223u;
-    x = static_cast<float>(seed >> 8) / (1 << 23) - 1.0f;
-  }
-  return v;
-}
+namespace {
 
 // The transform by its definition, in double.
 std::vector<std::complex<double>> NaiveDft(const std::vector<float>& re, const std::vector<float>& im, int sign) {
@@ -49,7 +42,7 @@ static double Tolerance(int n) { return 1e-6 * n; }
 
 TEST(FFT, EverySizeMatchesTheDefinitionAndRoundTrips) {
   for (int n = 2; n <= kFFTMaxSize; n *= 2) {
-    const std::vector<float> re = Noise(n, 1u + n), im = Noise(n, 7u + n);
+    const std::vector<float> re = FullScaleNoiseSamples(n, 1u + n), im = FullScaleNoiseSamples(n, 7u + n);
     std::vector<float> fr(n), fi(n), br(n), bi(n);
     ASSERT_EQ(ComplexFFT(n, 0, re.data(), im.data(), fr.data(), fi.data()), 1) << n;
     EXPECT_LT(MaxError(fr, fi, NaiveDft(re, im, -1)), Tolerance(n)) << "forward, size " << n;
@@ -101,7 +94,7 @@ TEST(FFT, RefusesSizesAndArraysItCannotTake) {
 
 TEST(FFT, RealSpectrumMatchesTheDefinition) {
   for (int n = 4; n <= 2 * kFFTMaxSize; n *= 2) {
-    const std::vector<float> x = Noise(n, 3u + n), zeros(n, 0.0f);
+    const std::vector<float> x = FullScaleNoiseSamples(n, 3u + n), zeros(n, 0.0f);
     const auto want = NaiveDft(x, zeros, -1);
     const int m = n / 2;
     std::vector<float> re(m), im(m), power(m);
@@ -132,7 +125,7 @@ TEST(FFT, ReverseBits) {
 
 // Two sizes used at once from two threads give what each gives alone.
 TEST(FFT, TwoSizesOnTwoThreadsAtOnce) {
-  const std::vector<float> x = Noise(512, 11), zeros(512, 0.0f);
+  const std::vector<float> x = FullScaleNoiseSamples(512, 11), zeros(512, 0.0f);
   auto transform = [&](int n) {
     std::vector<float> re(n), im(n);
     ComplexFFT(n, 0, x.data(), zeros.data(), re.data(), im.data());

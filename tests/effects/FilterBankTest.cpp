@@ -8,18 +8,11 @@
 #include <numbers>
 #include <vector>
 
+#include "support/FullScaleNoise.h"
+
 namespace {
 
-std::vector<float> Noise(int n, uint32_t seed) {
-  std::vector<float> v(n);
-  for (float& x : v) {
-    seed = seed * 1664525u + 1013904223u;
-    x = static_cast<float>(static_cast<int>(seed >> 8) - (1 << 23)) / (1 << 23);
-  }
-  return v;
-}
-
-double Sine(double hz, int i) { return std::sin(2 * std::numbers::pi * hz * i / 44100.0); }
+double SineAt(double hz, int i) { return std::sin(2 * std::numbers::pi * hz * i / 44100.0); }
 
 // Steady-state gain in dB of the band path at one frequency.
 double BandGainDb(float cutoff, int lowPass, double hz) {
@@ -29,11 +22,11 @@ double BandGainDb(float cutoff, int lowPass, double hz) {
   double in = 0, out = 0;
   std::vector<float> v(kBlock);
   for (int b = 0; b < kBlocks; ++b) {
-    for (int i = 0; i < kBlock; ++i) v[i] = static_cast<float>(Sine(hz, b * kBlock + i));
+    for (int i = 0; i < kBlock; ++i) v[i] = static_cast<float>(SineAt(hz, b * kBlock + i));
     bank->ProcessBand(v.data(), kBlock);
     if (b < 2) continue;  // settle
     for (int i = 0; i < kBlock; ++i) {
-      in += Sine(hz, b * kBlock + i) * Sine(hz, b * kBlock + i);
+      in += SineAt(hz, b * kBlock + i) * SineAt(hz, b * kBlock + i);
       out += static_cast<double>(v[i]) * v[i];
     }
   }
@@ -48,7 +41,7 @@ TEST(FilterBank, StereoCutoff) {
   {
     auto bank = std::make_unique<FilterBank>();
     bank->SetCutoff(-1, 1);
-    std::vector<float> v = Noise(2 * kFrames, 7), copy = v;
+    std::vector<float> v = FullScaleNoiseSamples(2 * kFrames, 7), copy = v;
     bank->ProcessStereo(v.data(), kFrames * 4);
     EXPECT_EQ(std::memcmp(v.data(), copy.data(), v.size() * sizeof(float)), 0);
   }
@@ -63,11 +56,11 @@ TEST(FilterBank, StereoCutoff) {
     auto bank = std::make_unique<FilterBank>();
     bank->SetCutoff(c.cutoff, c.lowPass);
     std::vector<float> v(2 * kFrames);
-    for (int i = 0; i < kFrames; ++i) v[2 * i] = static_cast<float>(Sine(c.hz, i));
+    for (int i = 0; i < kFrames; ++i) v[2 * i] = static_cast<float>(SineAt(c.hz, i));
     bank->ProcessStereo(v.data(), kFrames * 4);
     double in = 0, out = 0, right = 0;
     for (int i = kFrames / 2; i < kFrames; ++i) {
-      in += Sine(c.hz, i) * Sine(c.hz, i);
+      in += SineAt(c.hz, i) * SineAt(c.hz, i);
       out += static_cast<double>(v[2 * i]) * v[2 * i];
       right += std::fabs(v[2 * i + 1]);
     }
@@ -84,10 +77,10 @@ TEST(FilterBank, SwitchingOffClearsHistories) {
   auto fresh = std::make_unique<FilterBank>();
   used->SetCutoff(2000, 0);
   fresh->SetCutoff(2000, 0);
-  std::vector<float> noise = Noise(2 * kFrames, 3);
+  std::vector<float> noise = FullScaleNoiseSamples(2 * kFrames, 3);
   used->ProcessStereo(noise.data(), kFrames * 4);
   used->SetCutoff(-1, 1);
-  std::vector<float> untouched = Noise(2 * kFrames, 4), copy = untouched;
+  std::vector<float> untouched = FullScaleNoiseSamples(2 * kFrames, 4), copy = untouched;
   used->ProcessStereo(untouched.data(), kFrames * 4);
   EXPECT_EQ(untouched, copy);
   used->SetCutoff(2000, 0);
@@ -117,7 +110,7 @@ TEST(FilterBank, BandPathBlocks) {
   }
   // Continuous filtering whatever the block sizes: 2 x 8,820 equals
   // 4 x 4,410, 3 x 5,880 and one call of 17,640.
-  const std::vector<float> signal = Noise(17640, 11);
+  const std::vector<float> signal = FullScaleNoiseSamples(17640, 11);
   std::vector<float> reference = signal;
   auto bank = std::make_unique<FilterBank>();
   bank->SetCutoff(132, 0);

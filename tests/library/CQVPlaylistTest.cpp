@@ -40,7 +40,7 @@ std::vector<HookCall> g_hooks;
 std::vector<int> g_activated;
 std::vector<int> g_keys;
 
-QVInputEvent Mouse(int kind, int button, int x, int y, int modifiers = 0) {
+QVInputEvent PlaylistMouse(int kind, int button, int x, int y, int modifiers = 0) {
   return {kind, 0, x, y, button, -1, modifiers, -1, -1, -1, 32, -1};
 }
 QVInputEvent Key(int key, int modifiers = 0, int character = 32) {
@@ -118,8 +118,8 @@ class CQVPlaylistTest : public hmtest::WxAppTest {
            FView->FLineHeight / 2;
   }
   void Click(int x, int y, int modifiers = 0) {
-    FView->HandleInput(Mouse(0, 1, x, y, modifiers));
-    FView->HandleInput(Mouse(1, 1, x, y, modifiers));
+    FView->HandleInput(PlaylistMouse(0, 1, x, y, modifiers));
+    FView->HandleInput(PlaylistMouse(1, 1, x, y, modifiers));
   }
   int Selected() const {
     int bits = 0;
@@ -173,7 +173,7 @@ TEST_F(CQVPlaylistTest, EmptyListAndNoListPaintNothingBroken) {
   EXPECT_EQ(FView->GetFirstSelected(), -1);
   EXPECT_EQ(FView->GetSortDirection(), -1);
   EXPECT_EQ(FView->GetElement(0), nullptr);
-  FView->HandleInput(Mouse(0, 1, 10, 40));
+  FView->HandleInput(PlaylistMouse(0, 1, 10, 40));
   FView->HandleInput(Key(WXK_DOWN));
   FView->RunMenuCommand(kMenuSetAsNext);
 }
@@ -188,17 +188,17 @@ TEST_F(CQVPlaylistTest, ClicksMoveTheCursorAndSelect) {
   EXPECT_EQ(Selected(), 0xF8);
   EXPECT_EQ(FList.GetMainCursor(), 7);
   // A plain press on a selected row keeps the selection until the release.
-  FView->HandleInput(Mouse(0, 1, 10, RowY(4)));
+  FView->HandleInput(PlaylistMouse(0, 1, 10, RowY(4)));
   EXPECT_EQ(FList.GetSelectedCount(), 5);
-  FView->HandleInput(Mouse(1, 1, 10, RowY(4)));
+  FView->HandleInput(PlaylistMouse(1, 1, 10, RowY(4)));
   EXPECT_EQ(FList.GetSelectedCount(), 0);
   EXPECT_EQ(FList.GetMainCursor(), 4);
 
   FView->FUserData = 111;
   FView->FActivateCallback = [](int v, int u, int d) { g_activated.insert(g_activated.end(), {v, u, d}); };
-  FView->HandleInput(Mouse(2, 1, 10, RowY(6)));  // not the main cursor: nothing
+  FView->HandleInput(PlaylistMouse(2, 1, 10, RowY(6)));  // not the main cursor: nothing
   EXPECT_TRUE(g_activated.empty());
-  QVInputEvent dbl = Mouse(2, 1, 10, RowY(4));
+  QVInputEvent dbl = PlaylistMouse(2, 1, 10, RowY(4));
   dbl.deck = 2;
   FView->HandleInput(dbl);
   EXPECT_EQ(g_activated, (std::vector<int>{4, 111, 2}));
@@ -206,7 +206,7 @@ TEST_F(CQVPlaylistTest, ClicksMoveTheCursorAndSelect) {
 
 TEST_F(CQVPlaylistTest, WheelHeaderAndBorderDrag) {
   const int l = FView->FLineHeight, b = FView->FBarSize;
-  QVInputEvent wheel = Mouse(6, 0, 10, 50);
+  QVInputEvent wheel = PlaylistMouse(6, 0, 10, 50);
   wheel.status = -120;
   FView->HandleInput(wheel);
   EXPECT_EQ(static_cast<int>(FView->FVScroll.GetDataOffset()), (5 * l) / 2);
@@ -225,14 +225,14 @@ TEST_F(CQVPlaylistTest, WheelHeaderAndBorderDrag) {
   EXPECT_EQ(FList.GetSortColumn(), kColumnTitle);
 
   // The border between columns 0 and 1 (x 61) dragged 30 pixels right.
-  FView->HandleInput(Mouse(0, 1, 61, b / 2));
-  FView->HandleInput(Mouse(5, 0, 91, b / 2));
-  FView->HandleInput(Mouse(1, 1, 91, b / 2));
+  FView->HandleInput(PlaylistMouse(0, 1, 61, b / 2));
+  FView->HandleInput(PlaylistMouse(5, 0, 91, b / 2));
+  FView->HandleInput(PlaylistMouse(1, 1, 91, b / 2));
   EXPECT_EQ(FList.GetColumn(0).FWidth, 90);
   EXPECT_EQ(FList.GetSortDirection(), -1);  // a border press does not sort
-  FView->HandleInput(Mouse(0, 1, 91, b / 2));
-  FView->HandleInput(Mouse(5, 0, 11, b / 2));  // not below the minimum width
-  FView->HandleInput(Mouse(1, 1, 11, b / 2));
+  FView->HandleInput(PlaylistMouse(0, 1, 91, b / 2));
+  FView->HandleInput(PlaylistMouse(5, 0, 11, b / 2));  // not below the minimum width
+  FView->HandleInput(PlaylistMouse(1, 1, 11, b / 2));
   EXPECT_EQ(FList.GetColumn(0).FWidth, 60);
 
   hmtest::AnsweringDialogGateway gateway;
@@ -245,27 +245,27 @@ TEST_F(CQVPlaylistTest, WheelHeaderAndBorderDrag) {
 
 TEST_F(CQVPlaylistTest, ThumbDragsAndArrowHold) {
   const int b = FView->FBarSize;
-  FView->HandleInput(Mouse(0, 1, 300 - b / 2, b + 5));  // on the vertical thumb
-  FView->HandleInput(Mouse(5, 0, 300 - b / 2, b + 25));
-  FView->HandleInput(Mouse(1, 1, 300 - b / 2, b + 25));
+  FView->HandleInput(PlaylistMouse(0, 1, 300 - b / 2, b + 5));  // on the vertical thumb
+  FView->HandleInput(PlaylistMouse(5, 0, 300 - b / 2, b + 25));
+  FView->HandleInput(PlaylistMouse(1, 1, 300 - b / 2, b + 25));
   EXPECT_GT(FView->FVScroll.GetDataOffset(), 0);
   const double offset = FView->FVScroll.GetDataOffset();
   // The right button drags too, but the thumb goes back at the release.
-  FView->HandleInput(Mouse(0, 3, 300 - b / 2, b + 25));
-  FView->HandleInput(Mouse(5, 0, 300 - b / 2, b + 60));
-  FView->HandleInput(Mouse(1, 3, 300 - b / 2, b + 60));
+  FView->HandleInput(PlaylistMouse(0, 3, 300 - b / 2, b + 25));
+  FView->HandleInput(PlaylistMouse(5, 0, 300 - b / 2, b + 60));
+  FView->HandleInput(PlaylistMouse(1, 3, 300 - b / 2, b + 60));
   EXPECT_DOUBLE_EQ(FView->FVScroll.GetDataOffset(), offset);
   // The bottom arrow held scrolls on each tick.
-  FView->HandleInput(Mouse(0, 1, 300 - b / 2, 198));
+  FView->HandleInput(PlaylistMouse(0, 1, 300 - b / 2, 198));
   FView->AutoScrollTick();
   FView->AutoScrollTick();
   EXPECT_DOUBLE_EQ(FView->FVScroll.GetDataOffset(), offset + 2 * std::max(2, FView->FLineHeight / 4));
-  FView->HandleInput(Mouse(1, 1, 300 - b / 2, 198));
+  FView->HandleInput(PlaylistMouse(1, 1, 300 - b / 2, 198));
   FView->AutoScrollTick();
   EXPECT_DOUBLE_EQ(FView->FVScroll.GetDataOffset(), offset + 2 * std::max(2, FView->FLineHeight / 4));
   // A lost capture ends both presses and every drag state.
-  FView->HandleInput(Mouse(0, 1, 300 - b / 2, b + 25));
-  FView->HandleInput(Mouse(0, 3, 10, RowY(1)));
+  FView->HandleInput(PlaylistMouse(0, 1, 300 - b / 2, b + 25));
+  FView->HandleInput(PlaylistMouse(0, 3, 10, RowY(1)));
   wxMouseCaptureLostEvent lost;
   FView->OnCaptureLost(lost);
   EXPECT_EQ(FView->FLeftDown, 0);
@@ -488,8 +488,8 @@ TEST_F(CQVPlaylistTest, DragCarriesATokenOnlyWhileItRuns) {
     return result;
   };
   // Press on row 2, move more than 10 pixels: the drag runs and drops a copy.
-  FView->HandleInput(Mouse(0, 1, 10, RowY(2)));
-  FView->HandleInput(Mouse(5, 0, 30, RowY(2)));
+  FView->HandleInput(PlaylistMouse(0, 1, 10, RowY(2)));
+  FView->HandleInput(PlaylistMouse(5, 0, 30, RowY(2)));
   CQVPlaylist::FRunDrag = previous;
   EXPECT_EQ(g_ownResult, wxDragNone);  // the source refuses its own drag
   EXPECT_EQ(FView->FIsDragSource, 0);
@@ -544,3 +544,6 @@ TEST_F(CQVPlaylistTest, DroppedFilesReachTheInstalledCallbackOnly) {
   FView->FDropTarget->Deliver(1, 1, wxDragCopy);
   EXPECT_EQ(names, std::vector<wxString>{"/music/a.mp3"});
 }
+
+// Sources may be compiled together: the macro ends with this file.
+#undef HOOK

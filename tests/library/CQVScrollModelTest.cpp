@@ -6,7 +6,7 @@
 
 namespace {
 
-struct Row {
+struct ScrollCase {
   const char* what;
   double page, track, minThumb, total;
   int offsetMode;  // 1: SetDataOffset(input), 0: SetSliderPos(input)
@@ -18,7 +18,7 @@ struct Row {
 }  // namespace
 
 TEST(CQVScrollModelTest, UpdateTable) {
-  const Row rows[] = {
+  const ScrollCase rows[] = {
       {"empty list: thumb as long as the track", 100, 80, 10, 0, 1, 0, 0, 80, 0, 0},
       {"everything fits: thumb clamped to the track", 100, 80, 10, 50, 1, 30, 0, 80, 0, 0},
       {"thumb proportional", 100, 80, 10, 400, 1, 0, 0, 20, 0, 0},
@@ -32,7 +32,7 @@ TEST(CQVScrollModelTest, UpdateTable) {
       {"overscroll lets the offset go below 0", 100, 80, 10, 400, 1, -50, 1, 20, 0, -50},
       {"overscroll end is total - 1", 100, 80, 10, 400, 1, 1000, 1, 20, 60, 399},
   };
-  for (const Row& r : rows) {
+  for (const ScrollCase& r : rows) {
     CQVScrollModel model(r.overscroll);
     model.SetPage(r.page);
     model.SetTrack(r.track, r.minThumb);

@@ -44,7 +44,7 @@ void WriteTaggedMp3(const std::string& path, const char* title, const char* arti
 }
 
 // Collects until the list holds count rows or the time is up.
-void CollectUntil(CQVAbstractList& list, int count, int timeoutMs = 5000) {
+void CollectRowsUntil(CQVAbstractList& list, int count, int timeoutMs = 5000) {
   const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
   while (list.GetCount() < count && Clock::now() < end) {
     list.CollectLoaderResults();
@@ -95,7 +95,7 @@ TEST_F(ListLoader, FolderTreeIsBuiltSubFoldersFirst) {
   const auto start = Clock::now();
   list.AddFolder(Wx(root + "/"), 1, 1);
   EXPECT_EQ(list.GetCount(), 0);  // nothing before a collection
-  CollectUntil(list, 5);
+  CollectRowsUntil(list, 5);
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
   EXPECT_EQ(Paths(list), (std::vector<std::string>{root + "/sub/deeper/d.wav", root + "/sub/c.wav", root + "/a.wav",
                                                     root + "/b.mp3", root + "/Zero - Bytes.mp3"}));
@@ -141,7 +141,7 @@ TEST_F(ListLoader, FilesThatAreNotPlayableRegularFilesAreDropped) {
   ASSERT_EQ(::mkfifo((folder / "pipe.mp3").c_str(), 0600), 0);
   ASSERT_EQ(::symlink("/dev/zero", (folder / "device.mp3").c_str()), 0);
   ASSERT_EQ(::symlink((folder / "good.wav").c_str(), (folder / "link.wav").c_str()), 0);
-  hmtest::WriteZip(folder / "plain.zip", {{"readme.txt", "x"}});
+  ASSERT_TRUE(hmtest::WriteZip(folder / "plain.zip", {{"readme.txt", "x"}}));
 
   CQVAbstractList list;
   for (const char* name : {"missing.mp3", "good.wav", "folder.mp3", "pipe.mp3", "device.mp3", "plain.zip",
@@ -149,7 +149,7 @@ TEST_F(ListLoader, FilesThatAreNotPlayableRegularFilesAreDropped) {
     list.AddFile(Wx(folder / name), 1, "");
   // Requests are carried out in order: once the last file is there, every
   // earlier one has been decided.
-  CollectUntil(list, 3);
+  CollectRowsUntil(list, 3);
   EXPECT_EQ(Paths(list), (std::vector<std::string>{folder / "good.wav", folder / "link.wav", folder / "last.wav"}));
 
   TQVListElement e;

@@ -1,11 +1,10 @@
 #pragma once
 // Small media files made at test time: an untagged MP3 of silence (encoded
 // once per test program by the ffmpeg tool), ID3v2 frames written with
-// TagLib, and zip archives written with minizip.
+// TagLib; zip archives come from support/ZipWriter.h.
 #include <gtest/gtest.h>
 #include <wx/string.h>
 
-#include <minizip/zip.h>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/commentsframe.h>
 #include <taglib/id3v1tag.h>
@@ -21,10 +20,11 @@
 #include "library/TQVListElement.h"
 #include "support/FfmpegTool.h"
 #include "support/TempFolder.h"
+#include "support/WxUtf8.h"
+#include "support/ZipWriter.h"
 
 namespace hmtest {
 
-inline wxString Wx(const std::string& text) { return wxString::FromUTF8(text.c_str()); }
 inline std::string Utf8(const wxString& text) { return std::string(text.utf8_str()); }
 
 // The bytes of half a second of LAME-encoded silence without any tag.
@@ -140,20 +140,6 @@ inline std::vector<std::string> StoredTagTexts(const std::string& path) {
   }
   tags.Close();
   return fields;
-}
-
-// A zip archive holding the given members (name, bytes).
-inline void WriteZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members) {
-  zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-  ASSERT_NE(zip, nullptr) << path;
-  for (const auto& [name, bytes] : members) {
-    ASSERT_EQ(zipOpenNewFileInZip64(zip, name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                    Z_DEFAULT_COMPRESSION, 0),
-              ZIP_OK);
-    ASSERT_EQ(zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size())), ZIP_OK);
-    ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
-  }
-  ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
 }
 
 }  // namespace hmtest

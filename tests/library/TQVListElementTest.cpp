@@ -86,8 +86,8 @@ TEST(TQVListElement, MediaTypeAndPlayability) {
   hmtest::TempFolder::WriteFile(dir + "/Odd.cdg/inside", "a folder, not graphics");
   hmtest::TempFolder::WriteFile(dir + "/notes.txt", "text");
   hmtest::TempFolder::WriteFile(dir + "/Clip.MPEG", "video");
-  hmtest::WriteZip(dir + "/with.zip", {{"song.mp3", mp3}, {"song.cdg", "graphics"}});
-  hmtest::WriteZip(dir + "/without.zip", {{"song.mp3", mp3}, {"cdg.txt", "no"}});
+  ASSERT_TRUE(hmtest::WriteZip(dir + "/with.zip", {{"song.mp3", mp3}, {"song.cdg", "graphics"}}));
+  ASSERT_TRUE(hmtest::WriteZip(dir + "/without.zip", {{"song.mp3", mp3}, {"cdg.txt", "no"}}));
   hmtest::TempFolder::WriteFile(dir + "/broken.zip", "not a zip archive");
 
   const struct {

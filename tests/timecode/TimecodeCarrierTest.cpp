@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr double kRate = 44100;
+constexpr double kCarrierRate = 44100;
 // Results skipped before speeds are judged: the warm-up, a full analysis
 // frame and the medians' delay.
 constexpr int kSettle = 32;
@@ -25,7 +25,7 @@ constexpr int kSettle = 32;
 // 44,100 Hz, halved in modes 0 to 2.
 double Pilot(int mode) {
   const double bins[] = {8, 9, 12, 7, 7, 14, 7, 7.5, 7.5};
-  return bins[mode] * (mode <= 2 ? kRate / 2 : kRate) / 256;
+  return bins[mode] * (mode <= 2 ? kCarrierRate / 2 : kCarrierRate) / 256;
 }
 
 struct Decoded {
@@ -34,12 +34,12 @@ struct Decoded {
 
 class TimecodeCarrierTest : public ::testing::Test {
  protected:
-  void SetUp() override { FHandle = timecodeCreate(8 * 4410, kRate); }
+  void SetUp() override { FHandle = timecodeCreate(8 * 4410, kCarrierRate); }
   void TearDown() override { timecodeDestroy(FHandle); }
 
   // left = a cos, right = a sin at frequency (negative runs backwards).
   static void Tone(double frequency, double amplitude, int n, std::vector<float>& l, std::vector<float>& r,
-                   double rate = kRate) {
+                   double rate = kCarrierRate) {
     l.resize(n);
     r.resize(n);
     for (int i = 0; i < n; ++i) {
@@ -137,7 +137,7 @@ TEST_F(TimecodeCarrierTest, LongCallEqualsTheSameAudioInPieces) {
   Tone(Pilot(0), 0.4, 35280, l, r);
   // A speed change half-way and some noise, so that state carried over shows.
   for (int i = 17640; i < 35280; ++i) {
-    const double phase = 2 * std::numbers::pi * Pilot(0) * -1.3 * i / kRate;
+    const double phase = 2 * std::numbers::pi * Pilot(0) * -1.3 * i / kCarrierRate;
     l[i] = static_cast<float>(0.4 * std::cos(phase) + 0.01 * ((i * 7919) % 13 - 6));
     r[i] = static_cast<float>(0.4 * std::sin(phase));
   }
@@ -147,7 +147,7 @@ TEST_F(TimecodeCarrierTest, LongCallEqualsTheSameAudioInPieces) {
     // Split by the result arrays, and by the smallest work copies (2,048).
     for (int capacity : {35280, 0}) {
       timecodeDestroy(FHandle);
-      FHandle = timecodeCreate(capacity, kRate);
+      FHandle = timecodeCreate(capacity, kCarrierRate);
       timecodeSetMode(FHandle, mode);
       const Decoded whole = Run(l, r, 35280);
       ASSERT_EQ(whole.speed.size(), 35280u / 32);
@@ -233,13 +233,13 @@ TEST(TimecodeCarrierDecoder, SavedStateRestoredDecodesTheSameAsTheOriginal) {
   std::vector<float> l(kFirst + kRest), r(kFirst + kRest);
   for (int i = 0; i < kFirst + kRest; ++i) {
     // A pilot whose speed wanders, over a little hum.
-    const double phase = 2 * std::numbers::pi * (1100.0 * i + 0.02 * i * i / 2) / kRate;
+    const double phase = 2 * std::numbers::pi * (1100.0 * i + 0.02 * i * i / 2) / kCarrierRate;
     l[i] = static_cast<float>(0.4 * std::cos(phase) + 0.05 * std::sin(i * 0.01));
     r[i] = static_cast<float>(0.4 * std::sin(phase));
   }
   for (const auto& c : configurations) {
     const auto make = [&] {
-      auto d = std::make_unique<TimecodeCarrierDecoder>(kRate, 32, 1, true, 0.125);
+      auto d = std::make_unique<TimecodeCarrierDecoder>(kCarrierRate, 32, 1, true, 0.125);
       d->Configure(c.stages, c.hop, c.median, c.tracking);
       d->SetSpeedScale(c.scale);
       d->SetShelfGain(0.0001);
@@ -256,7 +256,7 @@ TEST(TimecodeCarrierDecoder, SavedStateRestoredDecodesTheSameAsTheOriginal) {
       speed.assign(512, 0);
       level.assign(512, 0);
       spread.assign(512, 0);
-      d.Decode(left.data(), right.data(), n, speed.data(), level.data(), spread.data(), &count, kRate);
+      d.Decode(left.data(), right.data(), n, speed.data(), level.data(), spread.data(), &count, kCarrierRate);
       speed.resize(count);
       level.resize(count);
       spread.resize(count);

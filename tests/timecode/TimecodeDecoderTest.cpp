@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kBlock = 4410;
+constexpr int kDecodeBlock = 4410;
 
 // The sync and 28 symbols whose even positions carry the value's 13 bits,
 // odd positions loud negatives; parity as given (0: the right one).
@@ -78,21 +78,21 @@ TEST(TimecodeDecoder, FastDecibels) {
 // first block after the signal stops still hears the band filter ring, so
 // the halving is counted from the next.)
 TEST(TimecodeDecoder, NoCarrierHalvesTheLastSpeed) {
-  std::vector<float> block(2 * kBlock);
+  std::vector<float> block(2 * kDecodeBlock);
   TimecodeDecoder fresh;
-  for (double expected : {0.5, 0.25, 0.125}) EXPECT_DOUBLE_EQ(fresh.Analyse(block.data(), kBlock), expected);
+  for (double expected : {0.5, 0.25, 0.125}) EXPECT_DOUBLE_EQ(fresh.Analyse(block.data(), kDecodeBlock), expected);
   for (int kind : {0, 1}) {
     TimecodeDecoder decoder;
     double p = 4480 * 5 + 0.25;
-    tctest::FillNative(block.data(), kBlock, &p, -1.0);
-    ASSERT_NEAR(decoder.Analyse(block.data(), kBlock), -1.0, 0.01);
+    tctest::FillNative(block.data(), kDecodeBlock, &p, -1.0);
+    ASSERT_NEAR(decoder.Analyse(block.data(), kDecodeBlock), -1.0, 0.01);
     double last = 0.0;
     for (int b = 0; b < 4; ++b) {
-      for (int k = 0; k < kBlock; ++k) {
+      for (int k = 0; k < kDecodeBlock; ++k) {
         const float x = kind ? static_cast<float>(0.9 * std::sin(std::numbers::pi * (k + 1) / 3000.0)) : 0.0f;
         block[2 * k] = block[2 * k + 1] = x;
       }
-      const double got = decoder.Analyse(block.data(), kBlock);
+      const double got = decoder.Analyse(block.data(), kDecodeBlock);
       EXPECT_LT(got, 0.0) << kind;
       if (b > 0) {
         EXPECT_DOUBLE_EQ(got, 0.5 * last) << kind << " block " << b;
@@ -160,14 +160,14 @@ TEST(TimecodeDecoder, OnlyAStepOfOneInTheDirectionOfPlayIsABoundary) {
 TEST(TimecodeDecoder, GeneratedSignalDecodesSpeedAndValues) {
   for (double speed : {1.0, 0.5, -1.0, -0.5}) {
     TimecodeDecoder decoder;
-    std::vector<float> block(2 * kBlock);
+    std::vector<float> block(2 * kDecodeBlock);
     double p = 4480.0 * 40 + 0.25;
     int decoded = 0;
     int lastValue = -1;
     for (int b = 0; b < 40; ++b) {
       const double start = p;
-      tctest::FillNative(block.data(), kBlock, &p, speed);
-      const double got = decoder.Analyse(block.data(), kBlock);
+      tctest::FillNative(block.data(), kDecodeBlock, &p, speed);
+      const double got = decoder.Analyse(block.data(), kDecodeBlock);
       if (b > 0) {
         ASSERT_NEAR(got, speed, 0.01 * std::fabs(speed)) << speed << " block " << b;
       }

@@ -26,12 +26,13 @@
 #include "support/LogCapture.h"
 #include "support/NumberedVideo.h"
 #include "support/TempFolder.h"
+#include "support/WxUtf8.h"
 #include "video/QVTexture.h"
 #include "video/QVTextureOpenGL.h"
 
 namespace {
 
-wxString Wx(const std::string& path) { return wxString::FromUTF8(path.c_str()); }
+using hmtest::Wx;
 
 // A deck whose position the test sets (frames at 44,100 Hz).
 class TestDeck : public CAudioSignalSource {

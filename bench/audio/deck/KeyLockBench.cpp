@@ -30,21 +30,21 @@
 
 namespace {
 
-constexpr int kRate = 44100;
-constexpr int kSeconds = 180;
+constexpr int kKeyLockRate = 44100;
+constexpr int kKeyLockSeconds = 180;
 constexpr double kTempo = 1.08;
-constexpr int kChunk = 441;         // a 10 ms device buffer
+constexpr int kKeyLockChunk = 441;         // a 10 ms device buffer
 constexpr int kTickFrames = 4851;   // the key-lock thread runs every 110 ms
 
 // Chords changing every half second over a pulse of noise hits: enough
 // transients and harmonics to keep the stretcher busy like music does.
 std::vector<short> Song() {
-  std::vector<short> stereo(static_cast<std::size_t>(kSeconds) * kRate * 2);
+  std::vector<short> stereo(static_cast<std::size_t>(kKeyLockSeconds) * kKeyLockRate * 2);
   const double roots[] = {110.0, 146.83, 130.81, 164.81};
   uint32_t noise = 1;
-  for (int i = 0; i < kSeconds * kRate; ++i) {
-    const double t = static_cast<double>(i) / kRate;
-    const double root = roots[(i / (kRate / 2)) % 4];
+  for (int i = 0; i < kKeyLockSeconds * kKeyLockRate; ++i) {
+    const double t = static_cast<double>(i) / kKeyLockRate;
+    const double root = roots[(i / (kKeyLockRate / 2)) % 4];
     double v = 0.0;
     for (double h : {1.0, 1.25, 1.5, 2.0, 3.0}) v += 0.12 / h * std::sin(2 * M_PI * root * h * t);
     noise = noise * 1664525u + 1013904223u;
@@ -90,14 +90,14 @@ SongFiles& File() {
 
 // The four-deck case: four different minute-long songs, each deck at its own
 // rate with the high-quality key lock.
-constexpr int kDecks = 4;
+constexpr int kKeyLockDecks = 4;
 constexpr int kDeckSeconds = 60;
-constexpr double kDeckTempo[kDecks] = {1.08, 0.94, 1.03, 1.12};
+constexpr double kDeckTempo[kKeyLockDecks] = {1.08, 0.94, 1.03, 1.12};
 
 const std::vector<std::vector<short>>& DeckSongs() {
   static const std::vector<std::vector<short>> songs = [] {
     std::vector<std::vector<short>> made;
-    for (int n = 0; n < kDecks; ++n) made.push_back(benchsupport::ChordTrack(n, kDeckSeconds));
+    for (int n = 0; n < kKeyLockDecks; ++n) made.push_back(benchsupport::ChordTrack(n, kDeckSeconds));
     return made;
   }();
   return songs;
@@ -126,8 +126,8 @@ using benchsupport::ThreadCpu;
 
 double g_libraryCpu = 0.0;
 
-void SetCounters(benchmark::State& state, double cpu, int64_t outputFrames) {
-  const double seconds = static_cast<double>(outputFrames) / kRate;
+void SetKeyLockCounters(benchmark::State& state, double cpu, int64_t outputFrames) {
+  const double seconds = static_cast<double>(outputFrames) / kKeyLockRate;
   state.counters["cpu_s"] = cpu;
   state.counters["core_pct"] = seconds > 0 ? cpu / seconds * 100 : 0.0;
   state.counters["x_realtime"] = cpu > 0 ? seconds / cpu : 0.0;
@@ -138,23 +138,23 @@ void BM_KeyLockDeck(benchmark::State& state) {
   if (!File().Ready()) return state.SkipWithError("could not write the song");
   std::unique_ptr<CSoundSource> deck = KeyLockDeck(0, File().Folder(), File().Paths()[0], kTempo);
   if (!deck) return state.SkipWithError("the song did not load");
-  std::vector<float> out(2 * kChunk);
+  std::vector<float> out(2 * kKeyLockChunk);
   double cpu = 0.0;
   int64_t frames = 0;
   for (auto _ : state) {
     deck->JumpTo(0.0);
     deck->PlayPause(1);
     const double start = ThreadCpu();
-    for (int since = kTickFrames; deck->IsPlaying(); since += kChunk, frames += kChunk) {
+    for (int since = kTickFrames; deck->IsPlaying(); since += kKeyLockChunk, frames += kKeyLockChunk) {
       if (since >= kTickFrames) {
         deck->KeyLockTick();
         since = 0;
       }
-      deck->Render(out.data(), kChunk);
+      deck->Render(out.data(), kKeyLockChunk);
     }
     cpu += ThreadCpu() - start;
   }
-  SetCounters(state, cpu, frames);
+  SetKeyLockCounters(state, cpu, frames);
   if (g_libraryCpu > 0) state.counters["x_peer"] = cpu / g_libraryCpu;
 }
 
@@ -179,7 +179,7 @@ class TLibraryStretch {
   using RB = RubberBand::RubberBandStretcher;
   TLibraryStretch(const TPlanarSong& song, double tempo)
       : FSong(song),
-        FStretcher(kRate, 2,
+        FStretcher(kKeyLockRate, 2,
                    RB::OptionProcessRealTime | RB::OptionStretchPrecise | RB::OptionThreadingNever |
                        RB::OptionChannelsTogether,
                    1.0 / tempo, 1.0),
@@ -228,7 +228,7 @@ void BM_RubberbandLibrary(benchmark::State& state) {
     cpu += ThreadCpu() - start;
   }
   g_libraryCpu = cpu;
-  SetCounters(state, cpu, made);
+  SetKeyLockCounters(state, cpu, made);
 }
 
 // --- Four decks ---
@@ -247,7 +247,7 @@ void BM_RubberbandFourDecks(benchmark::State& state) {
   for (auto _ : state) {
     const double start = ThreadCpu();
     std::vector<std::unique_ptr<TLibraryStretch>> stretches;
-    for (int n = 0; n < kDecks; ++n) stretches.push_back(std::make_unique<TLibraryStretch>(*songs[n], kDeckTempo[n]));
+    for (int n = 0; n < kKeyLockDecks; ++n) stretches.push_back(std::make_unique<TLibraryStretch>(*songs[n], kDeckTempo[n]));
     for (bool busy = true; busy;) {
       busy = false;
       for (auto& stretch : stretches) {
@@ -259,7 +259,7 @@ void BM_RubberbandFourDecks(benchmark::State& state) {
     for (auto& stretch : stretches) made += stretch->Made();
   }
   g_fourLibraryCpu = cpu;
-  SetCounters(state, cpu, made / kDecks);
+  SetKeyLockCounters(state, cpu, made / kKeyLockDecks);
 }
 
 // Four decks rendered as the mixer renders them (each buffer: the render
@@ -269,11 +269,11 @@ void BM_KeyLockFourDecks(benchmark::State& state) {
   SetThreadDenormalMode();
   if (!DeckFiles().Ready()) return state.SkipWithError("could not write the songs");
   std::vector<std::unique_ptr<CSoundSource>> decks;
-  for (int n = 0; n < kDecks; ++n) {
+  for (int n = 0; n < kKeyLockDecks; ++n) {
     decks.push_back(KeyLockDeck(n, DeckFiles().Folder(), DeckFiles().Paths()[n], kDeckTempo[n]));
     if (!decks.back()) return state.SkipWithError("a song did not load");
   }
-  std::vector<float> out(kDecks * 2 * kChunk);
+  std::vector<float> out(kKeyLockDecks * 2 * kKeyLockChunk);
   double cpu = 0.0;
   int64_t frames = 0;
   for (auto _ : state) {
@@ -282,7 +282,7 @@ void BM_KeyLockFourDecks(benchmark::State& state) {
       deck->PlayPause(1);
     }
     const double start = ThreadCpu();
-    for (int since = kTickFrames, playing = kDecks; playing > 0; since += kChunk) {
+    for (int since = kTickFrames, playing = kKeyLockDecks; playing > 0; since += kKeyLockChunk) {
       if (since >= kTickFrames) {
         for (auto& deck : decks) deck->KeyLockTick();
         since = 0;
@@ -290,17 +290,17 @@ void BM_KeyLockFourDecks(benchmark::State& state) {
       for (int step = 0; step < 3; ++step)
         for (auto& deck : decks) deck->PrepareRender(step);
       playing = 0;
-      for (int n = 0; n < kDecks; ++n) {
+      for (int n = 0; n < kKeyLockDecks; ++n) {
         if (!decks[n]->IsPlaying()) continue;
-        decks[n]->Render(out.data() + n * 2 * kChunk, kChunk);
-        frames += kChunk;
+        decks[n]->Render(out.data() + n * 2 * kKeyLockChunk, kKeyLockChunk);
+        frames += kKeyLockChunk;
         ++playing;
       }
       benchmark::DoNotOptimize(out.data());
     }
     cpu += ThreadCpu() - start;
   }
-  SetCounters(state, cpu, frames / kDecks);
+  SetKeyLockCounters(state, cpu, frames / kKeyLockDecks);
   if (g_fourLibraryCpu > 0) state.counters["x_peer"] = cpu / g_fourLibraryCpu;
 }
 

@@ -37,8 +37,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRate = 44100;
-constexpr int kDecks = 4;
+constexpr int kSoakRate = 44100;
+constexpr int kSoakDecks = 4;
 constexpr int kTrackSeconds = 90;
 constexpr int kPitch = 300;  // +3 %
 constexpr int kDefaultSeconds = 600;
@@ -68,7 +68,7 @@ void TimedRender(void* context, float* deckBuses[4], float* samplerMic, float* c
   const auto start = Clock::now();
   RenderMixerBuses(timing->FMixer, deckBuses, samplerMic, cue, master, frames);
   const double took = std::chrono::duration<double>(Clock::now() - start).count();
-  const double plays = static_cast<double>(frames) / kRate;
+  const double plays = static_cast<double>(frames) / kSoakRate;
   ++timing->FRenders;
   if (took > plays) ++timing->FLate;
   timing->FWorst = std::max(timing->FWorst, took);
@@ -95,7 +95,7 @@ void BM_SoakFourDecks(benchmark::State& state) {
   std::vector<std::unique_ptr<CSoundSource>> decks;
   std::vector<std::unique_ptr<CQVMixerChannel>> channels;
   CQVAudioMixer mixer(kMixerMainBusFrames);
-  for (int n = 0; n < kDecks; ++n) {
+  for (int n = 0; n < kSoakDecks; ++n) {
     const std::string path = folder + "/track" + std::to_string(n) + ".wav";
     if (!benchsupport::WriteWav16(path, benchsupport::ChordTrack(n, kTrackSeconds)))
       return state.SkipWithError("could not write the tracks");
@@ -108,7 +108,7 @@ void BM_SoakFourDecks(benchmark::State& state) {
   for (auto& deck : decks)
     while (deck->GetLoadedPercent() < 100 && Clock::now() < loadLimit)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  for (int n = 0; n < kDecks; ++n) {
+  for (int n = 0; n < kSoakDecks; ++n) {
     CSoundSource* deck = decks[static_cast<size_t>(n)].get();
     if (deck->GetLoadedPercent() < 100) return state.SkipWithError("a track did not load");
     deck->SetPitch(kPitch);
@@ -144,7 +144,7 @@ void BM_SoakFourDecks(benchmark::State& state) {
       ExitAudioDevices();
       return state.SkipWithError("the virtual device did not open");
     }
-    for (int d = 0; d < kDecks; ++d) router.SetDeckOutput(d, 1);
+    for (int d = 0; d < kSoakDecks; ++d) router.SetDeckOutput(d, 1);
     router.SetSamplerMicOutput(1);
     const uint64_t dropsBefore = main->GetDropCount();
     for (auto& deck : decks) deck->PlayPause(1);
@@ -155,7 +155,7 @@ void BM_SoakFourDecks(benchmark::State& state) {
     while (Clock::now() < end) {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
       for (auto& deck : decks)
-        if (deck->GetPosition() > deck->GetLength() - 10 * kRate) deck->JumpTo(5.0 * kRate);
+        if (deck->GetPosition() > deck->GetLength() - 10 * kSoakRate) deck->JumpTo(5.0 * kSoakRate);
       if (Clock::now() >= nextLoad) {
         loadSum += LoadAverage();
         ++loadSamples;

@@ -11,12 +11,12 @@
 
 namespace {
 
-CQVPlaylist* Playlist() { return FindSkinControlAs<CQVPlaylist>("playlist", -1); }
+CQVPlaylist* ListPlaylist() { return FindSkinControlAs<CQVPlaylist>("playlist", -1); }
 
 // The focused view is drawn as active, the other as inactive.
 void ShowListFocus() {
   if (CQVBrowser* browser = GetBrowser()) browser->SetActive(g_browserFocus ? 1 : 0);
-  if (CQVPlaylist* playlist = Playlist()) playlist->SetActive(g_browserFocus ? 0 : 1);
+  if (CQVPlaylist* playlist = ListPlaylist()) playlist->SetActive(g_browserFocus ? 0 : 1);
 }
 
 void MoveListCursor(int steps) {
@@ -28,7 +28,7 @@ void MoveListCursor(int steps) {
       else
         browser->SelectNextRow();
     }
-  } else if (CQVPlaylist* playlist = Playlist()) {
+  } else if (CQVPlaylist* playlist = ListPlaylist()) {
     const int cursor = playlist->GetMainCursor() + steps;
     playlist->SetMainCursor(cursor > 0 ? cursor : 0);
   }

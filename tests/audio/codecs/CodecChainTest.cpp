@@ -19,10 +19,11 @@
 #include "common/QVFileSystem.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
+#include "support/WxUtf8.h"
 
 namespace {
 
-wxString Wx(const std::string& path) { return wxString::FromUTF8(path.c_str()); }
+using hmtest::Wx;
 
 // Integer sample values (unsigned for 8 bits) that differ per frame and
 // channel; 32-bit samples are floats in -1..1.

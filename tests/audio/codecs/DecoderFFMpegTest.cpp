@@ -13,10 +13,11 @@
 #include "audio/codecs/CodecChain.h"
 #include "support/FfmpegTool.h"
 #include "support/TempFolder.h"
+#include "support/WxUtf8.h"
 
 namespace {
 
-wxString Wx(const std::string& path) { return wxString::FromUTF8(path.c_str()); }
+using hmtest::Wx;
 
 // Six seconds of two chirps, so that every position sounds different.
 constexpr const char* kStereoChirps =

@@ -22,13 +22,14 @@
 #include "support/FfmpegTool.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
+#include "support/WxUtf8.h"
 #include "support/ZipWriter.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-wxString Wx(const std::string& path) { return wxString::FromUTF8(path.c_str()); }
+using hmtest::Wx;
 
 // A picture buffer on a 16-byte boundary, followed by a guard zone that no
 // picture may touch.

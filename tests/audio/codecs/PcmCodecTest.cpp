@@ -12,10 +12,11 @@
 #include "audio/codecs/DecoderWAV.h"
 #include "audio/codecs/SampleFormats.h"
 #include "support/TempFolder.h"
+#include "support/WxUtf8.h"
 
 namespace {
 
-wxString Wx(const std::string& path) { return wxString::FromUTF8(path.c_str()); }
+using hmtest::Wx;
 
 std::string Le(uint32_t v, int bytes) {
   std::string s;

@@ -27,14 +27,14 @@ namespace {
 
 using decktest::FakeDeckReader;
 
-constexpr int kRate = 44100;
+constexpr int kSongRate = 44100;
 const wxString kSongPath("/music/Song.wav");
 const wxString kSongName("Song.wav");
 
 // A kick on every beat at 120 BPM: a decaying 150 Hz burst.
-void Kicks(int frame, int16_t& left, int16_t& right) {
-  const int t = frame % (kRate / 2);
-  const double v = t < 4410 ? 20000.0 * std::exp(-t / 900.0) * std::sin(2 * M_PI * 150.0 * t / kRate) : 0.0;
+void KickFrame(int frame, int16_t& left, int16_t& right) {
+  const int t = frame % (kSongRate / 2);
+  const double v = t < 4410 ? 20000.0 * std::exp(-t / 900.0) * std::sin(2 * M_PI * 150.0 * t / kSongRate) : 0.0;
   left = right = static_cast<int16_t>(v);
 }
 
@@ -68,7 +68,7 @@ class DeckSongRecord : public ::testing::Test {
   std::string StripesFile() const { return FFolder / "Stripes/Song.wav.zs2"; }
 
   // A deck without threads on a generated song; the analysis engine counts.
-  std::unique_ptr<CSoundSource> MakeDeck(int length, decktest::FrameGenerator generator = Kicks) {
+  std::unique_ptr<CSoundSource> MakeDeck(int length, decktest::FrameGenerator generator = KickFrame) {
     auto deck = std::make_unique<CSoundSource>(
         0, wxString::FromUTF8(FFolder.Path() + "/"),
         std::make_unique<FakeDeckReader>(length, nullptr, std::move(generator)), 0);
@@ -124,7 +124,7 @@ class DeckSongRecord : public ::testing::Test {
 // both and runs no analysis; a file one value short is refused and the song
 // is analysed again; a record of another file of the same name is ignored.
 TEST_F(DeckSongRecord, WaveformFileRoundTripShortFileAndForeignRecord) {
-  const int length = 20 * kRate + 1234;  // 21 blocks
+  const int length = 20 * kSongRate + 1234;  // 21 blocks
   std::vector<float> analysed;
   float bpm = 0.0f;
   {
@@ -186,7 +186,7 @@ TEST_F(DeckSongRecord, WaveformFileRoundTripShortFileAndForeignRecord) {
   EXPECT_EQ(static_cast<int>(std::filesystem::file_size(StripesFile())), 4 * 21 * 441);  // written whole again
 
   // Same name, another file: its cues, tempo and waveform are not taken.
-  TQVSongRecord other = AnalysedRecord(length + 3 * kRate);
+  TQVSongRecord other = AnalysedRecord(length + 3 * kSongRate);
   other.FCues[2] = 88200;
   other.FBpm = 90.0f;
   ASSERT_EQ(StoreSongRecord(other), 1);
@@ -209,7 +209,7 @@ TEST_F(DeckSongRecord, WaveformFileRoundTripShortFileAndForeignRecord) {
 // block values, the stored file); the analysis's marks and a forced tempo
 // move it too.
 TEST_F(DeckSongRecord, WaveformGenerationMovesWithEveryWriteOnly) {
-  const int length = 20 * kRate + 1234;
+  const int length = 20 * kSongRate + 1234;
   // Runs the loader until done() while each pass keeps the promise.
   // The limit only stops a hang: on a busy machine the analysis thread may
   // need many passes before it runs.
@@ -275,7 +275,7 @@ TEST_F(DeckSongRecord, WaveformGenerationMovesWithEveryWriteOnly) {
 // An older record without a duration (0 or -1) belongs to the file: its
 // cues and loops are taken, and the duration is stored when it goes back.
 TEST_F(DeckSongRecord, RecordWithoutDurationKeepsItsCues) {
-  const int length = 20 * kRate;
+  const int length = 20 * kSongRate;
   for (int missing : {0, -1}) {
     SCOPED_TRACE(missing);
     TQVSongRecord old = AnalysedRecord(length);
@@ -303,7 +303,7 @@ TEST_F(DeckSongRecord, RecordWithoutDurationKeepsItsCues) {
 // The record goes back field by field: what the deck analysed or changed
 // replaces the stored values, what another writer stored meanwhile stays.
 TEST_F(DeckSongRecord, RecordIsWrittenBackWithoutRevertingOtherWriters) {
-  const int length = 15 * kRate;
+  const int length = 15 * kSongRate;
   TQVSongRecord before;
   before.FName = kSongName;
   before.FCues[2] = 88200;
@@ -311,7 +311,7 @@ TEST_F(DeckSongRecord, RecordIsWrittenBackWithoutRevertingOtherWriters) {
   before.FEqHigh = 1.0f;
   before.FLoopIn[1] = 1000;
   before.FLoopOut[1] = 5000;
-  before.FDurationMs = static_cast<int>(std::lrint((length + 3 * kRate) / 44.1));
+  before.FDurationMs = static_cast<int>(std::lrint((length + 3 * kSongRate) / 44.1));
   ASSERT_EQ(StoreSongRecord(before), 1);  // another file's duration: not trusted, analysed
   {
     auto deck = MakeDeck(length);
@@ -378,19 +378,19 @@ TEST_F(DeckSongRecord, RecordIsWrittenBackWithoutRevertingOtherWriters) {
 
 // A song unloaded before its analysis ran writes no tempo, key or gain.
 TEST_F(DeckSongRecord, UnanalysedSongKeepsTheStoredTempo) {
-  const int length = 15 * kRate;
+  const int length = 15 * kSongRate;
   TQVSongRecord stored = AnalysedRecord(length);
   stored.FPitchKey = 5;
   ASSERT_EQ(StoreSongRecord(stored), 1);  // no waveform file: the deck would analyse
   {
     CSoundSource* seen = nullptr;
-    auto reader = std::make_unique<FakeDeckReader>(length, nullptr, Kicks);
+    auto reader = std::make_unique<FakeDeckReader>(length, nullptr, KickFrame);
     FakeDeckReader* fake = reader.get();
     auto deck = std::make_unique<CSoundSource>(0, wxString::FromUTF8(FFolder.Path() + "/"), std::move(reader), 0);
     seen = deck.get();
     // A seek arriving during the first sweep stops it before the analysis.
     fake->OnRead = [&] {
-      if (seen->IsLoaded() && seen->IsSongReady()) seen->SeekTo(3 * kRate);
+      if (seen->IsLoaded() && seen->IsSongReady()) seen->SeekTo(3 * kSongRate);
     };
     ASSERT_EQ(deck->LoadSong(kSongPath, 0, nullptr, 0), 1);
     deck->LoaderTick();
@@ -408,7 +408,7 @@ TEST_F(DeckSongRecord, UnanalysedSongKeepsTheStoredTempo) {
 // A tempo forced while the analysis runs waits for it, then drops the
 // marks and the tempo; the loader analyses again with the forced hint.
 TEST_F(DeckSongRecord, ForcedTempoDuringARunningAnalysis) {
-  auto deck = MakeDeck(20 * kRate);
+  auto deck = MakeDeck(20 * kSongRate);
   FAnalyser->FGate = 1;
   ASSERT_EQ(deck->LoadSong(kSongPath, 0, nullptr, 0), 1);
   for (int i = 0; i < 500 && !FAnalyser->FEntered.load(); ++i) {
@@ -465,7 +465,7 @@ TEST_F(DeckSongRecord, CuePressHoldAndRelease) {
       {"playing away from the cue returns and stops", {Away, Play, Render, Press, Render}, 0, 1, kCue},
       {"paused and scratched sets a new cue", {Away, Scratch, Press, Render}, 0, 1, 5000},
   };
-  auto deck = MakeDeck(10 * kRate);
+  auto deck = MakeDeck(10 * kSongRate);
   LoadAndSettle(*deck);
   std::vector<float> out(2 * 441);
   for (const auto& row : rows) {
@@ -499,7 +499,7 @@ TEST_F(DeckSongRecord, CuePressHoldAndRelease) {
 // Cue slots: the main cue stands for the selected slot and survives
 // selecting another one; slots past 11 do nothing.
 TEST_F(DeckSongRecord, CueSlots) {
-  auto deck = MakeDeck(10 * kRate);
+  auto deck = MakeDeck(10 * kSongRate);
   LoadAndSettle(*deck);
   deck->JumpTo(12346);
   deck->SetCue();
@@ -521,7 +521,7 @@ TEST_F(DeckSongRecord, CueSlots) {
 // Automatic cue-in and cue-out from the waveform values of a song analysed
 // before: beat marks are taken off before the level is judged.
 TEST_F(DeckSongRecord, AutomaticCuesFromTheWaveform) {
-  const int length = 90 * kRate;
+  const int length = 90 * kSongRate;
   const int count = 90 * 441;
   std::vector<float> values(count, 0.0f);
   const int firstLoud = 10 * 441 + 7, lastQuiet = 80 * 441 + 3;
@@ -549,10 +549,10 @@ TEST_F(DeckSongRecord, AutomaticCuesFromTheWaveform) {
 // A song under a minute gets no automatic cues: its markers are the song end
 // and the cue points.
 TEST_F(DeckSongRecord, ShortSongHasNoAutomaticCues) {
-  auto deck = MakeDeck(20 * kRate);
+  auto deck = MakeDeck(20 * kSongRate);
   LoadAndSettle(*deck);
   EXPECT_EQ(deck->GetAutoCueIn(), 0);
-  EXPECT_EQ(deck->GetEndPosition(), 20 * kRate);
+  EXPECT_EQ(deck->GetEndPosition(), 20 * kSongRate);
   TDeckMarker* markers = nullptr;
   int n = 0;
   deck->GetMarkers(&markers, &n);
@@ -565,7 +565,7 @@ TEST_F(DeckSongRecord, ShortSongHasNoAutomaticCues) {
 // Markers are sorted by position; equal positions keep the building order
 // (in, out, cue points, main cue, loops).
 TEST_F(DeckSongRecord, MarkersInOrder) {
-  const int length = 100 * kRate;
+  const int length = 100 * kSongRate;
   TQVSongRecord r = AnalysedRecord(length);
   r.FCues[1] = 441000;
   r.FCues[3] = 441000;

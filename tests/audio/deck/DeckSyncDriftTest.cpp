@@ -18,21 +18,21 @@
 
 namespace {
 
-constexpr int kRate = 44100;
+constexpr int kDriftRate = 44100;
 constexpr int kSongSeconds = 100;
 constexpr int kClickFrames = 1100;  // 25 ms
 constexpr int kBuffer = 441;
 
 // A decaying 170 Hz burst (a kick's body) at every beat of bpm, on one side.
-decktest::FrameGenerator Kicks(double bpm, bool left) {
-  const double beat = 60.0 * kRate / bpm;
+decktest::FrameGenerator KickTrack(double bpm, bool left) {
+  const double beat = 60.0 * kDriftRate / bpm;
   return [beat, left](int frame, int16_t& l, int16_t& r) {
     const long k = static_cast<long>(std::floor(frame / beat));
     const long start = std::lround(k * beat) <= frame ? std::lround(k * beat) : std::lround((k - 1) * beat);
     const int at = frame - static_cast<int>(start);
     double v = 0.0;
     if (at >= 0 && at < kClickFrames) {
-      const double t = static_cast<double>(at) / kRate;
+      const double t = static_cast<double>(at) / kDriftRate;
       v = std::min(1.0, at / 44.0) * std::exp(-t / 0.008) * std::sin(2.0 * M_PI * 170.0 * t);
     }
     const auto s = static_cast<int16_t>(std::lrint(16000.0 * v));
@@ -44,7 +44,7 @@ decktest::FrameGenerator Kicks(double bpm, bool left) {
 std::unique_ptr<CSoundSource> AnalysedDeck(int index, double bpm, bool left) {
   auto deck = std::make_unique<CSoundSource>(
       index, wxString("/nonexistent/"),
-      std::make_unique<decktest::FakeDeckReader>(kSongSeconds * kRate, nullptr, Kicks(bpm, left)), 0);
+      std::make_unique<decktest::FakeDeckReader>(kSongSeconds * kDriftRate, nullptr, KickTrack(bpm, left)), 0);
   deck->SetAnalyser(std::make_unique<QVAudioDetectionPexla>());
   deck->LoadSong(wxString("kicks.fake"), 0, nullptr, 0);
   for (int i = 0; i < 20000 && deck->GetAnalysisProgress() <= 100.0f; ++i) {
@@ -73,12 +73,12 @@ TEST(DeckSyncDrift, SyncedDecksStayTogetherForAMinute) {
   auto b = AnalysedDeck(1, 128.0, false);
   EXPECT_NEAR(a->GetBPM(), 124.0f, 0.01f);
   EXPECT_NEAR(b->GetBPM(), 128.0f, 0.01f);
-  a->JumpTo(5.3 * kRate);
-  b->JumpTo(11.1 * kRate);
+  a->JumpTo(5.3 * kDriftRate);
+  b->JumpTo(11.1 * kDriftRate);
   a->PlayPause(1);
   ASSERT_EQ(b->SyncTo(a.get()), 1);
 
-  const int frames = 62 * kRate;
+  const int frames = 62 * kDriftRate;
   std::vector<float> capture(2 * static_cast<std::size_t>(frames), 0.0f);
   std::vector<float> out(2 * kBuffer);
   CSoundSource* decks[2] = {a.get(), b.get()};
@@ -99,7 +99,7 @@ TEST(DeckSyncDrift, SyncedDecksStayTogetherForAMinute) {
   double worst = 0.0, last = 0.0;
   int compared = 0;
   for (double at : left) {
-    if (at < kRate) continue;
+    if (at < kDriftRate) continue;
     double nearest = 1e9;
     for (double other : right)
       if (std::fabs(other - at) < std::fabs(nearest)) nearest = other - at;
@@ -108,7 +108,7 @@ TEST(DeckSyncDrift, SyncedDecksStayTogetherForAMinute) {
     ++compared;
   }
   EXPECT_GT(compared, 120);
-  const double worstMs = 1000.0 * worst / kRate;
-  EXPECT_LT(worstMs, 5.0) << "last " << 1000.0 * last / kRate << " ms";
+  const double worstMs = 1000.0 * worst / kDriftRate;
+  EXPECT_LT(worstMs, 5.0) << "last " << 1000.0 * last / kDriftRate << " ms";
   RecordProperty("worst_drift_ms", std::to_string(worstMs));
 }

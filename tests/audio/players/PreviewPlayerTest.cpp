@@ -16,10 +16,11 @@
 #include "analysis/KeySignals.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
+#include "support/WxUtf8.h"
 
 namespace {
 
-constexpr int kRate = 44100;
+constexpr int kPreviewRate = 44100;
 
 // Left of frame k; the right channel is its negation.
 int16_t RampSample(int k) { return static_cast<int16_t>(k % 20000 - 10000); }
@@ -32,11 +33,11 @@ std::string WriteRamp(const hmtest::TempFolder& folder, const std::string& name,
     s[2 * k + 1] = static_cast<short>(-RampSample(k));
   }
   const std::string path = folder / name;
-  EXPECT_TRUE(keytest::WriteWav(path, s, 2, kRate));
+  EXPECT_TRUE(keytest::WriteWav(path, s, 2, kPreviewRate));
   return path;
 }
 
-wxString Wx(const std::string& path) { return wxString::FromUTF8(path); }
+using hmtest::Wx;
 
 std::vector<std::pair<int, int>> g_events;  // (events, self id)
 void RecordEvent(int events, int tag, int selfId) {
@@ -63,19 +64,19 @@ class PreviewPlayer : public ::testing::Test {
 };
 
 TEST_F(PreviewPlayer, OpeningTheOpenFileClosesItAndAnotherSwitchesToIt) {
-  const std::string a = WriteRamp(FFolder, "a.wav", kRate);
-  const std::string b = WriteRamp(FFolder, "b.wav", kRate / 2);
+  const std::string a = WriteRamp(FFolder, "a.wav", kPreviewRate);
+  const std::string b = WriteRamp(FFolder, "b.wav", kPreviewRate / 2);
   CQVPreviewPlayer player(0, 1, 0, 0);
   ASSERT_EQ(player.OpenFileName(Wx(a)), 1);
   EXPECT_EQ(player.IsPlaying(), 1);  // auto-play
-  EXPECT_EQ(player.GetLength(), kRate);
+  EXPECT_EQ(player.GetLength(), kPreviewRate);
   player.ReadTick();
   RenderFrames(player, 1000);
   EXPECT_EQ(player.GetPosition(), 1000);
 
   ASSERT_EQ(player.OpenFileName(Wx(b)), 1);
   EXPECT_EQ(player.GetPath(), Wx(b));
-  EXPECT_EQ(player.GetLength(), kRate / 2);
+  EXPECT_EQ(player.GetLength(), kPreviewRate / 2);
   EXPECT_EQ(player.GetPosition(), 0);
   player.ReadTick();
   EXPECT_NEAR(RenderFrames(player, 1000)[0], RampAt(0), 1e-4);
@@ -108,7 +109,7 @@ TEST_F(PreviewPlayer, FileThatDoesNotOpenOrIsEmptyLeavesThePlayerClosed) {
 }
 
 TEST_F(PreviewPlayer, HalfSecondFilePlaysThenDeliversItsEventsOnce) {
-  const std::string path = WriteRamp(FFolder, "half.wav", kRate / 2);
+  const std::string path = WriteRamp(FFolder, "half.wav", kPreviewRate / 2);
   CQVPreviewPlayer player(7, 1, 0, 0);
   player.FOnEvent = &RecordEvent;
   player.SetEndLead(5000);
@@ -155,7 +156,7 @@ TEST_F(PreviewPlayer, OwnerMayCloseThePlayerFromItsEventCallback) {
 }
 
 TEST_F(PreviewPlayer, SetPositionPlaysFromThereAndNothingFromBefore) {
-  const std::string path = WriteRamp(FFolder, "long.wav", 12 * kRate);
+  const std::string path = WriteRamp(FFolder, "long.wav", 12 * kPreviewRate);
   CQVPreviewPlayer player(0, 1, 0);  // with its reader thread
   ASSERT_EQ(player.OpenFileName(Wx(path)), 1);
   player.SetPosition(441000);
@@ -186,10 +187,10 @@ class ClockedPlayer : public CQVPreviewPlayer {
 };
 
 TEST_F(PreviewPlayer, ClipClockRepeatsTheMediaUntilTheClipDurationEnds) {
-  const std::string path = WriteRamp(FFolder, "five.wav", 5 * kRate);
+  const std::string path = WriteRamp(FFolder, "five.wav", 5 * kPreviewRate);
   ClockedPlayer player;
   player.FOnEvent = &RecordEvent;
-  player.SetEndLead(kRate);  // near end one second before the clip ends
+  player.SetEndLead(kPreviewRate);  // near end one second before the clip ends
   ASSERT_EQ(player.OpenFileName(Wx(path)), 1);
   player.SetClipDuration(12.0);
   EXPECT_TRUE(Silent(RenderFrames(player, 100)));  // no audio in clip mode
@@ -199,8 +200,8 @@ TEST_F(PreviewPlayer, ClipClockRepeatsTheMediaUntilTheClipDurationEnds) {
     int events;  // delivered by this call
     int playing;
   } steps[] = {
-      {2500, 110250, 0, 1},  {5000, 5 * kRate, 0, 1},  // first repeat starts
-      {7500, 110250, 0, 1},  {10000, 5 * kRate, 0, 1},  // second repeat starts
+      {2500, 110250, 0, 1},  {5000, 5 * kPreviewRate, 0, 1},  // first repeat starts
+      {7500, 110250, 0, 1},  {10000, 5 * kPreviewRate, 0, 1},  // second repeat starts
       {10999, 44056, 0, 1},  {11000, 44100, 2, 1},      // 11 s across repeats: near end
       {11999, 88156, 0, 1},  {12000, 88200, 1, 0},      // 12 s: end
       {13000, 88200, 0, 0},
@@ -219,7 +220,7 @@ TEST_F(PreviewPlayer, ClipClockRepeatsTheMediaUntilTheClipDurationEnds) {
 }
 
 TEST_F(PreviewPlayer, ClipWithoutDurationEndsWithTheMediaAndTheVideoClockDeliversNothing) {
-  const std::string path = WriteRamp(FFolder, "one.wav", kRate);
+  const std::string path = WriteRamp(FFolder, "one.wav", kPreviewRate);
   ClockedPlayer player;
   player.FOnEvent = &RecordEvent;
   ASSERT_EQ(player.OpenFileName(Wx(path)), 1);
@@ -256,8 +257,8 @@ TEST_F(PreviewPlayer, RangeSlotsKeepSecondsAndFramesTogether) {
 }
 
 TEST_F(PreviewPlayer, OpenSeekAndCloseWhileTheAudioThreadRenders) {
-  const std::string a = WriteRamp(FFolder, "a.wav", 3 * kRate);
-  const std::string b = WriteRamp(FFolder, "b.wav", kRate / 3);
+  const std::string a = WriteRamp(FFolder, "a.wav", 3 * kPreviewRate);
+  const std::string b = WriteRamp(FFolder, "b.wav", kPreviewRate / 3);
   CQVPreviewPlayer player(1, 1, 0);
   std::atomic<int> events{0};
   player.FOnEvent = [](int, int, int) {};
@@ -277,7 +278,7 @@ TEST_F(PreviewPlayer, OpenSeekAndCloseWhileTheAudioThreadRenders) {
     player.OpenFileName(Wx(i % 2 ? a : b));
     player.SetEndLead(i % 3 ? 2000 : -1);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    player.SetPosition((i * 7919) % kRate);
+    player.SetPosition((i * 7919) % kPreviewRate);
     player.GetPosition();
     events += player.IsPlaying();
     if (i % 4 == 0) player.SetPlaying(0);

@@ -31,7 +31,7 @@ std::unique_ptr<CSamplerPlayer> MakePad(int length) {
   return std::make_unique<CSamplerPlayer>(3, std::make_unique<FakeDeckReader>(length));
 }
 
-std::vector<float> RenderFrames(CSamplerPlayer& pad, int frames) {
+std::vector<float> RenderPad(CSamplerPlayer& pad, int frames) {
   std::vector<float> out(static_cast<std::size_t>(frames) * 2, 99.0f);
   pad.Render(out.data(), frames);
   return out;
@@ -46,13 +46,13 @@ std::vector<int16_t> Ramp(int frames) {
   }
   return s;
 }
-float RampAt(double position) { return static_cast<float>((1000.0 + position) / 32768.0); }
+float PadRampAt(double position) { return static_cast<float>((1000.0 + position) / 32768.0); }
 
 // The frame the pad plays at rate 0 after a start: where the sample begins.
 float FirstFrame(CSamplerPlayer& pad) {
   pad.SetRate(0.0);
   pad.Play(1);
-  return RenderFrames(pad, 1)[0];
+  return RenderPad(pad, 1)[0];
 }
 
 // Reports what it is told to, and delivers only part of what it reports.
@@ -170,9 +170,9 @@ TEST_F(SamplerPlayer, FileShorterThanOneChainReadLoadsWhole) {
   ASSERT_EQ(pad.GetLength(), 100);
   pad.SetPosition(98.0);
   pad.Play(1);
-  const std::vector<float> out = RenderFrames(pad, 1);
-  EXPECT_NEAR(out[0], RampAt(99), 1e-6);
-  EXPECT_NEAR(out[1], -RampAt(99), 1e-6);
+  const std::vector<float> out = RenderPad(pad, 1);
+  EXPECT_NEAR(out[0], PadRampAt(99), 1e-6);
+  EXPECT_NEAR(out[1], -PadRampAt(99), 1e-6);
 }
 
 TEST_F(SamplerPlayer, TempoFromBeats) {
@@ -219,10 +219,10 @@ TEST_F(SamplerPlayer, HalfRateInterpolatesHalfwayOnEverySecondFrame) {
   ASSERT_EQ(pad.SetSampleData(s.data(), 64), 1);
   pad.SetRate(0.5);
   pad.Play(1);
-  const std::vector<float> out = RenderFrames(pad, 8);
+  const std::vector<float> out = RenderPad(pad, 8);
   for (int k = 0; k < 8; ++k) {
-    EXPECT_NEAR(out[2 * k], RampAt(0.5 * (k + 1)), 1e-6) << k;
-    EXPECT_NEAR(out[2 * k + 1], -RampAt(0.5 * (k + 1)), 1e-6) << k;
+    EXPECT_NEAR(out[2 * k], PadRampAt(0.5 * (k + 1)), 1e-6) << k;
+    EXPECT_NEAR(out[2 * k + 1], -PadRampAt(0.5 * (k + 1)), 1e-6) << k;
   }
 }
 
@@ -243,14 +243,14 @@ TEST_F(SamplerPlayer, PadWithoutLoopStopsAtItsEndAndReportsItOnce) {
   pad.FOnEnd = &CountEnd;
   g_ends = 0;
   pad.Play(1);
-  std::vector<float> out = RenderFrames(pad, 64);
-  for (int k = 0; k < 10; ++k) EXPECT_NEAR(out[2 * k], RampAt(k + 1), 1e-6) << k;
+  std::vector<float> out = RenderPad(pad, 64);
+  for (int k = 0; k < 10; ++k) EXPECT_NEAR(out[2 * k], PadRampAt(k + 1), 1e-6) << k;
   for (int k = 10; k < 64; ++k) EXPECT_EQ(out[2 * k], 0.0f) << k;
   EXPECT_EQ(g_ends, 1);
   EXPECT_EQ(g_endPad, 5);
   EXPECT_EQ(pad.IsPlaying(), 0);
   EXPECT_EQ(pad.GetPosition(), 0);
-  out = RenderFrames(pad, 64);
+  out = RenderPad(pad, 64);
   for (float v : out) EXPECT_EQ(v, 0.0f);
   EXPECT_EQ(g_ends, 1);
 }
@@ -263,9 +263,9 @@ TEST_F(SamplerPlayer, LoopingPadPlayingBackwardsWrapsToTheLastFrame) {
   pad.SetPitch(0);
   EXPECT_DOUBLE_EQ(pad.GetRate(), -1.0);
   pad.Play(1);
-  const std::vector<float> out = RenderFrames(pad, 10);
+  const std::vector<float> out = RenderPad(pad, 10);
   const int expected[] = {7, 6, 5, 4, 3, 2, 1, 0, 7, 6};
-  for (int k = 0; k < 10; ++k) EXPECT_NEAR(out[2 * k], RampAt(expected[k]), 1e-6) << k;
+  for (int k = 0; k < 10; ++k) EXPECT_NEAR(out[2 * k], PadRampAt(expected[k]), 1e-6) << k;
 }
 
 TEST_F(SamplerPlayer, StoppingRewindsSoALoopingPadStartsAgainAtTheTop) {
@@ -273,12 +273,12 @@ TEST_F(SamplerPlayer, StoppingRewindsSoALoopingPadStartsAgainAtTheTop) {
   const std::vector<int16_t> s = Ramp(100);
   ASSERT_EQ(pad.SetSampleData(s.data(), 100), 1);
   pad.Play(1);
-  RenderFrames(pad, 30);
+  RenderPad(pad, 30);
   EXPECT_EQ(pad.GetPosition(), 30);
   pad.Play(0);
   EXPECT_EQ(pad.GetPosition(), 0);
   pad.Play(1);
-  EXPECT_NEAR(RenderFrames(pad, 1)[0], RampAt(1), 1e-6);
+  EXPECT_NEAR(RenderPad(pad, 1)[0], PadRampAt(1), 1e-6);
 }
 
 TEST_F(SamplerPlayer, SyncMatchesTheDeckTempoWithinFiftyPercent) {

@@ -20,7 +20,7 @@ using hmtest::Wx;
 
 namespace {
 
-constexpr int kFrames = 110250;  // 2.5 s: two whole chunks and a half
+constexpr int kEncodeFrames = 110250;  // 2.5 s: two whole chunks and a half
 
 std::string OpenLine(int rate, int channels, int kbps, int vbr) {
   char line[128];
@@ -64,7 +64,7 @@ TEST(EncoderLame, EveryFileOfOneEncoderIsCompleteAndTagged) {
     encoder.SetBitrate(c.kbps);
     encoder.SetVBR(c.vbr);
     // Only whole chunks are encoded while writing.
-    EXPECT_FLOAT_EQ(EncodeTone(encoder, path, c.channels, kFrames), 88200.0f / 44100.0f);
+    EXPECT_FLOAT_EQ(EncodeTone(encoder, path, c.channels, kEncodeFrames), 88200.0f / 44100.0f);
     EXPECT_TRUE(log.Contains(OpenLine(44100, c.channels, c.kbps, c.vbr)));
     EXPECT_EQ(encoder.GetSeconds(), 0.0f);
 
@@ -73,13 +73,13 @@ TEST(EncoderLame, EveryFileOfOneEncoderIsCompleteAndTagged) {
     ASSERT_TRUE(back.opened);
     EXPECT_EQ(back.format.FSampleRate, 44100);
     EXPECT_EQ(back.format.FChannels, c.channels);
-    EXPECT_NEAR(hmtest::SoundFrames(back), kFrames, 1152);
-    EXPECT_LT(hmtest::RelativeError(back.samples, hmtest::ToneSamples(kFrames, c.channels)), 0.1);
+    EXPECT_NEAR(hmtest::SoundFrames(back), kEncodeFrames, 1152);
+    EXPECT_LT(hmtest::RelativeError(back.samples, hmtest::ToneSamples(kEncodeFrames, c.channels)), 0.1);
 
     const hmtest::Mp3Frames frames = hmtest::ReadMp3Frames(TempFolder::ReadFile(path));
     EXPECT_EQ(frames.tag, c.tag);
     EXPECT_TRUE(frames.lameTag);
-    EXPECT_NEAR(frames.count, kFrames / 1152, 4);
+    EXPECT_NEAR(frames.count, kEncodeFrames / 1152, 4);
     if (!c.vbr) {
       EXPECT_EQ(frames.bitrates, std::set<int>{c.kbps});
     }

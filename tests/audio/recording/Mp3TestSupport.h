@@ -16,10 +16,9 @@
 
 #include "audio/codecs/DecoderFFMpeg.h"
 #include "audio/recording/EncoderLame.h"
+#include "support/WxUtf8.h"
 
 namespace hmtest {
-
-inline wxString Wx(const std::string& path) { return wxString::FromUTF8(path.c_str()); }
 
 // Stereo: 440 Hz at half scale left, 660 Hz at a quarter right (floats -1..1).
 inline float TestTone(int frame, int channel) {

@@ -19,9 +19,9 @@ struct Call {
   int value, userData, deck;
   bool operator==(const Call&) const = default;
 };
-std::vector<Call> g_calls;
-void Before(int v, int u, int d) { g_calls.push_back({'b', v, u, d}); }
-void After(int v, int u, int d) { g_calls.push_back({'a', v, u, d}); }
+std::vector<Call> g_dropCalls;
+void Before(int v, int u, int d) { g_dropCalls.push_back({'b', v, u, d}); }
+void After(int v, int u, int d) { g_dropCalls.push_back({'a', v, u, d}); }
 
 std::vector<wxMenu*> g_popups;
 void RecordPopup(wxWindow*, wxMenu* menu) { g_popups.push_back(menu); }
@@ -30,7 +30,7 @@ class CQVDropDownListTest : public hmtest::PictureControlTest {
  protected:
   void SetUp() override {
     PictureControlTest::SetUp();
-    g_calls.clear();
+    g_dropCalls.clear();
     g_popups.clear();
     SetPopupMenuHook(RecordPopup);
     FList = new CQVDropDownList(FMain, 7, 1);
@@ -62,15 +62,15 @@ TEST_F(CQVDropDownListTest, SeparatorsTakeAnIndexAndCannotBeSelected) {
 
   for (int index : {1, 3, -1, 500}) FList->SetSelection(index, 1);
   EXPECT_EQ(FList->GetSelection(), -1);
-  EXPECT_TRUE(g_calls.empty());
+  EXPECT_TRUE(g_dropCalls.empty());
 
   FList->SetSelection(2, 0);  // quiet: label and selection only
   EXPECT_EQ(FList->GetSelection(), 2);
   EXPECT_EQ(FList->FLabel, "B");
-  EXPECT_TRUE(g_calls.empty());
+  EXPECT_TRUE(g_dropCalls.empty());
 
   FList->SetSelection(0, 1);
-  EXPECT_EQ(g_calls, (std::vector<Call>{{'b', 2, 77, 1}, {'a', 0, 77, 1}}));
+  EXPECT_EQ(g_dropCalls, (std::vector<Call>{{'b', 2, 77, 1}, {'a', 0, 77, 1}}));
   EXPECT_EQ(FList->FLabel, "A");
 
   FList->ClearItems();  // the label and the selection stay
@@ -99,12 +99,12 @@ TEST_F(CQVDropDownListTest, ReleaseOpensTheMenuAndItsCommandsSelect) {
 
   Choose(3002);
   Choose(3002);  // the same item again still calls both
-  EXPECT_EQ(g_calls, (std::vector<Call>{
+  EXPECT_EQ(g_dropCalls, (std::vector<Call>{
                          {'b', -1, 77, 1}, {'a', 2, 77, 1}, {'b', 2, 77, 1}, {'a', 2, 77, 1}}));
-  g_calls.clear();
+  g_dropCalls.clear();
   Choose(3001);  // the separator
   Choose(3040);  // no such item
-  EXPECT_TRUE(g_calls.empty());
+  EXPECT_TRUE(g_dropCalls.empty());
   EXPECT_EQ(FList->GetSelection(), 2);
 
   // Without callbacks a choice still sets the label.

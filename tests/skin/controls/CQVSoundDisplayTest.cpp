@@ -9,14 +9,14 @@
 namespace {
 
 // Every callback of the display, as (slot, word 1 .. word 6).
-std::vector<std::array<int, 7>> g_calls;
-void Press(int v, int u, int d) { g_calls.push_back({1, v, u, d, 0, 0, 0}); }
-void Release(int v, int u, int d) { g_calls.push_back({2, v, u, d, 0, 0, 0}); }
-void Zoom(int v, int u, int d) { g_calls.push_back({3, v, u, d, 0, 0, 0}); }
-void Move(int a, int b, int c, int d, int e, int f) { g_calls.push_back({4, a, b, c, d, e, f}); }
-void Midi(int a, int b, int c, int d, int e, int f) { g_calls.push_back({5, a, b, c, d, e, f}); }
+std::vector<std::array<int, 7>> g_displayCalls;
+void DisplayPress(int v, int u, int d) { g_displayCalls.push_back({1, v, u, d, 0, 0, 0}); }
+void DisplayRelease(int v, int u, int d) { g_displayCalls.push_back({2, v, u, d, 0, 0, 0}); }
+void Zoom(int v, int u, int d) { g_displayCalls.push_back({3, v, u, d, 0, 0, 0}); }
+void Move(int a, int b, int c, int d, int e, int f) { g_displayCalls.push_back({4, a, b, c, d, e, f}); }
+void Midi(int a, int b, int c, int d, int e, int f) { g_displayCalls.push_back({5, a, b, c, d, e, f}); }
 
-QVInputEvent Mouse(int kind, int x, int y, int button, int deck = 3) {
+QVInputEvent DisplayMouse(int kind, int x, int y, int button, int deck = 3) {
   return QVInputEvent{kind, 0, x, y, button, -1, 0, -1, -1, -1, 32, deck};
 }
 
@@ -25,13 +25,13 @@ class CQVSoundDisplayTest : public hmtest::SkinPictureTest {
   CQVSoundDisplay* Make(QVAttributeBag& bag, int deck = 1) {
     auto* display = new CQVSoundDisplay(FWindow, 12, deck);
     display->SetUserData(7);
-    display->OnPressCallback = Press;
-    display->OnReleaseCallback = Release;
+    display->OnPressCallback = DisplayPress;
+    display->OnReleaseCallback = DisplayRelease;
     display->OnZoomCallback = Zoom;
     display->OnMouseMoveCallback = Move;
     display->OnMidiControlCallback = Midi;
     display->LoadFromXml(&bag);
-    g_calls.clear();
+    g_displayCalls.clear();
     return display;
   }
 };
@@ -47,29 +47,29 @@ TEST_F(CQVSoundDisplayTest, ZoomBoxesAndScratchFromInputEvents) {
   };
   // Boxes: minus (72, 27)-(81, 36), plus (85, 27)-(94, 36), edges included.
   const std::vector<Step> steps = {
-      {Mouse(0, 72, 27, 1), {{3, 1, 7, 3}}, 1},
-      {Mouse(1, 72, 27, 1), {}, 0},  // a box release calls nothing
-      {Mouse(0, 94, 36, 1), {{3, 2, 7, 3}}, 2},
-      {Mouse(1, 0, 0, 1), {}, 0},
-      {Mouse(0, 82, 30, 1), {{1, 0, 7, 3}}, 0},  // between the boxes: a scratch
-      {Mouse(1, 82, 30, 1), {{2, 0, 7, 3}}, 0},
-      {Mouse(0, 95, 30, 1), {{1, 0, 7, 3}}, 0},
-      {Mouse(1, 95, 30, 1), {{2, 0, 7, 3}}, 0},
-      {Mouse(0, 10, 10, 3), {{3, 5, 7, 3}}, 5},
-      {Mouse(1, 10, 10, 3), {{3, 6, 7, 3}}, 0},
-      {Mouse(0, 10, 10, 3), {{3, 5, 7, 3}}, 5},
-      {Mouse(4, 10, 10, 0), {{3, 6, 7, 3}}, 0},  // leaving ends a right press
-      {Mouse(4, 10, 10, 0), {}, 0},
-      {Mouse(5, 12, 13, 1), {{4, 0, 12, 13, 1, 7, 1}}, 0},  // the control's deck
+      {DisplayMouse(0, 72, 27, 1), {{3, 1, 7, 3}}, 1},
+      {DisplayMouse(1, 72, 27, 1), {}, 0},  // a box release calls nothing
+      {DisplayMouse(0, 94, 36, 1), {{3, 2, 7, 3}}, 2},
+      {DisplayMouse(1, 0, 0, 1), {}, 0},
+      {DisplayMouse(0, 82, 30, 1), {{1, 0, 7, 3}}, 0},  // between the boxes: a scratch
+      {DisplayMouse(1, 82, 30, 1), {{2, 0, 7, 3}}, 0},
+      {DisplayMouse(0, 95, 30, 1), {{1, 0, 7, 3}}, 0},
+      {DisplayMouse(1, 95, 30, 1), {{2, 0, 7, 3}}, 0},
+      {DisplayMouse(0, 10, 10, 3), {{3, 5, 7, 3}}, 5},
+      {DisplayMouse(1, 10, 10, 3), {{3, 6, 7, 3}}, 0},
+      {DisplayMouse(0, 10, 10, 3), {{3, 5, 7, 3}}, 5},
+      {DisplayMouse(4, 10, 10, 0), {{3, 6, 7, 3}}, 0},  // leaving ends a right press
+      {DisplayMouse(4, 10, 10, 0), {}, 0},
+      {DisplayMouse(5, 12, 13, 1), {{4, 0, 12, 13, 1, 7, 1}}, 0},  // the control's deck
       {QVInputEvent{10, 0xB0, 4, -1, -100, -1, 99, 0, 7, 64, 32, 2}, {{5, 64, 4, 99, -100, 7, 1}}, 0},
       {QVInputEvent{10, 0xB0, 4, -1, 0, -1, 98, 0, 7, 70, 32, 2}, {{5, 70, 4, 98, 64, 7, 1}}, 0},
       {QVInputEvent{10, 0x90, 4, -1, 0, -1, 98, 0, 7, 70, 32, 2}, {}, 0},  // not a control change
   };
   int index = 0;
   for (const Step& step : steps) {
-    g_calls.clear();
+    g_displayCalls.clear();
     display->HandleInput(step.event);
-    EXPECT_EQ(g_calls, step.calls) << "step " << index;
+    EXPECT_EQ(g_displayCalls, step.calls) << "step " << index;
     EXPECT_EQ(display->FPressState, step.pressState) << "step " << index;
     ++index;
   }
@@ -77,30 +77,30 @@ TEST_F(CQVSoundDisplayTest, ZoomBoxesAndScratchFromInputEvents) {
   // Capture lost: after a box press it only clears the state; otherwise it
   // ends the scratch.
   wxMouseCaptureLostEvent lost;
-  display->HandleInput(Mouse(0, 72, 27, 1));
-  g_calls.clear();
+  display->HandleInput(DisplayMouse(0, 72, 27, 1));
+  g_displayCalls.clear();
   display->OnCaptureLost(lost);
-  EXPECT_TRUE(g_calls.empty());
+  EXPECT_TRUE(g_displayCalls.empty());
   display->OnCaptureLost(lost);
-  EXPECT_EQ(g_calls, (std::vector<Call>{{2, 0, 7, 1}}));
+  EXPECT_EQ(g_displayCalls, (std::vector<Call>{{2, 0, 7, 1}}));
   if (display->HasCapture()) display->ReleaseMouse();  // the loss above was simulated
 
   // Without zoom boxes every left press scratches; right presses do nothing.
   QVAttributeBag hidden = PlacedBag(100, 40);
   hidden.SetBool("dontshowzoombuttons", 1);
   CQVSoundDisplay* plain = Make(hidden);
-  plain->HandleInput(Mouse(0, 75, 30, 1));
-  plain->HandleInput(Mouse(1, 75, 30, 1));
-  plain->HandleInput(Mouse(0, 75, 30, 3));
-  plain->HandleInput(Mouse(1, 75, 30, 3));
-  EXPECT_EQ(g_calls, (std::vector<Call>{{1, 0, 7, 3}, {2, 0, 7, 3}}));
+  plain->HandleInput(DisplayMouse(0, 75, 30, 1));
+  plain->HandleInput(DisplayMouse(1, 75, 30, 1));
+  plain->HandleInput(DisplayMouse(0, 75, 30, 3));
+  plain->HandleInput(DisplayMouse(1, 75, 30, 3));
+  EXPECT_EQ(g_displayCalls, (std::vector<Call>{{1, 0, 7, 3}, {2, 0, 7, 3}}));
   // A vertical display reports its flag with a press.
   QVAttributeBag tall = PlacedBag(40, 100);
   tall.SetBool("dontshowzoombuttons", 1);
   CQVSoundDisplay* vertical = Make(tall);
-  vertical->HandleInput(Mouse(0, 5, 5, 1));
-  vertical->HandleInput(Mouse(1, 5, 5, 1));
-  EXPECT_EQ(g_calls, (std::vector<Call>{{1, 1, 7, 3}, {2, 0, 7, 3}}));
+  vertical->HandleInput(DisplayMouse(0, 5, 5, 1));
+  vertical->HandleInput(DisplayMouse(1, 5, 5, 1));
+  EXPECT_EQ(g_displayCalls, (std::vector<Call>{{1, 1, 7, 3}, {2, 0, 7, 3}}));
   EXPECT_EQ(vertical->GetView().cursorColumn, 33);  // no cursorpos: a third of the length
 }
 

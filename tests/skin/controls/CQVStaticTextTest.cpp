@@ -139,10 +139,10 @@ TEST(LabelScroller, DisableStopsAtTheStartAndRestartNeedsTextOrPress) {
   EXPECT_EQ(fits.FActive, 0);
 }
 
-std::vector<std::string> g_calls;
-void OnPress(int v, int u, int d) { g_calls.push_back("press " + std::to_string(v) + " " + std::to_string(u) + " " + std::to_string(d)); }
-void OnRelease(int v, int u, int d) { g_calls.push_back("release " + std::to_string(v) + " " + std::to_string(u) + " " + std::to_string(d)); }
-void OnRightPress(int v, int, int) { g_calls.push_back("rpress " + std::to_string(v)); }
+std::vector<std::string> g_textCalls;
+void OnTextPress(int v, int u, int d) { g_textCalls.push_back("press " + std::to_string(v) + " " + std::to_string(u) + " " + std::to_string(d)); }
+void OnTextRelease(int v, int u, int d) { g_textCalls.push_back("release " + std::to_string(v) + " " + std::to_string(u) + " " + std::to_string(d)); }
+void OnRightPress(int v, int, int) { g_textCalls.push_back("rpress " + std::to_string(v)); }
 
 class CQVStaticTextTest : public hmtest::WxAppTest {
  protected:
@@ -151,7 +151,7 @@ class CQVStaticTextTest : public hmtest::WxAppTest {
     FWindow = new QVDialogWindow(nullptr, "labels", 0, 0, 200, 100);
     FLabel = new CQVStaticText(FWindow, 30, 2);
     FLabel->SetUserData(4);
-    g_calls.clear();
+    g_textCalls.clear();
   }
   void TearDown() override {
     delete FWindow;
@@ -221,8 +221,8 @@ TEST_F(CQVStaticTextTest, BorderPressAndRelease) {
   EXPECT_TRUE(Red(image, 59, 10));
   EXPECT_FALSE(Red(image, 30, 10));
 
-  FLabel->FPressCallback = OnPress;
-  FLabel->FReleaseCallback = OnRelease;
+  FLabel->FPressCallback = OnTextPress;
+  FLabel->FReleaseCallback = OnTextRelease;
   FLabel->FRightPressCallback = OnRightPress;
   // A release without a press is reported; value -1 and the event's deck.
   FLabel->HandleInput({1, 0, 1, 1, 1, -1, 0, -1, -1, -1, 32, 3});
@@ -230,7 +230,7 @@ TEST_F(CQVStaticTextTest, BorderPressAndRelease) {
   FLabel->HandleInput({0, 0, 1, 1, 3, -1, 0, -1, -1, -1, 32, 1});
   FLabel->HandleInput({0, 0, 1, 1, 2, -1, 0, -1, -1, -1, 32, 1});
   FLabel->HandleInput({3, 0, 1, 1, 0, -1, 0, -1, -1, -1, 32, 1});
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"release -1 4 3", "press -1 4 1", "rpress -1"}));
+  EXPECT_EQ(g_textCalls, (std::vector<std::string>{"release -1 4 3", "press -1 4 1", "rpress -1"}));
 
   // A press on an enabled label standing still starts the scroll at once.
   FLabel->SetScrollEnabled(1);

@@ -59,9 +59,9 @@ TEST(RingState, TickSegmentsTurnCounterClockwiseOnScreen) {
   EXPECT_NEAR(up.innerY, 10.0, 1e-9);
 }
 
-std::vector<std::string> g_calls;
-void OnPress(int v, int u, int d) { g_calls.push_back("press " + std::to_string(v) + " " + std::to_string(u) + " " + std::to_string(d)); }
-void OnRelease(int v, int u, int d) { g_calls.push_back("release " + std::to_string(v) + " " + std::to_string(u) + " " + std::to_string(d)); }
+std::vector<std::string> g_lhCalls;
+void OnLhPress(int v, int u, int d) { g_lhCalls.push_back("press " + std::to_string(v) + " " + std::to_string(u) + " " + std::to_string(d)); }
+void OnLhRelease(int v, int u, int d) { g_lhCalls.push_back("release " + std::to_string(v) + " " + std::to_string(u) + " " + std::to_string(d)); }
 
 class CSpecialLHButtonTest : public hmtest::WxAppTest {
  protected:
@@ -70,9 +70,9 @@ class CSpecialLHButtonTest : public hmtest::WxAppTest {
     FWindow = new QVDialogWindow(nullptr, "ring", 0, 0, 200, 200);
     FButton = new CSpecialLHButton(FWindow, 40, 2);
     FButton->SetUserData(9);
-    FButton->FPressCallback = OnPress;
-    FButton->FReleaseCallback = OnRelease;
-    g_calls.clear();
+    FButton->FPressCallback = OnLhPress;
+    FButton->FReleaseCallback = OnLhRelease;
+    g_lhCalls.clear();
   }
   void TearDown() override {
     delete FWindow;
@@ -115,15 +115,15 @@ TEST_F(CSpecialLHButtonTest, CaptureLossReleasesOnce) {
   wxMouseCaptureLostEvent lost;
   FButton->OnCaptureLost(lost);
   FButton->HandleInput({1, 0, 5, 5, 1, -1, 0, -1, -1, -1, 32, 0});
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"press 0 9 2", "release 0 9 2"}));
+  EXPECT_EQ(g_lhCalls, (std::vector<std::string>{"press 0 9 2", "release 0 9 2"}));
   EXPECT_EQ(FButton->FPressed, 0);
   // A plain press and release: one each, with the own deck.
-  g_calls.clear();
+  g_lhCalls.clear();
   FButton->HandleInput({0, 0, 5, 5, 1, -1, 0, -1, -1, -1, 32, 0});
   FButton->HandleInput({1, 0, 5, 5, 1, -1, 0, -1, -1, -1, 32, 0});
   FButton->HandleInput({1, 0, 5, 5, 1, -1, 0, -1, -1, -1, 32, 0});
   FButton->HandleInput({0, 0, 5, 5, 3, -1, 0, -1, -1, -1, 32, 0});
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"press 0 9 2", "release 0 9 2"}));
+  EXPECT_EQ(g_lhCalls, (std::vector<std::string>{"press 0 9 2", "release 0 9 2"}));
   EXPECT_FALSE(FButton->HasCapture());
 }
 

@@ -16,7 +16,7 @@ void WheelPress(int v, int u, int d) { g_wheelCalls.push_back({1, v, u, d}); }
 void WheelRelease(int v, int u, int d) { g_wheelCalls.push_back({2, v, u, d}); }
 void WheelTurn(int frames, int, int, int, int u, int d) { g_wheelCalls.push_back({3, frames, u, d}); }
 
-QVInputEvent Mouse(int kind, int x, int y, int button) {
+QVInputEvent WheelMouse(int kind, int x, int y, int button) {
   return QVInputEvent{kind, 0, x, y, button, -1, 0, -1, -1, -1, 32, 2};
 }
 
@@ -100,26 +100,26 @@ TEST_F(CSpecialWheelTest, HandTurnsBecomeFrames) {
   };
   for (const auto& t : cases) {
     g_wheelCalls.clear();
-    wheel->HandleInput(Mouse(0, t.x0, t.y0, 1));
-    wheel->HandleInput(Mouse(5, t.x1, t.y1, 1));
-    wheel->HandleInput(Mouse(1, t.x1, t.y1, 1));
+    wheel->HandleInput(WheelMouse(0, t.x0, t.y0, 1));
+    wheel->HandleInput(WheelMouse(5, t.x1, t.y1, 1));
+    wheel->HandleInput(WheelMouse(1, t.x1, t.y1, 1));
     EXPECT_EQ(g_wheelCalls, (std::vector<std::array<int, 4>>{
                                 {1, 0, 9, 2}, {3, t.frames, 9, 2}, {2, 0, 9, 2}}))
         << t.x0 << "," << t.y0;
   }
   // Moves without a press report nothing.
   g_wheelCalls.clear();
-  wheel->HandleInput(Mouse(5, 3, 3, 0));
+  wheel->HandleInput(WheelMouse(5, 3, 3, 0));
   EXPECT_TRUE(g_wheelCalls.empty());
 }
 
 TEST_F(CSpecialWheelTest, CaptureLossEndsTheScratchOnce) {
   CSpecialWheel* wheel = Make();
   wxMouseCaptureLostEvent lost;
-  wheel->HandleInput(Mouse(0, 30, 5, 1));
+  wheel->HandleInput(WheelMouse(0, 30, 5, 1));
   wheel->OnCaptureLost(lost);
-  wheel->HandleInput(Mouse(5, 35, 10, 1));  // no longer pressed
-  wheel->HandleInput(Mouse(1, 35, 10, 1));
+  wheel->HandleInput(WheelMouse(5, 35, 10, 1));  // no longer pressed
+  wheel->HandleInput(WheelMouse(1, 35, 10, 1));
   wheel->OnCaptureLost(lost);
   EXPECT_EQ(g_wheelCalls, (std::vector<std::array<int, 4>>{{1, 0, 9, 2}, {2, 0, 9, 2}}));
   EXPECT_EQ(wheel->FPressed, 0);

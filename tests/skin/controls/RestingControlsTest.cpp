@@ -19,7 +19,7 @@ namespace {
 
 using hmtest::Counting;
 
-constexpr float kSilenceDb = -318.7f;
+constexpr float kRestingSilenceDb = -318.7f;
 
 int g_presses = 0;
 void CountPress(int, int, int) { ++g_presses; }
@@ -49,7 +49,7 @@ TEST_F(RestingControlsTest, MeterAtRestIsNotDrawnUntilTheLevelMoves) {
   meter->SetLevelDb(1.0f);
   int draws = 0;
   for (int i = 0; i < 200; ++i) {
-    meter->SetLevelDb(kSilenceDb);
+    meter->SetLevelDb(kRestingSilenceDb);
     if (meter->FPeak > 0) draws = meter->FDraws;
   }
   EXPECT_EQ(meter->FPreviousLength, 0);
@@ -57,7 +57,7 @@ TEST_F(RestingControlsTest, MeterAtRestIsNotDrawnUntilTheLevelMoves) {
   EXPECT_GE(draws, 100);
   EXPECT_LE(meter->FDraws, draws + 1);
   draws = meter->FDraws;
-  for (int i = 0; i < 60; ++i) meter->SetLevelDb(kSilenceDb);
+  for (int i = 0; i < 60; ++i) meter->SetLevelDb(kRestingSilenceDb);
   EXPECT_EQ(meter->FDraws, draws);
   meter->SetLevelDb(1.0f);
   EXPECT_EQ(meter->FDraws, draws + 1);

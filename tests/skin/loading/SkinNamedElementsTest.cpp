@@ -43,7 +43,7 @@ class RecordingScriptHost : public SkinScriptHost {
   int FCallLimit = 0;
 };
 
-const char* kDesign = "targetversion=\"2\" screenwidth=\"1024\" screenheight=\"768\"";
+const char* kNamedDesign = "targetversion=\"2\" screenwidth=\"1024\" screenheight=\"768\"";
 
 class SkinNamedElementsTest : public hmtest::WxAppTest {
  protected:
@@ -62,7 +62,7 @@ class SkinNamedElementsTest : public hmtest::WxAppTest {
     const std::string body =
         "<window action=\"main\" width=\"1024\" height=\"768\" posx=\"0\">" + elements + "</window>";
     const std::string path = hmtest::WriteSkinFixture(FFolder.Path(), "named" + std::to_string(++FSkins),
-                                                      kDesign, body);
+                                                      kNamedDesign, body);
     LoadSkin(path.c_str(), FFrame);
   }
   int NamedControlCount() const {

@@ -18,6 +18,7 @@
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 #include "support/WxTestApp.h"
+#include "support/WxUtf8.h"
 
 using hmtest::TempFolder;
 
@@ -33,7 +34,7 @@ std::string Valid(const char* language, const char* locale, int version = 700) {
                       "\" targetversion=\"" + std::to_string(version) + "\"");
 }
 
-wxString Wx(const std::string& utf8) { return wxString::FromUTF8(utf8.c_str()); }
+using hmtest::Wx;
 
 std::string Utf8(const wxString& text) { return std::string(text.utf8_str().data()); }
 
