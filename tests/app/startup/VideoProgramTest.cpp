@@ -32,7 +32,22 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class VideoProgramTest : public hmtest::StartedProgramFixture {};
+class VideoProgramTest : public hmtest::StartedProgramFixture {
+ protected:
+  // Closes the main window as the user does and ends the program.
+  static bool CloseProgram() {
+    wxWeakRef<QVMainWindow> main(g_mainWindow);
+    g_mainWindow->Close(true);
+    const bool closed = RunUntil(
+        [&] {
+          wxTheApp->ProcessIdle();
+          return !main;
+        },
+        30s);
+    EndApplication();
+    return closed;
+  }
+};
 
 int RenderedFrames() {
   QVVideoPreviewFrame* frame = GetVideoFrame();
@@ -55,15 +70,7 @@ TEST_F(VideoProgramTest, CloseBoxSwitchesVideoOffAcrossARestartAndTheButtonShows
   EXPECT_FALSE(frame->IsShown());
   EXPECT_EQ(IsVideoEnabled(), 0);
 
-  wxWeakRef<QVMainWindow> first(g_mainWindow);
-  g_mainWindow->Close(true);
-  ASSERT_TRUE(RunUntil(
-      [&] {
-        wxTheApp->ProcessIdle();
-        return !first;
-      },
-      30s));
-  EndApplication();
+  ASSERT_TRUE(CloseProgram());
   EXPECT_EQ(GetVideoFrame(), nullptr) << "shutdown closed the window and joined its thread";
   const std::string settings =
       hmtest::TempFolder::ReadFile((GetSettingsFolder() + "preferences.xml").utf8_string());
@@ -136,15 +143,7 @@ TEST_F(VideoProgramTest, StartedWithVideoOffTheOutputIsMadeWhenSwitchedOn) {
       EXPECT_EQ(frame->GetCanvas(), nullptr);
       EXPECT_TRUE(log.Contains("error: video output: the display offers no OpenGL visual"));
     }
-    wxWeakRef<QVMainWindow> main(g_mainWindow);
-    g_mainWindow->Close(true);
-    ASSERT_TRUE(RunUntil(
-        [&] {
-          wxTheApp->ProcessIdle();
-          return !main;
-        },
-        30s));
-    EndApplication();
+    ASSERT_TRUE(CloseProgram());
     QVVideoPreviewFrame::SetDisplayCheck(nullptr);
   }
 }
