@@ -24,7 +24,14 @@ constexpr long kFrameStyle = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxFRAME_N
 const wxSize kCanvasSize(400, 225);
 constexpr int kRenderThreadPriority = 5;
 
+bool ToolkitDisplayCheck() { return wxGLCanvas::IsDisplaySupported(VideoGLAttributes()); }
+bool (*g_displayCheck)() = &ToolkitDisplayCheck;
+
 }  // namespace
+
+void QVVideoPreviewFrame::SetDisplayCheck(bool (*supported)()) {
+  g_displayCheck = supported ? supported : &ToolkitDisplayCheck;
+}
 
 QVVideoPreviewFrame::QVVideoPreviewFrame(wxWindow* parent, int useOpenGL, const wxString& title)
     : wxFrame(parent, wxID_ANY, title, wxPoint(16, 100), wxSize(400, 295), kFrameStyle),
@@ -49,7 +56,9 @@ QVVideoPreviewFrame::~QVVideoPreviewFrame() {
 }
 
 void QVVideoPreviewFrame::BuildSurfaces() {
-  if (!wxGLCanvas::IsDisplaySupported(VideoGLAttributes())) {
+  if (FSurfacesBuilt) return;
+  FSurfacesBuilt = 1;
+  if (!g_displayCheck()) {
     DebugLog("error: video output: the display offers no OpenGL visual");
     return;
   }

@@ -28,9 +28,16 @@ class QVVideoPreviewFrame : public wxFrame {
   ~QVVideoPreviewFrame() override;
 
   // Builds the canvas and the preview (OpenGL engine, when the display
-  // offers it) and starts the render thread.
+  // offers it) and starts the render thread, once: the window calls it when
+  // video output or a preview is first needed, not before (asking the
+  // display for OpenGL loads the whole driver). Later calls do nothing.
   void BuildSurfaces();
+  // 1 once BuildSurfaces ran, whether or not the display offered OpenGL.
+  int HasSurfaces() const { return FSurfacesBuilt; }
   void StartRenderThread();
+  // The display's OpenGL check (by default the toolkit's); tests put in one
+  // that fails to play a display without OpenGL. Null restores the default.
+  static void SetDisplayCheck(bool (*supported)());
 
   // Full screen on or off; the button, a double click and Escape toggle it.
   void ToggleFullScreen();
@@ -54,6 +61,7 @@ class QVVideoPreviewFrame : public wxFrame {
 
   int FUseOpenGL;
   int FFullScreen = 0;
+  int FSurfacesBuilt = 0;
   QVGLCanvas* FCanvas = nullptr;
   QVVideoPreviewControl_GL* FPreviewGL = nullptr;
   wxButton* FButton = nullptr;

@@ -4,6 +4,7 @@
 
 #include <wx/settings.h>
 #include <wx/slider.h>
+#include <wx/weakref.h>
 
 #include <cmath>
 
@@ -23,16 +24,44 @@ constexpr int kVideoTitleTextId = 168;
 QVVideoPreviewFrame* g_videoFrame = nullptr;
 void (*g_showVideoButtons)(int) = nullptr;
 
+// Where the preview goes, given before it exists (video off since start).
+struct TPendingPreviewPlace {
+  wxWeakRef<wxWindow> parent;
+  wxPoint at{-1, -1};
+  wxSize size{-1, -1};
+  int fullScreen = 0;  // the window's full-screen state, applied with the canvas
+};
+TPendingPreviewPlace g_pendingPreview;
+
+void MovePreview(QVVideoPreviewControl_GL* preview, wxWindow* parent, const wxPoint& at, const wxSize& size) {
+  if (parent) preview->ReparentTo(parent);
+  if (at.x >= 0 && at.y >= 0) preview->Move(at);
+  if (size.GetWidth() > 0 && size.GetHeight() > 0) preview->SetSize(size);
+}
+
+// The canvas, the preview (at the place kept for it) and the render thread,
+// the first time they are needed.
+void BuildVideoSurfaces() {
+  if (!g_videoFrame || g_videoFrame->HasSurfaces()) return;
+  g_videoFrame->BuildSurfaces();
+  if (auto* preview = g_videoFrame->GetPreviewGL())
+    MovePreview(preview, g_pendingPreview.parent.get(), g_pendingPreview.at, g_pendingPreview.size);
+  g_videoFrame->SetVideoFullScreen(g_pendingPreview.fullScreen);
+  g_pendingPreview = TPendingPreviewPlace();
+  g_videoFrame->StartRenderThread();
+}
+
 }  // namespace
 
 wxWindow* CreateVideoWindow(wxWindow* parent, int useOpenGL) {
   if (g_videoFrame) return g_videoFrame;
   auto* frame = new QVVideoPreviewFrame(parent, useOpenGL, GetLanguageText(kVideoTitleTextId));
   g_videoFrame = frame;
-  frame->BuildSurfaces();
+  g_pendingPreview = TPendingPreviewPlace();
+  if (g_videoEnabled.load()) frame->BuildSurfaces();
   frame->SetClientSize(400, 263);
   frame->Show();
-  frame->StartRenderThread();
+  if (frame->HasSurfaces()) frame->StartRenderThread();
   frame->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
   frame->Refresh();
   return frame;
@@ -50,7 +79,9 @@ void DestroyVideoWindow(wxWindow* videoWindow) {
 QVVideoPreviewFrame* GetVideoFrame() { return g_videoFrame; }
 
 void ForgetVideoWindow(QVVideoPreviewFrame* frame) {
-  if (g_videoFrame == frame) g_videoFrame = nullptr;
+  if (g_videoFrame != frame) return;
+  g_videoFrame = nullptr;
+  g_pendingPreview = TPendingPreviewPlace();
 }
 
 void GetVideoWindowRect(int* x, int* y, int* width, int* height, int* fullScreen) {
@@ -58,7 +89,7 @@ void GetVideoWindowRect(int* x, int* y, int* width, int* height, int* fullScreen
   int full = 0;
   if (g_videoFrame) {
     rect = g_videoFrame->GetRect();
-    full = g_videoFrame->IsVideoFullScreen();
+    full = g_videoFrame->HasSurfaces() ? g_videoFrame->IsVideoFullScreen() : g_pendingPreview.fullScreen;
   }
   *x = rect.x;
   *y = rect.y;
@@ -72,24 +103,32 @@ void SetVideoWindowRect(int x, int y, int, int, int fullScreen) {
   if (x >= 0 && y >= 0) g_videoFrame->Move(x, y);
   // The GUI tick places the window three times: a state, not a toggle, so
   // the saved state is what it ends in.
-  g_videoFrame->SetVideoFullScreen(fullScreen != 0);
+  if (g_videoFrame->HasSurfaces()) g_videoFrame->SetVideoFullScreen(fullScreen != 0);
+  else g_pendingPreview.fullScreen = fullScreen != 0;
 }
 
 void SetVideoPreviewEnabled(int flag) { g_videoPreviewEnabled.store(flag); }
 
 void ShowVideoPreviews(int flag) {
   if (!g_videoFrame) return;
+  if (flag) BuildVideoSurfaces();
   if (g_showVideoButtons) g_showVideoButtons(!flag);
   if (auto* preview = g_videoFrame->GetPreviewGL()) preview->Show(flag != 0);
 }
 
 void PlaceVideoPreviews(int show, int x, int y, int width, int height, wxWindow* parent) {
   if (!g_videoFrame) return;
+  if (show) BuildVideoSurfaces();
+  if (!g_videoFrame->HasSurfaces()) {
+    // Kept for the preview to come; each call overrides what it gives.
+    g_pendingPreview.parent = parent;
+    if (x >= 0 && y >= 0) g_pendingPreview.at = wxPoint(x, y);
+    if (width > 0 && height > 0) g_pendingPreview.size = wxSize(width, height);
+    return;
+  }
   auto* preview = g_videoFrame->GetPreviewGL();
   if (!preview) return;
-  preview->ReparentTo(parent);
-  if (x >= 0 && y >= 0) preview->Move(x, y);
-  if (width > 0 && height > 0) preview->SetSize(width, height);
+  MovePreview(preview, parent, wxPoint(x, y), wxSize(width, height));
   preview->Show(show != 0);
 }
 
@@ -107,11 +146,15 @@ void RedrawVideoWindow(QVVideoPreviewFrame* frame) {
 
 void EnableVideoOutput(int showPreviews) {
   g_videoEnabled.store(1);
+  BuildVideoSurfaces();
   ShowVideoPreviews(showPreviews);
   if (g_videoFrame) g_videoFrame->Show();
 }
 
-void SetVideoEnabled(int enabled) { g_videoEnabled.store(enabled ? 1 : 0); }
+void SetVideoEnabled(int enabled) {
+  g_videoEnabled.store(enabled ? 1 : 0);
+  if (enabled) BuildVideoSurfaces();
+}
 
 int IsVideoEnabled() { return g_videoEnabled.load(); }
 

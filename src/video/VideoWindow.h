@@ -9,8 +9,13 @@
 class wxWindow;
 class QVVideoPreviewFrame;
 
-// Builds the window once (use-OpenGL 1: the OpenGL engine), starts its render
-// thread and returns it. Shown; the caller hides it when video is off.
+// Builds the window once (use-OpenGL 1: the OpenGL engine) and returns it.
+// Shown; the caller hides it when video is off. Its canvas, preview and
+// render thread are made at once while video is on, else when video or a
+// preview is first switched on (EnableVideoOutput, SetVideoEnabled,
+// ShowVideoPreviews, PlaceVideoPreviews with show): a display without
+// OpenGL is found and logged then. Placements of the preview before that
+// are kept and applied to it when it is made.
 wxWindow* CreateVideoWindow(wxWindow* parent, int useOpenGL);
 // Closes the window for good: stops and joins the render thread first.
 void DestroyVideoWindow(wxWindow* videoWindow);

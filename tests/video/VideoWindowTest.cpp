@@ -12,9 +12,11 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <string>
 #include <vector>
 #include <thread>
 
+#include "support/LogCapture.h"
 #include "support/WxTestApp.h"
 #include "video/QVD3D9Canvas.h"
 #include "video/QVGLCanvas.h"
@@ -130,17 +132,28 @@ TEST_F(VideoWindowTest, WithoutAWindowNothingMovesAndTheRectangleIsTheDefault) {
 TEST_F(VideoWindowTest, BuiltWithItsControlsAndDrawnByTheRenderThread) {
   QVVideoPreviewFrame* frame = Build();
   ASSERT_NE(frame, nullptr);
-  QVGLCanvas* canvas = frame->GetCanvas();
-  ASSERT_NE(canvas, nullptr) << "Xvfb offers an OpenGL visual";
   EXPECT_EQ(frame->GetPosition(), wxPoint(16, 100));
   EXPECT_EQ(frame->GetClientSize(), wxSize(400, 263));
-  EXPECT_EQ(canvas->GetRect(), wxRect(0, 0, 400, 225));
   EXPECT_EQ(frame->GetCrossfaderSlider()->GetValue(), 50);
   EXPECT_NE(frame->FindWindow(kVideoFullScreenButtonId), nullptr);
+  // Video off from the start: the window hidden (as the start-up does), no
+  // OpenGL surface and no render thread yet.
+  frame->Hide();
+  EXPECT_EQ(frame->GetCanvas(), nullptr);
+  EXPECT_EQ(frame->GetPreviewGL(), nullptr);
+  EXPECT_EQ(frame->GetRenderLoop(), nullptr);
+
+  // A preview placed and shown needs them, with video still off.
+  PlaceVideoPreviews(1, -1, -1, -1, -1, FMain);
+  QVGLCanvas* canvas = frame->GetCanvas();
+  ASSERT_NE(canvas, nullptr) << "Xvfb offers an OpenGL visual";
+  EXPECT_EQ(canvas->GetRect(), wxRect(0, 0, 400, 225));
   QVVideoPreviewControl_GL* preview = frame->GetPreviewGL();
   ASSERT_NE(preview, nullptr);
   EXPECT_EQ(preview->GetParent(), FMain);
   EXPECT_EQ(preview->GetRect(), wxRect(412, 66, 266, 150));
+  EXPECT_TRUE(preview->IsShown());
+  PlaceVideoPreviews(0, -1, -1, -1, -1, FMain);
   EXPECT_FALSE(preview->IsShown());
 
   // Video off: after the first frame, which makes the context, the loop
@@ -152,7 +165,12 @@ TEST_F(VideoWindowTest, BuiltWithItsControlsAndDrawnByTheRenderThread) {
   EnableVideoOutput(1);
   EXPECT_EQ(g_buttonsShown.load(), 0) << "the previews take the buttons' place";
   EXPECT_TRUE(preview->IsShown());
-  ASSERT_TRUE(WaitFor([&] { return FDrawer.outputPasses.load() > 12 && preview->GetRenderedFrames() > 3; }));
+  // The toolkit's own loop sizes the native windows of surfaces made after
+  // the window was first shown.
+  ASSERT_TRUE(WaitFor([&] {
+    ProcessToolkitEvents();
+    return FDrawer.outputPasses.load() > 12 && preview->GetRenderedFrames() > 3;
+  }));
   EXPECT_EQ(FDrawer.offGuiThread.load(), 1);
   EXPECT_NEAR(FDrawer.red.load(), 51, 2) << "the frame was drawn into the window's context";
   EXPECT_NEAR(FDrawer.blue.load(), 153, 2);
@@ -180,11 +198,11 @@ TEST_F(VideoWindowTest, BuiltWithItsControlsAndDrawnByTheRenderThread) {
 TEST_F(VideoWindowTest, APlainBlackFrameIsNotDrawnAgainUntilTheWindowAsks) {
   QVVideoPreviewFrame* frame = Build();
   ASSERT_NE(frame, nullptr);
+  FDrawer.blank.store(1);
+  EnableVideoOutput(1);
   QVGLCanvas* canvas = frame->GetCanvas();
   ASSERT_NE(canvas, nullptr);
   const QVVideoRenderLoop* loop = frame->GetRenderLoop();
-  FDrawer.blank.store(1);
-  EnableVideoOutput(1);
   // The first frames and the paints of the newly shown windows.
   ASSERT_TRUE(WaitFor([&] { return loop->GetRenderedFrames() > 30; }));
   const auto passesFor = [&](int frames) {
@@ -226,13 +244,12 @@ TEST_F(VideoWindowTest, APlainBlackFrameIsNotDrawnAgainUntilTheWindowAsks) {
 TEST_F(VideoWindowTest, TheDirect3DPreviewDrawsThroughTheSwapChainOnItsWindow) {
   QVVideoPreviewFrame* frame = Build(0);
   ASSERT_NE(frame, nullptr);
+  EnableVideoOutput(1);
   ASSERT_NE(dynamic_cast<QVD3D9Canvas*>(frame->GetCanvas()), nullptr);
   auto* preview = dynamic_cast<QVVideoPreviewControl_D3D9*>(frame->GetPreviewGL());
   ASSERT_NE(preview, nullptr);
   EXPECT_EQ(preview->GetParent(), FMain);
   EXPECT_EQ(preview->GetRect(), wxRect(412, 66, 266, 150));
-
-  EnableVideoOutput(1);
   ASSERT_TRUE(WaitFor([&] { return preview->GetRenderedFrames() > 3; })) << "the preview draws";
   EXPECT_EQ(FDrawer.previewWidth.load(), 266);
   EXPECT_EQ(FDrawer.previewHeight.load(), 150);
@@ -257,6 +274,7 @@ TEST_F(VideoWindowTest, TheDirect3DPreviewDrawsThroughTheSwapChainOnItsWindow) {
 TEST_F(VideoWindowTest, MovesAndSetsItsFullScreenState) {
   QVVideoPreviewFrame* frame = Build();
   ASSERT_NE(frame, nullptr);
+  SetVideoEnabled(1);
   ASSERT_NE(frame->GetCanvas(), nullptr);
   const wxSize size = frame->GetSize();
   SetVideoWindowRect(-1, -1, 10, 10, 0);
@@ -320,6 +338,58 @@ TEST_F(VideoWindowTest, CloseBoxHidesTheWindowAndSwitchesVideoOff) {
   EXPECT_TRUE(frame->IsShown());
   EXPECT_EQ(g_buttonsShown.load(), 1) << "no previews placed: the buttons stay";
   EXPECT_TRUE(WaitFor([&] { return frame->GetRenderLoop()->GetRenderedFrames() > frames + 3; }));
+}
+
+// Video off since the start: the preview's place and the full-screen state
+// the program gives are kept and applied when video is switched on; a
+// display without OpenGL is found and logged then, and the window still
+// shows, without a canvas.
+TEST_F(VideoWindowTest, SwitchedOnLaterTheSurfacesTakeThePlaceGivenBefore) {
+  for (const bool withOpenGL : {true, false}) {
+    SCOPED_TRACE(withOpenGL ? "OpenGL" : "no OpenGL");
+    if (!withOpenGL) QVVideoPreviewFrame::SetDisplayCheck([] { return false; });
+    hmtest::LogCapture log;
+    QVVideoPreviewFrame* frame = Build();
+    ASSERT_NE(frame, nullptr);
+    auto* other = new wxPanel(FMain, wxID_ANY, wxPoint(0, 0), wxSize(500, 300));
+    PlaceVideoPreviews(0, 5, 6, 160, 90, other);
+    PlaceVideoPreviews(0, -1, -1, -1, -1, other);  // the skin's own place stays
+    SetVideoWindowRect(-1, -1, 0, 0, 1);
+    int x = 0, y = 0, w = 0, h = 0, full = 0;
+    GetVideoWindowRect(&x, &y, &w, &h, &full);
+    EXPECT_EQ(full, 1) << "saved at shutdown as it was given";
+    frame->Hide();
+    EXPECT_EQ(frame->GetCanvas(), nullptr);
+    EXPECT_FALSE(log.Contains("OpenGL"));
+
+    EnableVideoOutput(1);
+    EXPECT_TRUE(frame->IsShown());
+    ASSERT_NE(frame->GetRenderLoop(), nullptr) << "the render thread runs";
+    if (withOpenGL) {
+      ASSERT_NE(frame->GetCanvas(), nullptr);
+      QVVideoPreviewControl_GL* preview = frame->GetPreviewGL();
+      ASSERT_NE(preview, nullptr);
+      EXPECT_EQ(preview->GetParent(), other);
+      EXPECT_EQ(preview->GetRect(), wxRect(5, 6, 160, 90));
+      EXPECT_TRUE(preview->IsShown());
+      EXPECT_EQ(frame->IsVideoFullScreen(), 1);
+      EXPECT_TRUE(WaitFor([&] { return preview->GetRenderedFrames() > 3; })) << "the preview draws";
+      EXPECT_FALSE(log.Contains("OpenGL"));
+    } else {
+      EXPECT_EQ(frame->GetCanvas(), nullptr);
+      EXPECT_EQ(frame->GetPreviewGL(), nullptr);
+      EXPECT_TRUE(log.Contains("error: video output: the display offers no OpenGL visual"));
+      EXPECT_EQ(g_buttonsShown.load(), 0);
+      ShowVideoPreviews(1);  // nothing more to build or report
+      int reports = 0;
+      for (const std::string& message : log.Messages()) reports += message.find("OpenGL") != std::string::npos;
+      EXPECT_EQ(reports, 1);
+    }
+    DestroyVideoWindow(frame);
+    ProcessEvents();
+    QVVideoPreviewFrame::SetDisplayCheck(nullptr);
+    g_videoEnabled.store(0);
+  }
 }
 
 TEST_F(VideoWindowTest, CrossfaderFollowsTheSliderAndTheSetter) {

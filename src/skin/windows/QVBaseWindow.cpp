@@ -1,14 +1,19 @@
 #include "skin/windows/QVBaseWindow.h"
 
+#include <cairo.h>
 #include <wx/bitmap.h>
 #include <wx/dcclient.h>
 #include <wx/event.h>
 #include <wx/brush.h>
 #include <wx/dcmemory.h>
+#include <wx/graphics.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/pen.h>
 #include <wx/window.h>
+
+#include <cstddef>
+#include <cstdint>
 
 #include "common/DebugLog.h"
 
@@ -38,6 +43,77 @@ void ForgetSkinPicture() {
 
 void EnsureImageHandlers() {
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+}
+
+// cairo's premultiplication (exact division by 255, rounded), as the
+// toolkit's own conversion does it.
+inline uint8_t Premultiply(uint8_t value, uint8_t alpha) {
+  const unsigned t = static_cast<unsigned>(value) * alpha + 0x80;
+  return static_cast<uint8_t>(((t >> 8) + t) >> 8);
+}
+
+// Writes the decoded picture straight into the cairo surface that dc draws
+// on (selected empty bitmap of the picture's size). The toolkit's own road
+// for a picture of several megabytes makes three more copies (image to
+// pixbuf, pixbuf to a source surface, source painted onto the bitmap's
+// surface). False when dc offers no image surface of the expected form.
+bool FillSurfaceFromImage(wxMemoryDC& dc, const wxImage& image) {
+  wxGraphicsContext* context = dc.GetGraphicsContext();
+  auto* cr = context ? static_cast<cairo_t*>(context->GetNativeContext()) : nullptr;
+  if (!cr || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return false;
+  cairo_surface_t* surface = cairo_get_target(cr);
+  const int width = image.GetWidth();
+  const int height = image.GetHeight();
+  const uint8_t* alpha = image.HasAlpha() ? image.GetAlpha() : nullptr;
+  if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
+      cairo_image_surface_get_format(surface) != (alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24) ||
+      cairo_image_surface_get_width(surface) != width || cairo_image_surface_get_height(surface) != height)
+    return false;
+  cairo_surface_flush(surface);
+  uint8_t* pixels = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  if (!pixels) return false;
+  const uint8_t* rgb = image.GetData();
+  for (int y = 0; y < height; ++y) {
+    // Native-endian 32-bit pixels on this little-endian platform: B, G, R, A.
+    uint8_t* row = pixels + static_cast<size_t>(y) * stride;
+    const uint8_t* from = rgb + static_cast<size_t>(y) * width * 3;
+    const uint8_t* fromAlpha = alpha ? alpha + static_cast<size_t>(y) * width : nullptr;
+    for (int x = 0; x < width; ++x, row += 4, from += 3) {
+      if (!fromAlpha) {
+        row[0] = from[2];
+        row[1] = from[1];
+        row[2] = from[0];
+        row[3] = 0;  // unused by this format; as the toolkit leaves it
+        continue;
+      }
+      const uint8_t a = fromAlpha[x];
+      row[0] = Premultiply(from[2], a);
+      row[1] = Premultiply(from[1], a);
+      row[2] = Premultiply(from[0], a);
+      row[3] = a;
+    }
+  }
+  cairo_surface_mark_dirty(surface);
+  return true;
+}
+
+// The back buffer's bitmap for image, selected into surface.
+wxBitmap* SelectSkinPicture(wxMemoryDC& surface, const wxImage& image) {
+  // A mask colour needs the toolkit's mask; the rare picture with one takes
+  // its road.
+  if (!image.HasMask()) {
+    auto* bitmap = new wxBitmap();
+    if (bitmap->Create(image.GetWidth(), image.GetHeight(), image.HasAlpha() ? 32 : 24)) {
+      surface.SelectObject(*bitmap);
+      if (FillSurfaceFromImage(surface, image)) return bitmap;
+      surface.SelectObject(wxNullBitmap);
+    }
+    delete bitmap;
+  }
+  auto* bitmap = new wxBitmap(image, -1);
+  surface.SelectObject(*bitmap);
+  return bitmap;
 }
 }  // namespace
 
@@ -160,8 +236,7 @@ int LoadSkinBitmap(const wxString& path) {
   int result = 0;
   if (loaded && g_skinBackBuffer.surface) {
     g_skinBackBuffer.image = image;
-    g_skinBackBuffer.bitmap = new wxBitmap(*image, -1);
-    g_skinBackBuffer.surface->SelectObject(*g_skinBackBuffer.bitmap);
+    g_skinBackBuffer.bitmap = SelectSkinPicture(*g_skinBackBuffer.surface, *image);
     result = 1;
   } else {
     delete image;

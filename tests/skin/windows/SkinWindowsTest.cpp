@@ -1,7 +1,13 @@
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/dcmemory.h>
 #include <wx/frame.h>
+#include <wx/graphics.h>
+#include <wx/image.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "common/QVAttributeBag.h"
@@ -11,6 +17,7 @@
 #include "skin/loading/SkinControlFactory.h"
 #include "skin/windows/SkinControlTable.h"
 #include "support/AnsweringDialogGateway.h"
+#include "support/TempFolder.h"
 #include "support/WxTestApp.h"
 
 namespace {
@@ -140,6 +147,57 @@ TEST_F(SkinWindowsTest, LoadSkinBitmapReadsPicturesAndRefusesOthers) {
   EXPECT_EQ(GetSkinBitmap(), nullptr);
   ASSERT_NE(GetSkinBackBufferDC(), nullptr);
   EXPECT_EQ(QVCustomControl::GetSkinDC(), GetSkinBackBufferDC());
+}
+
+// The rows of the cairo image surface dc draws on, without the stride's
+// padding; empty when dc has none.
+std::string SurfaceBytes(wxDC& dc) {
+  wxGraphicsContext* context = dc.GetGraphicsContext();
+  auto* cr = context ? static_cast<cairo_t*>(context->GetNativeContext()) : nullptr;
+  if (!cr) return {};
+  cairo_surface_t* surface = cairo_get_target(cr);
+  cairo_surface_flush(surface);
+  const int width = cairo_image_surface_get_width(surface);
+  const int height = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const auto* data = reinterpret_cast<const char*>(cairo_image_surface_get_data(surface));
+  std::string bytes = std::to_string(cairo_image_surface_get_format(surface)) + ":";
+  for (int y = 0; y < height && data; ++y) bytes.append(data + static_cast<size_t>(y) * stride, width * 4);
+  return bytes;
+}
+
+TEST_F(SkinWindowsTest, BackBufferHoldsThePictureAsTheToolkitWouldDrawIt) {
+  MakeMain(0);
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  hmtest::TempFolder folder;
+  // Odd sizes (the surface's rows are padded), every alpha value against
+  // every colour value, and a picture without transparency.
+  for (const bool withAlpha : {false, true}) {
+    wxImage image(257, 13);
+    if (withAlpha) image.InitAlpha();
+    for (int y = 0; y < image.GetHeight(); ++y)
+      for (int x = 0; x < image.GetWidth(); ++x) {
+        image.SetRGB(x, y, static_cast<unsigned char>(x), static_cast<unsigned char>(x * 7 + y),
+                     static_cast<unsigned char>(255 - x));
+        if (withAlpha) image.SetAlpha(x, y, static_cast<unsigned char>((x + y * 31) & 255));
+      }
+    const std::string path = folder / (withAlpha ? "alpha.png" : "plain.png");
+    ASSERT_TRUE(image.SaveFile(path, wxBITMAP_TYPE_PNG));
+    ASSERT_EQ(LoadSkinBitmap(path), 1);
+    ASSERT_NE(GetSkinImage(), nullptr);
+    EXPECT_EQ(GetSkinImage()->HasAlpha(), withAlpha);
+
+    wxBitmap reference(*GetSkinImage(), -1);
+    wxMemoryDC referenceDC(reference);
+    const std::string expected = SurfaceBytes(referenceDC);
+    ASSERT_FALSE(expected.empty());
+    const std::string actual = SurfaceBytes(*GetSkinBackBufferDC());
+    size_t at = 0;
+    while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+    EXPECT_EQ(at, expected.size()) << "alpha " << withAlpha << " sizes " << actual.size() << "/" << expected.size()
+                                   << " at " << at << ": " << int(uint8_t(actual[at])) << " expected "
+                                   << int(uint8_t(expected[at]));
+  }
 }
 
 class SkinGroupTest : public hmtest::WxAppTest {
