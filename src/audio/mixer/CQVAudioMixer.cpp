@@ -447,7 +447,7 @@ void CQVAudioMixer::RenderPiece(float* deckBuses[kMixerDeckBuses], float* sample
     if (FRepeatable) {
       for (int b = 0; b < kSavedBuses; ++b)
         if (saved[b]) std::memcpy(FSavedBuses[b].get(), saved[b], bytes);
-      FLastInputs = in;
+      std::memcpy(&FLastInputs, &in, sizeof in);  // padding too
     }
   }
   FinishMaster(masterBus, frames);
