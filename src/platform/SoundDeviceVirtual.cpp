@@ -1,9 +1,10 @@
 // The virtual sound device: a null output paced by the monotonic clock. Its
 // device thread takes from the loop, every step, as many frames as the clock
 // says have played, and hands them to the capture store when capture is on.
-// A step is a 32nd of the loop, between 1 and 4 ms: the cursor moves in
-// small parts of the loop, as a card reports its position period by period,
-// without waking a thousand times a second for a long loop. Only one buffer
+// A step is an eighth of the loop, as the ALSA buffer's period, between 1
+// and 8 ms: the cursor moves period by period, as a card reports its
+// position, and the writer that waits for it is woken once per period, not
+// several times (each wake-up costs more than the step's work). Only one buffer
 // of it exists at a time, so a capture is never a mix.
 #include <algorithm>
 #include <chrono>
@@ -18,6 +19,9 @@ namespace platform {
 namespace {
 
 constexpr int kTimeCritical = 15;
+// One step per period of the loop, as the ALSA buffer has one period per
+// eighth of its loop.
+constexpr int kStepsPerLoop = 8;
 std::atomic<int> g_virtualChannels{2};
 std::atomic<bool> g_virtualBufferAlive{false};
 
@@ -78,8 +82,8 @@ class VirtualSoundBuffer final : public SoundLoopBuffer {
     FStart = std::chrono::steady_clock::now();
     FFramesTaken = 0;
     const int64_t loopFrames = LoopBytes() / static_cast<uint32_t>(FFormat.BlockAlign());
-    const std::chrono::nanoseconds part(loopFrames * 1000000000 / 32 / FFormat.FSampleRate);
-    FStep = std::clamp<std::chrono::nanoseconds>(part, std::chrono::milliseconds(1), std::chrono::milliseconds(4));
+    const std::chrono::nanoseconds part(loopFrames * 1000000000 / kStepsPerLoop / FFormat.FSampleRate);
+    FStep = std::clamp<std::chrono::nanoseconds>(part, std::chrono::milliseconds(1), std::chrono::milliseconds(8));
   }
 
   bool Step() override {

@@ -95,6 +95,7 @@ CQVAudioMixer::CQVAudioMixer(int busFrames) : FBusFrames(std::max(busFrames, 32)
   }
   FCrossfaderFactor = CurveFactor(FCrossfaderResolution - 1);
   SetVolumeResolution(128);
+  for (auto& bus : FSavedBuses) bus.reset(new float[2 * static_cast<size_t>(PieceFrames())]());
 }
 
 CQVAudioMixer::~CQVAudioMixer() { RemoveAllChannels(); }
@@ -103,7 +104,9 @@ int CQVAudioMixer::AddSource(CAudioSignalSource* source) {
   const int index = FChannelCount.load();
   if (index >= kMixerMaxChannels) return -1;
   FBuses[index].reset(new (std::nothrow) float[2 * static_cast<size_t>(FBusFrames)]());
-  if (!FBuses[index]) return -1;
+  FLastChannels[index].reset(new (std::nothrow) float[2 * static_cast<size_t>(PieceFrames())]());
+  if (!FBuses[index] || !FLastChannels[index]) return -1;
+  FRepeatable = false;
   FSources[index] = source;
   float ignored;
   FChannelVu[index].Read(&ignored, &ignored, 0.0f);
@@ -126,7 +129,9 @@ void CQVAudioMixer::RemoveAllChannels() {
   // The microphone goes with its buffer: a render must not reach either.
   FMicChannel.store(nullptr);
   for (auto& bus : FBuses) bus.reset();
+  for (auto& copy : FLastChannels) copy.reset();
   for (auto& source : FSources) source = nullptr;
+  FRepeatable = false;
   FMicBuffer.reset();
 }
 
@@ -372,20 +377,96 @@ void CQVAudioMixer::ApplyBalance(float* masterBus, int frames) {
     for (int f = 0; f < frames; ++f) masterBus[2 * f + 1] *= right;
 }
 
+bool CQVAudioMixer::ReadPieceInputs(float* const deckBuses[kMixerDeckBuses], int frames, TPieceInputs* in) {
+  // Zeroed whole, padding too: pieces are compared byte for byte.
+  std::memset(in, 0, sizeof *in);
+  const int count = FChannelCount.load(std::memory_order_relaxed);
+  in->frames = frames;
+  in->count = count;
+  for (int b = 0; b < kMixerDeckBuses; ++b) in->deckBusMask |= deckBuses[b] ? 1 << b : 0;
+  in->talkOver = FTalkOver.load(std::memory_order_relaxed);
+  in->fadersEnabled = FFadersEnabled.load(std::memory_order_relaxed);
+  in->masterGain = FMasterGain.load(std::memory_order_relaxed);
+  in->monitorGain = FMonitorGain.load(std::memory_order_relaxed);
+  in->split = FPhonesSplit.load(std::memory_order_relaxed);
+  in->cueChannelGain = FCueChannelGain.load(std::memory_order_relaxed);
+  in->masterInCue = FMasterInCue.load(std::memory_order_relaxed);
+  CQVMixerChannel* mic = FMicChannel.load(std::memory_order_acquire);
+  in->mic = mic;
+  in->micOnAir = mic && FMicOnAir.load(std::memory_order_relaxed) ? 1 : 0;
+  in->micGain = FMicGain.load(std::memory_order_relaxed);
+  bool steady = true;
+  for (int i = 0; i < count; ++i) {
+    in->trim[i] = FTrim[i].load(std::memory_order_relaxed);
+    in->cueLevel[i] = FCueLevel[i].load(std::memory_order_relaxed);
+    in->cueAlwaysFull[i] = FCueAlwaysFull[i].load(std::memory_order_relaxed);
+    // The gain of a channel whose ramp this piece steps; a ramp still on its
+    // way changes from frame to frame.
+    const bool ramped = i < kMixerDeckBuses ? deckBuses[i] && in->fadersEnabled : i > kMixerPreListenChannel;
+    if (!ramped) continue;
+    in->gain[i] = FGainCurrent[i];
+    if (FGainCurrent[i] != FGainTarget[i]) steady = false;
+  }
+  return steady && !in->micOnAir;
+}
+
+bool CQVAudioMixer::KeepChannelCopies(int frames) {
+  const int count = FChannelCount.load(std::memory_order_relaxed);
+  const size_t bytes = sizeof(float) * 2 * static_cast<size_t>(frames);
+  bool same = true;
+  for (int i = 0; i < count; ++i) {
+    if (std::memcmp(FBuses[i].get(), FLastChannels[i].get(), bytes) == 0) continue;
+    std::memcpy(FLastChannels[i].get(), FBuses[i].get(), bytes);
+    same = false;
+  }
+  return same;
+}
+
 void CQVAudioMixer::RenderPiece(float* deckBuses[kMixerDeckBuses], float* samplerMicBus, float* cueBus,
                                 float* masterBus, int frames) {
+  RenderChannels(frames);
+  TPieceInputs in;
+  const bool steady = ReadPieceInputs(deckBuses, frames, &in);
+  const bool channelsRepeat = KeepChannelCopies(frames);
+  const size_t bytes = sizeof(float) * 2 * static_cast<size_t>(frames);
+  float* saved[kSavedBuses] = {nullptr, nullptr, nullptr, nullptr, samplerMicBus, cueBus, masterBus};
+  for (int b = 0; b < kMixerDeckBuses; ++b) saved[b] = deckBuses[b];
+  if (steady && channelsRepeat && FRepeatable && FRepeatEnabled.load(std::memory_order_relaxed) &&
+      std::memcmp(&in, &FLastInputs, sizeof in) == 0) {
+    // The same channel signals through the same settings at rest: the buses
+    // come out as the last piece left them, so they are taken from it.
+    for (int b = 0; b < kSavedBuses; ++b)
+      if (saved[b]) std::memcpy(saved[b], FSavedBuses[b].get(), bytes);
+    FCueVu.Add(FSavedCueL2, FSavedCueR2, frames);
+    FRepeatedPieces.store(FRepeatedPieces.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  } else {
+    MixPiece(in, deckBuses, samplerMicBus, cueBus, masterBus);
+    // Kept only when the channels repeated this time too: while sound
+    // changes no piece is taken again.
+    FRepeatable = steady && channelsRepeat;
+    if (FRepeatable) {
+      for (int b = 0; b < kSavedBuses; ++b)
+        if (saved[b]) std::memcpy(FSavedBuses[b].get(), saved[b], bytes);
+      std::memcpy(&FLastInputs, &in, sizeof in);  // padding too
+    }
+  }
+  FinishMaster(masterBus, frames);
+}
+
+void CQVAudioMixer::MixPiece(const TPieceInputs& in, float* deckBuses[kMixerDeckBuses], float* samplerMicBus,
+                             float* cueBus, float* masterBus) {
+  const int frames = in.frames;
   for (int b = 0; b < kMixerDeckBuses; ++b) Clear(deckBuses[b], frames);
   Clear(samplerMicBus, frames);
   Clear(cueBus, frames);
   Clear(masterBus, frames);
-  RenderChannels(frames);
 
-  const int count = FChannelCount.load(std::memory_order_relaxed);
-  const int talkOver = FTalkOver.load(std::memory_order_relaxed);
+  const int count = in.count;
+  const int talkOver = in.talkOver;
   const float t = talkOver ? kTalkOverGain : 1.0f;
-  const float masterGain = FMasterGain.load(std::memory_order_relaxed);
+  const float masterGain = in.masterGain;
   const float e = masterGain * t;
-  const int fadersEnabled = FFadersEnabled.load(std::memory_order_relaxed);
+  const int fadersEnabled = in.fadersEnabled;
 
   for (int i = 0; i < count; ++i) {
     const float* signal = FBuses[i].get();
@@ -404,7 +485,7 @@ void CQVAudioMixer::RenderPiece(float* deckBuses[kMixerDeckBuses], float* sample
         }
       } else {
         std::memcpy(deck, signal, sizeof(float) * 2 * static_cast<size_t>(frames));
-        ScaleSamples(deck, FTrim[i].load(std::memory_order_relaxed), 2 * frames);
+        ScaleSamples(deck, in.trim[i], 2 * frames);
         AddScaled(masterBus, deck, kFadersOffMasterShare, frames);
       }
     } else if (i > kMixerPreListenChannel) {
@@ -420,13 +501,12 @@ void CQVAudioMixer::RenderPiece(float* deckBuses[kMixerDeckBuses], float* sample
     }
   }
 
-  CQVMixerChannel* mic = FMicChannel.load(std::memory_order_acquire);
-  if (mic) {
+  if (CQVMixerChannel* mic = in.mic) {
     if (talkOver) ScaleSamples(masterBus, t, 2 * frames);
     float* micBuffer = FMicBuffer.get();
-    if (FMicOnAir.load(std::memory_order_relaxed)) {
+    if (in.micOnAir) {
       mic->Render(micBuffer, frames);
-      const float micGain = FMicGain.load(std::memory_order_relaxed);
+      const float micGain = in.micGain;
       float l2 = 0.0f, r2 = 0.0f;
       for (int f = 0; f < frames; ++f) {
         const float l = micGain * micBuffer[2 * f];
@@ -449,14 +529,13 @@ void CQVAudioMixer::RenderPiece(float* deckBuses[kMixerDeckBuses], float* sample
   // Headphone bus: every channel at its cue level, then the master before
   // its master gain at the cue/program mix. Split: the cued channels in mono
   // on the left, the master in mono on the right, each at full level.
-  const int split = FPhonesSplit.load(std::memory_order_relaxed);
-  const float cueChannelGain = split ? 1.0f : FCueChannelGain.load(std::memory_order_relaxed);
+  const int split = in.split;
+  const float cueChannelGain = split ? 1.0f : in.cueChannelGain;
   for (int i = 0; i < count; ++i) {
-    const float k = FCueLevel[i].load(std::memory_order_relaxed) * FTrim[i].load(std::memory_order_relaxed) *
-                    (FCueAlwaysFull[i].load(std::memory_order_relaxed) ? 1.0f : cueChannelGain);
+    const float k = in.cueLevel[i] * in.trim[i] * (in.cueAlwaysFull[i] ? 1.0f : cueChannelGain);
     if (k != 0.0f) AddScaled(cueBus, FBuses[i].get(), k, frames);
   }
-  const float masterInCue = FMasterInCue.load(std::memory_order_relaxed);
+  const float masterInCue = in.masterInCue;
   if (split) {
     for (int f = 0; f < frames; ++f) {
       cueBus[2 * f] = (cueBus[2 * f] + cueBus[2 * f + 1]) * 0.5f;
@@ -465,18 +544,21 @@ void CQVAudioMixer::RenderPiece(float* deckBuses[kMixerDeckBuses], float* sample
   } else if (masterInCue > 0.0f) {
     AddScaled(cueBus, masterBus, masterInCue, frames);
   }
-  ScaleSamples(cueBus, FMonitorGain.load(std::memory_order_relaxed), 2 * frames);
+  ScaleSamples(cueBus, in.monitorGain, 2 * frames);
   FlushDenormals(cueBus, frames);
-  float l2, r2;
-  SumSquares(cueBus, frames, &l2, &r2);
-  FCueVu.Add(l2, r2, frames);
+  SumSquares(cueBus, frames, &FSavedCueL2, &FSavedCueR2);
+  FCueVu.Add(FSavedCueL2, FSavedCueR2, frames);
 
   ScaleSamples(masterBus, masterGain, 2 * frames);
+}
+
+void CQVAudioMixer::FinishMaster(float* masterBus, int frames) {
   if (CQVMixerChannel* master = FMasterChannel.load(std::memory_order_acquire)) master->Render(masterBus, frames);
   FlushDenormals(masterBus, frames);
   // The meter reads what leaves the mixer: after the limiter. The balance
   // only lowers one side, so it cannot push the limited master over.
   if (CEffect* limiter = FMasterLimiter.load(std::memory_order_acquire)) limiter->Process(masterBus, frames, 0.0f);
+  float l2, r2;
   SumSquares(masterBus, frames, &l2, &r2);
   FMasterVu.Add(l2, r2, frames);
   ApplyBalance(masterBus, frames);

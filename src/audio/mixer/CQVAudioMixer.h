@@ -115,6 +115,14 @@ class CQVAudioMixer {
               int frames);
   // The zone player's mixer: cueBus may be null.
   void RenderZone(float* masterBus, float* cueBus, int frames);
+  // A piece of Render whose channels bring the same signals as the last
+  // piece's, through the same settings with every gain at rest, gives the
+  // same buses: they are copied from the last piece instead of being mixed
+  // again (the channels still render; the master channel, the limiter, the
+  // meters and the balance still run). On by default; tests switch it off to
+  // compare. The count of pieces taken again is the audio thread's.
+  void SetRepeatedPiecesEnabled(int on) { FRepeatEnabled.store(on ? 1 : 0); }
+  long GetRepeatedPieces() const { return FRepeatedPieces.load(); }
 
   // ---- Automix fade (GUI thread) ----
   void SetAutomixCallbacks(TAutomixProgressFn progress, TAutomixFadeStartFn fadeStart, void* user);
@@ -139,6 +147,31 @@ class CQVAudioMixer {
     void Read(float* leftDb, float* rightDb, float offsetDb);
   };
 
+  // Everything one piece of Render mixes by, besides the channel signals,
+  // compared byte for byte with the last piece's.
+  struct TPieceInputs {
+    int frames;
+    int count;
+    int deckBusMask;
+    int talkOver;
+    int fadersEnabled;
+    int split;
+    int micOnAir;
+    float masterGain;
+    float monitorGain;
+    float cueChannelGain;
+    float masterInCue;
+    float micGain;
+    CQVMixerChannel* mic;
+    float trim[kMixerMaxChannels];
+    float cueLevel[kMixerMaxChannels];
+    int cueAlwaysFull[kMixerMaxChannels];
+    double gain[kMixerMaxChannels];  // of the channels this piece ramps
+  };
+  // The four deck buses, the sampler/microphone bus, the headphone bus and
+  // the master bus before the master channel.
+  static constexpr int kSavedBuses = kMixerDeckBuses + 3;
+
   int Valid(int channel) const { return channel >= 0 && channel < FChannelCount.load(); }
   float FaderLaw(int position) const;
   // DbToLinear (1 - F^n) of the crossfader curve.
@@ -150,6 +183,17 @@ class CQVAudioMixer {
   float StepRamp(int channel);
   void RenderPiece(float* deckBuses[kMixerDeckBuses], float* samplerMicBus, float* cueBus, float* masterBus,
                    int frames);
+  // Audio thread. The piece's settings; true when no gain ramp moves and the
+  // microphone is off air (a piece that could repeat).
+  bool ReadPieceInputs(float* const deckBuses[kMixerDeckBuses], int frames, TPieceInputs* in);
+  // Audio thread: true when every channel signal equals the last piece's;
+  // the copies take up those that changed.
+  bool KeepChannelCopies(int frames);
+  // Audio thread: the buses up to the master gain, and the headphone meter.
+  void MixPiece(const TPieceInputs& in, float* deckBuses[kMixerDeckBuses], float* samplerMicBus, float* cueBus,
+                float* masterBus);
+  // Audio thread: master channel, flush, limiter, master meter, balance.
+  void FinishMaster(float* masterBus, int frames);
   void RenderZonePiece(float* masterBus, float* cueBus, int frames);
   // Clears the buses, runs the three PrepareRender passes, renders every
   // channel into its buffer with the flush and its VU.
@@ -220,6 +264,17 @@ class CQVAudioMixer {
   std::atomic<float> FMicGain{1.0f};
   std::atomic<CQVMixerChannel*> FMasterChannel{nullptr};
   std::atomic<CEffect*> FMasterLimiter{nullptr};
+  // Pieces taken again (audio thread's, but for the switch): the channel
+  // signals and buses of the last piece, its settings and headphone meter
+  // sums; FRepeatable when they are kept.
+  std::unique_ptr<float[]> FLastChannels[kMixerMaxChannels];
+  std::unique_ptr<float[]> FSavedBuses[kSavedBuses];
+  TPieceInputs FLastInputs{};
+  float FSavedCueL2 = 0.0f;
+  float FSavedCueR2 = 0.0f;
+  bool FRepeatable = false;
+  std::atomic<int> FRepeatEnabled{1};
+  std::atomic<long> FRepeatedPieces{0};
 };
 
 // The main application's mixer (kMixerMainBusFrames); null until start-up

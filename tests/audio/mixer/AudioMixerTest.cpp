@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "MixerTestSources.h"
 #include "audio/mixer/CQVMixerChannel.h"
+#include "effects/EffectDynamics.h"
 #include "effects/LevelHelpers.h"
 #include "support/LogCapture.h"
 
@@ -320,4 +322,127 @@ TEST(AudioMixer, AutomixFade) {
   mixer.StopAutomixFade();
   mixer.StartAutomixFade(0, -1.0f, 0);  // towards A from 10: hint 1
   EXPECT_EQ(seen.starts.back(), (std::vector<int>{1, 0, 0}));
+}
+
+namespace {
+
+// Silence with one sine burst in it.
+class BurstSource : public TestSource {
+ public:
+  BurstSource(long from, long to) : FFrom(from), FTo(to) {}
+  void Frame(long i, float* l, float* r) const override {
+    const bool on = i >= FFrom && i < FTo;
+    *l = on ? 0.4f * static_cast<float>(std::sin(0.05 * static_cast<double>(i))) : 0.0f;
+    *r = on ? -0.3f * static_cast<float>(std::sin(0.031 * static_cast<double>(i))) : 0.0f;
+  }
+
+ private:
+  long FFrom;
+  long FTo;
+};
+
+// A desk as the program builds it: deck channels (the first two with their
+// reverbs on, each given a burst), the pre-listen and a sampler channel, the
+// master strip and the limiter.
+struct Desk {
+  explicit Desk(int repeat) {
+    channels[0]->SetEffectMix(9, 0.6f);
+    channels[1]->SetEffectMix(8, 0.5f);
+    for (auto& channel : channels) mixer.AddSource(channel.get());
+    mixer.AddSource(&preListen);
+    mixer.AddSource(&sampler);
+    mixer.SetMasterChannel(&master);
+    limiter.SetParameter(0, 2);
+    limiter.Activate();
+    mixer.SetMasterLimiter(&limiter);
+    for (int i = 0; i < 4; ++i) {
+      mixer.SetChannelVolume(i, 127);
+      mixer.SetCrossfaderSide(i % 2 == 0, i);
+    }
+    mixer.SetChannelVolume(5, 127);
+    mixer.SetCueAlwaysFull(4, 1);
+    mixer.SetCueAlwaysFull(5, 1);
+    mixer.SetChannelCue(0, 100);
+    mixer.SetChannelCue(5, 110);
+    mixer.SetCrossfaderCurve(50);
+    mixer.SetCrossfader(64);
+    mixer.SetCuePgmMix(64);
+    mixer.SetRepeatedPiecesEnabled(repeat);
+  }
+  BurstSource bursts[2] = {{13000, 22000}, {66000, 70000}};
+  ConstantSource silent{0.0f, 0.0f};
+  ConstantSource preListen{0.0f, 0.0f};
+  ConstantSource sampler{0.125f, -0.25f};
+  std::unique_ptr<CQVMixerChannel> channels[4] = {
+      std::make_unique<CQVMixerChannel>(&bursts[0], nullptr, 0),
+      std::make_unique<CQVMixerChannel>(&bursts[1], nullptr, 0),
+      std::make_unique<CQVMixerChannel>(&silent, nullptr, 0),
+      std::make_unique<CQVMixerChannel>(&silent, nullptr, 0)};
+  CQVMixerChannel master{nullptr, nullptr, 1};
+  CEffectDynamics limiter{nullptr, nullptr};
+  CQVAudioMixer mixer{kMixerMainBusFrames};
+};
+
+}  // namespace
+
+// A piece taken again from the last one must be the piece the mixer would
+// have mixed: through silence, reverb tails ringing out, constant signals,
+// a fader's ramp and setting changes, every bus and meter equals, byte for
+// byte, a desk that mixes every piece.
+TEST(AudioMixer, RepeatedPiecesEqualMixedOnes) {
+  Desk taken(1);
+  Desk mixed(0);
+  constexpr int kPiece = 256;
+  Buses a(kPiece);
+  Buses b(kPiece);
+  // Pieces after deck A's burst (it ends at frame 22,000, in piece 85) whose
+  // deck bus still changed: the reverb's tail, which must be mixed.
+  int ringing = 0;
+  float tail = 0.0f;
+  std::vector<float> last = a.decks[0];
+  for (int piece = 0; piece < 700; ++piece) {
+    for (Desk* desk : {&taken, &mixed}) {
+      CQVAudioMixer& m = desk->mixer;
+      if (piece == 150) m.SetChannelVolume(1, 100);
+      if (piece == 300) m.SetMasterGain(-3.0f);
+      if (piece == 400) m.SetTalkOver(1);
+      if (piece == 450) m.SetTalkOver(0);
+      if (piece == 500) m.SetCuePgmMix(20);
+      if (piece == 550) m.SetCrossfaderAndVolumesEnabled(0);
+    }
+    const long before = taken.mixer.GetRepeatedPieces();
+    taken.mixer.Render(a.Decks(), a.sampler.data(), a.cue.data(), a.master.data(), kPiece);
+    mixed.mixer.Render(b.Decks(), b.sampler.data(), b.cue.data(), b.master.data(), kPiece);
+    if (piece >= 86 && piece < 250 && a.decks[0] != last) {
+      ++ringing;
+      tail = std::max(tail, std::fabs(a.decks[0][0]));
+      EXPECT_EQ(taken.mixer.GetRepeatedPieces(), before) << piece;
+    }
+    last = a.decks[0];
+    for (int d = 0; d < 4; ++d) ASSERT_EQ(a.decks[d], b.decks[d]) << "deck bus " << d << ", piece " << piece;
+    ASSERT_EQ(a.sampler, b.sampler) << piece;
+    ASSERT_EQ(a.cue, b.cue) << piece;
+    ASSERT_EQ(a.master, b.master) << piece;
+    if (piece % 7 == 0) {
+      float l[2], r[2];
+      for (int c = 0; c < 6; ++c) {
+        taken.mixer.GetChannelVU(c, &l[0], &r[0]);
+        mixed.mixer.GetChannelVU(c, &l[1], &r[1]);
+        ASSERT_EQ(l[0], l[1]) << c << ", piece " << piece;
+        ASSERT_EQ(r[0], r[1]) << c << ", piece " << piece;
+      }
+      taken.mixer.GetCueVU(&l[0], &r[0]);
+      mixed.mixer.GetCueVU(&l[1], &r[1]);
+      ASSERT_EQ(l[0], l[1]) << piece;
+      ASSERT_EQ(r[0], r[1]) << piece;
+      taken.mixer.GetMasterVU(&l[0], &r[0]);
+      mixed.mixer.GetMasterVU(&l[1], &r[1]);
+      ASSERT_EQ(l[0], l[1]) << piece;
+      ASSERT_EQ(r[0], r[1]) << piece;
+    }
+  }
+  EXPECT_GT(ringing, 3);
+  EXPECT_GT(tail, 1e-3f);
+  EXPECT_GT(taken.mixer.GetRepeatedPieces(), 100);
+  EXPECT_EQ(mixed.mixer.GetRepeatedPieces(), 0);
 }
