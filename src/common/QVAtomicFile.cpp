@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <functional>
 #include <locale>
 #include <string_view>
 #include <sys/stat.h>
@@ -63,16 +64,22 @@ ssize_t ReadUpTo(int fd, char* out, std::size_t size) {
   return static_cast<ssize_t>(got);
 }
 
+constexpr std::size_t kBlock = 1 << 20;
+
 // True when the regular file at path holds exactly what fd reads from its
-// current place to its end, size bytes by its last look.
-bool HoldsSameBytes(int fd, std::size_t size, const std::string& path) {
+// current place to its end, size bytes by its last look. keepGoing, when
+// given, is asked before every block: false ends the comparison as unequal.
+bool HoldsSameBytes(int fd, std::size_t size, const std::string& path, const std::function<bool()>& keepGoing) {
   const int other = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (other < 0) return false;
   struct stat info;
   bool same = ::fstat(other, &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) == size;
-  constexpr std::size_t kBlock = 1 << 20;
   std::vector<char> mine(same ? kBlock : 0), theirs(same ? kBlock : 0);
   while (same) {
+    if (keepGoing && !keepGoing()) {
+      same = false;
+      break;
+    }
     const ssize_t a = ReadUpTo(fd, mine.data(), kBlock);
     const ssize_t b = ReadUpTo(other, theirs.data(), kBlock);
     same = a >= 0 && a == b && std::memcmp(mine.data(), theirs.data(), static_cast<std::size_t>(a)) == 0;
@@ -80,6 +87,11 @@ bool HoldsSameBytes(int fd, std::size_t size, const std::string& path) {
   }
   ::close(other);
   return same;
+}
+
+TQVFileStamp StampOf(const struct stat& info) {
+  return TQVFileStamp{info.st_dev, info.st_ino, info.st_size,
+                      static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec};
 }
 
 // Makes the rename itself durable; a failure here loses nothing already
@@ -138,37 +150,53 @@ void NoteSaveFailed(const char* path, const char* reason) {
       FormatFileNotice(TQVFileNoticeText::kNotSaved, {wxString::FromUTF8(path), wxString::FromUTF8(reason)}));
 }
 
-// Keeps the file at path as backup: a copy of its own, never a second name
-// of the same bytes, so that damage done to one of them later (a file cut
-// short, overwritten or made unreadable in place) cannot reach the other. A
-// backup that already is such a copy stays as it is.
-void KeepBackup(const std::string& path, const std::string& backup) {
+// Keeps the regular file open at fd (found as opened) as backup: a copy of
+// its own, never a second name of the same bytes, so that damage done to one
+// of them later (a file cut short, overwritten or made unreadable in place)
+// cannot reach the other. A backup that already is such a copy stays as it
+// is. A file whose size or time of change moves while it is copied is not
+// kept. keepGoing as KeepBackupOfReadFile's. True when backup holds the copy.
+bool KeepBackupFrom(int fd, const struct stat& opened, const std::string& path, const std::string& backup,
+                    const std::function<bool()>& keepGoing) {
+  struct stat kept;
+  const bool sameFile = ::stat(backup.c_str(), &kept) == 0 && kept.st_dev == opened.st_dev && kept.st_ino == opened.st_ino;
+  // Most saves find the backup already a copy: compared a block at a time,
+  // a large file (the song database) is never held whole for it.
+  if (!sameFile && HoldsSameBytes(fd, static_cast<std::size_t>(opened.st_size), backup, keepGoing)) return true;
+  if (keepGoing && !keepGoing()) return false;
+  const auto unchanged = [fd, &opened, &keepGoing] {
+    struct stat now;
+    return (!keepGoing || keepGoing()) && ::fstat(fd, &now) == 0 && StampOf(now) == StampOf(opened);
+  };
+  QVAtomicFile copy;
+  if (::lseek(fd, 0, SEEK_SET) == 0 && copy.Open(backup.c_str()) && copy.CommitCopyOf(fd, unchanged)) return true;
+  if (!keepGoing || keepGoing())
+    DebugLog("warning: could not keep '%s' as '%s'", path.c_str(), backup.c_str());
+  return false;
+}
+
+// Opens the regular file at path for KeepBackupFrom; -1 when there is none
+// (a missing file silently).
+int OpenToKeep(const std::string& path, const std::string& backup, struct stat& opened) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     if (errno != ENOENT) DebugLog("warning: could not keep '%s' as '%s' (%s)", path.c_str(), backup.c_str(),
                                   std::strerror(errno));
-    return;
+    return -1;
   }
-  struct stat old;
-  const bool regular = ::fstat(fd, &old) == 0 && S_ISREG(old.st_mode);
-  if (!regular) {
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
     ::close(fd);
-    return;
+    return -1;
   }
-  struct stat kept;
-  const bool sameFile = ::stat(backup.c_str(), &kept) == 0 && kept.st_dev == old.st_dev && kept.st_ino == old.st_ino;
-  // Most saves find the backup already a copy: compared a block at a time,
-  // a large file (the song database) is never held whole for it.
-  if (!sameFile && HoldsSameBytes(fd, static_cast<std::size_t>(old.st_size), backup)) {
-    ::close(fd);
-    return;
-  }
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(old.st_size) + 1);
-  const bool read = ::lseek(fd, 0, SEEK_SET) == 0 && platform::ReadAll(fd, bytes);
+  return fd;
+}
+
+void KeepBackup(const std::string& path, const std::string& backup) {
+  struct stat opened;
+  const int fd = OpenToKeep(path, backup, opened);
+  if (fd < 0) return;
+  KeepBackupFrom(fd, opened, path, backup, {});
   ::close(fd);
-  if (read && WriteFileAtomically(backup.c_str(), bytes.data(), bytes.size())) return;
-  DebugLog("warning: could not keep '%s' as '%s'", path.c_str(), backup.c_str());
 }
 
 }  // namespace
@@ -223,28 +251,53 @@ int QVAtomicFile::Commit() {
     DebugLog("error: nothing open to save");
     return 0;
   }
-  const std::string path = FPath;
-  const char* step = nullptr;
-  int error = 0;
   flush();
-  if (fail()) {
-    step = "formatting";
-  } else {
-    const std::string_view bytes = FBuffer.view();
-    if (FKeepWhenUnchanged && FileHolds(path, bytes)) {
-      if (!FBackupPath.empty()) KeepBackup(path, FBackupPath);
-      Discard();
-      return 1;
-    }
-    if (!platform::WriteAll(FFd, bytes.data(), bytes.size())) step = "writing";
-    else if (::fsync(FFd) != 0) step = "flushing";
+  if (fail()) return Finish("formatting", 0, {});
+  const std::string_view bytes = FBuffer.view();
+  if (FKeepWhenUnchanged && FileHolds(FPath, bytes)) {
+    if (!FBackupPath.empty()) KeepBackup(FPath, FBackupPath);
+    Discard();
+    return 1;
   }
-  if (step) error = errno;
+  if (!platform::WriteAll(FFd, bytes.data(), bytes.size())) return Finish("writing", errno, {});
+  return Finish(nullptr, 0, {});
+}
+
+int QVAtomicFile::CommitCopyOf(int fd, const std::function<bool()>& keepGoing) {
+  if (FFd < 0) {
+    DebugLog("error: nothing open to save");
+    return 0;
+  }
+  std::vector<char> block(kBlock);
+  for (;;) {
+    if (keepGoing && !keepGoing()) {
+      Discard();
+      return 0;
+    }
+    const ssize_t got = ReadUpTo(fd, block.data(), block.size());
+    if (got < 0) return Finish("reading", errno, {});
+    if (!platform::WriteAll(FFd, block.data(), static_cast<std::size_t>(got))) return Finish("writing", errno, {});
+    if (got < static_cast<ssize_t>(block.size())) break;
+  }
+  return Finish(nullptr, 0, keepGoing);
+}
+
+int QVAtomicFile::Finish(const char* step, int error, const std::function<bool()>& keepGoing) {
+  const std::string path = FPath;
+  if (!step && ::fsync(FFd) != 0) {
+    step = "flushing";
+    error = errno;
+  }
   const int fd = FFd;
   FFd = -1;
   if (::close(fd) != 0 && !step) {
     step = "closing";
     error = errno;
+  }
+  if (!step && keepGoing && !keepGoing()) {
+    ::unlink(FTempPath.c_str());
+    Discard();
+    return 0;
   }
   if (!step && !FBackupPath.empty()) KeepBackup(path, FBackupPath);
   if (!step && ::rename(FTempPath.c_str(), path.c_str()) != 0) {
@@ -286,6 +339,24 @@ void QVAtomicFile::KeepPreviousAs(const char* backupPath) {
 
 void KeepBackupOf(const char* path, const char* backupPath) {
   if (path && backupPath) KeepBackup(path, backupPath);
+}
+
+std::optional<TQVFileStamp> FileStampOf(const char* path) {
+  struct stat info;
+  if (!path || ::stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return StampOf(info);
+}
+
+int KeepBackupOfReadFile(const char* path, const TQVFileStamp& read, const char* backupPath,
+                         const std::function<bool()>& keepGoing) {
+  if (!path || !backupPath) return 0;
+  struct stat opened;
+  const int fd = OpenToKeep(path, backupPath, opened);
+  if (fd < 0) return 0;
+  // Another file by now, or this one changed since it was read whole.
+  const bool kept = StampOf(opened) == read && KeepBackupFrom(fd, opened, path, backupPath, keepGoing);
+  ::close(fd);
+  return kept ? 1 : 0;
 }
 
 void QVAtomicFile::KeepWhenUnchanged() {

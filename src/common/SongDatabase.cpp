@@ -1,14 +1,15 @@
 #include "common/SongDatabase.h"
 
-#include <sys/stat.h>
 #include <wx/hashmap.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -21,6 +22,7 @@
 #include "common/QVAtomicFile.h"
 #include "common/QVFileNotices.h"
 #include "common/QVFileSystem.h"
+#include "common/QVThread.h"
 #include "common/XmlFile.h"
 
 QVSRWLock SongDatabaseLock;
@@ -36,37 +38,70 @@ constexpr char kDatabaseRootName[] = "songdatabase";
 // The one database; only touched under SongDatabaseLock.
 std::unique_ptr<SongMap> g_songDatabase;
 
-// Which file on the disk, as the system saw it then: device, inode, size and
-// modification time.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = -1;
-  long long modifiedNs = -1;
-  bool operator==(const FileIdentity& other) const {
-    return device == other.device && inode == other.inode && size == other.size && modifiedNs == other.modifiedNs;
-  }
-};
-
-// The identity of path's file; nullopt when there is no regular file.
-std::optional<FileIdentity> IdentityOf(const std::string& path) {
-  struct stat info;
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  return FileIdentity{info.st_dev, info.st_ino, info.st_size,
-                      static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec};
-}
-
 // The file the database holds exactly the records of: read whole and nothing
 // stored, changed or removed since. Under SongDatabaseLock; every change
 // forgets it, so the save at shutdown rewrites only a changed database.
 struct UnchangedSource {
   std::string path;
-  FileIdentity identity;
+  TQVFileStamp identity;
 };
 std::optional<UnchangedSource> g_unchangedSource;
 // The file the database was read from, read whole, whatever changed since:
 // only that file may become the backup. Under SongDatabaseLock.
 std::optional<UnchangedSource> g_readWhole;
+
+// Makes the backup a copy of the file the start read whole, on a worker at
+// below-normal priority while the program runs, so that the save at
+// shutdown rarely has a copy left to make. The copy checks that the file is
+// still the one read (KeepBackupOfReadFile), so nothing else becomes the
+// backup. Its owner (LoadSongDatabase, SaveSongDatabase) starts and ends it;
+// the worker writes FKept, read after the join.
+class BackupWorker {
+ public:
+  BackupWorker(std::string file, const TQVFileStamp& read) : FFile(std::move(file)), FRead(read) {}
+  // Stops the copy (nothing kept, no temporary file left) and waits.
+  ~BackupWorker() {
+    FStop = true;
+    FThread.Join();
+  }
+  BackupWorker(const BackupWorker&) = delete;
+  BackupWorker& operator=(const BackupWorker&) = delete;
+
+  bool Start() { return FThread.Start(&BackupWorker::Run, this, kBackupPriority) != 0; }
+  // Waits for the copy to end. The backup's stamp when it then held a copy
+  // of the file read.
+  std::optional<TQVFileStamp> Finish() {
+    FThread.Join();
+    return FKept;
+  }
+
+ private:
+  static constexpr int kBackupPriority = 2;  // below normal: the start and the decks come first
+
+  static int Run(void* self) {
+    auto* worker = static_cast<BackupWorker*>(self);
+    const std::string backup = worker->FFile + ".bak";
+    if (KeepBackupOfReadFile(worker->FFile.c_str(), worker->FRead, backup.c_str(),
+                             [worker] { return !worker->FStop.load(); }))
+      worker->FKept = FileStampOf(backup.c_str());
+    return 0;
+  }
+
+  const std::string FFile;
+  const TQVFileStamp FRead;
+  std::atomic<bool> FStop{false};
+  std::optional<TQVFileStamp> FKept;
+  QVThread FThread;
+};
+
+// The current worker; taken out under g_backupLock, ended outside it.
+std::mutex g_backupLock;
+std::unique_ptr<BackupWorker> g_backupWorker;
+
+std::unique_ptr<BackupWorker> TakeBackupWorker() {
+  std::lock_guard<std::mutex> lock(g_backupLock);
+  return std::move(g_backupWorker);
+}
 
 class DatabaseLock {
  public:
@@ -324,6 +359,9 @@ std::unique_ptr<SongMap> ReadSongFile(const std::string& file) {
 }  // namespace
 
 int LoadSongDatabase(const wxString& path) {
+  // An earlier load's copy stops first: this load decides anew what may
+  // become the backup, and the copy must not read a file set aside below.
+  TakeBackupWorker().reset();
   const std::string file = DatabaseUtf8(path);
   const std::string backup = file + ".bak";
   std::unique_ptr<SongMap> fresh;
@@ -333,14 +371,14 @@ int LoadSongDatabase(const wxString& path) {
   if (QVFileSystem::FileExists(backup.c_str()) && !QVFileSystem::IsRegularFile(backup.c_str()))
     QVFileSystem::SetAsideBadFile(backup.c_str());
   if (QVFileSystem::FileExists(file.c_str())) {
-    const std::optional<FileIdentity> before = IdentityOf(file);
+    const std::optional<TQVFileStamp> before = FileStampOf(file.c_str());
     // Not a regular file (a folder, say): nothing to read, set aside below.
     if (before) fresh = ReadSongFile(file);
     // Kept for the user; no later save may overwrite it.
     if (!fresh) QVFileSystem::SetAsideBadFile(file.c_str());
     // Only a file that stayed put while it was read is known to hold
     // exactly these records.
-    if (fresh && before && IdentityOf(file) == before) source = UnchangedSource{file, *before};
+    if (fresh && before && FileStampOf(file.c_str()) == before) source = UnchangedSource{file, *before};
   }
   if (!fresh && QVFileSystem::FileExists(backup.c_str())) {
     // The backup stands in, so the library keeps what it knew; the next
@@ -363,6 +401,13 @@ int LoadSongDatabase(const wxString& path) {
     g_songDatabase.swap(fresh);
     g_unchangedSource = source;
     g_readWhole = source;
+  }
+  if (source) {
+    auto worker = std::make_unique<BackupWorker>(file, source->identity);
+    if (worker->Start()) {
+      std::lock_guard<std::mutex> lock(g_backupLock);
+      g_backupWorker = std::move(worker);
+    }
   }
   return result;  // the old database goes with fresh, outside the lock
 }
@@ -405,17 +450,25 @@ int SaveSongDatabase(const wxString& path) {
     return 0;
   }
   const std::string file = DatabaseUtf8(path);
+  const std::string backup = file + ".bak";
+  // The start's copy ends before the file is looked at or replaced; it has
+  // mostly ended long before.
+  std::optional<TQVFileStamp> copied;
+  if (std::unique_ptr<BackupWorker> worker = TakeBackupWorker()) copied = worker->Finish();
   // Only the file read whole at the start, still as it was then, is a good
   // database to keep: one damaged or replaced meanwhile never takes the
   // backup's place, nor does whatever a failed load left.
-  const bool fileReadWhole = readWhole && readWhole->path == file && IdentityOf(file) == readWhole->identity;
+  const bool fileReadWhole = readWhole && readWhole->path == file && FileStampOf(file.c_str()) == readWhole->identity;
+  // The backup is already the copy of that file the start's worker made,
+  // untouched since.
+  const bool backupDone = fileReadWhole && copied && FileStampOf(backup.c_str()) == copied;
   // The file still holds exactly these records: it stays, and the backup
   // becomes a copy of it.
   if (fileReadWhole && source) {
-    KeepBackupOf(file.c_str(), (file + ".bak").c_str());
+    if (!backupDone) KeepBackupOf(file.c_str(), backup.c_str());
     return 1;  // freed on return
   }
-  if (WriteSongDatabase(*database, file, fileReadWhole)) return 1;  // freed on return
+  if (WriteSongDatabase(*database, file, fileReadWhole && !backupDone)) return 1;  // freed on return
   // Not written: the records go back, so a session's analysis and cues are
   // not lost and the caller can try again. A database loaded meanwhile keeps
   // its own records; ours fill in the names it lacks.

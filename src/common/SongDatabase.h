@@ -88,6 +88,9 @@ int GetSongRecordCount();
 // unreadable backup is set aside too, and so is anything but a regular file
 // in either place. 1 when the file or its backup was read; otherwise 0 and an
 // empty database (silently when neither file exists).
+// Once the file was read whole and stayed as it was meanwhile, a worker
+// thread makes the backup a copy of it (see SaveSongDatabase) while the
+// program runs; a later load or save ends that worker first.
 int LoadSongDatabase(const wxString& path);
 // Writes the database to path and, once written, frees it: afterwards every
 // operation finds no database. The old file is replaced only by a complete new
@@ -98,7 +101,9 @@ int LoadSongDatabase(const wxString& path);
 // written; 0 (logged) without a database or when the file could not be
 // written: the old file is then left as it was and every record stays in
 // memory, so the save can be tried again.
-// While the save runs, other operations find no database.
+// While the save runs, other operations find no database. The save first
+// waits for the load's backup worker, and keeps no backup again when that
+// worker already made it and it stayed as made.
 int SaveSongDatabase(const wxString& path);
 // The save at shutdown: when SaveSongDatabase fails, askRetry(path, user)
 // tells the user and returns true to try again or false to quit without

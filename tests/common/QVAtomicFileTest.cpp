@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -200,5 +201,61 @@ TEST(QVAtomicFile, BackupOfALargeFileIsAnEqualCopyOfItsOwn) {
     EXPECT_TRUE(TempFolder::ReadFile(backup) == content) << c.what;
     EXPECT_EQ(after.st_ino == before.st_ino, c.kept) << c.what;
     EXPECT_NE(after.st_ino, file.st_ino) << c.what;
+  }
+}
+
+// The backup of a file read whole is only ever that file: one replaced or
+// changed since it was read, or cut short while it is copied, leaves the old
+// backup; a copy asked to stop leaves it too, and no copy leaves a temporary
+// file behind.
+TEST(QVAtomicFile, BackupOfAReadFileIsThatFileOrNothing) {
+  TempFolder dir;
+  const std::string path = dir / "db.zrx";
+  const std::string backup = dir / "db.zrx.bak";
+  std::string content(3000000, 'a');
+  for (std::size_t i = 0; i < content.size(); i += 991) content[i] = static_cast<char>('b' + i % 20);
+  const std::string older = "older backup";
+  enum class Then { kNothing, kReplacedBefore, kCutShortWhileCopied, kStopped };
+  const struct {
+    const char* what;
+    Then then;
+    std::string backupBefore;
+    bool kept;
+  } cases[] = {
+      {"copied", Then::kNothing, older, true},
+      {"already a copy", Then::kNothing, content, true},
+      {"replaced by an equal file since it was read", Then::kReplacedBefore, older, false},
+      {"cut short while copied", Then::kCutShortWhileCopied, older, false},
+      {"stopped while copied", Then::kStopped, older, false},
+      {"stopped while compared", Then::kStopped, content.substr(0, content.size() - 1) + "z", false},
+  };
+  for (const auto& c : cases) {
+    TempFolder::WriteFile(path, content);
+    TempFolder::WriteFile(backup, c.backupBefore);
+    const std::optional<TQVFileStamp> read = FileStampOf(path.c_str());
+    ASSERT_TRUE(read.has_value());
+    const std::optional<TQVFileStamp> backupBefore = FileStampOf(backup.c_str());
+    if (c.then == Then::kReplacedBefore) {
+      TempFolder::WriteFile(path + ".new", content);
+      ASSERT_EQ(::rename((path + ".new").c_str(), path.c_str()), 0);
+    }
+    int asked = 0;
+    const auto keepGoing = [&] {
+      // The third question comes after a block was handled; a stop holds.
+      if (++asked == 3 && c.then == Then::kCutShortWhileCopied) {
+        EXPECT_EQ(::truncate(path.c_str(), 1000), 0);
+      }
+      return c.then != Then::kStopped || asked < 3;
+    };
+    EXPECT_EQ(KeepBackupOfReadFile(path.c_str(), *read, backup.c_str(), keepGoing), c.kept ? 1 : 0) << c.what;
+    if (c.kept) {
+      EXPECT_TRUE(TempFolder::ReadFile(backup) == content) << c.what;
+      EXPECT_NE(FileStampOf(backup.c_str())->inode, FileStampOf(path.c_str())->inode) << c.what;
+      EXPECT_EQ(FileStampOf(backup.c_str()) == backupBefore, c.backupBefore == content) << c.what;
+    } else {
+      EXPECT_TRUE(FileStampOf(backup.c_str()) == backupBefore) << c.what;
+      EXPECT_TRUE(TempFolder::ReadFile(backup) == c.backupBefore) << c.what;
+    }
+    EXPECT_EQ(CountEntries(dir.Path()), 2) << c.what << ": no temporary file left";
   }
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -504,4 +505,49 @@ TEST_F(SongDatabaseTest, UnchangedDatabaseLeavesItsFileAlone) {
   ASSERT_EQ(LoadSongDatabase(Wx(FPath)), 1);
   ASSERT_EQ(SaveSongDatabase(Wx(FDir / "other.zrx")), 1);
   EXPECT_TRUE(fs::exists(FDir / "other.zrx"));
+}
+
+// While the program runs, the backup becomes a copy of the file the load
+// read whole; a save at once after the load, with or without a change, still
+// ends with that copy. A file damaged after the load never becomes the
+// backup, whatever moment the copy meets it.
+TEST_F(SongDatabaseTest, BackupBecomesACopyOfTheFileReadWholeOnceLoaded) {
+  const std::string older = "<songdatabase version=\"100\">\n<song name=\"Older.mp3\" />\n</songdatabase>\n";
+  const std::string damaged = std::string(kFixture).substr(0, 400);
+  auto inode = [](const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+  };
+  const struct {
+    const char* what;
+    bool waitForCopy;
+    bool change;
+    bool damage;
+  } cases[] = {
+      {"saved at once", false, false, false},
+      {"changed and saved at once", false, true, false},
+      {"copied while running, then saved", true, false, false},
+      {"copied while running, changed, saved", true, true, false},
+      {"damaged after the load", false, false, true},
+  };
+  for (const auto& c : cases) {
+    TempFolder::WriteFile(FPath, kFixture);
+    TempFolder::WriteFile(FPath + ".bak", older);
+    ASSERT_EQ(LoadSongDatabase(Wx(FPath)), 1) << c.what;
+    if (c.waitForCopy) {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (TempFolder::ReadFile(FPath + ".bak") != kFixture && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      ASSERT_EQ(TempFolder::ReadFile(FPath + ".bak"), kFixture) << c.what << ": made while the program runs";
+    }
+    if (c.change) StoreSongRecord(ReadDefaults("New.mp3"));
+    if (c.damage) TempFolder::WriteFile(FPath, damaged);
+    ASSERT_EQ(SaveSongDatabase(Wx(FPath)), 1) << c.what;
+    const std::string kept = TempFolder::ReadFile(FPath + ".bak");
+    if (c.damage) EXPECT_TRUE(kept == kFixture || kept == older) << c.what << ": " << kept;
+    else EXPECT_EQ(kept, kFixture) << c.what;
+    EXPECT_NE(inode(FPath + ".bak"), inode(FPath)) << c.what << ": a copy of its own";
+    EXPECT_EQ(TempFolder::ReadFile(FPath) == kFixture, !c.change && !c.damage) << c.what;
+    EXPECT_EQ(FilesIn(FDir.Path()), (std::vector<std::string>{"db.zrx", "db.zrx.bak"})) << c.what;
+  }
 }

@@ -234,6 +234,36 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // ---------------------------------------------------------------------------
+// The backup follows the database the start read whole: made while the
+// program runs, and there at close also when the program closes as soon as
+// it runs or after a song changed.
+
+TEST_F(DataFileDamageProgramTest, BackupBecomesACopyOfTheDatabaseTheStartRead) {
+  const std::string db = Data("Database/db.zrx");
+  const std::string backup = db + ".bak";
+  const std::string read = SongDatabaseText(kSongs);
+  const struct {
+    const char* what;
+    bool closedAtOnce;
+  } cases[] = {{"closed as soon as it runs", true}, {"a song changed once the copy was made", false}};
+  AnsweringDialogGateway gateway;
+  for (const auto& c : cases) {
+    TempFolder::WriteFile(db, read);
+    TempFolder::WriteFile(backup, SongDatabaseText(10));
+    Run([&] {
+      if (c.closedAtOnce) return;
+      ASSERT_TRUE(RunUntil([&] { return TempFolder::ReadFile(backup) == read; }, 30s)) << c.what;
+      ASSERT_EQ(UpdateSongRecord("Track 7.mp3", [](TQVSongRecord& song) { song.FCues[0] = 77; }), 1);
+    });
+    EXPECT_TRUE(TempFolder::ReadFile(backup) == read) << c.what;
+    EXPECT_NE(InodeOf(backup), InodeOf(db)) << c.what << ": a copy of its own";
+    EXPECT_EQ(TempFolder::ReadFile(db) == read, c.closedAtOnce) << c.what;
+    EXPECT_EQ(SongLinesIn(db), kSongs) << c.what;
+    EXPECT_EQ(LeftTemporaries(), std::vector<std::string>()) << c.what;
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Every data file the program reads and writes, all damaged the same way at
 // once.
 
