@@ -141,11 +141,13 @@ class DefaultSkinMouseTest : public hmtest::StartedProgramFixture {
   }
 
   // The program's lights, labels and queued work follow on its GUI tick: two
-  // ticks have run once this returns (or the program has ended).
+  // ticks have run once this returns (or the program has ended), and the
+  // toolkit's own work meanwhile, as in the running program (pointer events
+  // it holds back for its next frame).
   static void Settle() {
     for (int tick = 0; tick < 2; ++tick) {
       const int counter = g_guiTickCounter;
-      ASSERT_TRUE(RunUntil([&] { return g_guiTickCounter != counter || !g_mainWindow; }, 10s))
+      ASSERT_TRUE(RunToolkitUntil([&] { return g_guiTickCounter != counter || !g_mainWindow; }, 10s))
           << "the GUI tick stopped";
     }
   }
@@ -213,9 +215,13 @@ class DefaultSkinMouseTest : public hmtest::StartedProgramFixture {
     FDown = false;
     Delivered();
   }
+  // One still queued after a second is pushed out again.
   void Delivered() {
-    EXPECT_TRUE(hmtest::AwaitX11PointerStep(FAt.x, FAt.y, FDown, 10s))
-        << "the pointer step to " << FAt.x << "," << FAt.y << (FDown ? " (held)" : "") << " never arrived";
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      if (hmtest::AwaitX11PointerStep(FAt.x, FAt.y, FDown, 1s)) return;
+      FMouse.MouseMove(FAt);
+    }
+    ADD_FAILURE() << "the pointer step to " << FAt.x << "," << FAt.y << (FDown ? " (held)" : "") << " never arrived";
   }
 
   // A left click at a point of the control (the middle unless told).
@@ -1538,7 +1544,8 @@ TEST_F(DefaultSkinMouseTest, PitchFaderMovesATenthOfAPercentPerPixel) {
   int last = SliderValue("deck_pitch", 0);
   for (int pixel = 1; pixel <= 6; ++pixel) {
     MoveTo(middle + wxPoint(pixel, 0));
-    ASSERT_TRUE(RunUntil([&] { return SliderValue("deck_pitch", 0) != last; }, 5s)) << "pixel " << pixel;
+    // The toolkit hands a drag's motion on with its next frame.
+    ASSERT_TRUE(RunToolkitUntil([&] { return SliderValue("deck_pitch", 0) != last; }, 5s)) << "pixel " << pixel;
     const int value = SliderValue("deck_pitch", 0);
     EXPECT_LT(value, last) << "right is faster";
     EXPECT_LE(last - value, 10) << "pixel " << pixel << ": more than 0.1 %";
