@@ -54,6 +54,7 @@
 #include "library/CQVBrowser.h"
 #include "app/handlers/LibraryHandlers.h"
 #include "audio/players/CSamplerPlayer.h"
+#include "audio/recording/QVRecorder.h"
 #include "skin/controls/CQVDropDownList.h"
 #include "timecode/CLiveInputSource.h"
 #include "video/QVVideoPreviewControl_GL.h"
@@ -80,6 +81,7 @@
 #include "support/AnsweringDialogGateway.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
+#include "support/X11PointerStep.h"
 #include "support/X11WindowImage.h"
 #include "platform/NativeWindow.h"
 
@@ -135,17 +137,28 @@ class DefaultSkinMouseTest : public hmtest::StartedProgramFixture {
       g_videoWindow->Hide();
     }
     g_mainWindow->Raise();
-    Settle(300ms);
+    Settle();
   }
 
-  // Time for the X server and the toolkit to deliver what the pointer did;
-  // the instrumented threads check runs several times slower.
+  // The program's lights, labels and queued work follow on its GUI tick: two
+  // ticks have run once this returns (or the program has ended), and the
+  // toolkit's own work meanwhile, as in the running program (pointer events
+  // it holds back for its next frame).
+  static void Settle() {
+    for (int tick = 0; tick < 2; ++tick) {
+      const int counter = g_guiTickCounter;
+      ASSERT_TRUE(RunToolkitUntil([&] { return g_guiTickCounter != counter || !g_mainWindow; }, 10s))
+          << "the GUI tick stopped";
+    }
+  }
+  // A fixed time, only where a check must see that something does NOT
+  // happen; the instrumented threads check runs several times slower.
 #if defined(__SANITIZE_THREAD__)
   static constexpr int kSlow = 4;
 #else
   static constexpr int kSlow = 1;
 #endif
-  static void Settle(std::chrono::milliseconds time = 150ms) {
+  static void SettleFor(std::chrono::milliseconds time) {
     const auto end = std::chrono::steady_clock::now() + time * kSlow;
     do {
       ProcessEvents();
@@ -181,10 +194,11 @@ class DefaultSkinMouseTest : public hmtest::StartedProgramFixture {
     return wxPoint(r.x + static_cast<int>(fx * (r.width - 1)), r.y + static_cast<int>(fy * (r.height - 1)));
   }
 
+  // Each pointer step returns once the program has handled it.
   void MoveTo(const wxPoint& p) {
     FMouse.MouseMove(p);
     FAt = p;
-    Settle(30ms);
+    Delivered();
   }
   // The simulator's connection to the X server sends what it queued only
   // with its next request: a move to where the pointer already is pushes a
@@ -192,10 +206,22 @@ class DefaultSkinMouseTest : public hmtest::StartedProgramFixture {
   void Down() {
     FMouse.MouseDown();
     FMouse.MouseMove(FAt);
+    FDown = true;
+    Delivered();
   }
   void Up() {
     FMouse.MouseUp();
     FMouse.MouseMove(FAt);
+    FDown = false;
+    Delivered();
+  }
+  // One still queued after a second is pushed out again.
+  void Delivered() {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      if (hmtest::AwaitX11PointerStep(FAt.x, FAt.y, FDown, 1s)) return;
+      FMouse.MouseMove(FAt);
+    }
+    ADD_FAILURE() << "the pointer step to " << FAt.x << "," << FAt.y << (FDown ? " (held)" : "") << " never arrived";
   }
 
   // A left click at a point of the control (the middle unless told).
@@ -204,7 +230,6 @@ class DefaultSkinMouseTest : public hmtest::StartedProgramFixture {
     if (!control) return;
     MoveTo(At(control, fx, fy));
     Down();
-    Settle(30ms);
     Up();
     Settle();
   }
@@ -233,7 +258,6 @@ class DefaultSkinMouseTest : public hmtest::StartedProgramFixture {
     if (!control) return false;
     MoveTo(At(control, fx, fy));
     Down();
-    Settle(20ms);
     Up();
     return RunUntil(done, 5s);
   }
@@ -259,7 +283,6 @@ class DefaultSkinMouseTest : public hmtest::StartedProgramFixture {
     const wxPoint centre = At(control);
     MoveTo(centre);
     Down();
-    Settle(30ms);
     for (int i = 1; i <= steps; ++i)
       MoveTo(vertically ? wxPoint(centre.x, centre.y - pixels * i / steps) : wxPoint(centre.x + pixels * i / steps, centre.y));
     Up();
@@ -278,7 +301,6 @@ class DefaultSkinMouseTest : public hmtest::StartedProgramFixture {
     const int x = cursor / 2 + static_cast<int>(std::lround(fraction * travel));
     MoveTo(slider->GetScreenPosition() + wxPoint(x, slider->GetSize().GetHeight() / 2));
     Down();
-    Settle(30ms);
     Up();
     Settle();
   }
@@ -303,7 +325,7 @@ class DefaultSkinMouseTest : public hmtest::StartedProgramFixture {
     CSoundSource* source = g_decks[deck];
     ASSERT_TRUE(RunUntil([&] { return source->FLoadState.load() == kDeckLoadAnalysed; }, 60s))
         << "deck " << deck << " never finished analysing";
-    Settle(200ms);
+    Settle();
   }
 
   // Beat tracks at 120 and 125 BPM loaded and analysed on decks A and B.
@@ -325,6 +347,7 @@ class DefaultSkinMouseTest : public hmtest::StartedProgramFixture {
   std::unique_ptr<hmtest::AnsweringDialogGateway> FGateway;
   wxUIActionSimulator FMouse;
   wxPoint FAt;
+  bool FDown = false;
 };
 
 // The mixer strip of deck A, the master section, the microphone and the
@@ -545,7 +568,8 @@ TEST_F(DefaultSkinMouseTest, RecordButtonWritesTheMixToAFile) {
   EXPECT_TRUE(RunUntil([] { return g_audioRouter->IsRecording() != 0; }, 10s));
   EXPECT_TRUE(RunUntil([] { return Text("record_time", -1).find("0:0") != std::string::npos; }, 10s))
       << "record time shows \"" << Text("record_time", -1) << "\"";
-  Settle(1500ms);
+  // A second of the mix recorded, more than the half the file must hold.
+  EXPECT_TRUE(RunUntil([] { return g_audioRouter->GetRecorder()->GetSeconds() >= 1.0f; }, 20s));
   Click("recording", -1);
   EXPECT_EQ(ButtonState("recording", -1), 0);
   EXPECT_TRUE(RunUntil([] { return g_audioRouter->IsRecording() == 0; }, 10s));
@@ -577,25 +601,11 @@ TEST_F(DefaultSkinMouseTest, DeckControlsDriveTheDecks) {
   EXPECT_TRUE(RunUntil([&] { return deckB->IsPlaying() != 0; }, 5s));
   Click("deck_play_pause", 1);
   EXPECT_TRUE(RunUntil([&] { return deckB->IsPlaying() == 0; }, 5s));
-  // Reset puts the pitch back.
+  // Reset puts the pitch back: slowly (a tenth of a percent every tenth GUI
+  // tick, 15 s from the synced pitch), so deck A's controls are tried
+  // meanwhile and the pitch is checked after them.
   Click("deck_reset_pitch", 1);
-  EXPECT_TRUE(RunUntil([] { return SliderValue("deck_pitch", 1) == 0; }, 20s));
-
-  // Pitch slider: a click at its right end is the fastest pitch.
-  Click("deck_pitch", 1, 0.99, 0.5);
-  EXPECT_GT(deckB->GetTargetRate(), 1.0);
-  EXPECT_NE(Text("deck_pitch_tempo", 1), "");
-  // Bend: faster while held, back on release.
-  Click("deck_pitch", 1, 0.5, 0.5);
-  const double rate = deckB->GetTargetRate();
-  Press("deck_bend_up", 1);
-  EXPECT_TRUE(RunUntil([&] { return deckB->GetTargetRate() > rate + 0.001; }, 5s));
-  Release();
-  EXPECT_TRUE(RunUntil([&] { return std::abs(deckB->GetTargetRate() - rate) < 0.001; }, 5s));
-  Press("deck_bend_down", 1);
-  EXPECT_TRUE(RunUntil([&] { return deckB->GetTargetRate() < rate - 0.001; }, 5s));
-  Release();
-  EXPECT_TRUE(RunUntil([&] { return std::abs(deckB->GetTargetRate() - rate) < 0.001; }, 5s));
+  EXPECT_NE(SliderValue("deck_pitch", 1), 0);
 
   Click("deck_play_pause", 0);
   ASSERT_TRUE(RunUntil([&] { return deckA->IsPlaying() != 0; }, 5s));
@@ -611,7 +621,9 @@ TEST_F(DefaultSkinMouseTest, DeckControlsDriveTheDecks) {
   EXPECT_GE(deckA->GetPlayPosition(), stored - 64) << "to the cue";
   for (const char* cue : {"deck_cuepos_2", "deck_cuepos_3", "deck_cuepos_4"}) {
     Click(cue, 0);
-    Settle(100ms);
+    // Each cue a tenth of a second of the song after the one before.
+    const double set = deckA->GetPlayPosition();
+    ASSERT_TRUE(RunUntil([&] { return deckA->GetPlayPosition() > set + kRate / 10; }, 10s));
   }
   EXPECT_GT(deckA->GetCuePoint(3), 44);
 
@@ -621,8 +633,7 @@ TEST_F(DefaultSkinMouseTest, DeckControlsDriveTheDecks) {
   EXPECT_EQ(ButtonState("deck_loop_4", 0), 1);
   const int start = deckA->GetLoopStart(), end = deckA->GetLoopEnd();
   EXPECT_NEAR(end - start, 4 * 60.0 / deckA->GetBPM() * kRate, kRate / 20);
-  Settle(2600ms);  // more than 4 beats at 120 BPM and rate 1
-  EXPECT_GT(deckA->GetLoopPassCount(), 0);
+  EXPECT_TRUE(RunUntil([&] { return deckA->GetLoopPassCount() > 0; }, 20s)) << "the loop repeats";
   EXPECT_GE(deckA->GetPlayPosition(), start - 64);
   EXPECT_LE(deckA->GetPlayPosition(), end + 64);
   Click("deck_loop_less", 0);
@@ -644,7 +655,8 @@ TEST_F(DefaultSkinMouseTest, DeckControlsDriveTheDecks) {
   }
   Click("deck_loop_in_end", 0);
   EXPECT_EQ(deckA->IsLoopInSet(), 1);
-  Settle(600ms);
+  const double loopIn = deckA->GetPlayPosition();
+  ASSERT_TRUE(RunUntil([&] { return deckA->GetPlayPosition() > loopIn + 0.6 * kRate; }, 10s));
   Click("deck_loop_in_end", 0);
   EXPECT_EQ(deckA->IsLoopActive(), 1);
   Click("deck_loop_out", 0);
@@ -708,7 +720,7 @@ TEST_F(DefaultSkinMouseTest, DeckControlsDriveTheDecks) {
   Settle();
   EXPECT_EQ(deckA->IsScratching(), 1);
   for (int step = 1; step <= 10; ++step) MoveTo(At(wave, 0.5 + 0.03 * step));
-  Settle(200ms);
+  EXPECT_TRUE(RunUntil([&] { return deckA->GetPlayPosition() != before; }, 10s)) << "the held scratch moves the song";
   Up();
   Settle();
   EXPECT_EQ(deckA->IsScratching(), 0);
@@ -729,8 +741,27 @@ TEST_F(DefaultSkinMouseTest, DeckControlsDriveTheDecks) {
   EXPECT_NE(ReadSettingInt("RemainingTime"), remaining);
   Click("deck_remained", 0);
   EXPECT_EQ(ReadSettingInt("RemainingTime"), remaining);
-  // A click on the pitch value resets the pitch.
-  ClickPitch(1, -400);
+  EXPECT_TRUE(RunUntil([] { return SliderValue("deck_pitch", 1) == 0; }, 30s)) << "the reset ended at pitch 0";
+
+  // Pitch slider: a click at its right end is the fastest pitch.
+  Click("deck_pitch", 1, 0.99, 0.5);
+  EXPECT_GT(deckB->GetTargetRate(), 1.0);
+  EXPECT_NE(Text("deck_pitch_tempo", 1), "");
+  // Bend: faster while held, back on release.
+  Click("deck_pitch", 1, 0.5, 0.5);
+  const double rate = deckB->GetTargetRate();
+  Press("deck_bend_up", 1);
+  EXPECT_TRUE(RunUntil([&] { return deckB->GetTargetRate() > rate + 0.001; }, 5s));
+  Release();
+  EXPECT_TRUE(RunUntil([&] { return std::abs(deckB->GetTargetRate() - rate) < 0.001; }, 5s));
+  Press("deck_bend_down", 1);
+  EXPECT_TRUE(RunUntil([&] { return deckB->GetTargetRate() < rate - 0.001; }, 5s));
+  Release();
+  EXPECT_TRUE(RunUntil([&] { return std::abs(deckB->GetTargetRate() - rate) < 0.001; }, 5s));
+
+  // A click on the pitch value resets the pitch (from 1 %: ten steps of the
+  // slow reset).
+  ClickPitch(1, -100);
   EXPECT_NE(SliderValue("deck_pitch", 1), 0);
   Click("deck_pitch_tempo", 1);
   EXPECT_TRUE(RunUntil([] { return SliderValue("deck_pitch", 1) == 0; }, 20s));
@@ -776,14 +807,18 @@ TEST_F(DefaultSkinMouseTest, KeyLockAndKeyShift) {
   ASSERT_EQ(deckA->GetKeyShift(), 0);
 
   Click("deck_play_pause", 0);
-  Settle(800ms);
+  // Past the first 0.8 s of output (0.9 s of the song at this rate): the
+  // stretcher and the device's buffer hold only the playing song.
+  const double started = deckA->GetPlayPosition();
+  ASSERT_TRUE(RunUntil([&] { return deckA->GetPlayPosition() > started + 0.9 * kRate; }, 20s));
   const std::size_t bytes = 4 * kRate / 2;
   platform::StartVirtualSoundCapture(bytes);
   ASSERT_TRUE(RunUntil([&] { return platform::GetVirtualSoundCaptureSize() >= bytes; }, 20s));
   const double locked = CapturedFrequency(platform::TakeVirtualSoundCapture());
   Click("deck_key_lock", 0);
   EXPECT_TRUE(RunUntil([&] { return deckA->GetKeyLock() == 0; }, 5s));
-  Settle(500ms);
+  const double unlocked = deckA->GetPlayPosition();
+  ASSERT_TRUE(RunUntil([&] { return deckA->GetPlayPosition() > unlocked + 0.6 * kRate; }, 20s));
   platform::StartVirtualSoundCapture(bytes);
   ASSERT_TRUE(RunUntil([&] { return platform::GetVirtualSoundCaptureSize() >= bytes; }, 20s));
   const double free = CapturedFrequency(platform::TakeVirtualSoundCapture());
@@ -954,7 +989,9 @@ TEST_F(DefaultSkinMouseTest, TabsAndTitleBar) {
   const wxRect screen = wxDisplay(main).GetGeometry();
   Click("maximize", -1);
   ASSERT_TRUE(RunUntil([&] { return main->IsFullScreen(); }, 10s));
-  Settle(500ms);
+  EXPECT_TRUE(RunUntil([&] { return g_mainWindow->FContentX == (screen.width - 1280) / 2 &&
+                                    g_mainWindow->FContentY == (screen.height - 720) / 2; }, 10s));
+  Settle();
   EXPECT_TRUE(gateway.FCalls.empty()) << "full screen asked a question";
   EXPECT_EQ(g_mainWindow->FContentX, (screen.width - 1280) / 2);
   EXPECT_EQ(g_mainWindow->FContentY, (screen.height - 720) / 2);
@@ -966,7 +1003,6 @@ TEST_F(DefaultSkinMouseTest, TabsAndTitleBar) {
   EXPECT_EQ(inWindow.y, g_mainWindow->FContentY + 14);
   MoveTo(screen.GetPosition() + inWindow);
   Down();
-  Settle(30ms);
   Up();
   Settle();
   EXPECT_TRUE(RunUntil([&] { return !main->IsFullScreen(); }, 10s));
@@ -985,7 +1021,7 @@ TEST_F(DefaultSkinMouseTest, SearchAddReloadAndClose) {
   FMouse.Char('a', wxMOD_CONTROL);
   FMouse.Text("dub");
   FMouse.MouseMove(FAt);
-  Settle(300ms);
+  EXPECT_TRUE(RunToolkitUntil([&] { return search->GetText() == "dub"; }, 10s));
   EXPECT_EQ(search->GetText(), "dub");
   Click("search_stop", -1);
   EXPECT_EQ(search->GetText(), GetLanguageTextByName("txt_search_song_msg"));  // its hint
@@ -1005,7 +1041,10 @@ TEST_F(DefaultSkinMouseTest, SearchAddReloadAndClose) {
     ASSERT_TRUE(RunUntil([&] { return g_mainWindow->IsShown(); }, 10s));
     EXPECT_TRUE(log.Contains("loading skin")) << "the skin was loaded again";
   }
-  Settle(300ms);
+  EXPECT_TRUE(RunUntil([] {
+    QVCustomControl* play = FindSkinControl("deck_play_pause", 0);
+    return play && play->IsShownOnScreen();
+  }, 10s));
   Placed("deck_play_pause", 0);
 
   Click("close", -1);
@@ -1029,7 +1068,7 @@ TEST_F(DefaultSkinMouseTest, LearnButtonTeachesAKeyToAControl) {
   EXPECT_EQ(IsLearnMode(), 1);
   EXPECT_EQ(ButtonState("learn", -1), 1);
   Click("deck_play_pause", 0);
-  Settle(300ms);
+  SettleFor(300ms);
   EXPECT_EQ(deck->IsPlaying(), 0) << "in learn mode a click only picks the control";
   int id = -1, target = -2;
   GetLearnTarget(&id, &target);
@@ -1037,7 +1076,8 @@ TEST_F(DefaultSkinMouseTest, LearnButtonTeachesAKeyToAControl) {
   EXPECT_EQ(target, 0);
   FMouse.Char('j');
   FMouse.MouseMove(FAt);
-  Settle(300ms);
+  EXPECT_TRUE(RunToolkitUntil([] { return g_keyShortcuts['J'][0].controlId == GetActionIdByName("deck_play_pause"); }, 10s));
+  SettleFor(300ms);
   EXPECT_EQ(g_keyShortcuts['J'][0].controlId, GetActionIdByName("deck_play_pause"));
   EXPECT_EQ(deck->IsPlaying(), 0);
 
@@ -1296,7 +1336,6 @@ TEST_F(DefaultSkinMouseTest, ListAndAutomixPages) {
       if (row != wanted) continue;
       MoveTo(view->GetScreenPosition() + wxPoint(40, y + 3));
       Down();
-      Settle(30ms);
       Up();
       ASSERT_TRUE(RunUntil([&] { return view->GetMainCursor() == wanted; }, 5s)) << wanted;
       return;
@@ -1321,7 +1360,6 @@ TEST_F(DefaultSkinMouseTest, ListAndAutomixPages) {
   CQVAbstractList* shown = view->GetList();
   MoveTo(browser->GetScreenPosition() + wxPoint(60, y + 2));
   Down();
-  Settle(30ms);
   Up();
   ASSERT_TRUE(RunUntil([&] { return browser->FSelectedRow == row && view->GetList() != shown; }, 5s));
 
@@ -1396,7 +1434,7 @@ TEST_F(DefaultSkinMouseTest, ListAndAutomixPages) {
   EXPECT_TRUE(ClickUntil("autodj_to_left", -1, [] { return g_mixer->GetCrossfader() < 55; }));
   Click("crossfader", -1, 0.5);
   int from = g_mixer->GetCrossfader();
-  Settle(300ms);
+  SettleFor(300ms);
   EXPECT_EQ(g_mixer->GetCrossfader(), from) << "the fade stopped";
   EXPECT_TRUE(ClickUntil("autodj_to_right", -1, [&] { return g_mixer->GetCrossfader() > from + 8; }));
   Click("crossfader", -1, 0.8);
@@ -1503,11 +1541,11 @@ TEST_F(DefaultSkinMouseTest, PitchFaderMovesATenthOfAPercentPerPixel) {
   ASSERT_EQ(SliderValue("deck_pitch", 0), 0);
   MoveTo(middle);  // on the cursor, so the press does not move it
   Down();
-  Settle(30ms);
   int last = SliderValue("deck_pitch", 0);
   for (int pixel = 1; pixel <= 6; ++pixel) {
     MoveTo(middle + wxPoint(pixel, 0));
-    ASSERT_TRUE(RunUntil([&] { return SliderValue("deck_pitch", 0) != last; }, 5s)) << "pixel " << pixel;
+    // The toolkit hands a drag's motion on with its next frame.
+    ASSERT_TRUE(RunToolkitUntil([&] { return SliderValue("deck_pitch", 0) != last; }, 5s)) << "pixel " << pixel;
     const int value = SliderValue("deck_pitch", 0);
     EXPECT_LT(value, last) << "right is faster";
     EXPECT_LE(last - value, 10) << "pixel " << pixel << ": more than 0.1 %";
@@ -1602,7 +1640,7 @@ TEST_F(DefaultSkinMouseTest, TwoPlayingDecks) {
   Click("deck_play_pause", 1);
   Click("crossfader", -1, 0.4);
   ASSERT_TRUE(RunUntil([] { return g_decks[0]->IsPlaying() && g_decks[1]->IsPlaying(); }, 5s));
-  Settle(3s);
+  EXPECT_TRUE(RunUntil([] { return Text("deck_elapsed", 0) != "00:00.0" && Text("deck_elapsed", 1) != "00:00.0"; }, 20s));
   for (int deck = 0; deck < 2; ++deck) {
     EXPECT_NE(Text("deck_songname", deck).find(deck == 0 ? "Night Drive" : "Morning Run"), std::string::npos)
         << Text("deck_songname", deck);
@@ -1612,7 +1650,7 @@ TEST_F(DefaultSkinMouseTest, TwoPlayingDecks) {
   }
   if (const char* path = std::getenv("HM_SCREENSHOT")) {
     MoveTo(wxPoint(640, 1010));  // the pointer away, its tool tip gone
-    Settle(2s);
+    SettleFor(2s);
     const wxPoint origin = g_mainWindow->ClientToScreen(wxPoint(0, 0));
     wxScreenDC screen;
     wxBitmap shot(1280, 720, 24);
