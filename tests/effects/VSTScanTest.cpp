@@ -161,7 +161,8 @@ TEST(VSTScan, EachPluginRunsAsTheHostRunsItAndARefusalSaysWhy) {
       {"faulty_crash_process", 0, {"failed while probed: it crashed (signal 11", "while processing audio"}},
       {"faulty_crash_parameter", 0, {"crashed (signal 11", "while changing parameter 0: not listed"}},
       {"faulty_nan", 0, {"not listed: it gave samples that are not numbers"}},
-      {"faulty_hang_process", 0, {"did not answer in time (2000 ms) while processing audio"}},
+      {"faulty_hang_process", 0,
+       {"did not answer in time (" + std::to_string(kVSTProbeTimeLimitMs) + " ms) while processing audio"}},
       {"gain_synth", 0, {"not listed: it is an instrument"}},
       {"gain_six", 0, {"has 6 inputs and 6 outputs: not listed"}},
       {"gain_null_entry", 0, {"not listed: it gives no plug-in"}},
@@ -171,7 +172,10 @@ TEST(VSTScan, EachPluginRunsAsTheHostRunsItAndARefusalSaysWhy) {
     hmtest::LogCapture log;
     std::string name;
     const std::string path = PluginPath(c.plugin);
-    EXPECT_EQ(ProbeVSTPlugin(path, name, c.usable ? kVSTProbeTimeLimitMs : 2000), c.usable);
+    // The program's own limit for every plug-in: on a busy machine the probe
+    // program alone may take seconds to start, and a shorter limit would end
+    // a probe before the fault it is to find.
+    EXPECT_EQ(ProbeVSTPlugin(path, name, kVSTProbeTimeLimitMs), c.usable);
     EXPECT_EQ(name.empty(), !c.usable);
     if (c.usable) continue;
     bool said = false;
